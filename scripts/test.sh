@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the Windows target
+# under Wine, and the portable core natively under AddressSanitizer and UBSan.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+jobs=$(nproc)
+win_build=${GLAS_WIN_BUILD:-$root/build/win}
+native_build=${GLAS_NATIVE_BUILD:-$root/build/native}
+
+cmake -S "$root" -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLAS_PORTABLE_ONLY=ON -DGLAS_SANITIZE=ON
+cmake --build "$native_build" -j "$jobs"
+(cd "$native_build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+cmake --build "$win_build" -j "$jobs"
+
+source "$root/scripts/wine-env.sh"
+wine_env_start "$win_build"
+(cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 300)

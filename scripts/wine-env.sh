@@ -1,0 +1,40 @@
+# Sourced by the entry scripts: a private Wine prefix per build folder, one persistent
+# wineserver for the run and an X display (Xvfb when there is none), stopped on exit.
+wine_env_start() {
+  local build_dir=$1
+  export GLAS_BUILD_DIR=$build_dir
+  export WINEPREFIX="$build_dir/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINESERVER=/usr/lib/wine/wineserver64
+  WINE_ENV_XVFB_PID=
+  if [[ -z "${DISPLAY:-}" ]]; then
+    local n
+    for n in $(seq 90 130); do
+      if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then break; fi
+    done
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    WINE_ENV_XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+  fi
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "creating Wine prefix in $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    "$WINESERVER" -w
+  fi
+  "$WINESERVER" -p >/dev/null 2>&1 </dev/null &
+  trap wine_env_stop EXIT
+  # Start Wine's own services now, detached from our output: a service started by the
+  # first test would inherit the test's output pipe and keep CTest waiting for it.
+  /usr/lib/wine/wine64 wineboot -r </dev/null >/dev/null 2>&1 || true
+}
+
+wine_env_stop() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  if [[ -n "${WINE_ENV_XVFB_PID:-}" ]]; then
+    kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+    wait "$WINE_ENV_XVFB_PID" 2>/dev/null || true
+  fi
+}
