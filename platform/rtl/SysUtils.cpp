@@ -170,7 +170,245 @@ int64_t StrToInt64Def(const AnsiString& s, int64_t def) {
   return TryStrToInt64(s, v) ? v : def;
 }
 
+// ---- Format settings ----------------------------------------------------------------
+
+char DecimalSeparator = ',';
+char ThousandSeparator = '.';
+AnsiString CurrencyString = "€";
+Byte CurrencyFormat = 3;
+Byte NegCurrFormat = 8;
+Byte CurrencyDecimals = 2;
+char DateSeparator = '.';
+char TimeSeparator = ':';
+AnsiString ShortDateFormat = "dd.mm.yyyy";
+AnsiString LongDateFormat = "dddd, d. mmmm yyyy";
+AnsiString ShortTimeFormat = "hh:nn";
+AnsiString LongTimeFormat = "hh:nn:ss";
+AnsiString TimeAMString = "AM";
+AnsiString TimePMString = "PM";
+char ListSeparator = ';';
+AnsiString ShortMonthNames[12] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
+                                  "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+AnsiString LongMonthNames[12] = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
+                                 "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+AnsiString ShortDayNames[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+AnsiString LongDayNames[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+Word TwoDigitYearCenturyWindow = 50;
+std::vector<AnsiString> TrueBoolStrs = {"True"};
+std::vector<AnsiString> FalseBoolStrs = {"False"};
+
+void SetDefaultFormatSettings() {
+  DecimalSeparator = ',';
+  ThousandSeparator = '.';
+  CurrencyString = "€";
+  CurrencyFormat = 3;
+  NegCurrFormat = 8;
+  CurrencyDecimals = 2;
+  DateSeparator = '.';
+  TimeSeparator = ':';
+  ShortDateFormat = "dd.mm.yyyy";
+  LongDateFormat = "dddd, d. mmmm yyyy";
+  ShortTimeFormat = "hh:nn";
+  LongTimeFormat = "hh:nn:ss";
+  TimeAMString = "AM";
+  TimePMString = "PM";
+  ListSeparator = ';';
+  static const char* const kShortMonths[12] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
+                                               "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+  static const char* const kLongMonths[12] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                                              "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+  static const char* const kShortDays[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  static const char* const kLongDays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                                           "Donnerstag", "Freitag", "Samstag"};
+  for (int i = 0; i < 12; ++i) {
+    ShortMonthNames[i] = kShortMonths[i];
+    LongMonthNames[i] = kLongMonths[i];
+  }
+  for (int i = 0; i < 7; ++i) {
+    ShortDayNames[i] = kShortDays[i];
+    LongDayNames[i] = kLongDays[i];
+  }
+  TwoDigitYearCenturyWindow = 50;
+  TrueBoolStrs = {"True"};
+  FalseBoolStrs = {"False"};
+}
+
+// ---- More texts -----------------------------------------------------------------------
+
+AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
+                         TReplaceFlags flags) {
+  if (oldPattern.empty()) return s;
+  const bool ignoreCase = (flags & rfIgnoreCase) != 0;
+  const AnsiString search = ignoreCase ? AnsiUpperCase(s) : s;
+  const AnsiString pattern = ignoreCase ? AnsiUpperCase(oldPattern) : oldPattern;
+  AnsiString out;
+  size_t from = 0;
+  while (from <= s.size()) {
+    size_t at = search.find(pattern, from);
+    if (at == AnsiString::npos) break;
+    out.append(s, from, at - from);
+    out += newPattern;
+    from = at + pattern.size();
+    if ((flags & rfReplaceAll) == 0) break;
+  }
+  out.append(s, from, AnsiString::npos);
+  return out;
+}
+
+AnsiString QuotedStr(const AnsiString& s) { return AnsiQuotedStr(s, '\''); }
+
+AnsiString AnsiQuotedStr(const AnsiString& s, char quote) {
+  AnsiString r(1, quote);
+  for (char c : s) {
+    r += c;
+    if (c == quote) r += c;
+  }
+  return r + quote;
+}
+
+AnsiString AnsiExtractQuotedStr(const char*& src, char quote) {
+  if (src == nullptr || *src != quote) return AnsiString();
+  const char* p = src + 1;
+  AnsiString r;
+  while (*p) {
+    if (*p == quote) {
+      if (p[1] != quote) {
+        ++p;
+        break;
+      }
+      ++p;
+    }
+    r += *p++;
+  }
+  src = p;
+  return r;
+}
+
+AnsiString AnsiDequotedStr(const AnsiString& s, char quote) {
+  const char* p = s.c_str();
+  AnsiString r = AnsiExtractQuotedStr(p, quote);
+  // Only a text that is quoted as a whole is unquoted.
+  if (p == s.c_str() || static_cast<size_t>(p - s.c_str()) != s.size() || s.size() < 2 || s.back() != quote) return s;
+  return r;
+}
+
+int AnsiPos(const AnsiString& sub, const AnsiString& s) { return Pos(sub, s); }
+
+AnsiString BoolToStr(bool value, bool useBoolStrs) {
+  if (!useBoolStrs) return value ? "-1" : "0";
+  const std::vector<AnsiString>& strs = value ? TrueBoolStrs : FalseBoolStrs;
+  return strs.empty() ? AnsiString(value ? "True" : "False") : strs.front();
+}
+
+bool TryStrToBool(const AnsiString& s, bool& value) {
+  long double number;
+  if (TryStrToFloat(s, number)) {
+    value = number != 0;
+    return true;
+  }
+  auto matches = [&](const std::vector<AnsiString>& strs, const char* fallback) {
+    if (strs.empty()) return AnsiSameText(s, fallback);
+    for (const AnsiString& t : strs)
+      if (AnsiSameText(s, t)) return true;
+    return false;
+  };
+  if (matches(TrueBoolStrs, "True")) {
+    value = true;
+    return true;
+  }
+  if (matches(FalseBoolStrs, "False")) {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+bool StrToBool(const AnsiString& s) {
+  bool v;
+  if (!TryStrToBool(s, v)) throw EConvertError("'" + s + "' ist kein gültiger boolescher Wert");
+  return v;
+}
+
+bool StrToBoolDef(const AnsiString& s, bool def) {
+  bool v;
+  return TryStrToBool(s, v) ? v : def;
+}
+
+bool IsDelimiter(const AnsiString& delimiters, const AnsiString& s, int index) {
+  if (index < 1 || static_cast<size_t>(index) > s.size()) return false;
+  return delimiters.find(s[index - 1]) != AnsiString::npos;
+}
+
+int LastDelimiter(const AnsiString& delimiters, const AnsiString& s) {
+  size_t p = s.find_last_of(delimiters);
+  return p == AnsiString::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+AnsiString StringOfChar(char c, int count) { return count > 0 ? AnsiString(count, c) : AnsiString(); }
+
+AnsiString AdjustLineBreaks(const AnsiString& s) {
+  AnsiString r;
+  r.reserve(s.size() + s.size() / 16);
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\r' || c == '\n') {
+      // CR LF and LF CR are one break each.
+      char other = c == '\r' ? '\n' : '\r';
+      if (i + 1 < s.size() && s[i + 1] == other) ++i;
+      r += "\r\n";
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+AnsiString WrapText(const AnsiString& line, const AnsiString& breakStr, const AnsiString& breakChars, int maxCol) {
+  AnsiString out;
+  size_t lineStart = 0;  // in out
+  size_t breakAt = AnsiString::npos;  // position in out after which a break may go
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    // An existing break starts a fresh line.
+    if (!quote && line.compare(i, breakStr.size(), breakStr) == 0 && !breakStr.empty()) {
+      out += breakStr;
+      i += breakStr.size() - 1;
+      lineStart = out.size();
+      breakAt = AnsiString::npos;
+      continue;
+    }
+    out += c;
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (breakChars.find(c) != AnsiString::npos) {
+      breakAt = out.size();
+    }
+    if (static_cast<int>(out.size() - lineStart) > maxCol && breakAt != AnsiString::npos && breakAt > lineStart) {
+      // Blanks at the break go away with it.
+      size_t cut = breakAt;
+      AnsiString rest = out.substr(cut);
+      out.resize(cut);
+      while (out.size() > lineStart && out.back() == ' ') out.pop_back();
+      size_t skip = rest.find_first_not_of(' ');
+      rest = skip == AnsiString::npos ? AnsiString() : rest.substr(skip);
+      out += breakStr;
+      lineStart = out.size();
+      out += rest;
+      breakAt = AnsiString::npos;
+    }
+  }
+  return out;
+}
+
+AnsiString WrapText(const AnsiString& line, int maxCol) { return WrapText(line, "\r\n", " -\t", maxCol); }
+
 namespace rtl {
-void Initialize() {}
-void Finalize() {}
+void Initialize() {
+  SetDefaultFormatSettings();
+  SetClock(nullptr);
+}
+void Finalize() { SetClock(nullptr); }
 }  // namespace rtl

@@ -1,0 +1,555 @@
+// Floating-point texts: the exact decimal conversion, FloatToStrF, FormatFloat and parsing.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+constexpr short kExponentInf = 0x7FFF;
+constexpr short kExponentNan = static_cast<short>(0x8000);
+
+// Unsigned big integer in base 10^9, least significant limb first.
+class BigDecimal {
+ public:
+  explicit BigDecimal(uint64_t v) {
+    do {
+      limbs_.push_back(static_cast<uint32_t>(v % kBase));
+      v /= kBase;
+    } while (v != 0);
+  }
+  void Multiply(uint32_t factor) {
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs_) {
+      uint64_t p = static_cast<uint64_t>(limb) * factor + carry;
+      limb = static_cast<uint32_t>(p % kBase);
+      carry = p / kBase;
+    }
+    while (carry != 0) {
+      limbs_.push_back(static_cast<uint32_t>(carry % kBase));
+      carry /= kBase;
+    }
+  }
+  std::string ToString() const {
+    std::string r = std::to_string(limbs_.back());
+    for (size_t i = limbs_.size() - 1; i-- > 0;) {
+      std::string part = std::to_string(limbs_[i]);
+      r.append(9 - part.size(), '0');
+      r += part;
+    }
+    return r;
+  }
+
+ private:
+  static constexpr uint64_t kBase = 1000000000;
+  std::vector<uint32_t> limbs_;
+};
+
+// Exact decimal expansion of a finite positive value: value = 0.digits * 10^exponent.
+void ExactDecimal(long double value, std::string& digits, int& exponent) {
+  int binaryExponent = 0;
+  long double fraction = std::frexp(value, &binaryExponent);  // [0.5, 1)
+  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  int shift = binaryExponent - 64;
+  // Drop trailing zero bits to keep the numbers small.
+  while (mantissa != 0 && (mantissa & 1) == 0 && shift < 0) {
+    mantissa >>= 1;
+    ++shift;
+  }
+  BigDecimal n(mantissa);
+  int decimalShift = 0;
+  if (shift >= 0) {
+    for (; shift >= 29; shift -= 29) n.Multiply(1u << 29);
+    if (shift > 0) n.Multiply(1u << shift);
+  } else {
+    // m * 2^-k = m * 5^k / 10^k
+    int k = -shift;
+    decimalShift = -k;
+    for (; k >= 13; k -= 13) n.Multiply(1220703125u);  // 5^13
+    uint32_t rest = 1;
+    while (k-- > 0) rest *= 5;
+    n.Multiply(rest);
+  }
+  digits = n.ToString();
+  exponent = static_cast<int>(digits.size()) + decimalShift;
+  size_t end = digits.find_last_not_of('0');
+  digits.resize(end == std::string::npos ? 0 : end + 1);
+}
+
+// Keeps `count` leading digits; rounds the dropped rest up when roundUp says so.
+// Answers false when the value vanished.
+template <typename RoundUp>
+bool RoundDigits(std::string& digits, int& exponent, int count, RoundUp roundUp) {
+  if (count < 0 || digits.empty()) {
+    digits.clear();
+    return false;
+  }
+  if (static_cast<size_t>(count) >= digits.size()) return true;
+  bool up = roundUp(digits, static_cast<size_t>(count));
+  digits.resize(static_cast<size_t>(count));
+  if (up) {
+    int i = count - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      // All nines (or nothing kept): the next power of ten.
+      digits.assign(1, '1');
+      ++exponent;
+    }
+  }
+  size_t end = digits.find_last_not_of('0');
+  digits.resize(end == std::string::npos ? 0 : end + 1);
+  return !digits.empty();
+}
+
+bool HalfEvenUp(const std::string& d, size_t at) {
+  if (d[at] != '5') return d[at] > '5';
+  if (d.find_first_not_of('0', at + 1) != std::string::npos) return true;
+  return at > 0 && ((d[at - 1] - '0') & 1) != 0;
+}
+
+bool HalfAwayUp(const std::string& d, size_t at) { return d[at] >= '5'; }
+
+AnsiString Group(const AnsiString& intDigits) {
+  if (ThousandSeparator == '\0') return intDigits;
+  AnsiString r;
+  size_t n = intDigits.size();
+  for (size_t i = 0; i < n; ++i) {
+    r += intDigits[i];
+    size_t left = n - 1 - i;
+    if (left > 0 && left % 3 == 0) r += ThousandSeparator;
+  }
+  return r;
+}
+
+// Integer and fraction digits of a decimal record, the fraction padded to `decimals`.
+void SplitFixed(const TFloatRec& rec, int decimals, AnsiString& intPart, AnsiString& fracPart) {
+  std::string d = rec.Digits;
+  int e = rec.Exponent;
+  intPart.clear();
+  fracPart.clear();
+  if (d.empty()) e = 0;
+  if (e > 0) {
+    intPart = d.substr(0, std::min<size_t>(d.size(), e));
+    intPart.append(e - intPart.size(), '0');
+  } else {
+    intPart = "0";
+  }
+  for (int q = 1; q <= decimals; ++q) {
+    int i = e - 1 + q;
+    fracPart += (i >= 0 && i < static_cast<int>(d.size())) ? d[i] : '0';
+  }
+}
+
+AnsiString ExponentText(int value, bool forceSign, int minDigits) {
+  AnsiString r;
+  if (value < 0) r += '-';
+  else if (forceSign) r += '+';
+  AnsiString n = std::to_string(value < 0 ? -value : value);
+  if (static_cast<int>(n.size()) < minDigits) r.append(minDigits - n.size(), '0');
+  return r + n;
+}
+
+// d.ddd E sign exponent; `keepZeros` pads the mantissa to `precision` digits.
+AnsiString ScientificText(const TFloatRec& rec, int precision, bool keepZeros, bool forceSign, int expDigits) {
+  std::string d = rec.Digits;
+  AnsiString r;
+  if (rec.Negative && !d.empty()) r += '-';
+  int e = d.empty() ? 0 : rec.Exponent - 1;
+  if (d.empty()) d = "0";
+  if (keepZeros && static_cast<int>(d.size()) < precision) d.append(precision - d.size(), '0');
+  r += d[0];
+  if (d.size() > 1) {
+    r += DecimalSeparator;
+    r.append(d, 1, std::string::npos);
+  }
+  r += 'E';
+  r += ExponentText(e, forceSign, expDigits);
+  return r;
+}
+
+AnsiString SpecialText(const TFloatRec& rec) {
+  if (rec.Exponent == kExponentNan) return "NAN";
+  return rec.Negative ? "-INF" : "INF";
+}
+
+bool IsSpecial(const TFloatRec& rec) { return rec.Exponent == kExponentInf || rec.Exponent == kExponentNan; }
+
+AnsiString GeneralText(long double value, int precision, int digits) {
+  TFloatRec rec;
+  FloatToDecimal(rec, value, precision, 9999);
+  if (IsSpecial(rec)) return SpecialText(rec);
+  if (rec.Digits[0] == '\0') return "0";
+  if (rec.Exponent > precision || rec.Exponent < -3) return ScientificText(rec, precision, false, false, digits);
+  AnsiString intPart, fracPart;
+  int fracDigits = std::max(0, static_cast<int>(std::strlen(rec.Digits)) - rec.Exponent);
+  SplitFixed(rec, fracDigits, intPart, fracPart);
+  AnsiString r = rec.Negative ? "-" : "";
+  r += intPart;
+  if (!fracPart.empty()) r += DecimalSeparator + fracPart;
+  return r;
+}
+
+AnsiString CurrencyText(const AnsiString& number, bool negative) {
+  const AnsiString& c = CurrencyString;
+  if (!negative) {
+    switch (CurrencyFormat) {
+      case 0: return c + number;
+      case 1: return number + c;
+      case 2: return c + " " + number;
+      default: return number + " " + c;
+    }
+  }
+  switch (NegCurrFormat) {
+    case 0: return "(" + c + number + ")";
+    case 1: return "-" + c + number;
+    case 2: return c + "-" + number;
+    case 3: return c + number + "-";
+    case 4: return "(" + number + c + ")";
+    case 5: return "-" + number + c;
+    case 6: return number + "-" + c;
+    case 7: return number + c + "-";
+    case 8: return "-" + number + " " + c;
+    case 9: return "-" + c + " " + number;
+    case 10: return number + " " + c + "-";
+    case 11: return c + " " + number + "-";
+    case 12: return c + " -" + number;
+    case 13: return number + "- " + c;
+    case 14: return "(" + c + " " + number + ")";
+    default: return "(" + number + " " + c + ")";
+  }
+}
+
+// ---- Picture formats ----------------------------------------------------------------
+
+std::vector<AnsiString> SplitSections(const AnsiString& format) {
+  std::vector<AnsiString> sections(1);
+  char quote = 0;
+  for (char c : format) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      if (sections.size() == 3) break;
+      sections.emplace_back();
+      continue;
+    }
+    sections.back() += c;
+  }
+  return sections;
+}
+
+struct Picture {
+  int intCount = 0;        // placeholders before the decimal point
+  int fracCount = 0;       // placeholders after it
+  int firstZero = -1;      // index of the first '0' among the integer placeholders
+  int lastZero = 0;        // 1-based index of the last '0' after the point
+  bool thousands = false;
+  bool scientific = false;
+};
+
+bool IsExponentAt(const AnsiString& s, size_t i) {
+  return (s[i] == 'E' || s[i] == 'e') && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-');
+}
+
+Picture ScanPicture(const AnsiString& s) {
+  Picture p;
+  bool decimal = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"' || c == '\'') {
+      size_t end = s.find(c, i + 1);
+      i = end == AnsiString::npos ? s.size() : end;
+    } else if (c == '0' || c == '#') {
+      if (!decimal) {
+        if (c == '0' && p.firstZero < 0) p.firstZero = p.intCount;
+        ++p.intCount;
+      } else {
+        ++p.fracCount;
+        if (c == '0') p.lastZero = p.fracCount;
+      }
+    } else if (c == '.') {
+      decimal = true;
+    } else if (c == ',') {
+      p.thousands = true;
+    } else if (!p.scientific && IsExponentAt(s, i)) {
+      p.scientific = true;
+      // The exponent's digits are not placeholders of the mantissa.
+      i += 2;
+      while (i < s.size() && s[i] == '0') ++i;
+      --i;
+    }
+  }
+  if (p.firstZero < 0) p.firstZero = p.intCount;
+  return p;
+}
+
+AnsiString ApplyPicture(const AnsiString& s, const Picture& p, const TFloatRec& rec, int decExp, int sciExp) {
+  const std::string d = rec.Digits;
+  const int len = static_cast<int>(d.size());
+  const bool grouping = p.thousands && !p.scientific && ThousandSeparator != '\0';
+  auto digitAt = [&](int power) -> char {
+    int i = decExp - 1 - power;
+    return (i >= 0 && i < len) ? d[i] : '0';
+  };
+  const int fracSignificant = std::max(0, len - decExp);
+  const int valueIntDigits = std::max(0, decExp);
+  AnsiString out;
+  auto emitInt = [&](int power) {
+    out += digitAt(power);
+    if (grouping && power > 0 && power % 3 == 0) out += ThousandSeparator;
+  };
+  auto emitLeadingInts = [&](int downTo) {
+    for (int q = valueIntDigits - 1; q >= downTo; --q) emitInt(q);
+  };
+  int intIndex = 0, fracIndex = 0;
+  bool decimal = false, separatorDone = false, leadingDone = false;
+  bool exponentDone = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"' || c == '\'') {
+      size_t end = s.find(c, i + 1);
+      if (end == AnsiString::npos) end = s.size();
+      out.append(s, i + 1, end - i - 1);
+      i = end;
+    } else if (c == '0' || c == '#') {
+      if (!decimal) {
+        int power = p.intCount - 1 - intIndex;
+        if (!leadingDone) {
+          emitLeadingInts(power + 1);
+          leadingDone = true;
+        }
+        if (valueIntDigits > power) emitInt(power);
+        else if (intIndex >= p.firstZero) emitInt(power);
+        ++intIndex;
+      } else {
+        ++fracIndex;
+        if (fracIndex <= fracSignificant || fracIndex <= p.lastZero) {
+          if (!separatorDone) {
+            out += DecimalSeparator;
+            separatorDone = true;
+          }
+          out += digitAt(-fracIndex);
+        }
+      }
+    } else if (c == '.') {
+      if (!decimal) {
+        decimal = true;
+        if (!leadingDone && p.intCount == 0) emitLeadingInts(0);
+        leadingDone = true;
+      }
+    } else if (c == ',') {
+      // only switches grouping on
+    } else if (!exponentDone && IsExponentAt(s, i)) {
+      exponentDone = true;
+      out += c;
+      bool forceSign = s[i + 1] == '+';
+      int minDigits = 0;
+      i += 2;
+      while (i < s.size() && s[i] == '0') {
+        ++minDigits;
+        ++i;
+      }
+      --i;
+      out += ExponentText(sciExp, forceSign, std::min(minDigits, 4));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void FloatToDecimal(TFloatRec& result, long double value, int precision, int decimals) {
+  result = TFloatRec();
+  result.Negative = std::signbit(value);
+  if (std::isnan(value)) {
+    result.Exponent = kExponentNan;
+    return;
+  }
+  if (std::isinf(value)) {
+    result.Exponent = kExponentInf;
+    return;
+  }
+  if (value == 0) {
+    result.Negative = false;
+    return;
+  }
+  precision = std::clamp(precision, 1, 18);
+  std::string digits;
+  int exponent = 0;
+  ExactDecimal(std::fabs(value), digits, exponent);
+  RoundDigits(digits, exponent, 18, HalfEvenUp);
+  int keep = precision;
+  if (decimals < 9999) keep = std::min(keep, exponent + decimals);
+  if (!RoundDigits(digits, exponent, keep, HalfAwayUp)) {
+    // Rounded away to nothing: a plain zero, no sign.
+    result.Negative = false;
+    return;
+  }
+  result.Exponent = static_cast<short>(exponent);
+  std::memcpy(result.Digits, digits.data(), digits.size());
+}
+
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits) {
+  precision = std::clamp(precision, 1, 18);
+  switch (format) {
+    case ffGeneral:
+      return GeneralText(value, precision, std::clamp(digits, 0, 4));
+    case ffExponent: {
+      TFloatRec rec;
+      FloatToDecimal(rec, value, precision, 9999);
+      if (IsSpecial(rec)) return SpecialText(rec);
+      return ScientificText(rec, precision, true, true, std::clamp(digits, 0, 4));
+    }
+    case ffFixed:
+    case ffNumber:
+    case ffCurrency: {
+      digits = std::clamp(digits, 0, 18);
+      TFloatRec rec;
+      FloatToDecimal(rec, value, precision, digits);
+      if (IsSpecial(rec)) return SpecialText(rec);
+      if (rec.Exponent > precision) return GeneralText(value, precision, 0);
+      AnsiString intPart, fracPart;
+      SplitFixed(rec, digits, intPart, fracPart);
+      if (format != ffFixed) intPart = Group(intPart);
+      AnsiString number = intPart;
+      if (!fracPart.empty()) number += DecimalSeparator + fracPart;
+      if (format == ffCurrency) return CurrencyText(number, rec.Negative);
+      return rec.Negative ? "-" + number : number;
+    }
+  }
+  return GeneralText(value, precision, digits);
+}
+
+AnsiString FloatToStr(long double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
+
+AnsiString FormatFloat(const AnsiString& format, long double value) {
+  if (format.empty()) return FloatToStr(value);
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  std::vector<AnsiString> sections = SplitSections(format);
+  auto pick = [&](size_t index) -> size_t {
+    return (index < sections.size() && !sections[index].empty()) ? index : 0;
+  };
+  size_t section = pick(value > 0 ? 0 : value < 0 ? 1 : 2);
+  Picture p;
+  TFloatRec rec;
+  for (int pass = 0; pass < 2; ++pass) {
+    p = ScanPicture(sections[section]);
+    if (p.scientific) {
+      FloatToDecimal(rec, value, std::max(1, p.intCount + p.fracCount), 9999);
+    } else {
+      FloatToDecimal(rec, value, 18, p.fracCount);
+      if (rec.Exponent > 18) return FloatToStrF(value, ffGeneral, 15, 0);
+    }
+    // A value that rounds to zero shows as zero.
+    if (rec.Digits[0] != '\0' || section == 2 || pick(2) != 2) break;
+    section = 2;
+  }
+  bool zero = rec.Digits[0] == '\0';
+  int decExp = rec.Exponent;
+  int sciExp = 0;
+  if (p.scientific) {
+    decExp = zero ? 0 : p.intCount;
+    sciExp = zero ? 0 : rec.Exponent - p.intCount;
+  }
+  AnsiString out = ApplyPicture(sections[section], p, rec, decExp, sciExp);
+  if (rec.Negative && !zero && section == 0) out.insert(out.begin(), '-');
+  return out;
+}
+
+AnsiString FormatCurr(const AnsiString& format, Currency value) { return FormatFloat(format, value.ToExtended()); }
+
+AnsiString CurrToStr(Currency value) { return FloatToStrF(value.ToExtended(), ffGeneral, 18, 0); }
+
+AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits) {
+  return FloatToStrF(value.ToExtended(), format, 18, digits);
+}
+
+// ---- Parsing ------------------------------------------------------------------------
+
+bool TextToFloat(const AnsiString& s, long double& value) {
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  std::string text;
+  if (i < n && (s[i] == '+' || s[i] == '-')) text += s[i++];
+  bool anyDigit = false;
+  while (i < n && s[i] >= '0' && s[i] <= '9') {
+    text += s[i++];
+    anyDigit = true;
+  }
+  if (i < n && s[i] == DecimalSeparator) {
+    text += '.';
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+      text += s[i++];
+      anyDigit = true;
+    }
+  }
+  if (!anyDigit) return false;
+  if (i < n && (s[i] == 'E' || s[i] == 'e')) {
+    text += 'e';
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) text += s[i++];
+    bool expDigit = false;
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+      text += s[i++];
+      expDigit = true;
+    }
+    if (!expDigit) return false;
+  }
+  while (i < n && s[i] == ' ') ++i;
+  if (i != n) return false;
+  // The text is now in the C form, which strtold reads exactly.
+  char* end = nullptr;
+  long double v = std::strtold(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || std::isinf(v) || std::isnan(v)) return false;
+  value = v;
+  return true;
+}
+
+bool TryStrToFloat(const AnsiString& s, long double& value) { return TextToFloat(s, value); }
+
+bool TryStrToFloat(const AnsiString& s, double& value) {
+  long double v;
+  if (!TextToFloat(s, v) || std::fabs(v) > std::numeric_limits<double>::max()) return false;
+  value = static_cast<double>(v);
+  return true;
+}
+
+long double StrToFloat(const AnsiString& s) {
+  long double v;
+  if (!TextToFloat(s, v)) throw EConvertError("'" + s + "' ist kein gültiger Gleitkommawert");
+  return v;
+}
+
+long double StrToFloatDef(const AnsiString& s, long double def) {
+  long double v;
+  return TextToFloat(s, v) ? v : def;
+}
+
+bool TryStrToCurr(const AnsiString& s, Currency& value) {
+  long double v;
+  if (!TextToFloat(s, v)) return false;
+  // The range of a 64-bit integer scaled by 10,000.
+  if (std::fabs(v) >= 922337203685477.5807L) return false;
+  value = Currency(v);
+  return true;
+}
+
+Currency StrToCurr(const AnsiString& s) {
+  Currency v;
+  if (!TryStrToCurr(s, v)) throw EConvertError("'" + s + "' ist kein gültiger Gleitkommawert");
+  return v;
+}
+
+Currency StrToCurrDef(const AnsiString& s, Currency def) {
+  Currency v;
+  return TryStrToCurr(s, v) ? v : def;
+}
