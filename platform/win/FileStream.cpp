@@ -1,0 +1,137 @@
+#include "platform/win/FileStream.h"
+
+#include <ntsecapi.h>
+
+#include <memory>
+
+DWORD ShareFlagsOfMode(Word mode) {
+  switch (mode & 0xF0) {
+    case fmShareDenyWrite:
+      return FILE_SHARE_READ;
+    case fmShareDenyRead:
+      return FILE_SHARE_WRITE;
+    case fmShareDenyNone:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default:  // compat and exclusive
+      return 0;
+  }
+}
+
+AnsiString THandleStream::ClassName() const { return "THandleStream"; }
+
+Integer THandleStream::Read(void* Buffer, Integer Count) {
+  if (Count <= 0) return 0;
+  DWORD done = 0;
+  if (!ReadFile(handle_, Buffer, static_cast<DWORD>(Count), &done, nullptr)) return 0;
+  return static_cast<Integer>(done);
+}
+
+Integer THandleStream::Write(const void* Buffer, Integer Count) {
+  if (Count <= 0) return 0;
+  DWORD done = 0;
+  if (!WriteFile(handle_, Buffer, static_cast<DWORD>(Count), &done, nullptr)) return 0;
+  return static_cast<Integer>(done);
+}
+
+Int64 THandleStream::Seek(Int64 Offset, int Origin) {
+  LARGE_INTEGER distance, position;
+  distance.QuadPart = Offset;
+  const DWORD method = Origin == soFromCurrent ? FILE_CURRENT : Origin == soFromEnd ? FILE_END : FILE_BEGIN;
+  if (!SetFilePointerEx(handle_, distance, &position, method)) return -1;
+  return position.QuadPart;
+}
+
+void THandleStream::SetSize(Int64 NewSize) {
+  const Int64 keep = Position();
+  Seek(NewSize, soFromBeginning);
+  const bool ok = SetEndOfFile(handle_) != 0;
+  const DWORD error = GetLastError();
+  Seek(keep < NewSize ? keep : NewSize, soFromBeginning);
+  if (!ok) RaiseLastOSError(error);
+}
+
+namespace {
+AnsiString WithReason(const AnsiString& text, DWORD error) {
+  const AnsiString reason = SysErrorMessage(error);
+  return reason.empty() ? text : text + ". " + reason;
+}
+}  // namespace
+
+TFileStream::TFileStream(const AnsiString& AFileName, Word Mode)
+    : THandleStream(INVALID_HANDLE_VALUE), fileName_(AFileName) {
+  const std::wstring name = ToWidePath(AFileName);
+  if ((Mode & fmCreate) == fmCreate) {
+    handle_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlagsOfMode(Mode), nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE)
+      throw EFCreateError(WithReason("Datei " + AFileName + " kann nicht erstellt werden", GetLastError()));
+  } else {
+    static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+    const unsigned open = Mode & 0x0F;
+    handle_ = open > 2 ? INVALID_HANDLE_VALUE
+                       : CreateFileW(name.c_str(), access[open], ShareFlagsOfMode(Mode), nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) {
+      const DWORD error = open > 2 ? ERROR_INVALID_PARAMETER : GetLastError();
+      throw EFOpenError(WithReason("Datei " + AFileName + " kann nicht geöffnet werden", error));
+    }
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+AnsiString TFileStream::ClassName() const { return "TFileStream"; }
+
+AnsiString LoadFileBytes(const AnsiString& FileName) {
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  const Int64 size = stream.Size();
+  AnsiString bytes(static_cast<size_t>(size), '\0');
+  if (size > 0) stream.ReadBuffer(bytes.data(), static_cast<Integer>(size));
+  return bytes;
+}
+
+AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, const AnsiString& Ext) {
+  const AnsiString base = Folder.empty() ? AnsiString() : IncludeTrailingPathDelimiter(Folder);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (!RtlGenRandom(random, sizeof(random)))
+      throw EFCreateError("Zufallszahlen für einen temporären Dateinamen fehlen");
+    AnsiString name = base + Prefix;
+    for (unsigned char b : random) name += IntToHex(b, 2);
+    name += Ext;
+    // CREATE_NEW fails when the name exists: nobody else's file is ever taken over.
+    HANDLE h = CreateFileW(ToWidePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return name;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      throw EFCreateError(WithReason("Datei " + name + " kann nicht erstellt werden", error));
+  }
+  throw EFCreateError("Datei " + base + Prefix + "*" + Ext + " kann nicht erstellt werden");
+}
+
+void SaveFileBytes(const AnsiString& FileName, const AnsiString& Bytes) {
+  const AnsiString temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
+  try {
+    {
+      TFileStream stream(temp, fmOpenWrite | fmShareExclusive);
+      if (!Bytes.empty()) stream.WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
+      if (!FlushFileBuffers(stream.Handle())) RaiseLastOSError();
+    }
+    if (!ReplaceFileWith(temp, FileName))
+      throw EFCreateError(WithReason("Datei " + FileName + " kann nicht erstellt werden", GetLastError()));
+  } catch (...) {
+    DeleteFile(temp);
+    throw;
+  }
+}
+
+namespace Files {
+void Initialize() { SetClassesFileAccess(LoadFileBytes, SaveFileBytes); }
+void Finalize() { SetClassesFileAccess(nullptr, nullptr); }
+}  // namespace Files

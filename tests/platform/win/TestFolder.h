@@ -1,0 +1,56 @@
+// Shared fixtures of the file tests: a real temporary folder per test and a second
+// process that holds a file open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/win/Process.h"
+
+// A fresh folder below the user's temporary folder, removed with all its content at the end.
+class TempFolderTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Folder with a trailing '\'.
+  const AnsiString& Folder() const { return folder_; }
+  AnsiString Path(const AnsiString& name) const { return folder_ + name; }
+  void WriteFile(const AnsiString& name, const AnsiString& bytes) const;
+  AnsiString ReadFile(const AnsiString& name) const;
+
+ private:
+  AnsiString folder_;
+};
+
+// Removes a folder tree (attributes cleared first); used by the fixture's clean-up.
+void RemoveTree(const AnsiString& folder);
+
+// Sets an environment variable for the lifetime of the object (the child inherits it).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const AnsiString& value);
+  ~ScopedEnv();
+
+ private:
+  std::wstring name_;
+};
+
+// The echo helper program's Windows path.
+AnsiString EchoArgsExe();
+// Runs the echo helper with args and answers the arguments it saw.
+std::vector<AnsiString> EchoArgs(const std::vector<AnsiString>& args, uint32_t* exitCode = nullptr);
+
+// A second process that holds fileName open without any sharing until it is stopped.
+class LockingProcess {
+ public:
+  // Returns once the lock is held (fails the test when it never is).
+  LockingProcess(const AnsiString& fileName, const AnsiString& readyFile, uint32_t holdMs);
+  ~LockingProcess();
+  void Release();
+  TChildProcess& Process() { return process_; }
+
+ private:
+  TChildProcess process_;
+};
