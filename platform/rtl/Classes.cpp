@@ -264,6 +264,8 @@ void TList::Notify(Pointer, TListNotification) {}
 
 // ---- TObjectList --------------------------------------------------------------------------
 
+namespace Contnrs {
+
 TObjectList::~TObjectList() { Clear(); }
 AnsiString TObjectList::ClassName() const { return "TObjectList"; }
 
@@ -272,8 +274,13 @@ void TObjectList::Notify(Pointer Ptr, TListNotification Action) {
   TList::Notify(Ptr, Action);
 }
 
+}  // namespace Contnrs
+
 // ---- TComponent ---------------------------------------------------------------------------
 
+namespace {
+
+// A non-empty name of letters, digits and underscores that does not start with a digit.
 bool IsValidIdent(const AnsiString& Ident) {
   if (Ident.empty()) return false;
   auto alpha = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
@@ -282,6 +289,8 @@ bool IsValidIdent(const AnsiString& Ident) {
     if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
   return true;
 }
+
+}  // namespace
 
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
@@ -665,25 +674,27 @@ void TCustomMemoryStream::SetPointer(void* Ptr, Int64 Size) {
 TMemoryStream::~TMemoryStream() { std::free(Memory()); }
 AnsiString TMemoryStream::ClassName() const { return "TMemoryStream"; }
 
-void TMemoryStream::SetCapacity(Int64 NewCapacity) {
+void* TMemoryStream::Realloc(Int64& NewCapacity) {
   // Memory grows in blocks of 8 KB, as the platform's does.
   const Int64 kDelta = 0x2000;
   if (NewCapacity > 0 && NewCapacity != Size()) NewCapacity = (NewCapacity + (kDelta - 1)) & ~(kDelta - 1);
-  if (NewCapacity == capacity_) return;
   void* memory = Memory();
-  Int64 size = std::min(Size(), NewCapacity);
+  if (NewCapacity == capacity_) return memory;
   if (NewCapacity == 0) {
     std::free(memory);
-    memory = nullptr;
-  } else {
-    void* grown = std::realloc(memory, static_cast<size_t>(NewCapacity));
-    if (grown == nullptr) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
-    memory = grown;
-    if (NewCapacity > capacity_)
-      std::memset(static_cast<char*>(memory) + capacity_, 0, static_cast<size_t>(NewCapacity - capacity_));
+    return nullptr;
   }
+  void* grown = std::realloc(memory, static_cast<size_t>(NewCapacity));
+  if (grown == nullptr) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
+  if (NewCapacity > capacity_)
+    std::memset(static_cast<char*>(grown) + capacity_, 0, static_cast<size_t>(NewCapacity - capacity_));
+  return grown;
+}
+
+void TMemoryStream::SetCapacity(Int64 NewCapacity) {
+  void* memory = Realloc(NewCapacity);
   capacity_ = NewCapacity;
-  SetPointer(memory, size);
+  SetPointer(memory, std::min(Size(), NewCapacity));
 }
 
 Integer TMemoryStream::Write(const void* Buffer, Integer Count) {

@@ -123,6 +123,10 @@ class TList : public TObject {
   int capacity_ = 0;
 };
 
+// The platform keeps its object list in a unit of its own; the system has a class of the
+// same name, so this one is qualified: Contnrs::TObjectList.
+namespace Contnrs {
+
 // A list of objects that frees them when it owns them (the default).
 class TObjectList : public TList {
  public:
@@ -149,6 +153,8 @@ class TObjectList : public TList {
  private:
   bool ownsObjects_;
 };
+
+}  // namespace Contnrs
 
 // ---- Components -----------------------------------------------------------------------
 
@@ -232,9 +238,6 @@ class TComponent : public TPersistent {
   intptr_t tag_ = 0;
   TComponentState state_;
 };
-
-// True for a non-empty name of letters, digits and underscores that does not start with a digit.
-bool IsValidIdent(const AnsiString& Ident);
 
 // ---- Collections ----------------------------------------------------------------------
 
@@ -400,6 +403,9 @@ class TMemoryStream : public TCustomMemoryStream {
 
  protected:
   virtual void SetCapacity(Int64 NewCapacity);
+  // Resizes the memory block for NewCapacity, which it may round up (to 8 KB blocks here);
+  // answers the block. Descendants change the growth by adjusting NewCapacity first.
+  virtual void* Realloc(Int64& NewCapacity);
 
  private:
   Int64 capacity_ = 0;

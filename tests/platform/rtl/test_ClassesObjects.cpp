@@ -250,7 +250,7 @@ TEST(List, ObjectListFreesOwnedObjects) {
     ~Counted() override { --alive; }
   };
   {
-    TObjectList list;
+    Contnrs::TObjectList list;
     for (int i = 0; i < 4; ++i) list.Add(new Counted);
     list.Delete(0);
     EXPECT_EQ(alive, 3);
@@ -263,7 +263,7 @@ TEST(List, ObjectListFreesOwnedObjects) {
   EXPECT_EQ(alive, 0);
   Counted unowned;
   {
-    TObjectList list(false);
+    Contnrs::TObjectList list(false);
     list.Add(&unowned);
   }
   EXPECT_EQ(alive, 1);
@@ -384,6 +384,25 @@ TEST(MemoryStream, GrowsInBlocksAndKeepsData) {
   EXPECT_EQ(s.Size(), 0);
   EXPECT_EQ(s.Position(), 0);
   EXPECT_EQ(s.Capacity(), 0);
+}
+
+TEST(MemoryStream, DescendantsCanChangeTheGrowth) {
+  // Asks for half the current capacity on top, then the base rounding applies.
+  class GrowByHalf : public TMemoryStream {
+   protected:
+    void* Realloc(Int64& NewCapacity) override {
+      if (NewCapacity > Capacity()) NewCapacity += Capacity() / 2;
+      return TMemoryStream::Realloc(NewCapacity);
+    }
+  };
+  GrowByHalf s;
+  std::vector<char> block(16384, 'z');
+  s.WriteBuffer(block.data(), static_cast<Integer>(block.size()));
+  EXPECT_EQ(s.Capacity(), 16384);
+  s.WriteBuffer("!", 1);  // 16385 + 8192, rounded to 8 KB
+  EXPECT_EQ(s.Capacity(), 32768);
+  EXPECT_EQ(s.Size(), 16385);
+  EXPECT_EQ(static_cast<char*>(s.Memory())[16384], '!');
 }
 
 TEST(MemoryStream, SeekReadWrite) {
