@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -90,8 +91,9 @@ void DefaultSaveFile(const AnsiString& FileName, const AnsiString& Bytes) {
     throw EWriteError(kWriteError);
   }
   if (std::rename(temp.c_str(), FileName.c_str()) != 0) {
-    // Some C libraries refuse to rename onto an existing file.
-    std::remove(FileName.c_str());
+    // Some C libraries refuse to rename onto an existing file; anything but a file stays.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::path(FileName), ec)) std::remove(FileName.c_str());
     if (std::rename(temp.c_str(), FileName.c_str()) != 0) {
       std::remove(temp.c_str());
       throw EFCreateError(Fill(kFCreateError, FileName));
@@ -825,7 +827,8 @@ int TStrings::AddObject(const AnsiString& S, TObject* AObject) {
 void TStrings::AddStrings(TStrings* Strings) {
   BeginUpdate();
   try {
-    for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
+    // The count is taken once, so adding a list to itself doubles it.
+    for (int i = 0, n = Strings->Count(); i < n; ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
   } catch (...) {
     EndUpdate();
     throw;
@@ -1090,14 +1093,26 @@ void TStrings::LoadFromStream(TStream* Stream) {
   AnsiString bytes;
   if (left > 0) {
     bytes.resize(static_cast<size_t>(left));
-    Stream->ReadBuffer(bytes.data(), static_cast<Integer>(left));
+    char* p = bytes.data();
+    while (left > 0) {
+      Integer n = static_cast<Integer>(std::min<Int64>(left, std::numeric_limits<Integer>::max()));
+      Stream->ReadBuffer(p, n);
+      p += n;
+      left -= n;
+    }
   }
   SetText(bytes);
 }
 
 void TStrings::SaveToStream(TStream* Stream) const {
   AnsiString bytes = Text();
-  Stream->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  const char* p = bytes.data();
+  for (size_t left = bytes.size(); left > 0;) {
+    Integer n = static_cast<Integer>(std::min<size_t>(left, std::numeric_limits<Integer>::max()));
+    Stream->WriteBuffer(p, n);
+    p += n;
+    left -= n;
+  }
 }
 
 void TStrings::LoadFromFile(const AnsiString& FileName) { SetText(ClassesLoadFile(FileName)); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -337,4 +339,74 @@ TEST(StringListStreams, BytesGoThroughUnchanged) {
   TStringList back;
   back.LoadFromStream(&source);
   EXPECT_EQ(Lines(back), (V{"line1", "line2"}));
+}
+
+namespace {
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("classes-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  AnsiString File(const char* name) const { return (path_ / name).string(); }
+  size_t Entries() const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+TEST(StringListFiles, SaveAndLoadThroughTheFileAccess) {
+  TempFolder dir;
+  const AnsiString name = dir.File("list.txt");
+  TStringList list;
+  Fill(list, {"eins", "zwei €"});
+  list.SaveToFile(name);
+  EXPECT_EQ(ClassesLoadFile(name), "eins\r\nzwei \x80\r\n");
+
+  Fill(list, {"kürzer"});
+  list.SaveToFile(name);  // replaces the old contents entirely
+  TStringList back;
+  back.LoadFromFile(name);
+  EXPECT_EQ(Lines(back), (V{"kürzer"}));
+  EXPECT_EQ(dir.Entries(), 1u) << "a temporary file was left behind";
+
+  TMemoryStream stream;
+  stream.LoadFromFile(name);
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(AnsiString(static_cast<char*>(stream.Memory()), static_cast<size_t>(stream.Size())), "k\xFCrzer\r\n");
+  stream.SaveToFile(dir.File("copy.bin"));
+  EXPECT_EQ(ClassesLoadFile(dir.File("copy.bin")), "k\xFCrzer\r\n");
+}
+
+TEST(StringListFiles, FailuresRaiseAndKeepWhatWasThere) {
+  TempFolder dir;
+  TStringList list;
+  list.Add("x");
+  const AnsiString missing = dir.File("missing.txt");
+  try {
+    list.LoadFromFile(missing);
+    FAIL() << "loaded a missing file";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Datei " + missing + " kann nicht geöffnet werden");
+  }
+  EXPECT_EQ(Lines(list), (V{"x"}));
+
+  EXPECT_THROW(list.SaveToFile(dir.File("no-such-folder/list.txt")), EFCreateError);
+  // A folder in the target's place is neither replaced nor removed.
+  const AnsiString folder = dir.File("sub");
+  std::filesystem::create_directory(folder);
+  EXPECT_THROW(list.SaveToFile(folder), EFCreateError);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(dir.Entries(), 1u);
 }
