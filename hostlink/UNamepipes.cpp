@@ -323,6 +323,12 @@ TPipeClient::~TPipeClient() {
   FreeFinishedThread();
   CloseHandle(terminateEvent_);
   delete queue_;
+  // Received messages still waiting in the window's queue carry blocks that only this
+  // window would free.
+  MSG msg;
+  while (PeekMessageW(&msg, utilWindow_, WM_PIPE_MESSAGE, WM_PIPE_MESSAGE, PM_REMOVE)) {
+    if (msg.lParam) GlobalFree(reinterpret_cast<HGLOBAL>(msg.lParam));
+  }
   DeallocatePipeWindow(utilWindow_);
 }
 
