@@ -132,8 +132,7 @@ AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args) 
         else {
           int digits = precision < 0 ? (type == 'm' ? CurrencyDecimals : 2) : std::min(precision, 18);
           TFloatFormat f = type == 'f' ? ffFixed : type == 'n' ? ffNumber : ffCurrency;
-          text = a.kind() == FormatArg::Kind::Currency ? CurrToStrF(Currency::FromScaled(a.AsInteger()), f, digits)
-                                                       : FloatToStrF(v, f, 18, digits);
+          text = FloatToStrF(v, f, 18, digits);
         }
         break;
       }

@@ -1,0 +1,121 @@
+// File access of the INI engine on Windows: share modes and retries while another process
+// holds the file.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/FastIniFile.h"
+#include "platform/win/FileStream.h"
+
+namespace {
+
+AnsiString CreateText(const AnsiString& fileName) {
+  return "Datei " + fileName + " kann nicht erstellt werden";
+}
+
+AnsiString OpenText(const AnsiString& fileName) {
+  return "Datei " + fileName + " kann nicht geöffnet werden";
+}
+
+HANDLE OpenOnce(const AnsiString& fileName, Word mode) {
+  const std::wstring name = ToWidePath(fileName);
+  if ((mode & fmCreate) == fmCreate)
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+  const unsigned open = mode & 0x0F;
+  if (open > 2) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(name.c_str(), access[open], ShareFlagsOfMode(mode), nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Retries every 10 ms until the time-out has passed since the first failure.
+bool RetryFor(const std::function<bool()>& attempt) {
+  if (attempt()) return true;
+  const ULONGLONG first = GetTickCount64();
+  for (;;) {
+    Sleep(10);
+    if (attempt()) return true;
+    if (GetTickCount64() - first > TFileStreamEx::RetryTimeout) return false;
+  }
+}
+
+}  // namespace
+
+Cardinal TFileStreamEx::RetryTimeout = 10000;
+
+TFileStreamEx::TFileStreamEx(const AnsiString& fileName, Word mode)
+    : fileName_(fileName), handle_(INVALID_HANDLE_VALUE) {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  if (!fileName.empty()) RetryFor([&] { return (h = OpenOnce(fileName, mode)) != INVALID_HANDLE_VALUE; });
+  if (h == INVALID_HANDLE_VALUE) {
+    if ((mode & fmCreate) == fmCreate) throw EFCreateError(CreateText(fileName));
+    throw EFCreateError(OpenText(fileName));
+  }
+  handle_ = h;
+}
+
+TFileStreamEx::~TFileStreamEx() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+Integer TFileStreamEx::Read(void* buffer, Integer count) {
+  DWORD done = 0;
+  if (count <= 0 || !ReadFile(handle_, buffer, static_cast<DWORD>(count), &done, nullptr)) return 0;
+  return static_cast<Integer>(done);
+}
+
+Integer TFileStreamEx::Write(const void* buffer, Integer count) {
+  DWORD done = 0;
+  if (count <= 0 || !WriteFile(handle_, buffer, static_cast<DWORD>(count), &done, nullptr)) return 0;
+  return static_cast<Integer>(done);
+}
+
+Int64 TFileStreamEx::Seek(Int64 offset, int origin) {
+  LARGE_INTEGER distance, position;
+  distance.QuadPart = offset;
+  const DWORD method = origin == soFromCurrent ? FILE_CURRENT : origin == soFromEnd ? FILE_END : FILE_BEGIN;
+  if (!SetFilePointerEx(handle_, distance, &position, method)) return -1;
+  return position.QuadPart;
+}
+
+void TFileStreamEx::SetSize(Int64 newSize) {
+  Seek(newSize, soFromBeginning);
+  if (!SetEndOfFile(handle_)) RaiseLastOSError();
+}
+
+namespace fastini {
+
+bool FileExistsForLoad(const AnsiString& fileName) { return FileExists(fileName); }
+
+void ForceFileFolder(const AnsiString& fileName) {
+  const AnsiString folder = ExtractFilePath(fileName);
+  if (!folder.empty()) ForceDirectories(folder);
+}
+
+std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
+  return std::make_unique<TFileStreamEx>(fileName, fmOpenRead | fmShareDenyWrite);
+}
+
+void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
+  if (fileName.empty()) throw EFCreateError(CreateText(fileName));
+  const AnsiString temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
+  try {
+    {
+      TFileStreamEx stream(temp, fmOpenWrite | fmShareExclusive);
+      write(stream);
+      if (!FlushFileBuffers(static_cast<HANDLE>(stream.Handle()))) RaiseLastOSError();
+    }
+    // Readers keep writers out; the new file goes in once they have let go.
+    if (!RetryFor([&] { return ReplaceFileWith(temp, fileName); })) throw EFCreateError(CreateText(fileName));
+  } catch (...) {
+    DeleteFile(temp);
+    throw;
+  }
+}
+
+}  // namespace fastini
