@@ -864,8 +864,6 @@ void TStrings::Move(int CurIndex, int NewIndex) {
   try {
     AnsiString s = Get(CurIndex);
     TObject* o = GetObject(CurIndex);
-    // Take the object out first so that an owning list does not free it.
-    PutObject(CurIndex, nullptr);
     Delete(CurIndex);
     InsertObject(NewIndex, s, o);
   } catch (...) {
@@ -1063,6 +1061,7 @@ void TStrings::SetValues(const AnsiString& Name, const AnsiString& Value) {
 }
 
 AnsiString TStrings::ValueFromIndex(int Index) const {
+  if (Index < 0) return AnsiString();
   AnsiString s = Get(Index);
   size_t p = s.find(nameValueSeparator_);
   return p == AnsiString::npos ? AnsiString() : s.substr(p + 1);

@@ -489,7 +489,7 @@ class TStrings : public TPersistent {
   AnsiString Values(const AnsiString& Name) const;
   // An empty value deletes the line, a new name adds one.
   void SetValues(const AnsiString& Name, const AnsiString& Value);
-  // The part after the separator; empty for a line without one.
+  // The part after the separator; empty for a line without one and for a negative Index.
   AnsiString ValueFromIndex(int Index) const;
   void SetValueFromIndex(int Index, const AnsiString& Value);
 

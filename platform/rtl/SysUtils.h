@@ -202,7 +202,7 @@ class FormatArg {
   FormatArg(float v) : kind_(Kind::Extended), float_(v) {}
   FormatArg(double v) : kind_(Kind::Extended), float_(v) {}
   FormatArg(long double v) : kind_(Kind::Extended), float_(v) {}
-  FormatArg(Currency v) : kind_(Kind::Currency), float_(v.ToExtended()) {}
+  FormatArg(Currency v) : kind_(Kind::Currency), int_(v.Scaled()), float_(v.ToExtended()) {}
   FormatArg(const char* v) : kind_(Kind::String), string_(v ? v : "") {}
   FormatArg(AnsiString v) : kind_(Kind::String), string_(std::move(v)) {}
   FormatArg(std::nullptr_t) : kind_(Kind::Pointer) {}
@@ -210,7 +210,7 @@ class FormatArg {
   FormatArg(T* v) : kind_(Kind::Pointer), pointer_(static_cast<const void*>(v)) {}
 
   Kind kind() const { return kind_; }
-  int64_t AsInteger() const { return int_; }
+  int64_t AsInteger() const { return int_; }  // the scaled value of a Currency
   long double AsExtended() const { return float_; }
   const AnsiString& AsString() const { return string_; }
   char AsChar() const { return char_; }

@@ -11,6 +11,18 @@ namespace {
 constexpr short kExponentInf = 0x7FFF;
 constexpr short kExponentNan = static_cast<short>(0x8000);
 
+// A value to format: a float, or a Currency taken exactly from its scaled integer.
+struct Number {
+  long double value = 0;
+  bool currency = false;
+  int64_t scaled = 0;
+  Number(long double v) : value(v) {}  // NOLINT: floats are the common case
+  explicit Number(Currency c) : value(c.ToExtended()), currency(true), scaled(c.Scaled()) {}
+  int MaxPrecision() const { return currency ? 19 : 18; }
+};
+
+void ToDecimal(TFloatRec& result, const Number& n, int precision, int decimals);
+
 // Unsigned big integer in base 10^9, least significant limb first.
 class BigDecimal {
  public:
@@ -178,9 +190,9 @@ AnsiString SpecialText(const TFloatRec& rec) {
 
 bool IsSpecial(const TFloatRec& rec) { return rec.Exponent == kExponentInf || rec.Exponent == kExponentNan; }
 
-AnsiString GeneralText(long double value, int precision, int digits) {
+AnsiString GeneralText(const Number& value, int precision, int digits) {
   TFloatRec rec;
-  FloatToDecimal(rec, value, precision, 9999);
+  ToDecimal(rec, value, precision, 9999);
   if (IsSpecial(rec)) return SpecialText(rec);
   if (rec.Digits[0] == '\0') return "0";
   if (rec.Exponent > precision || rec.Exponent < -3) return ScientificText(rec, precision, false, false, digits);
@@ -365,6 +377,39 @@ AnsiString ApplyPicture(const AnsiString& s, const Picture& p, const TFloatRec& 
 
 }  // namespace
 
+namespace {
+
+// Second stage shared by floats and currency: half away from zero at the wanted digit.
+void FinishDecimal(TFloatRec& result, std::string digits, int exponent, int precision, int decimals) {
+  int keep = precision;
+  if (decimals < 9999) keep = std::min(keep, exponent + decimals);
+  if (!RoundDigits(digits, exponent, keep, HalfAwayUp)) {
+    // Rounded away to nothing: a plain zero, no sign.
+    result.Negative = false;
+    result.Exponent = 0;
+    return;
+  }
+  result.Exponent = static_cast<short>(exponent);
+  std::memcpy(result.Digits, digits.data(), digits.size());
+}
+
+void ToDecimal(TFloatRec& result, const Number& n, int precision, int decimals) {
+  if (!n.currency) {
+    FloatToDecimal(result, n.value, precision, decimals);
+    return;
+  }
+  result = TFloatRec();
+  if (n.scaled == 0) return;
+  result.Negative = n.scaled < 0;
+  uint64_t magnitude = n.scaled < 0 ? 0 - static_cast<uint64_t>(n.scaled) : static_cast<uint64_t>(n.scaled);
+  std::string digits = std::to_string(magnitude);
+  int exponent = static_cast<int>(digits.size()) - 4;
+  digits.resize(digits.find_last_not_of('0') + 1);
+  FinishDecimal(result, digits, exponent, std::clamp(precision, 1, 19), decimals);
+}
+
+}  // namespace
+
 void FloatToDecimal(TFloatRec& result, long double value, int precision, int decimals) {
   result = TFloatRec();
   result.Negative = std::signbit(value);
@@ -380,30 +425,23 @@ void FloatToDecimal(TFloatRec& result, long double value, int precision, int dec
     result.Negative = false;
     return;
   }
-  precision = std::clamp(precision, 1, 18);
   std::string digits;
   int exponent = 0;
   ExactDecimal(std::fabs(value), digits, exponent);
   RoundDigits(digits, exponent, 18, HalfEvenUp);
-  int keep = precision;
-  if (decimals < 9999) keep = std::min(keep, exponent + decimals);
-  if (!RoundDigits(digits, exponent, keep, HalfAwayUp)) {
-    // Rounded away to nothing: a plain zero, no sign.
-    result.Negative = false;
-    return;
-  }
-  result.Exponent = static_cast<short>(exponent);
-  std::memcpy(result.Digits, digits.data(), digits.size());
+  FinishDecimal(result, digits, exponent, std::clamp(precision, 1, 18), decimals);
 }
 
-AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits) {
-  precision = std::clamp(precision, 1, 18);
+namespace {
+
+AnsiString FloatToStrFImpl(const Number& value, TFloatFormat format, int precision, int digits) {
+  precision = std::clamp(precision, 1, value.MaxPrecision());
   switch (format) {
     case ffGeneral:
       return GeneralText(value, precision, std::clamp(digits, 0, 4));
     case ffExponent: {
       TFloatRec rec;
-      FloatToDecimal(rec, value, precision, 9999);
+      ToDecimal(rec, value, precision, 9999);
       if (IsSpecial(rec)) return SpecialText(rec);
       return ScientificText(rec, precision, true, true, std::clamp(digits, 0, 4));
     }
@@ -412,7 +450,7 @@ AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, in
     case ffCurrency: {
       digits = std::clamp(digits, 0, 18);
       TFloatRec rec;
-      FloatToDecimal(rec, value, precision, digits);
+      ToDecimal(rec, value, precision, digits);
       if (IsSpecial(rec)) return SpecialText(rec);
       if (rec.Exponent > precision) return GeneralText(value, precision, 0);
       AnsiString intPart, fracPart;
@@ -427,10 +465,19 @@ AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, in
   return GeneralText(value, precision, digits);
 }
 
+}  // namespace
+
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits) {
+  return FloatToStrFImpl(value, format, precision, digits);
+}
+
 AnsiString FloatToStr(long double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
 
-AnsiString FormatFloat(const AnsiString& format, long double value) {
-  if (format.empty()) return FloatToStr(value);
+namespace {
+
+AnsiString FormatFloatImpl(const AnsiString& format, const Number& number) {
+  if (format.empty()) return FloatToStrFImpl(number, ffGeneral, 15, 0);
+  const long double value = number.value;
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   std::vector<AnsiString> sections = SplitSections(format);
@@ -443,10 +490,10 @@ AnsiString FormatFloat(const AnsiString& format, long double value) {
   for (int pass = 0; pass < 2; ++pass) {
     p = ScanPicture(sections[section]);
     if (p.scientific) {
-      FloatToDecimal(rec, value, std::max(1, p.intCount + p.fracCount), 9999);
+      ToDecimal(rec, number, std::max(1, p.intCount + p.fracCount), 9999);
     } else {
-      FloatToDecimal(rec, value, 18, p.fracCount);
-      if (rec.Exponent > 18) return FloatToStrF(value, ffGeneral, 15, 0);
+      ToDecimal(rec, number, number.MaxPrecision(), p.fracCount);
+      if (rec.Exponent > number.MaxPrecision()) return FloatToStrFImpl(number, ffGeneral, 15, 0);
     }
     // A value that rounds to zero shows as zero.
     if (rec.Digits[0] != '\0' || section == 2 || pick(2) != 2) break;
@@ -464,12 +511,16 @@ AnsiString FormatFloat(const AnsiString& format, long double value) {
   return out;
 }
 
-AnsiString FormatCurr(const AnsiString& format, Currency value) { return FormatFloat(format, value.ToExtended()); }
+}  // namespace
 
-AnsiString CurrToStr(Currency value) { return FloatToStrF(value.ToExtended(), ffGeneral, 18, 0); }
+AnsiString FormatFloat(const AnsiString& format, long double value) { return FormatFloatImpl(format, value); }
+
+AnsiString FormatCurr(const AnsiString& format, Currency value) { return FormatFloatImpl(format, Number(value)); }
+
+AnsiString CurrToStr(Currency value) { return FloatToStrFImpl(Number(value), ffGeneral, 19, 0); }
 
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits) {
-  return FloatToStrF(value.ToExtended(), format, 18, digits);
+  return FloatToStrFImpl(Number(value), format, 19, digits);
 }
 
 // ---- Parsing ------------------------------------------------------------------------

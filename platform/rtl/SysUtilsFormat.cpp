@@ -132,7 +132,8 @@ AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args) 
         else {
           int digits = precision < 0 ? (type == 'm' ? CurrencyDecimals : 2) : std::min(precision, 18);
           TFloatFormat f = type == 'f' ? ffFixed : type == 'n' ? ffNumber : ffCurrency;
-          text = FloatToStrF(v, f, 18, digits);
+          text = a.kind() == FormatArg::Kind::Currency ? CurrToStrF(Currency::FromScaled(a.AsInteger()), f, digits)
+                                                       : FloatToStrF(v, f, 18, digits);
         }
         break;
       }

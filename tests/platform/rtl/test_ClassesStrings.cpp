@@ -124,6 +124,7 @@ TEST(StringListValues, NamesValuesAndSeparator) {
   EXPECT_EQ(list.IndexOfName("Empty"), 3);
   EXPECT_EQ(list.Names(2), "");
   EXPECT_EQ(list.ValueFromIndex(2), "");
+  EXPECT_EQ(list.ValueFromIndex(-1), "");
   EXPECT_EQ(list.ValueFromIndex(4), "a=b");
 
   list.SetValues("Port", "8080");
@@ -409,4 +410,55 @@ TEST(StringListFiles, FailuresRaiseAndKeepWhatWasThere) {
   EXPECT_THROW(list.SaveToFile(folder), EFCreateError);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(dir.Entries(), 1u);
+}
+
+namespace {
+
+// The least a descendant must provide; everything else comes from the base class.
+class VectorStrings : public TStrings {
+ public:
+  void Insert(int Index, const AnsiString& S) override {
+    if (Index < 0 || Index > GetCount()) Error("Listenindex überschreitet das Maximum (%d)", Index);
+    lines_.insert(lines_.begin() + Index, {S, nullptr});
+  }
+  void Delete(int Index) override {
+    Get(Index);
+    lines_.erase(lines_.begin() + Index);
+  }
+  void Clear() override { lines_.clear(); }
+  std::vector<bool> updates;
+
+ protected:
+  AnsiString Get(int Index) const override {
+    if (Index < 0 || Index >= GetCount()) Error("Listenindex überschreitet das Maximum (%d)", Index);
+    return lines_[Index].first;
+  }
+  int GetCount() const override { return static_cast<int>(lines_.size()); }
+  TObject* GetObject(int Index) const override { return Get(Index), lines_[Index].second; }
+  void PutObject(int Index, TObject* AObject) override { Get(Index), lines_[Index].second = AObject; }
+  void SetUpdateState(bool Updating) override { updates.push_back(Updating); }
+
+ private:
+  std::vector<std::pair<AnsiString, TObject*>> lines_;
+};
+
+}  // namespace
+
+TEST(StringsBase, DescendantGetsTheWholeBehaviour) {
+  VectorStrings s;
+  TObject o;
+  s.SetCommaText("a,\"b c\",d");
+  EXPECT_EQ(s.updates, (std::vector<bool>{true, false}));
+  s.AddObject("k=v", &o);
+  s.SetStrings(0, "A");  // the base Put goes through Delete and InsertObject
+  EXPECT_EQ(s.Text(), "A\r\nb c\r\nd\r\nk=v\r\n");
+  s.Move(3, 0);
+  s.Exchange(1, 3);
+  EXPECT_EQ(Lines(s), (V{"k=v", "d", "b c", "A"}));
+  EXPECT_EQ(s.Objects(0), &o);
+  EXPECT_EQ(s.Values("K"), "v");
+  EXPECT_EQ(s.IndexOf("B C"), 2);
+  EXPECT_THROW(s.Move(0, 4), EStringListError);
+  EXPECT_EQ(s.Count(), 4);  // a refused move loses nothing
+  EXPECT_EQ(s.CommaText(), "k=v,d,\"b c\",A");
 }

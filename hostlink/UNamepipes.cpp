@@ -1,0 +1,468 @@
+#include "hostlink/UNamepipes.h"
+
+#include <cstring>
+#include <memory>
+
+#include "platform/win/UtilWindow.h"
+
+namespace {
+
+const wchar_t kPipeWindowClass[] = L"XElUtilWindow";
+const char kConnectedError[] = "Cannot change property when client is connected!";
+
+struct PipeWindowRecord {
+  TObject* owner;
+  TPipeWndMethod method;
+};
+
+LRESULT CALLBACK PipeUtilWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* record = reinterpret_cast<PipeWindowRecord*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  if (!record || !record->method) return DefWindowProcW(wnd, msg, wParam, lParam);
+  LRESULT result = 0;
+  CallGuarded([&] { record->method(msg, wParam, lParam, result); });
+  return result;
+}
+
+}  // namespace
+
+HWND AllocatePipeWindow(TObject* Owner, TPipeWndMethod Method) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW existing{};
+  bool registered = GetClassInfoW(instance, kPipeWindowClass, &existing) != 0;
+  if (registered && existing.lpfnWndProc != PipeUtilWndProc) {
+    UnregisterClassW(kPipeWindowClass, instance);
+    registered = false;
+  }
+  if (!registered) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PipeUtilWndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kPipeWindowClass;
+    RegisterClassW(&wc);
+  }
+  HWND wnd = CreateWindowExW(WS_EX_TOOLWINDOW, kPipeWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             instance, nullptr);
+  if (!wnd) return nullptr;
+  SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new PipeWindowRecord{Owner, std::move(Method)}));
+  return wnd;
+}
+
+void DeallocatePipeWindow(HWND Wnd) {
+  if (!Wnd) return;
+  auto* record = reinterpret_cast<PipeWindowRecord*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+  SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
+  DestroyWindow(Wnd);
+  delete record;
+}
+
+// ---- TWriteQueue ------------------------------------------------------------------------
+
+TWriteQueue::TWriteQueue() : queueEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (!queueEvent_) throw EPipeException("Write queue: no event available");
+}
+
+TWriteQueue::~TWriteQueue() {
+  Clear();
+  CloseHandle(queueEvent_);
+}
+
+void TWriteQueue::Enqueue(TPipeBuffer* Buffer) {
+  Node* node = new Node{Buffer, nullptr};
+  if (tail_) {
+    tail_->next = node;
+  } else {
+    head_ = node;
+  }
+  tail_ = node;
+  ++count_;
+  SetEvent(queueEvent_);
+}
+
+TPipeBuffer* TWriteQueue::Dequeue() {
+  if (!head_) return nullptr;
+  Node* node = head_;
+  head_ = node->next;
+  if (!head_) tail_ = nullptr;
+  TPipeBuffer* buffer = node->buffer;
+  delete node;
+  if (--count_ == 0) ResetEvent(queueEvent_);
+  return buffer;
+}
+
+void TWriteQueue::Clear() {
+  ResetEvent(queueEvent_);
+  while (head_) {
+    Node* node = head_;
+    head_ = node->next;
+    delete node->buffer;
+    delete node;
+  }
+  tail_ = nullptr;
+  count_ = 0;
+}
+
+// ---- TPipeClientThread --------------------------------------------------------------------
+
+TPipeClientThread::TPipeClientThread(HWND NotifyWindow, HANDLE Pipe, TPipeClient* Client, HANDLE QueueEvent,
+                                     HANDLE TerminateEvent)
+    : notifyWindow_(NotifyWindow), pipe_(Pipe), client_(Client) {
+  ResetEvent(TerminateEvent);
+  readBuffer_.resize(4096);
+  events_[0] = TerminateEvent;
+  events_[1] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  events_[2] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  events_[3] = QueueEvent;
+  if (!events_[1] || !events_[2]) {
+    if (events_[1]) CloseHandle(events_[1]);
+    if (events_[2]) CloseHandle(events_[2]);
+    throw EPipeException("Pipe thread: no event available");
+  }
+  olRead_.hEvent = events_[1];
+  olWrite_.hEvent = events_[2];
+}
+
+TPipeClientThread::~TPipeClientThread() {
+  // The base waits for a running thread; here it has ended or never started.
+  if (Started() && !Finished()) {
+    Terminate();
+    SetEvent(events_[0]);
+    WaitFor();
+  }
+  if (!Started()) {
+    CloseHandle(events_[1]);
+    CloseHandle(events_[2]);
+  }
+  delete writeBuffer_;
+}
+
+void TPipeClientThread::Execute() {
+  while (!Terminated()) {
+    bool ok = StartRead() && StartWrite();
+    if (ok && !Terminated()) {
+      DWORD count = writePending_ ? 3 : 4;
+      DWORD result = WaitForMultipleObjects(count, events_, FALSE, INFINITE);
+      switch (result) {
+        case WAIT_OBJECT_0:
+          Terminate();
+          break;
+        case WAIT_OBJECT_0 + 1:
+          ok = CompleteRead();
+          break;
+        case WAIT_OBJECT_0 + 2:
+          ok = CompleteWrite();
+          break;
+        case WAIT_OBJECT_0 + 3:
+          break;  // the next pass starts the write
+        default:
+          lastError_ = GetLastError();
+          ok = false;
+      }
+    }
+    if (!ok) {
+      if (lastError_ != ERROR_PIPE_NOT_CONNECTED) {
+        PostMessageW(notifyWindow_, WM_PIPE_ERROR, reinterpret_cast<WPARAM>(pipe_), static_cast<LPARAM>(lastError_));
+      }
+      Terminate();
+    }
+  }
+  if (lastError_ != ERROR_INVALID_HANDLE) {
+    ReleasePendingIo();
+    DisconnectNamedPipe(pipe_);
+    CloseHandle(pipe_);
+  }
+  CloseHandle(events_[1]);
+  CloseHandle(events_[2]);
+}
+
+// Closing the handle alone would let a cancelled read or write finish into the buffers
+// and OVERLAPPED records of this object after it is gone; wait for them first.
+void TPipeClientThread::ReleasePendingIo() {
+  if (!readPending_ && !writePending_) return;
+  CancelIo(pipe_);
+  DWORD n = 0;
+  if (readPending_) GetOverlappedResult(pipe_, &olRead_, &n, TRUE);
+  if (writePending_) GetOverlappedResult(pipe_, &olWrite_, &n, TRUE);
+  readPending_ = writePending_ = false;
+  delete writeBuffer_;
+  writeBuffer_ = nullptr;
+}
+
+bool TPipeClientThread::ContinueMessage() {
+  message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.end());
+  DWORD left = 0;
+  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) {
+    lastError_ = GetLastError();
+    return false;
+  }
+  if (left > readBuffer_.size()) readBuffer_.resize(left);
+  return true;
+}
+
+bool TPipeClientThread::StartRead() {
+  if (readPending_) return true;
+  message_.clear();
+  readBuffer_.resize(4096);
+  for (;;) {
+    bytesRead_ = 0;
+    BOOL ok = ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
+    lastError_ = ok ? ERROR_SUCCESS : GetLastError();
+    if (ok) {
+      message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.begin() + bytesRead_);
+      PostMessageData();
+    } else if (lastError_ == ERROR_MORE_DATA) {
+      if (!ContinueMessage()) return false;
+    } else if (lastError_ == ERROR_IO_PENDING) {
+      readPending_ = true;
+      return true;
+    } else {
+      return false;
+    }
+  }
+}
+
+bool TPipeClientThread::CompleteRead() {
+  ResetEvent(events_[1]);
+  bytesRead_ = 0;
+  if (GetOverlappedResult(pipe_, &olRead_, &bytesRead_, TRUE)) {
+    message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.begin() + bytesRead_);
+    PostMessageData();
+    readPending_ = false;
+    return true;
+  }
+  lastError_ = GetLastError();
+  if (lastError_ != ERROR_MORE_DATA) return false;
+  for (;;) {
+    if (!ContinueMessage()) return false;
+    bytesRead_ = 0;
+    BOOL ok = ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
+    lastError_ = ok ? ERROR_SUCCESS : GetLastError();
+    if (ok) {
+      message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.begin() + bytesRead_);
+      PostMessageData();
+      readPending_ = false;
+      return true;
+    }
+    if (lastError_ == ERROR_IO_PENDING) return true;  // still pending
+    if (lastError_ != ERROR_MORE_DATA) return false;
+  }
+}
+
+void TPipeClientThread::PostMessageData() {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, message_.size());
+  if (block) {
+    if (!message_.empty()) {
+      void* p = GlobalLock(block);
+      std::memcpy(p, message_.data(), message_.size());
+      GlobalUnlock(block);
+    }
+    // The receiver frees the block; one that cannot be posted is ours to free.
+    if (!PostMessageW(notifyWindow_, WM_PIPE_MESSAGE, reinterpret_cast<WPARAM>(pipe_),
+                      reinterpret_cast<LPARAM>(block))) {
+      GlobalFree(block);
+    }
+  }
+  message_.clear();
+}
+
+bool TPipeClientThread::StartWrite() {
+  if (writePending_ || WaitForSingleObject(events_[3], 0) != WAIT_OBJECT_0) return true;
+  TPipeBuffer* buffer = nullptr;
+  try {
+    Synchronize([&] { buffer = client_->DequeueWrite(); });
+  } catch (...) {
+    Terminate();
+    return true;
+  }
+  if (!buffer) return true;
+  bytesWritten_ = 0;
+  BOOL ok = WriteFile(pipe_, buffer->Data.data(), buffer->Size(), &bytesWritten_, &olWrite_);
+  lastError_ = ok ? ERROR_SUCCESS : GetLastError();
+  if (ok) {
+    PostMessageW(notifyWindow_, WM_PIPE_SENT, reinterpret_cast<WPARAM>(pipe_), static_cast<LPARAM>(bytesWritten_));
+    delete buffer;
+    ResetEvent(events_[2]);
+    return true;
+  }
+  if (lastError_ == ERROR_IO_PENDING) {
+    writeBuffer_ = buffer;
+    writePending_ = true;
+    return true;
+  }
+  delete buffer;
+  return false;
+}
+
+bool TPipeClientThread::CompleteWrite() {
+  ResetEvent(events_[2]);
+  bytesWritten_ = 0;
+  bool ok = GetOverlappedResult(pipe_, &olWrite_, &bytesWritten_, TRUE) != 0;
+  if (ok) {
+    PostMessageW(notifyWindow_, WM_PIPE_SENT, reinterpret_cast<WPARAM>(pipe_), static_cast<LPARAM>(bytesWritten_));
+  } else {
+    lastError_ = GetLastError();
+  }
+  delete writeBuffer_;
+  writeBuffer_ = nullptr;
+  writePending_ = false;
+  return ok;
+}
+
+// ---- TPipeClient ----------------------------------------------------------------------------
+
+TPipeClient::TPipeClient(TComponent* AOwner) : TComponent(AOwner), pipeName_("KexonPipeServer001") {
+  // Default security and no inheritance: nothing outside this process gets the handles.
+  terminateEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!terminateEvent_) throw EPipeException("Pipe client: no event available");
+  queue_ = new TWriteQueue();
+  utilWindow_ = AllocatePipeWindow(this, [this](UINT m, WPARAM w, LPARAM l, LRESULT& r) { WndMethod(m, w, l, r); });
+}
+
+TPipeClient::~TPipeClient() {
+  destroying_ = true;
+  Disconnect();
+  FreeFinishedThread();
+  CloseHandle(terminateEvent_);
+  delete queue_;
+  // Received messages still waiting in the window's queue carry blocks that only this
+  // window would free.
+  MSG msg;
+  while (PeekMessageW(&msg, utilWindow_, WM_PIPE_MESSAGE, WM_PIPE_MESSAGE, PM_REMOVE)) {
+    if (msg.lParam) GlobalFree(reinterpret_cast<HGLOBAL>(msg.lParam));
+  }
+  DeallocatePipeWindow(utilWindow_);
+}
+
+void TPipeClient::FreeFinishedThread() {
+  delete thread_;
+  thread_ = nullptr;
+}
+
+void TPipeClient::CheckPipeName(const AnsiString& Name) {
+  if (Name.empty() || Name.find('\\') != AnsiString::npos || Name.size() > 63) {
+    throw EPipeException("Invalid pipe name specified!");
+  }
+}
+
+void TPipeClient::SetPipeName(const AnsiString& Value) {
+  if (connected_) throw EPipeException(kConnectedError);
+  CheckPipeName(Value);
+  pipeName_ = Value;
+}
+
+void TPipeClient::SetServerName(const AnsiString& Value) {
+  if (connected_) throw EPipeException(kConnectedError);
+  serverName_ = Value;
+}
+
+bool TPipeClient::Connect() {
+  if (connected_) return true;
+  wchar_t nameBuffer[1024];
+  DWORD nameLength = 1024;
+  AnsiString computer;
+  if (GetComputerNameW(nameBuffer, &nameLength)) computer = WideToAnsi(WideString(nameBuffer, nameBuffer + nameLength));
+  const AnsiString server =
+      serverName_.empty() || AnsiSameText(serverName_, computer) ? AnsiString(1, '.') : serverName_;
+  AnsiString text;
+  text.reserve(server.size() + pipeName_.size() + 8);
+  text.append("\\\\").append(server).append("\\pipe\\").append(pipeName_);
+  WideString path = AnsiToWide(text);
+  std::wstring wpath(path.begin(), path.end());
+  if (!WaitNamedPipeW(wpath.c_str(), NMPWAIT_USE_DEFAULT_WAIT)) return false;
+  // Identification only: the server may learn who we are but never act as us.
+  HANDLE pipe = CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT |
+                                SECURITY_IDENTIFICATION,
+                            nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+  FreeFinishedThread();
+  try {
+    thread_ = new TPipeClientThread(utilWindow_, pipe, this, queue_->QueueEvent(), terminateEvent_);
+    thread_->OnTerminate = [this](TThread* sender) { ThreadTerminated(sender); };
+    pipeHandle_ = pipe;
+    connected_ = true;
+    thread_->Start();
+  } catch (...) {
+    delete thread_;
+    thread_ = nullptr;
+    CloseHandle(pipe);
+    pipeHandle_ = INVALID_HANDLE_VALUE;
+    connected_ = false;
+    throw;
+  }
+  return connected_;
+}
+
+void TPipeClient::Disconnect() {
+  if (!connected_) return;
+  SetEvent(terminateEvent_);
+  if (thread_) {
+    thread_->Terminate();
+    thread_->WaitFor();
+    delete thread_;
+    thread_ = nullptr;
+  }
+  connected_ = false;
+}
+
+bool TPipeClient::Write(const void* Data, Cardinal Size) {
+  if (!connected_) return false;
+  auto buffer = std::make_unique<TPipeBuffer>();
+  const auto* bytes = static_cast<const uint8_t*>(Data);
+  buffer->Data.assign(bytes, bytes + Size);
+  queue_->Enqueue(buffer.release());
+  return true;
+}
+
+TPipeBuffer* TPipeClient::DequeueWrite() { return queue_->Dequeue(); }
+
+void TPipeClient::ThreadTerminated(TThread*) {
+  if (!destroying_ && OnPipeDisconnect) {
+    OnPipeDisconnect(this, static_cast<Cardinal>(reinterpret_cast<uintptr_t>(pipeHandle_)));
+  }
+  pipeHandle_ = INVALID_HANDLE_VALUE;
+  connected_ = false;
+}
+
+void TPipeClient::WndMethod(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
+  Cardinal pipe = static_cast<Cardinal>(WParam);
+  switch (Msg) {
+    case WM_QUERYENDSESSION:
+      if (!shuttingDown_) {
+        Disconnect();
+        shuttingDown_ = true;
+      }
+      DefWindowProcW(utilWindow_, Msg, WParam, LParam);
+      Result = 1;
+      break;
+    case WM_PIPE_ERROR:
+      if (OnPipeError) OnPipeError(this, pipe, pcWorker, static_cast<Integer>(LParam));
+      break;
+    case WM_PIPE_DISCONNECT:
+      if (OnPipeDisconnect) OnPipeDisconnect(this, pipe);
+      break;
+    case WM_PIPE_SENT:
+      if (OnPipeSent) OnPipeSent(this, pipe, static_cast<Cardinal>(LParam));
+      break;
+    case WM_PIPE_MESSAGE: {
+      HGLOBAL block = reinterpret_cast<HGLOBAL>(LParam);
+      // The block is ours in every case, also when a handler raises.
+      std::unique_ptr<void, decltype(&GlobalFree)> owner(block, &GlobalFree);
+      SIZE_T size = block ? GlobalSize(block) : 0;
+      if (size > 0) {
+        TMemoryStream stream;
+        void* p = GlobalLock(block);
+        if (p) {
+          stream.WriteBuffer(p, static_cast<Integer>(size));
+          GlobalUnlock(block);
+          stream.SetPosition(0);
+          if (OnPipeMessage) OnPipeMessage(this, pipe, &stream);
+        }
+      }
+      break;
+    }
+    default:
+      Result = DefWindowProcW(utilWindow_, Msg, WParam, LParam);
+  }
+}

@@ -1,0 +1,158 @@
+// Client of a message-mode named pipe with overlapped I/O. One worker thread per
+// connection owns every read and write; outgoing messages wait in a write queue that
+// only the main thread touches; results reach the main thread as messages posted to a
+// hidden window, which turns them into the component's events.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/Thread.h"
+
+constexpr UINT WM_PIPE_ERROR = WM_USER + 101;
+constexpr UINT WM_PIPE_DISCONNECT = WM_USER + 103;
+constexpr UINT WM_PIPE_SENT = WM_USER + 104;
+constexpr UINT WM_PIPE_MESSAGE = WM_USER + 105;
+
+// Where a pipe error came from; the worker thread reports pcWorker (1).
+enum TPipeContext : Integer { pcListener = 0, pcWorker = 1 };
+
+using TOnPipeError = std::function<void(TObject* Sender, Cardinal Pipe, TPipeContext PipeContext, Integer ErrorCode)>;
+using TOnPipeDisconnect = std::function<void(TObject* Sender, Cardinal Pipe)>;
+using TOnPipeMessage = std::function<void(TObject* Sender, Cardinal Pipe, TStream* Stream)>;
+using TOnPipeSent = std::function<void(TObject* Sender, Cardinal Pipe, Cardinal Size)>;
+
+GLAS_DECLARE_EXCEPTION(EPipeException, Exception);
+
+// One queued message: a private copy of its bytes.
+struct TPipeBuffer {
+  std::vector<uint8_t> Data;
+  DWORD Size() const { return static_cast<DWORD>(Data.size()); }
+};
+
+// First in, first out; QueueEvent is signalled while the queue is not empty.
+class TWriteQueue : public TObject {
+ public:
+  TWriteQueue();
+  ~TWriteQueue() override;
+  TWriteQueue(const TWriteQueue&) = delete;
+  TWriteQueue& operator=(const TWriteQueue&) = delete;
+  AnsiString ClassName() const override { return "TWriteQueue"; }
+
+  void Enqueue(TPipeBuffer* Buffer);
+  TPipeBuffer* Dequeue();
+  void Clear();
+  HANDLE QueueEvent() const { return queueEvent_; }
+  int Count() const { return count_; }
+
+ private:
+  struct Node {
+    TPipeBuffer* buffer;
+    Node* next;
+  };
+  int count_ = 0;
+  HANDLE queueEvent_;
+  Node* head_ = nullptr;
+  Node* tail_ = nullptr;
+};
+
+class TPipeClient;
+
+// Base of the pipe worker threads.
+class TPipeThread : public TThread {
+ public:
+  using TThread::TThread;
+};
+
+class TPipeClientThread : public TPipeThread {
+ public:
+  TPipeClientThread(HWND NotifyWindow, HANDLE Pipe, TPipeClient* Client, HANDLE QueueEvent, HANDLE TerminateEvent);
+  ~TPipeClientThread() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool StartRead();
+  bool CompleteRead();
+  bool StartWrite();
+  bool CompleteWrite();
+  // Appends the read buffer's first count bytes; asks for the rest of the message and
+  // grows the buffer to hold it.
+  bool ContinueMessage();
+  void PostMessageData();
+  void ReleasePendingIo();
+
+  HWND notifyWindow_;
+  HANDLE pipe_;
+  DWORD lastError_ = 0;
+  TPipeClient* client_;
+  DWORD bytesWritten_ = 0;
+  TPipeBuffer* writeBuffer_ = nullptr;
+  DWORD bytesRead_ = 0;
+  bool readPending_ = false;
+  bool writePending_ = false;
+  std::vector<uint8_t> message_;
+  std::vector<uint8_t> readBuffer_;
+  HANDLE events_[4];  // terminate, read, write, queue
+  OVERLAPPED olRead_{};
+  OVERLAPPED olWrite_{};
+};
+
+class TPipeClient : public TComponent {
+ public:
+  explicit TPipeClient(TComponent* AOwner);
+  ~TPipeClient() override;
+  AnsiString ClassName() const override { return "TPipeClient"; }
+
+  bool Connect();
+  void Disconnect();
+  // Queues a copy of the bytes while connected; false (and nothing queued) otherwise.
+  bool Write(const void* Data, Cardinal Size);
+  // The next queued buffer (the caller owns it), or nullptr.
+  TPipeBuffer* DequeueWrite();
+
+  // Raises EPipeException "Invalid pipe name specified!" for an empty name, one with a
+  // backslash or one longer than 63 characters.
+  static void CheckPipeName(const AnsiString& Name);
+
+  const AnsiString& PipeName() const { return pipeName_; }
+  void SetPipeName(const AnsiString& Value);
+  const AnsiString& ServerName() const { return serverName_; }
+  void SetServerName(const AnsiString& Value);
+  bool Connected() const { return connected_; }
+  HANDLE PipeHandle() const { return pipeHandle_; }
+  bool ShuttingDown() const { return shuttingDown_; }
+  HWND UtilWindow() const { return utilWindow_; }
+  int WriteCount() const { return queue_->Count(); }
+
+  TOnPipeError OnPipeError;
+  TOnPipeDisconnect OnPipeDisconnect;
+  TOnPipeMessage OnPipeMessage;
+  TOnPipeSent OnPipeSent;
+
+ private:
+  void WndMethod(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
+  void ThreadTerminated(TThread* Sender);
+  void FreeFinishedThread();
+
+  bool shuttingDown_ = false;
+  HWND utilWindow_ = nullptr;
+  HANDLE pipeHandle_ = INVALID_HANDLE_VALUE;
+  AnsiString pipeName_;
+  AnsiString serverName_;
+  bool connected_ = false;
+  TWriteQueue* queue_ = nullptr;
+  TPipeClientThread* thread_ = nullptr;
+  HANDLE terminateEvent_ = nullptr;
+  bool destroying_ = false;
+};
+
+// The hidden window of a pipe client, of the class "XElUtilWindow".
+using TPipeWndMethod = std::function<void(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)>;
+HWND AllocatePipeWindow(TObject* Owner, TPipeWndMethod Method);
+void DeallocatePipeWindow(HWND Wnd);

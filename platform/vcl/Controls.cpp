@@ -1,0 +1,1487 @@
+#include "platform/vcl/Controls.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+const wchar_t kControlProp[] = L"GlasVclControl";
+TWinControl* g_creationControl = nullptr;
+TControl* g_captureControl = nullptr;
+
+TPoint MsgPos(const TMessage& m) { return Point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)); }
+
+}  // namespace
+
+// ---- Free helpers ------------------------------------------------------------------------------
+
+TShiftState KeysToShiftState(WORD keys) {
+  TShiftState s;
+  if (keys & MK_SHIFT) s.Include(ssShift);
+  if (keys & MK_CONTROL) s.Include(ssCtrl);
+  if (keys & MK_LBUTTON) s.Include(ssLeft);
+  if (keys & MK_RBUTTON) s.Include(ssRight);
+  if (keys & MK_MBUTTON) s.Include(ssMiddle);
+  if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+  return s;
+}
+
+TShiftState KeyDataToShiftState(LPARAM keyData) {
+  TShiftState s;
+  if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+  if (keyData & 0x20000000) s.Include(ssAlt);
+  return s;
+}
+
+TShiftState KeyboardStateToShiftState() {
+  TShiftState s;
+  if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+  if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+  if (GetKeyState(VK_LBUTTON) < 0) s.Include(ssLeft);
+  if (GetKeyState(VK_RBUTTON) < 0) s.Include(ssRight);
+  if (GetKeyState(VK_MBUTTON) < 0) s.Include(ssMiddle);
+  return s;
+}
+
+bool IsAccel(WORD vk, const AnsiString& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;  // "&&" is a literal ampersand
+      continue;
+    }
+    return AnsiUpperChar(static_cast<uint8_t>(caption[i + 1])) == AnsiUpperChar(static_cast<uint8_t>(vk & 0xFF));
+  }
+  return false;
+}
+
+AnsiString StripHotkey(const AnsiString& caption) {
+  AnsiString r;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    else if (caption[i] == '&') continue;
+    r += caption[i];
+  }
+  return r;
+}
+
+TControl* GetCaptureControl() {
+  HWND cap = GetCapture();
+  TWinControl* w = FindControl(cap);
+  if (!w) return nullptr;
+  if (g_captureControl && g_captureControl->Parent() == w) return g_captureControl;
+  return w;
+}
+
+void SetCaptureControl(TControl* control) {
+  ReleaseCapture();
+  g_captureControl = nullptr;
+  if (!control) return;
+  if (auto* w = dynamic_cast<TWinControl*>(control)) {
+    SetCapture(w->Handle());
+    return;
+  }
+  if (control->Parent()) {
+    g_captureControl = control;
+    SetCapture(control->Parent()->Handle());
+  }
+}
+
+TPoint MouseCursorPos() {
+  TPoint p{};
+  GetCursorPos(&p);
+  return p;
+}
+
+TWinControl* FindControl(HWND handle) { return TWinControl::FromHandle(handle); }
+
+TControl* FindDragTarget(TPoint pos, bool allowDisabled) {
+  TWinControl* w = FindControl(WindowFromPoint(pos));
+  if (!w) return nullptr;
+  TControl* c = w->ControlAtPos(w->ScreenToClient(pos), allowDisabled);
+  return c ? c : w;
+}
+
+// ---- TSizeConstraints ------------------------------------------------------------------------
+
+void TSizeConstraints::SetMinWidth(int v) {
+  minWidth_ = std::max(0, v);
+  if (maxWidth_ > 0 && maxWidth_ < minWidth_) maxWidth_ = minWidth_;
+  if (OnChange) OnChange();
+}
+void TSizeConstraints::SetMaxWidth(int v) {
+  maxWidth_ = std::max(0, v);
+  if (maxWidth_ > 0 && maxWidth_ < minWidth_) minWidth_ = maxWidth_;
+  if (OnChange) OnChange();
+}
+void TSizeConstraints::SetMinHeight(int v) {
+  minHeight_ = std::max(0, v);
+  if (maxHeight_ > 0 && maxHeight_ < minHeight_) maxHeight_ = minHeight_;
+  if (OnChange) OnChange();
+}
+void TSizeConstraints::SetMaxHeight(int v) {
+  maxHeight_ = std::max(0, v);
+  if (maxHeight_ > 0 && maxHeight_ < minHeight_) minHeight_ = maxHeight_;
+  if (OnChange) OnChange();
+}
+
+// ---- TControl ---------------------------------------------------------------------------------
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+  WindowProc = [this](TMessage& m) { WndProc(m); };
+  font_.OnChange = [this](TGraphicsObject*) { FontChanged(); };
+  constraints_.OnChange = [this]() { SetBounds(left_, top_, width_, height_); };
+}
+
+TControl::~TControl() {
+  if (g_captureControl == this) SetCaptureControl(nullptr);
+  if (parent_) parent_->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* p) {
+  if (p == parent_) return;
+  if (p == this) throw EInvalidOperation("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein");
+  if (parent_) parent_->RemoveControl(this);
+  if (p) p->InsertControl(this);
+}
+
+LRESULT TControl::Perform(UINT msg, WPARAM w, LPARAM l) {
+  TMessage m{msg, w, l, 0};
+  WindowProc(m);
+  return m.Result;
+}
+
+void TControl::WndProc(TMessage& m) {
+  if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL) {
+    // A click on a disabled control goes nowhere.
+    if (!enabled_ && !dynamic_cast<TWinControl*>(this)) return;
+  }
+  Dispatch(m);
+}
+
+void TControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_LBUTTONDOWN: WMMouseDown(m, mbLeft, false); return;
+    case WM_LBUTTONDBLCLK: WMMouseDown(m, mbLeft, true); return;
+    case WM_RBUTTONDOWN: WMMouseDown(m, mbRight, false); return;
+    case WM_RBUTTONDBLCLK: WMMouseDown(m, mbRight, true); return;
+    case WM_MBUTTONDOWN: WMMouseDown(m, mbMiddle, false); return;
+    case WM_MBUTTONDBLCLK: WMMouseDown(m, mbMiddle, true); return;
+    case WM_LBUTTONUP: WMMouseUp(m, mbLeft); return;
+    case WM_RBUTTONUP: WMMouseUp(m, mbRight); return;
+    case WM_MBUTTONUP: WMMouseUp(m, mbMiddle); return;
+    case WM_MOUSEMOVE:
+      DefaultHandler(m);
+      if (!controlStyle_.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+      return;
+    case CM_MOUSEWHEEL:
+    case WM_MOUSEWHEEL: {
+      TPoint p = MsgPos(m);
+      if (DoMouseWheel(KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam)), GET_WHEEL_DELTA_WPARAM(m.WParam), p)) m.Result = 1;
+      else DefaultHandler(m);
+      return;
+    }
+    case CM_ENABLEDCHANGED: CMEnabledChanged(m); return;
+    case CM_VISIBLECHANGED: CMVisibleChanged(m); return;
+    case CM_FONTCHANGED: CMFontChanged(m); return;
+    case CM_COLORCHANGED: CMColorChanged(m); return;
+    case CM_PARENTFONTCHANGED: CMParentFontChanged(m); return;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(m); return;
+    case CM_PARENTSHOWHINTCHANGED: CMParentShowHintChanged(m); return;
+    case CM_TEXTCHANGED: CMTextChanged(m); return;
+    case CM_MOUSEENTER: CMMouseEnter(m); return;
+    case CM_MOUSELEAVE: CMMouseLeave(m); return;
+    case CM_HITTEST: CMHitTest(m); return;
+    case WM_CANCELMODE:
+      if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+      DefaultHandler(m);
+      return;
+    default: DefaultHandler(m);
+  }
+}
+
+void TControl::DefaultHandler(TMessage& m) {
+  if (m.Msg == WM_GETTEXTLENGTH) m.Result = static_cast<LRESULT>(text_.size());
+}
+
+void TControl::WMMouseDown(TMessage& m, TMouseButton button, bool dbl) {
+  SendCancelMode(this);
+  DefaultHandler(m);
+  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+  if (dbl) {
+    if (controlStyle_.Contains(csClickEvents) && button == mbLeft) DblClick();
+    DoMouseDown(m, button, {ssDouble});
+  } else {
+    if (controlStyle_.Contains(csClickEvents) && button == mbLeft) controlState_.Include(csClicked);
+    DoMouseDown(m, button, {});
+  }
+}
+
+void TControl::WMMouseUp(TMessage& m, TMouseButton button) {
+  DefaultHandler(m);
+  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(false);
+  if (button == mbLeft && controlState_.Contains(csClicked)) {
+    controlState_.Exclude(csClicked);
+    TPoint p = MsgPos(m);
+    TRect r = ClientRect();
+    if (PtInRect(&r, p)) Click();
+  }
+  DoMouseUp(m, button);
+}
+
+void TControl::DoMouseDown(TMessage& m, TMouseButton button, TShiftState shift) {
+  if (controlStyle_.Contains(csNoStdEvents)) return;
+  MouseDown(button, KeysToShiftState(static_cast<WORD>(m.WParam)) + shift, GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+}
+
+void TControl::DoMouseUp(TMessage& m, TMouseButton button) {
+  if (controlStyle_.Contains(csNoStdEvents)) return;
+  MouseUp(button, KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+}
+
+void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseDown) OnMouseDown(this, b, s, x, y); }
+void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseUp) OnMouseUp(this, b, s, x, y); }
+void TControl::MouseMove(TShiftState s, int x, int y) { if (OnMouseMove) OnMouseMove(this, s, x, y); }
+bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, s, delta, pos, handled);
+  return handled;
+}
+void TControl::Click() { if (OnClick) OnClick(this); }
+void TControl::DblClick() { if (OnDblClick) OnDblClick(this); }
+void TControl::Resize() { if (OnResize) OnResize(this); }
+
+void TControl::SendCancelMode(TControl* sender) {
+  // Tells the form (and through it an open pop-up) that a mouse action starts elsewhere.
+  for (TControl* c = this; c; c = c->parent_) {
+    if (auto* f = dynamic_cast<TCustomForm*>(c)) {
+      f->SendCancelMode(sender);
+      return;
+    }
+  }
+}
+
+bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
+void TControl::SetMouseCapture(bool v) {
+  if (MouseCapture() == v) return;
+  SetCaptureControl(v ? this : nullptr);
+}
+
+bool TControl::CanResize(int&, int&) { return true; }
+
+bool TControl::CheckNewSize(int& w, int& h) {
+  if (!CanResize(w, h)) return false;
+  auto limit = [](int v, int lo, int hi) {
+    if (lo > 0 && v < lo) return lo;
+    if (hi > 0 && v > hi) return hi;
+    return v;
+  };
+  w = std::max(0, limit(w, constraints_.MinWidth(), constraints_.MaxWidth()));
+  h = std::max(0, limit(h, constraints_.MinHeight(), constraints_.MaxHeight()));
+  return true;
+}
+
+void TControl::SetBounds(int l, int t, int w, int h) {
+  if (!CheckNewSize(w, h)) return;
+  if (l == left_ && t == top_ && w == width_ && h == height_) return;
+  InvalidateControl(visible_, false);
+  bool sized = w != width_ || h != height_;
+  left_ = l;
+  top_ = t;
+  width_ = w;
+  height_ = h;
+  Invalidate();
+  RequestAlign();
+  if (sized && !ComponentState().Contains(csLoading)) Resize();
+}
+
+TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
+
+void TControl::SetClientWidth(int v) { SetWidth(width_ - ClientWidth() + v); }
+void TControl::SetClientHeight(int v) { SetHeight(height_ - ClientHeight() + v); }
+
+TPoint TControl::ClientOrigin() {
+  if (!parent_) return Point(left_, top_);
+  TPoint p = parent_->ClientOrigin();
+  return Point(p.x + left_, p.y + top_);
+}
+
+TPoint TControl::ClientToScreen(TPoint p) {
+  TPoint o = ClientOrigin();
+  return Point(p.x + o.x, p.y + o.y);
+}
+
+TPoint TControl::ScreenToClient(TPoint p) {
+  TPoint o = ClientOrigin();
+  return Point(p.x - o.x, p.y - o.y);
+}
+
+void TControl::SetAlign(TAlign v) {
+  if (v == align_) return;
+  align_ = v;
+  RequestAlign();
+}
+
+void TControl::SetAutoSize(bool v) {
+  if (v == autoSize_) return;
+  autoSize_ = v;
+  if (v) AdjustSize();
+}
+
+void TControl::RequestAlign() {
+  if (parent_) parent_->AlignControl(this);
+}
+
+void TControl::SetVisible(bool v) {
+  if (v == visible_) return;
+  VisibleChanging();
+  visible_ = v;
+  Perform(CM_VISIBLECHANGED, v ? 1 : 0, 0);
+  RequestAlign();
+}
+
+void TControl::SetEnabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  Perform(CM_ENABLEDCHANGED, 0, 0);
+}
+
+void TControl::SetText(const AnsiString& v) {
+  if (GetText() == v) return;
+  text_ = v;
+  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated()) {
+    WideString s = AnsiToWide(v);
+    SetWindowTextW(w->handle_, reinterpret_cast<LPCWSTR>(s.c_str()));
+  }
+  Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TControl::SetColor(TColor v) {
+  if (v == color_) {
+    parentColor_ = false;
+    return;
+  }
+  color_ = v;
+  parentColor_ = false;
+  Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TControl::SetParentColor(bool v) {
+  if (v == parentColor_) return;
+  parentColor_ = v;
+  if (parent_ && v) Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
+
+void TControl::SetParentFont(bool v) {
+  if (v == parentFont_) return;
+  parentFont_ = v;
+  if (parent_ && v) Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+
+void TControl::SetParentShowHint(bool v) {
+  if (v == parentShowHint_) return;
+  parentShowHint_ = v;
+  if (parent_ && v) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+}
+
+void TControl::SetShowHint(bool v) {
+  showHint_ = v;
+  parentShowHint_ = false;
+  if (auto* w = dynamic_cast<TWinControl*>(this)) w->NotifyControls(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::SetCursor(TCursor v) {
+  cursor_ = v;
+  Perform(CM_CURSORCHANGED, 0, 0);
+}
+
+void TControl::FontChanged() {
+  if (!inFontSync_) parentFont_ = false;
+  Perform(CM_FONTCHANGED, 0, 0);
+}
+
+void TControl::Changed() { Perform(CM_CHANGED, 0, reinterpret_cast<LPARAM>(this)); }
+
+void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }
+void TControl::CMVisibleChanged(TMessage& m) { InvalidateControl(m.WParam != 0, false); }
+void TControl::CMFontChanged(TMessage&) {
+  if (autoSize_) AdjustSize();
+  Invalidate();
+}
+void TControl::CMColorChanged(TMessage&) { Invalidate(); }
+void TControl::CMParentFontChanged(TMessage&) {
+  if (!parentFont_ || !parent_) return;
+  inFontSync_ = true;
+  font_.Assign(*parent_->Font());
+  inFontSync_ = false;
+}
+void TControl::CMParentColorChanged(TMessage&) {
+  if (!parentColor_ || !parent_) return;
+  SetColor(parent_->Color());
+  parentColor_ = true;
+}
+void TControl::CMParentShowHintChanged(TMessage&) {
+  if (!parentShowHint_ || !parent_) return;
+  showHint_ = parent_->ShowHint();
+  if (auto* w = dynamic_cast<TWinControl*>(this)) w->NotifyControls(CM_PARENTSHOWHINTCHANGED);
+}
+void TControl::CMTextChanged(TMessage&) { Invalidate(); }
+void TControl::CMMouseEnter(TMessage& m) {
+  if (parent_) parent_->Perform(CM_MOUSEENTER, 0, m.LParam ? m.LParam : reinterpret_cast<LPARAM>(this));
+  if (m.LParam == 0 && OnMouseEnter) OnMouseEnter(this);
+}
+void TControl::CMMouseLeave(TMessage& m) {
+  if (parent_) parent_->Perform(CM_MOUSELEAVE, 0, m.LParam ? m.LParam : reinterpret_cast<LPARAM>(this));
+  if (m.LParam == 0 && OnMouseLeave) OnMouseLeave(this);
+}
+
+void TControl::InvalidateControl(bool isVisible, bool isOpaque) {
+  if (!parent_ || !parent_->HandleAllocated() || !isVisible) return;
+  TRect r = BoundsRect();
+  InvalidateRect(parent_->handle_, &r, !(isOpaque || controlStyle_.Contains(csOpaque)));
+}
+
+void TControl::Invalidate() { InvalidateControl(visible_, controlStyle_.Contains(csOpaque)); }
+
+void TControl::Update() {
+  if (parent_) parent_->Update();
+}
+
+void TControl::Repaint() {
+  if (!visible_ || !parent_ || !parent_->HandleAllocated()) return;
+  Invalidate();
+  parent_->Update();
+}
+
+void TControl::SetZOrder(bool topMost) {
+  if (!parent_) return;
+  auto& list = parent_->controls_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  if (topMost) list.push_back(this);
+  else list.insert(list.begin(), this);
+  Invalidate();
+}
+
+void TControl::BringToFront() { SetZOrder(true); }
+void TControl::SendToBack() { SetZOrder(false); }
+
+// ---- Window procedure ---------------------------------------------------------------------------
+
+LRESULT CALLBACK StdWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
+  auto* control = static_cast<TWinControl*>(GetPropW(wnd, kControlProp));
+  if (!control) return DefWindowProcW(wnd, msg, w, l);
+  TMessage m{msg, w, l, 0};
+  control->MainWndProc(m);
+  if (msg == WM_NCDESTROY) {
+    RemovePropW(wnd, kControlProp);
+    if (control->handle_ == wnd) {
+      control->handle_ = nullptr;
+      control->showing_ = false;
+    }
+  }
+  return m.Result;
+}
+
+LRESULT CALLBACK InitWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
+  TWinControl* control = g_creationControl;
+  g_creationControl = nullptr;
+  if (!control) return DefWindowProcW(wnd, msg, w, l);
+  control->handle_ = wnd;
+  SetPropW(wnd, kControlProp, control);
+  SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StdWndProc));
+  return StdWndProc(wnd, msg, w, l);
+}
+
+// ---- TWinControl ---------------------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
+  brush_.SetColor(color_);
+}
+
+TWinControl::~TWinControl() {
+  Destroying();
+  if (handle_) {
+    // Children first, then our window; from now on no message reaches this object.
+    DestroyWindowHandle();
+  }
+  while (!controls_.empty() || !winControls_.empty()) {
+    TControl* c = !winControls_.empty() ? static_cast<TControl*>(winControls_.back()) : controls_.back();
+    RemoveControl(c);
+    delete c;
+  }
+}
+
+TControl* TWinControl::Controls(int i) const {
+  int n = static_cast<int>(controls_.size());
+  if (i < 0 || i >= ControlCount()) throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
+  if (i < n) return controls_[i];
+  return winControls_[i - n];
+}
+
+TWinControl* TWinControl::FromHandle(HWND wnd) {
+  if (!wnd) return nullptr;
+  return static_cast<TWinControl*>(GetPropW(wnd, kControlProp));
+}
+
+void TWinControl::InsertControl(TControl* c) {
+  if (auto* w = dynamic_cast<TWinControl*>(c)) {
+    winControls_.push_back(w);
+    tabList_.push_back(w);
+  } else {
+    controls_.push_back(c);
+  }
+  c->parent_ = this;
+  c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+  c->Perform(CM_PARENTFONTCHANGED, 0, 0);
+  c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+  if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateControlState();
+  else if (HandleAllocated()) c->Invalidate();
+  AlignControl(c);
+  Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(c), 1);
+}
+
+void TWinControl::RemoveControl(TControl* c) {
+  Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(c), 0);
+  if (mouseControl_ == c) mouseControl_ = nullptr;
+  if (g_captureControl == c) SetCaptureControl(nullptr);
+  if (auto* w = dynamic_cast<TWinControl*>(c)) {
+    if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(w, true);
+    w->DestroyHandle();
+    winControls_.erase(std::remove(winControls_.begin(), winControls_.end(), w), winControls_.end());
+    tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), w), tabList_.end());
+  } else {
+    c->InvalidateControl(c->visible_, false);
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+  }
+  c->parent_ = nullptr;
+  if (!ComponentState().Contains(csDestroying)) Realign();
+}
+
+bool TWinControl::ContainsControl(TControl* c) const {
+  while (c && c != this) c = c->parent_;
+  return c == this;
+}
+
+TControl* TWinControl::ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls) {
+  auto hit = [&](TControl* c) {
+    TRect r = c->BoundsRect();
+    return c->visible_ && (c->enabled_ || allowDisabled) && PtInRect(&r, pos) &&
+           c->Perform(CM_HITTEST, 0, MAKELPARAM(pos.x - c->left_, pos.y - c->top_)) != 0;
+  };
+  if (allowWinControls)
+    for (auto it = winControls_.rbegin(); it != winControls_.rend(); ++it)
+      if (hit(*it)) return *it;
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+    if (hit(*it)) return *it;
+  return nullptr;
+}
+
+void TWinControl::Broadcast(TMessage& m) {
+  for (int i = 0; i < ControlCount(); ++i) {
+    Controls(i)->WindowProc(m);
+    if (m.Result != 0) return;
+  }
+}
+
+void TWinControl::NotifyControls(UINT msg) {
+  TMessage m{msg, 0, 0, 0};
+  Broadcast(m);
+}
+
+HWND TWinControl::Handle() {
+  HandleNeeded();
+  return handle_;
+}
+
+void TWinControl::HandleNeeded() {
+  if (handle_) return;
+  if (parent_) parent_->HandleNeeded();
+  CreateHandle();
+}
+
+void TWinControl::SetParentWindow(HWND v) {
+  if (v == parentWindow_) return;
+  if (handle_ && !parent_) DestroyHandle();
+  parentWindow_ = v;
+  UpdateControlState();
+}
+
+void TWinControl::CreateParams(TCreateParams& p) {
+  p.Caption = text_;
+  p.Style = WS_CHILD | WS_CLIPSIBLINGS;
+  if (controlStyle_.Contains(csAcceptsControls)) p.Style |= WS_CLIPCHILDREN;
+  if (!enabled_) p.Style |= WS_DISABLED;
+  if (tabStop_) p.Style |= WS_TABSTOP;
+  p.X = left_;
+  p.Y = top_;
+  p.Width = width_;
+  p.Height = height_;
+  p.WndParent = parent_ ? parent_->Handle() : parentWindow_;
+  p.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  p.WindowClass.lpfnWndProc = DefWindowProcW;
+  p.WindowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  p.WindowClass.hInstance = GetModuleHandleW(nullptr);
+  WideString name = AnsiToWide(ClassName());
+  p.WinClassName.assign(name.begin(), name.end());
+}
+
+void TWinControl::CreateSubClass(TCreateParams& p, const wchar_t* controlClassName) {
+  WNDCLASSW wc{};
+  if (GetClassInfoW(nullptr, controlClassName, &wc)) {
+    // Keep our own class's byte-sized bits but take the system class's procedure.
+    UINT keep = p.WindowClass.style & (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS);
+    p.WindowClass = wc;
+    p.WindowClass.style = (wc.style & ~(CS_VREDRAW | CS_HREDRAW | CS_GLOBALCLASS)) | keep;
+    p.WindowClass.hInstance = GetModuleHandleW(nullptr);
+  }
+}
+
+void TWinControl::CreateWnd() {
+  TCreateParams p;
+  CreateParams(p);
+  if (p.WndParent == nullptr && (p.Style & WS_CHILD))
+    throw EInvalidOperation("Element '" + Name() + "' hat kein übergeordnetes Fenster");
+  defWndProc_ = p.WindowClass.lpfnWndProc;
+  WNDCLASSW existing{};
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  bool registered = GetClassInfoW(inst, p.WinClassName.c_str(), &existing) && existing.lpfnWndProc == InitWndProc;
+  if (!registered) {
+    if (existing.lpfnWndProc) UnregisterClassW(p.WinClassName.c_str(), inst);
+    WNDCLASSW wc = p.WindowClass;
+    wc.lpfnWndProc = InitWndProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = p.WinClassName.c_str();
+    if (!RegisterClassW(&wc)) throw EOutOfResources("Fensterklasse kann nicht registriert werden");
+  }
+  CreateWindowHandle(p);
+  if (!handle_) throw EOutOfResources("Fenster kann nicht erzeugt werden");
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), 0);
+}
+
+void TWinControl::CreateWindowHandle(const TCreateParams& p) {
+  g_creationControl = this;
+  WideString caption = AnsiToWide(p.Caption);
+  CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), reinterpret_cast<LPCWSTR>(caption.c_str()), p.Style, p.X, p.Y,
+                  p.Width, p.Height, p.WndParent, nullptr, GetModuleHandleW(nullptr), p.Param);
+  g_creationControl = nullptr;
+}
+
+void TWinControl::CreateHandle() {
+  if (handle_) return;
+  controlState_.Include(csCreating);
+  try {
+    CreateWnd();
+  } catch (...) {
+    controlState_.Exclude(csCreating);
+    throw;
+  }
+  controlState_.Exclude(csCreating);
+  // Children keep their stacking order in the new window.
+  for (TWinControl* c : winControls_)
+    if (c->handle_) SetWindowPos(c->handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  UpdateBounds();
+  Realign();
+}
+
+void TWinControl::DestroyWnd() {
+  // The window's text survives the window.
+  text_ = GetText();
+  DestroyWindowHandle();
+}
+
+void TWinControl::DestroyWindowHandle() {
+  controlState_.Include(csDestroyingHandle);
+  HWND h = handle_;
+  if (h) DestroyWindow(h);
+  handle_ = nullptr;
+  showing_ = false;
+  controlState_.Exclude(csDestroyingHandle);
+}
+
+void TWinControl::DestroyHandle() {
+  if (!handle_) return;
+  for (TWinControl* c : winControls_) c->DestroyHandle();
+  DestroyWnd();
+}
+
+void TWinControl::RecreateWnd() {
+  if (!handle_) return;
+  DestroyHandle();
+  UpdateControlState();
+}
+
+void TWinControl::UpdateShowing() {
+  bool show = visible_ && !controlState_.Contains(csReadingState);
+  if (show) {
+    if (!handle_) CreateHandle();
+    for (size_t i = 0; i < winControls_.size(); ++i) winControls_[i]->UpdateShowing();
+  }
+  if (handle_ && showing_ != show) {
+    showing_ = show;
+    try {
+      Perform(CM_SHOWINGCHANGED, 0, 0);
+    } catch (...) {
+      showing_ = !show;
+      throw;
+    }
+  }
+}
+
+void TWinControl::UpdateControlState() {
+  TWinControl* c = this;
+  while (c->parent_) {
+    c = c->parent_;
+    if (!c->showing_) return;
+  }
+  if (dynamic_cast<TCustomForm*>(c) || c->parentWindow_) UpdateShowing();
+}
+
+void TWinControl::CMShowingChanged(TMessage&) {
+  SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
+                   (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+void TWinControl::UpdateBounds() {
+  if (!handle_) return;
+  TRect r{};
+  GetWindowRect(handle_, &r);
+  if (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD) {
+    HWND p = GetParent(handle_);
+    if (p) MapWindowPoints(nullptr, p, reinterpret_cast<POINT*>(&r), 2);
+  }
+  bool sized = RectWidth(r) != width_ || RectHeight(r) != height_;
+  left_ = r.left;
+  top_ = r.top;
+  width_ = RectWidth(r);
+  height_ = RectHeight(r);
+  if (sized) RequestAlign();
+}
+
+void TWinControl::SetBounds(int l, int t, int w, int h) {
+  if (!CheckNewSize(w, h)) return;
+  if (l == left_ && t == top_ && w == width_ && h == height_) return;
+  bool sized = w != width_ || h != height_;
+  if (handle_ && !IsIconic(handle_)) {
+    SetWindowPos(handle_, nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The window may have refused part of it; WM_WINDOWPOSCHANGED read it back.
+  } else {
+    left_ = l;
+    top_ = t;
+    width_ = w;
+    height_ = h;
+    if (sized && !ComponentState().Contains(csLoading)) Resize();
+  }
+  RequestAlign();
+}
+
+TRect TWinControl::ClientRect() {
+  TRect r{};
+  GetClientRect(Handle(), &r);
+  return r;
+}
+
+void TWinControl::SetBorderWidth(int v) {
+  if (v == borderWidth_) return;
+  borderWidth_ = v;
+  if (handle_) {
+    Realign();
+    Invalidate();
+  }
+}
+
+void TWinControl::EnableAlign() {
+  if (--alignLevel_ == 0 && controlState_.Contains(csAlignmentNeeded)) Realign();
+}
+
+void TWinControl::AlignControl(TControl* c) {
+  if (!handle_ || ComponentState().Contains(csDestroying)) return;
+  if (alignLevel_ != 0) {
+    controlState_.Include(csAlignmentNeeded);
+    return;
+  }
+  DisableAlign();
+  TRect r = ClientRect();
+  try {
+    AlignControls(c, r);
+  } catch (...) {
+    controlState_.Exclude(csAlignmentNeeded);
+    --alignLevel_;
+    throw;
+  }
+  controlState_.Exclude(csAlignmentNeeded);
+  --alignLevel_;
+}
+
+void TWinControl::AdjustClientRect(TRect& r) { InflateRect(&r, -borderWidth_, -borderWidth_); }
+
+void TWinControl::AlignControls(TControl* aControl, TRect& rect) {
+  AdjustClientRect(rect);
+  auto before = [](TControl* a, TControl* b, TAlign al) {
+    switch (al) {
+      case alTop: return a->top_ < b->top_;
+      case alBottom: return a->top_ + a->height_ >= b->top_ + b->height_;
+      case alLeft: return a->left_ < b->left_;
+      case alRight: return a->left_ + a->width_ >= b->left_ + b->width_;
+      default: return false;
+    }
+  };
+  for (TAlign al : {alTop, alBottom, alLeft, alRight, alClient}) {
+    std::vector<TControl*> list;
+    if (aControl && aControl->visible_ && aControl->align_ == al) list.push_back(aControl);
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      if (c == aControl || c->align_ != al || !c->visible_) continue;
+      size_t j = 0;
+      while (j < list.size() && !before(c, list[j], al)) ++j;
+      list.insert(list.begin() + j, c);
+    }
+    for (TControl* c : list) {
+      int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
+      switch (al) {
+        case alTop:
+          l = rect.left; t = rect.top; w = RectWidth(rect);
+          break;
+        case alBottom:
+          l = rect.left; t = rect.bottom - h; w = RectWidth(rect);
+          break;
+        case alLeft:
+          l = rect.left; t = rect.top; h = RectHeight(rect);
+          break;
+        case alRight:
+          l = rect.right - w; t = rect.top; h = RectHeight(rect);
+          break;
+        case alClient:
+          l = rect.left; t = rect.top; w = RectWidth(rect); h = RectHeight(rect);
+          break;
+        default: break;
+      }
+      c->SetBounds(l, t, std::max(0, w), std::max(0, h));
+      // Constraints may have refused part of it; the rest is laid out from what it took.
+      switch (al) {
+        case alTop: rect.top += c->height_; break;
+        case alBottom: rect.bottom -= c->height_; break;
+        case alLeft: rect.left += c->width_; break;
+        case alRight: rect.right -= c->width_; break;
+        default: break;
+      }
+    }
+  }
+}
+
+void TWinControl::Invalidate() {
+  if (handle_) InvalidateRect(handle_, nullptr, !controlStyle_.Contains(csOpaque));
+}
+
+void TWinControl::Update() {
+  if (handle_) UpdateWindow(handle_);
+}
+
+void TWinControl::SetZOrder(bool topMost) {
+  if (!parent_) {
+    if (handle_) SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
+  auto& list = parent_->winControls_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  if (topMost) list.push_back(this);
+  else list.insert(list.begin(), this);
+  if (handle_) SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+AnsiString TWinControl::GetText() const {
+  if (!handle_) return text_;
+  int n = GetWindowTextLengthW(handle_);
+  std::u16string w(static_cast<size_t>(n) + 1, u'\0');
+  n = GetWindowTextW(handle_, reinterpret_cast<LPWSTR>(w.data()), n + 1);
+  w.resize(std::max(0, n));
+  return WideToAnsi(w);
+}
+
+void TWinControl::SetTabStop(bool v) {
+  if (v == tabStop_) return;
+  tabStop_ = v;
+  if (handle_) {
+    LONG s = GetWindowLongW(handle_, GWL_STYLE);
+    SetWindowLongW(handle_, GWL_STYLE, v ? (s | WS_TABSTOP) : (s & ~WS_TABSTOP));
+  }
+  Perform(CM_TABSTOPCHANGED, 0, 0);
+}
+
+int TWinControl::TabOrder() const {
+  if (!parent_) return -1;
+  auto& l = parent_->tabList_;
+  auto it = std::find(l.begin(), l.end(), this);
+  return it == l.end() ? -1 : static_cast<int>(it - l.begin());
+}
+
+void TWinControl::SetTabOrder(int v) {
+  if (!parent_) return;
+  auto& l = parent_->tabList_;
+  auto it = std::find(l.begin(), l.end(), this);
+  if (it == l.end()) return;
+  l.erase(it);
+  v = std::clamp(v, 0, static_cast<int>(l.size()));
+  l.insert(l.begin() + v, this);
+}
+
+bool TWinControl::CanFocus() {
+  TCustomForm* form = GetParentForm(this);
+  if (!form) return false;
+  for (TWinControl* c = this; c != form; c = c->parent_)
+    if (!c || !c->visible_ || !c->enabled_) return false;
+  return form->visible_ && form->enabled_;
+}
+
+bool TWinControl::Focused() { return handle_ && GetFocus() == handle_; }
+
+void TWinControl::SetFocus() {
+  if (TCustomForm* form = GetParentForm(this)) form->FocusControl(this);
+  else if (parentWindow_) ::SetFocus(Handle());
+  else throw EInvalidOperation("Element '" + Name() + "' hat kein übergeordnetes Fenster");
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+  for (TWinControl* c : tabList_) {
+    list.push_back(c);
+    c->GetTabOrderList(list);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward, bool checkTabStop, bool checkParent) {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  if (list.empty()) return nullptr;
+  int n = static_cast<int>(list.size());
+  auto it = std::find(list.begin(), list.end(), cur);
+  int start = it == list.end() ? (forward ? n - 1 : 0) : static_cast<int>(it - list.begin());
+  int i = start;
+  do {
+    if (forward) {
+      if (++i == n) i = 0;
+    } else {
+      if (i == 0) i = n;
+      --i;
+    }
+    TWinControl* c = list[i];
+    if (c->CanFocus() && (!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this)) return c;
+  } while (i != start);
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* cur, bool forward, bool checkTabStop) {
+  if (TWinControl* c = FindNextControl(cur, forward, checkTabStop, !checkTabStop)) c->SetFocus();
+}
+
+// ---- Keys ------------------------------------------------------------------------------------------
+
+void TWinControl::KeyDown(Word& key, TShiftState shift) { if (OnKeyDown) OnKeyDown(this, key, shift); }
+void TWinControl::KeyUp(Word& key, TShiftState shift) { if (OnKeyUp) OnKeyUp(this, key, shift); }
+void TWinControl::KeyPress(char& key) { if (OnKeyPress) OnKeyPress(this, key); }
+
+bool TWinControl::DoKeyDown(TMessage& m) {
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this && form->KeyPreview() && form->DoKeyDown(m)) return true;
+  if (!controlStyle_.Contains(csNoStdEvents)) {
+    Word key = static_cast<Word>(m.WParam);
+    KeyDown(key, KeyDataToShiftState(m.LParam));
+    m.WParam = key;
+    if (key == 0) return true;
+  }
+  return false;
+}
+
+bool TWinControl::DoKeyUp(TMessage& m) {
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this && form->KeyPreview() && form->DoKeyUp(m)) return true;
+  if (!controlStyle_.Contains(csNoStdEvents)) {
+    Word key = static_cast<Word>(m.WParam);
+    KeyUp(key, KeyDataToShiftState(m.LParam));
+    m.WParam = key;
+    if (key == 0) return true;
+  }
+  return false;
+}
+
+bool TWinControl::DoKeyPress(TMessage& m) {
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this && form->KeyPreview() && form->DoKeyPress(m)) return true;
+  if (!controlStyle_.Contains(csNoStdEvents)) {
+    uint8_t b = 0;
+    if (!Utf16ToCp1252(static_cast<char16_t>(m.WParam), b)) b = '?';
+    char ch = static_cast<char>(b);
+    KeyPress(ch);
+    if (static_cast<uint8_t>(ch) != b) m.WParam = Cp1252ToUtf16(static_cast<uint8_t>(ch));
+    if (ch == 0) return true;
+  }
+  return false;
+}
+
+void TWinControl::CNKeyDown(TMessage& m) {
+  m.Result = 1;
+  if (Perform(CM_CHILDKEY, m.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
+  UINT mask = 0;
+  switch (m.WParam) {
+    case VK_TAB: mask = DLGC_WANTTAB; break;
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: mask = DLGC_WANTARROWS; break;
+    case VK_RETURN: case VK_EXECUTE: case VK_ESCAPE: case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
+  }
+  if (mask != 0 && Perform(CM_WANTSPECIALKEY, m.WParam, 0) == 0 && (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->Perform(CM_DIALOGKEY, m.WParam, m.LParam) != 0) return;
+  }
+  m.Result = 0;
+}
+
+void TWinControl::CNChar(TMessage& m) {
+  m.Result = 1;
+  if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) return;
+  }
+  m.Result = 0;
+}
+
+void TWinControl::CNSysChar(TMessage& m) {
+  m.Result = 0;
+  if (m.WParam == VK_SPACE) return;
+  TCustomForm* form = GetParentForm(this);
+  if (form) m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
+}
+
+void TWinControl::DoEnter() { if (OnEnter) OnEnter(this); }
+void TWinControl::DoExit() { if (OnExit) OnExit(this); }
+
+// ---- Message flow ------------------------------------------------------------------------------
+
+void TWinControl::MainWndProc(TMessage& m) {
+  try {
+    WindowProc(m);
+  } catch (...) {
+    if (Application) Application->HandleException(this);
+  }
+}
+
+bool TWinControl::IsControlMouseMsg(TMessage& m) {
+  TControl* c = nullptr;
+  TPoint p = MsgPos(m);
+  if (GetCapture() == handle_) {
+    if (g_captureControl && g_captureControl->parent_ == this) c = g_captureControl;
+  } else {
+    c = ControlAtPos(p, false);
+  }
+  if (!c) return false;
+  m.Result = c->Perform(m.Msg, m.WParam, MAKELPARAM(p.x - c->left_, p.y - c->top_));
+  return true;
+}
+
+void TWinControl::UpdateMouseControl(TPoint pos) {
+  TControl* c = ControlAtPos(pos, false);
+  if (c == mouseControl_) return;
+  if (mouseControl_) mouseControl_->Perform(CM_MOUSELEAVE, 0, 0);
+  mouseControl_ = c;
+  if (mouseControl_) mouseControl_->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+void TWinControl::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_SETFOCUS: {
+      TCustomForm* form = GetParentForm(this);
+      if (form && !form->SetFocusedControl(this)) return;
+      break;
+    }
+    case WM_KILLFOCUS:
+      if (controlState_.Contains(csFocusing)) return;
+      break;
+    case WM_NCHITTEST:
+      TControl::WndProc(m);
+      return;
+    case WM_MOUSEMOVE:
+      if (!trackingMouse_ && handle_) {
+        TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, handle_, 0};
+        trackingMouse_ = TrackMouseEvent(&t) != 0;
+        Perform(CM_MOUSEENTER, 0, 0);
+      }
+      UpdateMouseControl(MsgPos(m));
+      break;
+    case WM_MOUSELEAVE:
+      trackingMouse_ = false;
+      if (mouseControl_) {
+        mouseControl_->Perform(CM_MOUSELEAVE, 0, 0);
+        mouseControl_ = nullptr;
+      }
+      Perform(CM_MOUSELEAVE, 0, 0);
+      return;
+    default:
+      break;
+  }
+  if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) {
+    if (IsControlMouseMsg(m)) return;
+  } else if (m.Msg >= WM_KEYFIRST && m.Msg <= WM_KEYLAST) {
+    // Keys reach the handlers below through Dispatch.
+  }
+  TControl::WndProc(m);
+}
+
+void TWinControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_PAINT: WMPaint(m); return;
+    case WM_ERASEBKGND: WMEraseBkgnd(m); return;
+    case WM_SIZE: WMSize(m); return;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(m); return;
+    case WM_KEYDOWN: case WM_SYSKEYDOWN:
+      if (!DoKeyDown(m)) DefaultHandler(m);
+      return;
+    case WM_KEYUP: case WM_SYSKEYUP:
+      if (!DoKeyUp(m)) DefaultHandler(m);
+      return;
+    case WM_CHAR:
+      if (!DoKeyPress(m)) DefaultHandler(m);
+      return;
+    case CN_KEYDOWN: CNKeyDown(m); return;
+    case CN_KEYUP: CNKeyUp(m); return;
+    case CN_CHAR: CNChar(m); return;
+    case CN_SYSKEYDOWN: CNSysKeyDown(m); return;
+    case CN_SYSCHAR: CNSysChar(m); return;
+    case CM_DIALOGKEY: CMDialogKey(m); return;
+    case CM_DIALOGCHAR: CMDialogChar(m); return;
+    case CM_ENTER: CMEnter(m); return;
+    case CM_EXIT: CMExit(m); return;
+    case CM_SHOWINGCHANGED: CMShowingChanged(m); return;
+    case CM_FOCUSCHANGED: Broadcast(m); return;
+    case WM_COMMAND:
+      if (!DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) DefaultHandler(m);
+      return;
+    case WM_NOTIFY:
+      if (!DoControlMsg(reinterpret_cast<NMHDR*>(m.LParam)->hwndFrom, m)) DefaultHandler(m);
+      return;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case WM_COMPAREITEM: {
+      HWND h = nullptr;
+      if (m.Msg == WM_DRAWITEM) h = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
+      else if (m.Msg == WM_DELETEITEM) h = reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->hwndItem;
+      else if (m.Msg == WM_COMPAREITEM) h = reinterpret_cast<COMPAREITEMSTRUCT*>(m.LParam)->hwndItem;
+      else if (handle_) h = GetDlgItem(handle_, static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam)->CtlID));
+      if (!DoControlMsg(h, m)) DefaultHandler(m);
+      return;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+      if (!DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) DefaultHandler(m);
+      return;
+    case WM_SETTEXT:
+      DefaultHandler(m);
+      Perform(CM_TEXTCHANGED, 0, 0);
+      return;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(m.WParam) == handle_ && LOWORD(m.LParam) == HTCLIENT) {
+        TCursor cur = cursor_;
+        TPoint p = ScreenToClient(MouseCursorPos());
+        if (TControl* c = ControlAtPos(p, false)) cur = c->Cursor();
+        if (Screen && Screen->Cursor() != crDefault) cur = Screen->Cursor();
+        if (cur != crDefault && Screen) {
+          ::SetCursor(Screen->Cursors(cur));
+          m.Result = 1;
+          return;
+        }
+      }
+      DefaultHandler(m);
+      return;
+    default:
+      TControl::Dispatch(m);
+  }
+}
+
+bool TWinControl::DoControlMsg(HWND h, TMessage& m) {
+  TWinControl* c = FromHandle(h);
+  if (!c || c == this) return false;
+  m.Result = c->Perform(m.Msg + CN_BASE, m.WParam, m.LParam);
+  return true;
+}
+
+void TWinControl::DefaultHandler(TMessage& m) {
+  if (!handle_) {
+    TControl::DefaultHandler(m);
+    return;
+  }
+  switch (m.Msg) {
+    case WM_CTLCOLORMSGBOX + CN_BASE: case WM_CTLCOLOREDIT + CN_BASE: case WM_CTLCOLORLISTBOX + CN_BASE:
+    case WM_CTLCOLORBTN + CN_BASE: case WM_CTLCOLORDLG + CN_BASE: case WM_CTLCOLORSCROLLBAR + CN_BASE:
+    case WM_CTLCOLORSTATIC + CN_BASE: {
+      HDC dc = reinterpret_cast<HDC>(m.WParam);
+      SetTextColor(dc, ColorToRGB(font_.Color()));
+      SetBkColor(dc, ColorToRGB(brush_.Color()));
+      m.Result = reinterpret_cast<LRESULT>(brush_.Handle());
+      return;
+    }
+    default:
+      break;
+  }
+  if (m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) {
+    // Unhandled reflections end here, as on the platform.
+    m.Result = 0;
+    return;
+  }
+  if (m.Msg >= CM_BASE && m.Msg < CN_BASE) {
+    TControl::DefaultHandler(m);
+    return;
+  }
+  m.Result = CallWindowProcW(defWndProc_ ? defWndProc_ : DefWindowProcW, handle_, m.Msg, m.WParam, m.LParam);
+}
+
+void TWinControl::WMPaint(TMessage& m) {
+  if (!controlState_.Contains(csCustomPaint) && controls_.empty()) {
+    DefaultHandler(m);
+    return;
+  }
+  if (doubleBuffered_ && m.WParam == 0) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(handle_, &ps);
+    TRect r = ClientRect();
+    TBitmap buffer(std::max<int>(1, RectWidth(r)), std::max<int>(1, RectHeight(r)));
+    HDC mem = buffer.Canvas()->Handle();
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
+    TMessage inner{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
+    PaintHandler(inner);
+    BitBlt(dc, 0, 0, RectWidth(r), RectHeight(r), mem, 0, 0, SRCCOPY);
+    EndPaint(handle_, &ps);
+    return;
+  }
+  PaintHandler(m);
+}
+
+void TWinControl::PaintHandler(TMessage& m) {
+  PAINTSTRUCT ps{};
+  HDC dc = reinterpret_cast<HDC>(m.WParam);
+  if (!dc) dc = BeginPaint(handle_, &ps);
+  if (controls_.empty()) {
+    PaintWindow(dc);
+  } else {
+    int saved = SaveDC(dc);
+    int clip = SIMPLEREGION;
+    for (TControl* c : controls_) {
+      if (c->visible_ && c->controlStyle_.Contains(csOpaque)) {
+        clip = ExcludeClipRect(dc, c->left_, c->top_, c->left_ + c->width_, c->top_ + c->height_);
+        if (clip == NULLREGION) break;
+      }
+    }
+    if (clip != NULLREGION) PaintWindow(dc);
+    RestoreDC(dc, saved);
+  }
+  PaintControls(dc, nullptr);
+  if (m.WParam == 0) EndPaint(handle_, &ps);
+}
+
+void TWinControl::PaintWindow(HDC dc) {
+  TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
+  DefaultHandler(m);
+}
+
+void TWinControl::PaintControls(HDC dc, TControl* first) {
+  auto it = controls_.begin();
+  if (first) it = std::find(controls_.begin(), controls_.end(), first);
+  for (; it != controls_.end(); ++it) {
+    TControl* c = *it;
+    TRect r = c->BoundsRect();
+    if (!c->visible_ || !RectVisible(dc, &r)) continue;
+    if (controlState_.Contains(csPaintCopy)) c->controlState_.Include(csPaintCopy);
+    int saved = SaveDC(dc);
+    POINT org;
+    GetWindowOrgEx(dc, &org);
+    SetWindowOrgEx(dc, org.x - c->left_, org.y - c->top_, nullptr);
+    IntersectClipRect(dc, 0, 0, c->width_, c->height_);
+    c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    RestoreDC(dc, saved);
+    c->controlState_.Exclude(csPaintCopy);
+  }
+}
+
+void TWinControl::PaintTo(HDC dc, int x, int y) {
+  HandleNeeded();
+  controlState_.Include(csPaintCopy);
+  int saved = SaveDC(dc);
+  POINT org;
+  GetWindowOrgEx(dc, &org);
+  SetWindowOrgEx(dc, org.x - x, org.y - y, nullptr);
+  IntersectClipRect(dc, 0, 0, width_, height_);
+  UINT edge = 0, flags = 0;
+  LONG ex = GetWindowLongW(handle_, GWL_EXSTYLE), st = GetWindowLongW(handle_, GWL_STYLE);
+  if (ex & WS_EX_CLIENTEDGE) {
+    edge = EDGE_SUNKEN;
+    flags = BF_RECT | BF_ADJUST;
+  } else if (st & WS_BORDER) {
+    edge = BDR_OUTER;
+    flags = BF_RECT | BF_ADJUST | BF_MONO;
+  }
+  if (flags) {
+    TRect r = Rect(0, 0, width_, height_);
+    ::DrawEdge(dc, &r, edge, flags);
+    GetWindowOrgEx(dc, &org);
+    SetWindowOrgEx(dc, org.x - r.left, org.y - r.top, nullptr);
+    IntersectClipRect(dc, 0, 0, RectWidth(r), RectHeight(r));
+  }
+  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  for (TWinControl* c : winControls_)
+    if (c->visible_) c->PaintTo(dc, c->left_, c->top_);
+  RestoreDC(dc, saved);
+  controlState_.Exclude(csPaintCopy);
+}
+
+void TWinControl::WMEraseBkgnd(TMessage& m) {
+  TRect r = ClientRect();
+  ::FillRect(reinterpret_cast<HDC>(m.WParam), &r, brush_.Handle());
+  m.Result = 1;
+}
+
+void TWinControl::WMSize(TMessage& m) {
+  UpdateBounds();
+  DefaultHandler(m);
+  Realign();
+  if (!ComponentState().Contains(csLoading)) Resize();
+}
+
+void TWinControl::WMWindowPosChanged(TMessage& m) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(m.LParam);
+  bool sized = !(wp->flags & SWP_NOSIZE);
+  DefaultHandler(m);  // sends WM_SIZE / WM_MOVE
+  if (!sized) UpdateBounds();
+}
+
+void TWinControl::CMEnabledChanged(TMessage& m) {
+  if (!enabled_ && parent_) {
+    if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(this, false);
+  }
+  if (handle_) EnableWindow(handle_, enabled_);
+  TControl::CMEnabledChanged(m);
+}
+
+void TWinControl::CMVisibleChanged(TMessage&) {
+  if (!visible_ && parent_) {
+    if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(this, false);
+  }
+  UpdateControlState();
+}
+
+void TWinControl::CMFontChanged(TMessage& m) {
+  if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), 0);
+  NotifyControls(CM_PARENTFONTCHANGED);
+  TControl::CMFontChanged(m);
+}
+
+void TWinControl::CMColorChanged(TMessage& m) {
+  brush_.SetColor(color_);
+  NotifyControls(CM_PARENTCOLORCHANGED);
+  TControl::CMColorChanged(m);
+}
+
+void TWinControl::CMTextChanged(TMessage& m) { TControl::CMTextChanged(m); }
+
+// ---- Canvas of a control ---------------------------------------------------------------------
+
+void TControlCanvas::CreateHandle() {
+  auto* win = dynamic_cast<TWinControl*>(control_);
+  HWND h = win ? win->Handle() : (control_->Parent() ? control_->Parent()->Handle() : nullptr);
+  if (!h) throw EInvalidOperation("Leinwand ohne Fenster");
+  ownDC_ = GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+  dcWindow_ = h;
+  if (!win) {
+    SetWindowOrgEx(ownDC_, -control_->Left(), -control_->Top(), nullptr);
+    IntersectClipRect(ownDC_, 0, 0, control_->Width(), control_->Height());
+  }
+  SetHandle(ownDC_);
+}
+
+void TControlCanvas::FreeHandle() {
+  if (!ownDC_) return;
+  SetHandle(nullptr);
+  ReleaseDC(dcWindow_, ownDC_);
+  ownDC_ = nullptr;
+  dcWindow_ = nullptr;
+}
+
+// ---- TGraphicControl / TCustomControl -----------------------------------------------------------
+
+TGraphicControl::TGraphicControl(TComponent* AOwner)
+    : TControl(AOwner), canvas_(std::make_unique<TControlCanvas>(this)) {}
+
+TGraphicControl::~TGraphicControl() { canvas_->FreeHandle(); }
+
+void TGraphicControl::Dispatch(TMessage& m) {
+  if (m.Msg == WM_PAINT) {
+    if (m.WParam && !ComponentState().Contains(csDestroying)) {
+      canvas_->Lock();
+      canvas_->FreeHandle();
+      canvas_->SetHandle(reinterpret_cast<HDC>(m.WParam));
+      try {
+        Paint();
+      } catch (...) {
+        canvas_->SetHandle(nullptr);
+        canvas_->Unlock();
+        throw;
+      }
+      canvas_->SetHandle(nullptr);
+      canvas_->Unlock();
+    }
+    return;
+  }
+  TControl::Dispatch(m);
+}
+
+TCustomControl::TCustomControl(TComponent* AOwner)
+    : TWinControl(AOwner), canvas_(std::make_unique<TControlCanvas>(this)) {}
+
+TCustomControl::~TCustomControl() { canvas_->FreeHandle(); }
+
+void TCustomControl::Dispatch(TMessage& m) {
+  if (m.Msg == WM_PAINT) {
+    controlState_.Include(csCustomPaint);
+    try {
+      TWinControl::Dispatch(m);
+    } catch (...) {
+      controlState_.Exclude(csCustomPaint);
+      throw;
+    }
+    controlState_.Exclude(csCustomPaint);
+    return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+void TCustomControl::PaintWindow(HDC dc) {
+  canvas_->Lock();
+  canvas_->FreeHandle();
+  canvas_->SetHandle(dc);
+  try {
+    Paint();
+  } catch (...) {
+    canvas_->SetHandle(nullptr);
+    canvas_->Unlock();
+    throw;
+  }
+  canvas_->SetHandle(nullptr);
+  canvas_->Unlock();
+}
+
+void TCustomControl::DestroyWnd() {
+  canvas_->FreeHandle();
+  TWinControl::DestroyWnd();
+}
+
+namespace controls {
+void Initialize() {}
+void Finalize() { g_captureControl = nullptr; }
+}  // namespace controls

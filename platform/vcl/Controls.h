@@ -1,0 +1,427 @@
+// Controls: the control tree on real windows. TControl (no window: paints on its
+// parent), TWinControl (a window of its own class, made on demand), TGraphicControl and
+// TCustomControl; messages go MainWndProc -> WindowProc (WndProc) -> Dispatch.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
+
+class TWinControl;
+class TCustomForm;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+enum TControlStyleItem {
+  csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed,
+  csSetCaption, csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible,
+  csReplicatable, csNoStdEvents, csDisplayDragImage, csReflector, csActionClient, csMenuEvents
+};
+using TControlStyle = TSmallSet<TControlStyleItem>;
+
+enum TControlStateItem {
+  csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing,
+  csCreating, csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
+};
+using TControlState = TSmallSet<TControlStateItem>;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSmallSet<TShiftStateItem>;
+
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
+                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
+                  crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+                  crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17,
+                  crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+
+GLAS_DECLARE_EXCEPTION(EInvalidOperation, Exception);
+GLAS_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
+
+// What CreateParams fills for CreateWnd.
+struct TCreateParams {
+  AnsiString Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  HWND WndParent = nullptr;
+  void* Param = nullptr;
+  WNDCLASSW WindowClass{};
+  std::wstring WinClassName;
+};
+
+// Size limits; 0 means no limit.
+class TSizeConstraints : public TPersistent {
+ public:
+  AnsiString ClassName() const override { return "TSizeConstraints"; }
+  int MinWidth() const { return minWidth_; }
+  int MaxWidth() const { return maxWidth_; }
+  int MinHeight() const { return minHeight_; }
+  int MaxHeight() const { return maxHeight_; }
+  void SetMinWidth(int v);
+  void SetMaxWidth(int v);
+  void SetMinHeight(int v);
+  void SetMaxHeight(int v);
+  std::function<void()> OnChange;
+
+ private:
+  int minWidth_ = 0, maxWidth_ = 0, minHeight_ = 0, maxHeight_ = 0;
+};
+
+class TControlCanvas;
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+  AnsiString ClassName() const override { return "TControl"; }
+
+  // ---- Tree
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* AParent);
+  bool HasParent() const { return parent_ != nullptr; }
+
+  // ---- Messages
+  LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // Replaceable, as the platform's WindowProc property; defaults to WndProc.
+  std::function<void(TMessage&)> WindowProc;
+  virtual void WndProc(TMessage& Message);
+  virtual void Dispatch(TMessage& Message);
+  virtual void DefaultHandler(TMessage& Message);
+
+  // ---- Bounds
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  void SetBoundsRect(const TRect& r) { SetBounds(r.left, r.top, RectWidth(r), RectHeight(r)); }
+  virtual TRect ClientRect();
+  int ClientWidth() { return RectWidth(ClientRect()); }
+  int ClientHeight() { return RectHeight(ClientRect()); }
+  void SetClientWidth(int v);
+  void SetClientHeight(int v);
+  TPoint ClientOrigin();
+  TPoint ClientToScreen(TPoint p);
+  TPoint ScreenToClient(TPoint p);
+  TSizeConstraints* Constraints() { return &constraints_; }
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign v);
+  bool AutoSize() const { return autoSize_; }
+  virtual void SetAutoSize(bool v);
+
+  // ---- State
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool v);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const { return enabled_; }
+  virtual void SetEnabled(bool v);
+  TControlStyle ControlStyle() const { return controlStyle_; }
+  void SetControlStyle(TControlStyle v) { controlStyle_ = v; }
+  TControlState ControlState() const { return controlState_; }
+  void SetControlState(TControlState v) { controlState_ = v; }
+
+  // ---- Look
+  virtual AnsiString Caption() const { return GetText(); }
+  void SetCaption(const AnsiString& v) { SetText(v); }
+  virtual AnsiString GetText() const { return text_; }
+  virtual void SetText(const AnsiString& v);
+  TColor Color() const { return color_; }
+  void SetColor(TColor v);
+  TFont* Font() { return &font_; }
+  void SetFont(TFont* v) { font_.Assign(*v); }
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool v);
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool v);
+  bool ParentShowHint() const { return parentShowHint_; }
+  void SetParentShowHint(bool v);
+  const AnsiString& Hint() const { return hint_; }
+  void SetHint(const AnsiString& v) { hint_ = v; }
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool v);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor v);
+  bool MouseCapture() const;
+  void SetMouseCapture(bool v);
+
+  virtual void Invalidate();
+  void Repaint();
+  virtual void Update();
+  void Refresh() { Repaint(); }
+  void BringToFront();
+  void SendToBack();
+
+  std::function<void(TObject*)> OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+
+  virtual void Click();
+  virtual void DblClick();
+
+ protected:
+  friend class TWinControl;
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  virtual void Resize();
+  virtual void AdjustSize() {}
+  virtual bool CanResize(int& NewWidth, int& NewHeight);
+  bool CheckNewSize(int& NewWidth, int& NewHeight);
+  void RequestAlign();
+  virtual void FontChanged();
+  virtual void Changed();
+  virtual void VisibleChanging() {}
+  void InvalidateControl(bool IsVisible, bool IsOpaque);
+  void SendCancelMode(TControl* Sender);
+  virtual void SetZOrder(bool TopMost);
+
+  // Message handlers
+  void DoMouseDown(TMessage& m, TMouseButton Button, TShiftState Shift);
+  void DoMouseUp(TMessage& m, TMouseButton Button);
+  void WMMouseDown(TMessage& m, TMouseButton Button, bool Double);
+  void WMMouseUp(TMessage& m, TMouseButton Button);
+  virtual void CMEnabledChanged(TMessage& m);
+  virtual void CMVisibleChanged(TMessage& m);
+  virtual void CMFontChanged(TMessage& m);
+  virtual void CMColorChanged(TMessage& m);
+  virtual void CMParentFontChanged(TMessage& m);
+  virtual void CMParentColorChanged(TMessage& m);
+  virtual void CMParentShowHintChanged(TMessage& m);
+  virtual void CMTextChanged(TMessage& m);
+  virtual void CMMouseEnter(TMessage& m);
+  virtual void CMMouseLeave(TMessage& m);
+  virtual void CMHitTest(TMessage& m) { m.Result = HTCLIENT; }
+
+  TWinControl* parent_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true, enabled_ = true, autoSize_ = false;
+  TAlign align_ = alNone;
+  TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  TControlState controlState_;
+  TColor color_ = clWindow;
+  TFont font_;
+  bool parentColor_ = true, parentFont_ = true, parentShowHint_ = true, showHint_ = false;
+  bool inFontSync_ = false;
+  AnsiString text_, hint_;
+  TCursor cursor_ = crDefault;
+  TSizeConstraints constraints_;
+  int anchorMoveLevel_ = 0;
+};
+
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+  AnsiString ClassName() const override { return "TWinControl"; }
+
+  // ---- Children: graphic controls first, then windowed ones, as the platform lists them.
+  int ControlCount() const { return static_cast<int>(controls_.size() + winControls_.size()); }
+  TControl* Controls(int Index) const;
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+  bool ContainsControl(TControl* Control) const;
+  TControl* ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWinControls = false);
+  void Broadcast(TMessage& Message);
+  void NotifyControls(UINT Msg);
+
+  // ---- Window
+  HWND Handle();
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  void HandleNeeded();
+  void RecreateWnd();
+  HWND ParentWindow() const { return parentWindow_; }
+  void SetParentWindow(HWND v);
+  bool Showing() const { return showing_; }
+  static TWinControl* FromHandle(HWND Wnd);
+
+  // ---- Focus and keys
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool v);
+  int TabOrder() const;
+  void SetTabOrder(int v);
+  virtual bool CanFocus();
+  bool Focused();
+  virtual void SetFocus();
+  void GetTabOrderList(std::vector<TWinControl*>& List);
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+
+  // ---- Layout
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int v);
+  void DisableAlign() { ++alignLevel_; }
+  void EnableAlign();
+  void Realign() { AlignControl(nullptr); }
+  void AlignControl(TControl* AControl);
+  TRect ClientRect() override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void Invalidate() override;
+  void Update() override;
+  void PaintTo(HDC DC, int X, int Y);
+  bool DoubleBuffered() const { return doubleBuffered_; }
+  void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+  TBrush* Brush() { return &brush_; }
+  AnsiString GetText() const override;
+
+  std::function<void(TObject*)> OnEnter, OnExit;
+  TKeyEvent OnKeyDown, OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+  // Every window message arrives here first; no exception leaves it.
+  void MainWndProc(TMessage& Message);
+
+ protected:
+  friend class TControl;
+  friend class TCustomForm;
+  friend LRESULT CALLBACK StdWndProc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK InitWndProc(HWND, UINT, WPARAM, LPARAM);
+
+  virtual void CreateParams(TCreateParams& Params);
+  void CreateSubClass(TCreateParams& Params, const wchar_t* ControlClassName);
+  virtual void CreateWnd();
+  virtual void CreateWindowHandle(const TCreateParams& Params);
+  virtual void DestroyWnd();
+  virtual void DestroyWindowHandle();
+  void CreateHandle();
+  void DestroyHandle();
+  void UpdateShowing();
+  void UpdateControlState();
+  void UpdateBounds();
+  virtual void AlignControls(TControl* AControl, TRect& Rect);
+  virtual void AdjustClientRect(TRect& Rect);
+  virtual void PaintWindow(HDC DC);
+  void PaintHandler(TMessage& m);
+  void PaintControls(HDC DC, TControl* First);
+  virtual void SetZOrder(bool TopMost) override;
+
+  virtual void KeyDown(Word& Key, TShiftState Shift);
+  virtual void KeyUp(Word& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  bool DoKeyDown(TMessage& m);
+  bool DoKeyUp(TMessage& m);
+  bool DoKeyPress(TMessage& m);
+  virtual void DoEnter();
+  virtual void DoExit();
+  bool DoControlMsg(HWND ControlHandle, TMessage& m);
+  bool IsControlMouseMsg(TMessage& m);
+  void UpdateMouseControl(TPoint ClientPos);
+
+  virtual void WMPaint(TMessage& m);
+  virtual void WMEraseBkgnd(TMessage& m);
+  virtual void WMSize(TMessage& m);
+  virtual void WMWindowPosChanged(TMessage& m);
+  virtual void CNKeyDown(TMessage& m);
+  virtual void CNKeyUp(TMessage& m) { m.Result = 0; }
+  virtual void CNChar(TMessage& m);
+  virtual void CNSysKeyDown(TMessage& m) { m.Result = 0; }
+  virtual void CNSysChar(TMessage& m);
+  virtual void CMDialogKey(TMessage& m) { Broadcast(m); }
+  virtual void CMDialogChar(TMessage& m) { Broadcast(m); }
+  virtual void CMEnter(TMessage&) { DoEnter(); }
+  virtual void CMExit(TMessage&) { DoExit(); }
+  virtual void CMShowingChanged(TMessage& m);
+  void CMEnabledChanged(TMessage& m) override;
+  void CMVisibleChanged(TMessage& m) override;
+  void CMFontChanged(TMessage& m) override;
+  void CMColorChanged(TMessage& m) override;
+  void CMTextChanged(TMessage& m) override;
+
+  HWND handle_ = nullptr;
+  HWND parentWindow_ = nullptr;
+  WNDPROC defWndProc_ = nullptr;
+  std::vector<TControl*> controls_;
+  std::vector<TWinControl*> winControls_;
+  std::vector<TWinControl*> tabList_;
+  bool showing_ = false, tabStop_ = false, doubleBuffered_ = false, trackingMouse_ = false;
+  int borderWidth_ = 0, alignLevel_ = 0;
+  TBrush brush_;
+  TControl* mouseControl_ = nullptr;
+};
+
+// A canvas on a control's window (or its parent's, for a control without one).
+class TControlCanvas : public TCanvas {
+ public:
+  explicit TControlCanvas(TControl* Control) : control_(Control) {}
+  ~TControlCanvas() override { FreeHandle(); }
+  void FreeHandle();
+
+ protected:
+  void CreateHandle() override;
+
+ private:
+  TControl* control_;
+  HDC ownDC_ = nullptr;
+  HWND dcWindow_ = nullptr;
+};
+
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  AnsiString ClassName() const override { return "TGraphicControl"; }
+  TCanvas* Canvas() { return canvas_.get(); }
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  virtual void Paint() {}
+  std::unique_ptr<TControlCanvas> canvas_;
+};
+
+class TCustomControl : public TWinControl {
+ public:
+  explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+  AnsiString ClassName() const override { return "TCustomControl"; }
+  TCanvas* Canvas() { return canvas_.get(); }
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  virtual void Paint() {}
+  void PaintWindow(HDC DC) override;
+  void DestroyWnd() override;
+  std::unique_ptr<TControlCanvas> canvas_;
+};
+
+// The mouse and the capture, as the platform's Mouse object and GetCaptureControl.
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* Control);
+TPoint MouseCursorPos();
+TWinControl* FindControl(HWND Handle);
+TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
+
+TShiftState KeysToShiftState(WORD Keys);
+TShiftState KeyDataToShiftState(LPARAM KeyData);
+TShiftState KeyboardStateToShiftState();
+// True when Caption has "&" before the character (case-insensitive), as Alt accelerators.
+bool IsAccel(WORD VK, const AnsiString& Caption);
+AnsiString StripHotkey(const AnsiString& Caption);
+
+namespace controls {
+void Initialize();
+void Finalize();
+}  // namespace controls

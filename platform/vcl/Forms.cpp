@@ -1,0 +1,1034 @@
+#include "platform/vcl/Forms.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <climits>
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+std::function<void(const AnsiString&)> ShowMessageProc;
+std::function<void(UINT)> MessageBeepProc;
+std::function<void(const AnsiString&, const AnsiString&)> ShowErrorProc;
+
+namespace {
+
+int g_focusCount = 0;
+const UINT_PTR kHintShowTimer = 1;
+const UINT_PTR kHintHideTimer = 2;
+
+void MessageBoxAnsi(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags) {
+  WideString t = AnsiToWide(text), c = AnsiToWide(caption);
+  MessageBoxW(owner, reinterpret_cast<LPCWSTR>(t.c_str()), reinterpret_cast<LPCWSTR>(c.c_str()), flags);
+}
+
+bool SendFocusMessage(HWND wnd, UINT msg) {
+  int count = g_focusCount;
+  SendMessageW(wnd, msg, 0, 0);
+  return g_focusCount == count;
+}
+
+}  // namespace
+
+void ShowMessage(const AnsiString& msg) {
+  if (ShowMessageProc) {
+    ShowMessageProc(msg);
+    return;
+  }
+  HWND owner = Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated() ? Screen->ActiveForm()->Handle() : nullptr;
+  MessageBoxAnsi(owner, msg, Application ? Application->Title() : AnsiString(), MB_OK);
+}
+
+void DoMessageBeep(UINT type) {
+  if (MessageBeepProc) MessageBeepProc(type);
+  else ::MessageBeep(type);
+}
+
+AnsiString GetShortHint(const AnsiString& hint) {
+  size_t p = hint.find('|');
+  return p == AnsiString::npos ? hint : hint.substr(0, p);
+}
+
+AnsiString GetLongHint(const AnsiString& hint) {
+  size_t p = hint.find('|');
+  return p == AnsiString::npos ? hint : hint.substr(p + 1);
+}
+
+TCustomForm* GetParentForm(TControl* c) {
+  if (!c) return nullptr;
+  while (c->Parent()) c = c->Parent();
+  return dynamic_cast<TCustomForm*>(c);
+}
+
+TCustomForm* ValidParentForm(TControl* c) {
+  TCustomForm* f = GetParentForm(c);
+  if (!f) throw EInvalidOperation("Element '" + (c ? c->Name() : AnsiString()) + "' hat kein übergeordnetes Formular");
+  return f;
+}
+
+// ---- TCustomForm ---------------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), pixelsPerInch_(graphics::ScreenPixelsPerInch()) {
+  formState_.Include(fsCreating);
+  visible_ = false;
+  controlStyle_ = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  left_ = 0;
+  top_ = 0;
+  width_ = 320;
+  height_ = 240;
+  parentFont_ = false;
+  SetColor(clBtnFace);
+  canvas_ = std::make_unique<TControlCanvas>(this);
+  if (Screen) Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  BeforeDestruction();
+  canvas_->FreeHandle();
+  if (Screen) Screen->RemoveForm(this);
+  if (Application && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+  // Children go while this is still a form, so that focus bookkeeping finds it.
+  Destroying();
+  if (handle_) DestroyWindowHandle();
+  while (ControlCount() > 0) {
+    TControl* c = Controls(ControlCount() - 1);
+    RemoveControl(c);
+    delete c;
+  }
+}
+
+void TCustomForm::AfterConstruction() {
+  if (created_) return;
+  created_ = true;
+  formState_.Exclude(fsCreating);
+  DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (Screen) {
+    // A destroyed form is no longer anyone's focus.
+    if (Screen->focusedForm_ == this) Screen->focusedForm_ = nullptr;
+    if (Screen->activeForm_ == this) Screen->activeForm_ = nullptr;
+    if (Screen->activeControl_ && GetParentForm(Screen->activeControl_) == this) Screen->activeControl_ = nullptr;
+  }
+  try {
+    DoDestroy();
+  } catch (...) {
+    if (Application) Application->HandleException(this);
+  }
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+void TCustomForm::DoDestroy() {
+  if (OnDestroy) OnDestroy(this);
+}
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+void TCustomForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
+}
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(HDC dc) {
+  canvas_->Lock();
+  canvas_->FreeHandle();
+  canvas_->SetHandle(dc);
+  try {
+    Paint();
+  } catch (...) {
+    canvas_->SetHandle(nullptr);
+    canvas_->Unlock();
+    throw;
+  }
+  canvas_->SetHandle(nullptr);
+  canvas_->Unlock();
+}
+
+void TCustomForm::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  p.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  p.ExStyle = 0;
+  p.WndParent = parentWindow_ ? parentWindow_ : (Application ? Application->Handle() : nullptr);
+  if (!enabled_) p.Style |= WS_DISABLED;
+  switch (borderStyle_) {
+    case bsNone: p.Style |= WS_POPUP; break;
+    case bsSingle: p.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsToolWindow: p.Style |= WS_CAPTION | WS_BORDER; p.ExStyle |= WS_EX_TOOLWINDOW; break;
+    case bsSizeable: p.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsSizeToolWin: p.Style |= WS_CAPTION | WS_THICKFRAME; p.ExStyle |= WS_EX_TOOLWINDOW; break;
+    case bsDialog:
+      p.Style |= WS_POPUP | WS_CAPTION;
+      p.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+      break;
+  }
+  if (borderStyle_ != bsNone) {
+    if (borderIcons_.Contains(biSystemMenu)) p.Style |= WS_SYSMENU;
+    if (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) {
+      if (borderIcons_.Contains(biMinimize)) p.Style |= WS_MINIMIZEBOX;
+      if (borderIcons_.Contains(biMaximize)) p.Style |= WS_MAXIMIZEBOX;
+    }
+    if (borderIcons_.Contains(biHelp) && borderStyle_ == bsDialog) p.ExStyle |= WS_EX_CONTEXTHELP;
+  }
+  if (formStyle_ == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
+  p.WindowClass.style = CS_DBLCLKS;
+}
+
+void TCustomForm::CreateWnd() { TWinControl::CreateWnd(); }
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
+  if (v == borderStyle_) return;
+  borderStyle_ = v;
+  RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons v) {
+  if (v == borderIcons_) return;
+  borderIcons_ = v;
+  RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle v) {
+  if (v == formStyle_) return;
+  formStyle_ = v;
+  if (handle_)
+    SetWindowPos(handle_, v == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TWindowState TCustomForm::WindowState() const {
+  if (handle_) {
+    if (IsIconic(handle_)) return wsMinimized;
+    if (IsZoomed(handle_)) return wsMaximized;
+    if (showing_) return wsNormal;
+  }
+  return windowState_;
+}
+
+void TCustomForm::SetWindowState(TWindowState v) {
+  windowState_ = v;
+  if (handle_ && showing_) {
+    static const int kCmd[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+    ShowWindow(handle_, kCmd[v]);
+  }
+}
+
+TMonitor* TCustomForm::Monitor() { return Screen ? Screen->MonitorFromWindow(Handle()) : nullptr; }
+
+void TCustomForm::SetVisible(bool v) {
+  if (formState_.Contains(fsCreating) && created_) return;
+  if (v) formState_.Include(fsVisible);
+  else formState_.Exclude(fsVisible);
+  TWinControl::SetVisible(v);
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+void TCustomForm::CMShowingChanged(TMessage&) {
+  if (showing_) {
+    formState_.Include(fsShowing);
+    try {
+      DoShow();
+    } catch (...) {
+      if (Application) Application->HandleException(this);
+    }
+    formState_.Exclude(fsShowing);
+    TRect area{};
+    bool centre = false;
+    if (position_ == poScreenCenter) {
+      area = Rect(0, 0, Screen ? Screen->Width() : GetSystemMetrics(SM_CXSCREEN),
+                  Screen ? Screen->Height() : GetSystemMetrics(SM_CYSCREEN));
+      centre = true;
+    } else if (position_ == poDesktopCenter) {
+      area = Screen ? Screen->DesktopRect() : Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+      centre = true;
+    } else if (position_ == poMainFormCenter || position_ == poOwnerFormCenter) {
+      TCustomForm* other = position_ == poMainFormCenter ? (Application ? Application->MainForm() : nullptr)
+                                                          : dynamic_cast<TCustomForm*>(Owner());
+      if (other && other != this) {
+        area = other->BoundsRect();
+        centre = true;
+      }
+    }
+    if (centre) {
+      int x = area.left + (RectWidth(area) - width_) / 2;
+      int y = area.top + (RectHeight(area) - height_) / 2;
+      SetBounds(std::max<int>(area.left, x), std::max<int>(area.top, y), width_, height_);
+    }
+    static const int kCmd[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
+    ShowWindow(handle_, kCmd[windowState_]);
+    if (formStyle_ == fsStayOnTop)
+      SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else {
+    try {
+      DoHide();
+    } catch (...) {
+      if (Application) Application->HandleException(this);
+    }
+    ShowWindow(handle_, SW_HIDE);
+    if (active_) SetActive(false);
+  }
+}
+
+void TCustomForm::SetActive(bool v) {
+  active_ = v;
+  if (v) {
+    if (!activeControl_) activeControl_ = FindNextControl(nullptr, true, true, false);
+    SetWindowFocus();
+  }
+}
+
+void TCustomForm::SetWindowFocus() {
+  TWinControl* c = activeControl_ && activeControl_->CanFocus() ? activeControl_ : this;
+  if (c->HandleAllocated() || c == this) ::SetFocus(c->Handle());
+}
+
+void TCustomForm::SetActiveControl(TWinControl* c) {
+  if (c == activeControl_) return;
+  if (c && (c == this || GetParentForm(c) != this || (!ComponentState().Contains(csLoading) && !c->CanFocus())))
+    throw EInvalidOperation("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten");
+  activeControl_ = c;
+  if (!ComponentState().Contains(csLoading) && active_) SetWindowFocus();
+}
+
+void TCustomForm::FocusControl(TWinControl* c) {
+  bool wasActive = active_;
+  SetActiveControl(c);
+  if (!wasActive) SetFocus();
+}
+
+void TCustomForm::SetFocus() {
+  if (active_) return;
+  if (!visible_ || !enabled_)
+    throw EInvalidOperation("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten");
+  SetWindowFocus();
+}
+
+void TCustomForm::DefocusControl(TWinControl* c, bool removing) {
+  if (removing && focusedControl_ && c->ContainsControl(focusedControl_)) focusedControl_ = c->Parent();
+  if (activeControl_ && c->ContainsControl(activeControl_)) {
+    activeControl_ = nullptr;
+    if (active_ && !ComponentState().Contains(csDestroying) && handle_) SetWindowFocus();
+  }
+  if (Screen && Screen->activeControl_ && c->ContainsControl(Screen->activeControl_)) Screen->activeControl_ = nullptr;
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+  ++g_focusCount;
+  activeControl_ = control != this ? control : nullptr;
+  if (Screen) {
+    Screen->activeControl_ = control;
+    Screen->activeForm_ = this;
+    Screen->ToFront(this);
+  }
+  if (control->controlState_.Contains(csFocusing)) return false;
+  control->controlState_.Include(csFocusing);
+  bool ok = false;
+  do {
+    if (Screen && Screen->focusedForm_ != this) {
+      if (Screen->focusedForm_) {
+        HWND h = Screen->focusedForm_->handle_;
+        Screen->focusedForm_ = nullptr;
+        if (h && !SendFocusMessage(h, CM_DEACTIVATE)) break;
+      }
+      Screen->focusedForm_ = this;
+      if (!SendFocusMessage(handle_, CM_ACTIVATE)) break;
+    }
+    if (!focusedControl_) focusedControl_ = this;
+    if (focusedControl_ != control) {
+      bool aborted = false;
+      while (focusedControl_ && !focusedControl_->ContainsControl(control)) {
+        HWND h = focusedControl_->handle_;
+        focusedControl_ = focusedControl_->Parent();
+        if (h && !SendFocusMessage(h, CM_EXIT)) {
+          aborted = true;
+          break;
+        }
+      }
+      if (aborted) break;
+      while (focusedControl_ != control) {
+        TWinControl* c = control;
+        while (c->Parent() != focusedControl_) c = c->Parent();
+        focusedControl_ = c;
+        if (!SendFocusMessage(c->Handle(), CM_ENTER)) {
+          aborted = true;
+          break;
+        }
+      }
+      if (aborted) break;
+      Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+    }
+    ok = true;
+  } while (false);
+  control->controlState_.Exclude(csFocusing);
+  if (ok && Screen && Screen->OnActiveControlChange) Screen->OnActiveControlChange(Screen);
+  return ok;
+}
+
+void TCustomForm::SendCancelMode(TControl* sender) {
+  if (active_ && activeControl_) activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+}
+
+void TCustomForm::CMDialogKey(TMessage& m) {
+  if (GetKeyState(VK_MENU) >= 0) {
+    switch (m.WParam) {
+      case VK_TAB:
+        if (GetKeyState(VK_CONTROL) >= 0) {
+          SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+          m.Result = 1;
+          return;
+        }
+        break;
+      case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+        if (activeControl_ && activeControl_->Parent()) {
+          activeControl_->Parent()->SelectNext(activeControl_, m.WParam == VK_RIGHT || m.WParam == VK_DOWN, false);
+          m.Result = 1;
+        }
+        return;
+    }
+  }
+  TWinControl::CMDialogKey(m);
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (formState_.Contains(fsModal)) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone) return;
+  if (Application && Application->MainForm() == this) Application->Terminate();
+  else if (action == caHide) Hide();
+  else if (action == caMinimize) SetWindowState(wsMinimized);
+  else Release();
+}
+
+void TCustomForm::Release() { PostMessageW(Handle(), CM_RELEASE, 0, 0); }
+
+void TCustomForm::CloseModal() {
+  TCloseAction action = caNone;
+  if (CloseQuery()) {
+    action = caHide;
+    DoClose(action);
+  }
+  switch (action) {
+    case caNone: modalResult_ = mrNone; break;
+    case caFree: Release(); break;
+    default: break;
+  }
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (visible_ || !enabled_ || formState_.Contains(fsModal) || formStyle_ == fsMDIChild)
+    throw EInvalidOperation("Ein sichtbares Fenster kann nicht modal gemacht werden");
+  if (GetCapture()) SendMessageW(GetCapture(), WM_CANCELMODE, 0, 0);
+  ReleaseCapture();
+  formState_.Include(fsModal);
+  HWND activeWindow = GetActiveWindow();
+  if (Screen) {
+    Screen->saveFocusedList_.insert(Screen->saveFocusedList_.begin(), Screen->focusedForm_);
+    Screen->focusedForm_ = this;
+  }
+  // The other windows of this thread stay disabled while the form is modal.
+  std::vector<HWND> disabled;
+  HWND self = Handle();
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM l) -> BOOL {
+        auto* list = reinterpret_cast<std::vector<HWND>*>(l);
+        if (IsWindowVisible(w) && IsWindowEnabled(w)) list->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&disabled));
+  disabled.erase(std::remove(disabled.begin(), disabled.end(), self), disabled.end());
+  for (HWND w : disabled) EnableWindow(w, FALSE);
+  if (Application) ++Application->modalLevel_;
+  TModalResult result = mrNone;
+  auto restore = [&]() {
+    if (Application) --Application->modalLevel_;
+    for (HWND w : disabled)
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    if (Screen && !Screen->saveFocusedList_.empty()) {
+      Screen->focusedForm_ = Screen->saveFocusedList_.front();
+      Screen->saveFocusedList_.erase(Screen->saveFocusedList_.begin());
+    }
+    formState_.Exclude(fsModal);
+    if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+  };
+  try {
+    Show();
+    SendMessageW(handle_, CM_ACTIVATE, 0, 0);
+    modalResult_ = mrNone;
+    do {
+      Application->HandleMessage();
+      if (Application->Terminated()) modalResult_ = mrCancel;
+      else if (modalResult_ != mrNone) CloseModal();
+    } while (modalResult_ == mrNone);
+    result = modalResult_;
+    SendMessageW(handle_, CM_DEACTIVATE, 0, 0);
+    Hide();
+  } catch (...) {
+    if (handle_) Hide();
+    restore();
+    throw;
+  }
+  restore();
+  return result;
+}
+
+void TCustomForm::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_ACTIVATE:
+      SetActive(LOWORD(m.WParam) != WA_INACTIVE);
+      return;
+    case WM_CLOSE:
+      Close();
+      return;
+    case CM_ACTIVATE:
+      formState_.Include(fsActivated);
+      Activate();
+      return;
+    case CM_DEACTIVATE:
+      Deactivate();
+      return;
+    case CM_RELEASE:
+      delete this;
+      return;
+    case WM_GETMINMAXINFO: {
+      DefaultHandler(m);
+      auto* mm = reinterpret_cast<MINMAXINFO*>(m.LParam);
+      if (constraints_.MinWidth() > 0) mm->ptMinTrackSize.x = constraints_.MinWidth();
+      if (constraints_.MinHeight() > 0) mm->ptMinTrackSize.y = constraints_.MinHeight();
+      if (constraints_.MaxWidth() > 0) mm->ptMaxTrackSize.x = constraints_.MaxWidth();
+      if (constraints_.MaxHeight() > 0) mm->ptMaxTrackSize.y = constraints_.MaxHeight();
+      return;
+    }
+    case WM_SETTEXT:
+      TWinControl::Dispatch(m);
+      return;
+    default:
+      TWinControl::Dispatch(m);
+  }
+}
+
+// ---- Monitors ------------------------------------------------------------------------------------
+
+TRect TMonitorProvider::DesktopWorkArea() {
+  for (const auto& m : Enumerate())
+    if (m.Primary) return m.WorkArea;
+  return TRect{};
+}
+
+std::vector<TMonitorData> TSystemMonitorProvider::Enumerate() {
+  std::vector<TMonitorData> list;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR h, HDC, LPRECT, LPARAM l) -> BOOL {
+        auto* out = reinterpret_cast<std::vector<TMonitorData>*>(l);
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
+        TMonitorData d;
+        d.Handle = h;
+        if (GetMonitorInfoW(h, &mi)) {
+          d.Bounds = mi.rcMonitor;
+          d.WorkArea = mi.rcWork;
+          d.Primary = (mi.dwFlags & MONITORINFOF_PRIMARY) != 0;
+        }
+        out->push_back(d);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&list));
+  return list;
+}
+
+TRect TSystemMonitorProvider::DesktopWorkArea() {
+  TRect r{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  return r;
+}
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), provider_(std::make_unique<TSystemMonitorProvider>()) {}
+
+TScreen::~TScreen() {
+  for (auto& c : cursors_)
+    if (c.second) DestroyCursor(c.second);
+}
+
+void TScreen::AddForm(TCustomForm* f) { forms_.push_back(f); }
+
+void TScreen::RemoveForm(TCustomForm* f) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
+  saveFocusedList_.erase(std::remove(saveFocusedList_.begin(), saveFocusedList_.end(), f), saveFocusedList_.end());
+  std::replace(saveFocusedList_.begin(), saveFocusedList_.end(), f, static_cast<TCustomForm*>(nullptr));
+  if (activeForm_ == f) activeForm_ = nullptr;
+  if (focusedForm_ == f) focusedForm_ = nullptr;
+}
+
+void TScreen::ToFront(TCustomForm* f) {
+  auto it = std::find(forms_.begin(), forms_.end(), f);
+  if (it == forms_.end() || it == forms_.begin()) return;
+  forms_.erase(it);
+  forms_.insert(forms_.begin(), f);
+  if (OnActiveFormChange) OnActiveFormChange(this);
+}
+
+void TScreen::SetCursor(TCursor v) {
+  if (v == cursor_) return;
+  cursor_ = v;
+  if (v == crDefault) {
+    // Moving the cursor onto itself makes the window under it set its own cursor again.
+    TPoint p = MouseCursorPos();
+    SetCursorPos(p.x, p.y);
+  } else {
+    ::SetCursor(Cursors(v));
+  }
+}
+
+HCURSOR TScreen::Cursors(int index) {
+  for (auto& c : cursors_)
+    if (c.first == index) return c.second;
+  static const struct {
+    int id;
+    LPCWSTR res;
+  } kStd[] = {{crArrow, IDC_ARROW}, {crCross, IDC_CROSS}, {crIBeam, IDC_IBEAM}, {crSizeNESW, IDC_SIZENESW},
+              {crSizeNS, IDC_SIZENS}, {crSizeNWSE, IDC_SIZENWSE}, {crSizeWE, IDC_SIZEWE}, {crUpArrow, IDC_UPARROW},
+              {crHourGlass, IDC_WAIT}, {crNo, IDC_NO}, {crAppStart, IDC_APPSTARTING}, {crHelp, IDC_HELP},
+              {crHandPoint, IDC_HAND}, {crSizeAll, IDC_SIZEALL}, {crSQLWait, IDC_WAIT}, {crDrag, IDC_ARROW},
+              {crNoDrop, IDC_NO}, {crHSplit, IDC_SIZEWE}, {crVSplit, IDC_SIZENS}, {crMultiDrag, IDC_ARROW}};
+  if (index == crNone) return nullptr;
+  for (const auto& s : kStd)
+    if (s.id == index) return LoadCursorW(nullptr, s.res);
+  return LoadCursorW(nullptr, IDC_ARROW);
+}
+
+void TScreen::SetCursors(int index, HCURSOR h) {
+  for (auto& c : cursors_) {
+    if (c.first == index) {
+      if (c.second) DestroyCursor(c.second);
+      c.second = h;
+      return;
+    }
+  }
+  cursors_.emplace_back(index, h);
+}
+
+TRect TScreen::DesktopRect() {
+  return Bounds(GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+}
+
+TRect TScreen::WorkAreaRect() { return provider_->DesktopWorkArea(); }
+
+const std::vector<AnsiString>& TScreen::Fonts() {
+  if (fonts_.empty()) {
+    HDC dc = GetDC(nullptr);
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(
+        dc, &lf,
+        [](const LOGFONTW* f, const TEXTMETRICW*, DWORD, LPARAM l) -> int {
+          auto* out = reinterpret_cast<std::vector<AnsiString>*>(l);
+          if (f->lfFaceName[0] != L'@')
+            out->push_back(WideToAnsi(WideString(reinterpret_cast<const char16_t*>(f->lfFaceName))));
+          return 1;
+        },
+        reinterpret_cast<LPARAM>(&fonts_), 0);
+    ReleaseDC(nullptr, dc);
+    std::sort(fonts_.begin(), fonts_.end(), [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
+    fonts_.erase(std::unique(fonts_.begin(), fonts_.end(), [](const AnsiString& a, const AnsiString& b) { return AnsiSameText(a, b); }), fonts_.end());
+  }
+  return fonts_;
+}
+
+void TScreen::RefreshMonitors() {
+  monitors_.clear();
+  int i = 0;
+  for (const auto& d : provider_->Enumerate()) {
+    auto m = std::make_unique<TMonitor>();
+    m->data_ = d;
+    m->num_ = i++;
+    monitors_.push_back(std::move(m));
+  }
+  monitorsRead_ = true;
+}
+
+void TScreen::SetMonitorProvider(TMonitorProvider* p) {
+  provider_.reset(p ? p : new TSystemMonitorProvider());
+  RefreshMonitors();
+}
+
+int TScreen::MonitorCount() {
+  if (!monitorsRead_) RefreshMonitors();
+  return static_cast<int>(monitors_.size());
+}
+
+TMonitor* TScreen::Monitors(int i) {
+  if (!monitorsRead_) RefreshMonitors();
+  if (i < 0 || i >= static_cast<int>(monitors_.size())) throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
+  return monitors_[i].get();
+}
+
+TMonitor* TScreen::PrimaryMonitor() {
+  if (!monitorsRead_) RefreshMonitors();
+  for (auto& m : monitors_)
+    if (m->Primary()) return m.get();
+  return monitors_.empty() ? nullptr : monitors_[0].get();
+}
+
+namespace {
+int64_t DistanceSq(const TRect& r, TPoint p) {
+  int64_t dx = p.x < r.left ? r.left - p.x : (p.x >= r.right ? p.x - r.right + 1 : 0);
+  int64_t dy = p.y < r.top ? r.top - p.y : (p.y >= r.bottom ? p.y - r.bottom + 1 : 0);
+  return dx * dx + dy * dy;
+}
+}  // namespace
+
+TMonitor* TScreen::MonitorFromPoint(TPoint p, TMonitorDefaultTo def) {
+  if (!monitorsRead_) RefreshMonitors();
+  for (auto& m : monitors_) {
+    TRect b = m->BoundsRect();
+    if (PtInRect(&b, p)) return m.get();
+  }
+  if (def == mdNull) return nullptr;
+  if (def == mdPrimary) return PrimaryMonitor();
+  TMonitor* best = nullptr;
+  int64_t bestD = INT64_MAX;
+  for (auto& m : monitors_) {
+    int64_t d = DistanceSq(m->BoundsRect(), p);
+    if (d < bestD) {
+      bestD = d;
+      best = m.get();
+    }
+  }
+  return best;
+}
+
+TMonitor* TScreen::MonitorFromRect(const TRect& r, TMonitorDefaultTo def) {
+  if (!monitorsRead_) RefreshMonitors();
+  TMonitor* best = nullptr;
+  int64_t bestArea = 0;
+  for (auto& m : monitors_) {
+    TRect b = m->BoundsRect(), i{};
+    if (IntersectRect(&i, &b, &r)) {
+      int64_t a = int64_t(RectWidth(i)) * RectHeight(i);
+      if (a > bestArea) {
+        bestArea = a;
+        best = m.get();
+      }
+    }
+  }
+  if (best || def == mdNull) return best;
+  if (def == mdPrimary) return PrimaryMonitor();
+  return MonitorFromPoint(Point(r.left + RectWidth(r) / 2, r.top + RectHeight(r) / 2), mdNearest);
+}
+
+TMonitor* TScreen::MonitorFromWindow(HWND h, TMonitorDefaultTo def) {
+  TRect r{};
+  if (!h || !GetWindowRect(h, &r)) return def == mdNull ? nullptr : PrimaryMonitor();
+  // A window asking for its monitor refreshes the list, as monitors come and go.
+  RefreshMonitors();
+  return MonitorFromRect(r, def);
+}
+
+// ---- Application ---------------------------------------------------------------------------------
+
+LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto* app = reinterpret_cast<TApplication*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+  if (app && msg == WM_TIMER) {
+    try {
+      if (w == kHintShowTimer) app->DoHintTimer();
+      else if (w == kHintHideTimer) app->CancelHint();
+    } catch (...) {
+      app->HandleException(app);
+    }
+    return 0;
+  }
+  if (app && msg == WM_ACTIVATEAPP) app->active_ = w != 0;
+  return DefWindowProcW(h, msg, w, l);
+}
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = AppWndProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TApplication";
+  RegisterClassW(&wc);
+  handle_ = CreateWindowExW(0, L"TApplication", L"", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (handle_) SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  AnsiString exe = ExeName();
+  size_t slash = exe.find_last_of("\\/");
+  title_ = slash == AnsiString::npos ? exe : exe.substr(slash + 1);
+  size_t dot = title_.rfind('.');
+  if (dot != AnsiString::npos) title_.resize(dot);
+}
+
+TApplication::~TApplication() {
+  CancelHint();
+  delete hintWindow_;
+  hintWindow_ = nullptr;
+  // Forms owned by the application go before its window.
+  Destroying();
+  DestroyComponents();
+  if (handle_) DestroyWindow(handle_);
+}
+
+AnsiString TApplication::ExeName() const {
+  std::u16string w(MAX_PATH, u'\0');
+  DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(w.data()), MAX_PATH);
+  w.resize(n);
+  return WideToAnsi(w);
+}
+
+void TApplication::SetTitle(const AnsiString& v) {
+  title_ = v;
+  WideString w = AnsiToWide(v);
+  if (handle_) SetWindowTextW(handle_, reinterpret_cast<LPCWSTR>(w.c_str()));
+}
+
+void TApplication::SetShowHint(bool v) {
+  showHint_ = v;
+  if (!v) CancelHint();
+}
+
+bool TApplication::IsKeyMsg(MSG& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+  HWND wnd = GetCapture();
+  if (!wnd) {
+    wnd = msg.hwnd;
+    // The nearest of our controls; other windows do not know the reflected messages.
+    while (wnd && !TWinControl::FromHandle(wnd)) wnd = GetParent(wnd);
+    if (!wnd) wnd = msg.hwnd;
+    return SendMessageW(wnd, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+  }
+  if (TWinControl::FromHandle(wnd)) return SendMessageW(wnd, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+  return false;
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    terminated_ = true;
+    return true;
+  }
+  bool handled = false;
+  if (OnMessage) {
+    try {
+      OnMessage(msg, handled);
+    } catch (...) {
+      HandleException(this);
+      handled = true;
+    }
+  }
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_LBUTTONDOWN ||
+       msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN) && hintActive_)
+    CancelHint();
+  if (!handled && !IsKeyMsg(msg) && !(dialogHandle_ && IsDialogMessageW(dialogHandle_, &msg))) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (ProcessMessage(msg)) {
+  }
+}
+
+void TApplication::Idle(const MSG&) {
+  // Hints follow the control under the mouse.
+  if (showHint_) {
+    TControl* c = FindDragTarget(MouseCursorPos(), true);
+    if (c != hintControl_) {
+      CancelHint();
+      hintControl_ = c;
+      if (c && c->ShowHint() && !GetShortHint(c->Hint()).empty() && handle_)
+        hintTimer_ = SetTimer(handle_, kHintShowTimer, static_cast<UINT>(hintPause_), nullptr);
+    }
+  }
+  bool done = true;
+  if (OnIdle) {
+    try {
+      OnIdle(this, done);
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+  if (done) WaitMessage();
+}
+
+void TApplication::HandleMessage() {
+  MSG msg;
+  if (!ProcessMessage(msg)) Idle(msg);
+}
+
+void TApplication::Run() {
+  if (mainForm_) mainForm_->Show();
+  do {
+    try {
+      HandleMessage();
+    } catch (...) {
+      HandleException(this);
+    }
+  } while (!terminated_);
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::HandleException(TObject* sender) {
+  std::exception_ptr p = std::current_exception();
+  if (!p) return;
+  try {
+    std::rethrow_exception(p);
+  } catch (const EAbort&) {
+    // Silent by design.
+  } catch (const std::exception& e) {
+    if (OnException) OnException(sender, e);
+    else ShowException(e);
+  } catch (...) {
+    Exception e("Unbekannter Fehler");
+    if (OnException) OnException(sender, e);
+    else ShowException(e);
+  }
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  AnsiString msg = e.what();
+  if (!msg.empty() && msg.back() > '.') msg += '.';
+  if (ShowErrorProc) ShowErrorProc(title_, msg);
+  else MessageBoxAnsi(nullptr, msg, title_, MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::CancelHint() {
+  if (handle_) {
+    KillTimer(handle_, kHintShowTimer);
+    KillTimer(handle_, kHintHideTimer);
+  }
+  hintTimer_ = 0;
+  if (hintWindow_ && hintWindow_->HandleAllocated()) ShowWindow(hintWindow_->Handle(), SW_HIDE);
+  hintActive_ = false;
+}
+
+void TApplication::DoHintTimer() {
+  KillTimer(handle_, kHintShowTimer);
+  if (hintControl_) ActivateHint(hintControl_, MouseCursorPos());
+}
+
+void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
+  THintInfo info;
+  info.HintControl = control;
+  info.CursorPos = control->ScreenToClient(cursorPos);
+  info.HintPos = Point(cursorPos.x, cursorPos.y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4);
+  info.HintMaxWidth = Screen ? Screen->Width() : 640;
+  info.HintColor = hintColor_;
+  info.CursorRect = control->ClientRect();
+  info.HideTimeout = hintHidePause_;
+  info.HintStr = GetShortHint(control->Hint());
+  bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
+  if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  if (!canShow || info.HintStr.empty()) return;
+  if (!hintWindow_) hintWindow_ = new THintWindow(nullptr);
+  hintWindow_->SetColor(info.HintColor);
+  TRect r = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr);
+  OffsetRect(&r, info.HintPos.x, info.HintPos.y);
+  hintWindow_->ActivateHint(r, info.HintStr);
+  hintActive_ = true;
+  if (info.HideTimeout > 0) SetTimer(handle_, kHintHideTimer, static_cast<UINT>(info.HideTimeout), nullptr);
+}
+
+// ---- Hint window ---------------------------------------------------------------------------------
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  visible_ = false;
+  parentColor_ = false;
+  parentFont_ = false;
+  SetColor(clInfoBk);
+  font_.SetColor(clInfoText);
+}
+
+void THintWindow::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.Style = WS_POPUP | WS_BORDER;
+  p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  p.WndParent = Application ? Application->Handle() : nullptr;
+  p.WindowClass.style = CS_SAVEBITS;
+}
+
+TRect THintWindow::CalcHintRect(int maxWidth, const AnsiString& hint) {
+  TRect r = Rect(0, 0, maxWidth, 0);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font_.Handle());
+  DrawTextAnsi(dc, hint, r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  r.right += 6;
+  r.bottom += 2;
+  return r;
+}
+
+void THintWindow::ActivateHint(TRect r, const AnsiString& hint) {
+  SetText(hint);
+  HWND h = Handle();
+  SetBounds(r.left, r.top, RectWidth(r), RectHeight(r));
+  SetWindowPos(h, HWND_TOPMOST, r.left, r.top, RectWidth(r), RectHeight(r), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  Invalidate();
+}
+
+void THintWindow::Paint() {
+  TRect r = ClientRect();
+  InflateRect(&r, -2, -1);
+  Canvas()->Brush()->SetStyle(bsClear);
+  Canvas()->Font()->Assign(font_);
+  Canvas()->DrawText(GetText(), r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+}
+
+void THintWindow::Dispatch(TMessage& m) {
+  if (m.Msg == WM_NCHITTEST) {
+    m.Result = HTTRANSPARENT;
+    return;
+  }
+  TCustomControl::Dispatch(m);
+}
+
+namespace forms {
+void Initialize() {
+  InitCommonControls();
+  if (!Screen) Screen = new TScreen(nullptr);
+  if (!Application) Application = new TApplication(nullptr);
+}
+void Finalize() {
+  delete Application;
+  Application = nullptr;
+  delete Screen;
+  Screen = nullptr;
+}
+}  // namespace forms

@@ -1,0 +1,731 @@
+#include "platform/vcl/Graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int g_screenPpi = 96;
+
+struct ColorName {
+  TColor color;
+  const char* name;
+};
+
+const ColorName kColorNames[] = {
+    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
+    {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
+    {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
+    {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"},
+    {clMedGray, "clMedGray"}, {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"}, {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"}, {clBtnFace, "clBtnFace"}, {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"}, {clBtnText, "clBtnText"}, {clCaptionText, "clCaptionText"},
+    {clGrayText, "clGrayText"}, {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
+    {clInactiveBorder, "clInactiveBorder"}, {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"}, {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"}, {clMenu, "clMenu"}, {clMenuText, "clMenuText"},
+    {clScrollBar, "clScrollBar"}, {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
+    {clHotLight, "clHotLight"}, {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"}, {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"}, {clNone, "clNone"}, {clDefault, "clDefault"},
+};
+
+}  // namespace
+
+COLORREF ColorToRGB(TColor color) {
+  if (color < 0) return GetSysColor(color & 0xFF);
+  return static_cast<COLORREF>(color);
+}
+
+bool IdentToColor(const AnsiString& ident, TColor& color) {
+  for (const auto& n : kColorNames) {
+    if (SameText(ident, n.name)) {
+      color = n.color;
+      return true;
+    }
+  }
+  return false;
+}
+
+TColor StringToColor(const AnsiString& s) {
+  TColor c;
+  if (IdentToColor(s, c)) return c;
+  AnsiString t = Trim(s);
+  int64_t v;
+  if (t.size() > 1 && t[0] == '$') {
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long u = std::strtoull(t.c_str() + 1, &end, 16);
+    if (*end == 0 && u <= 0xFFFFFFFFull) return static_cast<TColor>(static_cast<uint32_t>(u));
+  } else if (TryStrToInt64(t, v) && v >= INT32_MIN && v <= UINT32_MAX) {
+    return static_cast<TColor>(static_cast<uint32_t>(v));
+  }
+  throw EConvertError("'" + s + "' ist kein gültiger Integerwert");
+}
+
+AnsiString ColorToString(TColor color) {
+  for (const auto& n : kColorNames)
+    if (n.color == color) return n.name;
+  return "$" + IntToHex(static_cast<uint32_t>(color), 8);
+}
+
+// ---- Graphics objects ----------------------------------------------------------------------
+
+void TGraphicsObject::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+TFont::TFont() : name_("MS Sans Serif"), pixelsPerInch_(g_screenPpi) {
+  height_ = -MulDiv(8, pixelsPerInch_, 72);
+}
+
+TFont::~TFont() { Release(); }
+
+void TFont::Release() {
+  if (handle_) DeleteObject(handle_);
+  handle_ = nullptr;
+}
+
+void TFont::Modified() {
+  Release();
+  Changed();
+}
+
+void TFont::Assign(const TFont& s) {
+  if (&s == this) return;
+  name_ = s.name_;
+  height_ = s.height_;
+  style_ = s.style_;
+  color_ = s.color_;
+  charset_ = s.charset_;
+  pitch_ = s.pitch_;
+  Modified();
+}
+
+HFONT TFont::Handle() {
+  if (!handle_) {
+    LOGFONTW lf{};
+    lf.lfHeight = height_;
+    lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = style_.Contains(fsItalic);
+    lf.lfUnderline = style_.Contains(fsUnderline);
+    lf.lfStrikeOut = style_.Contains(fsStrikeOut);
+    lf.lfCharSet = charset_;
+    lf.lfPitchAndFamily = pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;
+    WideString w = AnsiToWide(name_);
+    w.resize(std::min<size_t>(w.size(), LF_FACESIZE - 1));
+    std::memcpy(lf.lfFaceName, w.data(), w.size() * sizeof(wchar_t));
+    handle_ = CreateFontIndirectW(&lf);
+  }
+  return handle_;
+}
+
+void TFont::SetHandle(HFONT font) {
+  LOGFONTW lf{};
+  if (!font || !GetObjectW(font, sizeof(lf), &lf)) return;
+  name_ = WideToAnsi(WideString(reinterpret_cast<const char16_t*>(lf.lfFaceName)));
+  height_ = lf.lfHeight;
+  TFontStyles st;
+  if (lf.lfWeight >= FW_BOLD) st.Include(fsBold);
+  if (lf.lfItalic) st.Include(fsItalic);
+  if (lf.lfUnderline) st.Include(fsUnderline);
+  if (lf.lfStrikeOut) st.Include(fsStrikeOut);
+  style_ = st;
+  charset_ = lf.lfCharSet;
+  Modified();
+}
+
+void TFont::SetName(const AnsiString& v) {
+  if (v.empty() || v == name_) return;
+  name_ = v;
+  Modified();
+}
+void TFont::SetHeight(int v) {
+  if (v == height_) return;
+  height_ = v;
+  Modified();
+}
+int TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
+void TFont::SetSize(int v) { SetHeight(-MulDiv(v, pixelsPerInch_, 72)); }
+void TFont::SetStyle(TFontStyles v) {
+  if (v == style_) return;
+  style_ = v;
+  Modified();
+}
+void TFont::SetColor(TColor v) {
+  if (v == color_) return;
+  color_ = v;
+  Changed();  // the colour is not part of the GDI font
+}
+void TFont::SetCharset(BYTE v) {
+  if (v == charset_) return;
+  charset_ = v;
+  Modified();
+}
+void TFont::SetPitch(TFontPitch v) {
+  if (v == pitch_) return;
+  pitch_ = v;
+  Modified();
+}
+
+TPen::~TPen() {
+  if (handle_) DeleteObject(handle_);
+}
+void TPen::Modified() {
+  if (handle_) DeleteObject(handle_);
+  handle_ = nullptr;
+  Changed();
+}
+void TPen::Assign(const TPen& s) {
+  if (&s == this) return;
+  color_ = s.color_;
+  width_ = s.width_;
+  style_ = s.style_;
+  mode_ = s.mode_;
+  Modified();
+}
+HPEN TPen::Handle() {
+  if (!handle_) {
+    static const int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+    handle_ = CreatePen(kStyles[static_cast<int>(style_)], width_, ColorToRGB(color_));
+  }
+  return handle_;
+}
+void TPen::SetColor(TColor v) { if (v != color_) { color_ = v; Modified(); } }
+void TPen::SetWidth(int v) { if (v >= 0 && v != width_) { width_ = v; Modified(); } }
+void TPen::SetStyle(TPenStyle v) { if (v != style_) { style_ = v; Modified(); } }
+void TPen::SetMode(TPenMode v) { if (v != mode_) { mode_ = v; Changed(); } }
+
+TBrush::~TBrush() {
+  if (handle_) DeleteObject(handle_);
+}
+void TBrush::Modified() {
+  if (handle_) DeleteObject(handle_);
+  handle_ = nullptr;
+  Changed();
+}
+void TBrush::Assign(const TBrush& s) {
+  if (&s == this) return;
+  color_ = s.color_;
+  style_ = s.style_;
+  if (s.bitmap_) {
+    bitmap_ = std::make_unique<TBitmap>();
+    bitmap_->Assign(s.bitmap_.get());
+  } else {
+    bitmap_.reset();
+  }
+  Modified();
+}
+HBRUSH TBrush::Handle() {
+  if (!handle_) {
+    if (bitmap_ && !bitmap_->Empty()) {
+      handle_ = CreatePatternBrush(bitmap_->Handle());
+    } else if (style_ == bsClear) {
+      handle_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    } else if (style_ == bsSolid) {
+      handle_ = CreateSolidBrush(ColorToRGB(color_));
+    } else {
+      static const int kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+      handle_ = CreateHatchBrush(kHatch[static_cast<int>(style_)], ColorToRGB(color_));
+    }
+  }
+  return handle_;
+}
+void TBrush::SetColor(TColor v) {
+  // Setting a colour always makes a clear brush solid again, as on the platform.
+  if (v == color_ && style_ != bsClear) return;
+  color_ = v;
+  if (style_ == bsClear) style_ = bsSolid;
+  Modified();
+}
+void TBrush::SetStyle(TBrushStyle v) { if (v != style_) { style_ = v; Modified(); } }
+void TBrush::SetBitmap(TBitmap* v) {
+  if (v) {
+    bitmap_ = std::make_unique<TBitmap>();
+    bitmap_->Assign(v);
+  } else {
+    bitmap_.reset();
+  }
+  Modified();
+}
+
+// ---- Canvas ---------------------------------------------------------------------------------
+
+TCanvas::TCanvas() {
+  InitializeCriticalSection(&lock_);
+  font_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectFont(); };
+  pen_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectPen(); };
+  brush_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectBrush(); };
+}
+
+TCanvas::~TCanvas() {
+  DeselectHandles();
+  DeleteCriticalSection(&lock_);
+}
+
+HDC TCanvas::Handle() {
+  if (!dc_) CreateHandle();
+  return dc_;
+}
+
+void TCanvas::SetHandle(HDC dc) {
+  if (dc == dc_) return;
+  DeselectHandles();
+  dc_ = dc;
+  if (dc_) {
+    oldFont_ = GetCurrentObject(dc_, OBJ_FONT);
+    oldPen_ = GetCurrentObject(dc_, OBJ_PEN);
+    oldBrush_ = GetCurrentObject(dc_, OBJ_BRUSH);
+    SelectFont();
+    SelectPen();
+    SelectBrush();
+    MoveToEx(dc_, penPos_.x, penPos_.y, nullptr);
+  }
+}
+
+void TCanvas::DeselectHandles() {
+  if (!dc_) return;
+  // Put the DC's own objects back so that ours can be deleted safely.
+  if (oldFont_) SelectObject(dc_, oldFont_);
+  if (oldPen_) SelectObject(dc_, oldPen_);
+  if (oldBrush_) SelectObject(dc_, oldBrush_);
+  oldFont_ = oldPen_ = oldBrush_ = nullptr;
+  dc_ = nullptr;
+}
+
+void TCanvas::RequiredState() { Handle(); }
+
+void TCanvas::SelectFont() {
+  SelectObject(dc_, font_.Handle());
+  SetTextColor(dc_, ColorToRGB(font_.Color()));
+}
+void TCanvas::SelectPen() {
+  SelectObject(dc_, pen_.Handle());
+  static const int kRop2[] = {R2_BLACK, R2_WHITE, R2_NOP, R2_NOT, R2_COPYPEN, R2_NOTCOPYPEN, R2_MERGEPENNOT,
+                              R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
+                              R2_MASKPEN, R2_NOTMASKPEN, R2_XORPEN, R2_NOTXORPEN};
+  SetROP2(dc_, kRop2[pen_.Mode()]);
+}
+void TCanvas::SelectBrush() {
+  SelectObject(dc_, brush_.Handle());
+  if (brush_.Style() == bsSolid && !brush_.Bitmap()) {
+    SetBkColor(dc_, ColorToRGB(brush_.Color()));
+    SetBkMode(dc_, OPAQUE);
+  } else {
+    // Hatches and patterns keep the background under their gaps.
+    SetBkColor(dc_, ~ColorToRGB(brush_.Color()) & 0xFFFFFF);
+    SetBkMode(dc_, TRANSPARENT);
+  }
+}
+
+void TCanvas::Changing() { if (OnChanging) OnChanging(this); }
+void TCanvas::Changed() { if (OnChange) OnChange(this); }
+
+void TCanvas::SetPenPos(TPoint p) {
+  penPos_ = p;
+  if (dc_) MoveToEx(dc_, p.x, p.y, nullptr);
+}
+
+TRect TCanvas::ClipRect() {
+  TRect r{};
+  GetClipBox(Handle(), &r);
+  return r;
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  Changing();
+  ::FillRect(Handle(), &r, brush_.Handle());
+  Changed();
+}
+void TCanvas::FrameRect(const TRect& r) {
+  Changing();
+  ::FrameRect(Handle(), &r, brush_.Handle());
+  Changed();
+}
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  Changing();
+  ::Rectangle(Handle(), x1, y1, x2, y2);
+  Changed();
+}
+void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+  Changing();
+  ::RoundRect(Handle(), x1, y1, x2, y2, x3, y3);
+  Changed();
+}
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  Changing();
+  ::Ellipse(Handle(), x1, y1, x2, y2);
+  Changed();
+}
+void TCanvas::Polygon(const std::vector<TPoint>& pts) {
+  if (pts.empty()) return;
+  Changing();
+  ::Polygon(Handle(), pts.data(), static_cast<int>(pts.size()));
+  Changed();
+}
+void TCanvas::Polyline(const std::vector<TPoint>& pts) {
+  if (pts.empty()) return;
+  Changing();
+  ::Polyline(Handle(), pts.data(), static_cast<int>(pts.size()));
+  Changed();
+}
+void TCanvas::MoveTo(int x, int y) {
+  MoveToEx(Handle(), x, y, nullptr);
+  penPos_ = Point(x, y);
+}
+void TCanvas::LineTo(int x, int y) {
+  Changing();
+  ::LineTo(Handle(), x, y);
+  penPos_ = Point(x, y);
+  Changed();
+}
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+  Changing();
+  ExtFloodFill(Handle(), x, y, ColorToRGB(color),
+               style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+  Changed();
+}
+void TCanvas::DrawFocusRect(const TRect& r) {
+  Changing();
+  ::DrawFocusRect(Handle(), &r);
+  Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+  Changing();
+  WideString w = AnsiToWide(text);
+  HDC dc = Handle();
+  SetBkMode(dc, brush_.Style() == bsClear ? TRANSPARENT : OPAQUE);
+  ExtTextOutW(dc, x, y, 0, nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
+  penPos_ = Point(x + TextWidth(text), y);
+  Changed();
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const AnsiString& text) {
+  Changing();
+  WideString w = AnsiToWide(text);
+  HDC dc = Handle();
+  UINT options = ETO_CLIPPED;
+  if (brush_.Style() != bsClear) {
+    options |= ETO_OPAQUE;
+    SetBkMode(dc, OPAQUE);
+  } else {
+    SetBkMode(dc, TRANSPARENT);
+  }
+  ExtTextOutW(dc, x, y, options, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
+  Changed();
+}
+
+int TCanvas::DrawText(const AnsiString& text, TRect& r, UINT flags) {
+  Changing();
+  HDC dc = Handle();
+  SetBkMode(dc, brush_.Style() == bsClear ? TRANSPARENT : OPAQUE);
+  int h = DrawTextAnsi(dc, text, r, flags);
+  Changed();
+  return h;
+}
+
+SIZE TCanvas::TextExtent(const AnsiString& text) {
+  SIZE s{0, 0};
+  WideString w = AnsiToWide(text);
+  GetTextExtentPoint32W(Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<int>(w.size()), &s);
+  return s;
+}
+
+TColor TCanvas::Pixel(int x, int y) { return static_cast<TColor>(GetPixel(Handle(), x, y)); }
+void TCanvas::SetPixel(int x, int y, TColor color) {
+  Changing();
+  ::SetPixel(Handle(), x, y, ColorToRGB(color));
+  Changed();
+}
+
+void TCanvas::Draw(int x, int y, TBitmap* bitmap) {
+  if (!bitmap || bitmap->Empty()) return;
+  Changing();
+  bitmap->DrawOn(Handle(), Bounds(x, y, bitmap->Width(), bitmap->Height()));
+  Changed();
+}
+void TCanvas::StretchDraw(const TRect& r, TBitmap* bitmap) {
+  if (!bitmap || bitmap->Empty()) return;
+  Changing();
+  bitmap->DrawOn(Handle(), r);
+  Changed();
+}
+void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src) {
+  Changing();
+  HDC d = Handle();
+  SetStretchBltMode(d, COLORONCOLOR);
+  StretchBlt(d, dest.left, dest.top, RectWidth(dest), RectHeight(dest), source->Handle(), src.left, src.top,
+             RectWidth(src), RectHeight(src), copyMode_);
+  Changed();
+}
+void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& src, TColor transparent) {
+  if (!bitmap || bitmap->Empty()) return;
+  TBitmap part(RectWidth(src), RectHeight(src));
+  BitBlt(part.Canvas()->Handle(), 0, 0, part.Width(), part.Height(), bitmap->Canvas()->Handle(), src.left, src.top,
+         SRCCOPY);
+  part.SetTransparentMode(tmFixed);
+  part.SetTransparentColor(transparent);
+  part.SetTransparent(true);
+  // The brush shows where the bitmap is transparent.
+  FillRect(dest);
+  StretchDraw(dest, &part);
+}
+
+void TCanvas::Lock() {
+  EnterCriticalSection(&lock_);
+  ++lockCount_;
+}
+void TCanvas::Unlock() {
+  --lockCount_;
+  LeaveCriticalSection(&lock_);
+}
+bool TCanvas::TryLock() {
+  if (!TryEnterCriticalSection(&lock_)) return false;
+  ++lockCount_;
+  return true;
+}
+
+int DrawTextAnsi(HDC dc, const AnsiString& text, TRect& r, UINT flags) {
+  WideString w = AnsiToWide(text);
+  // DT_MODIFYSTRING would write into our temporary; the caller never sees it.
+  flags &= ~static_cast<UINT>(DT_MODIFYSTRING);
+  return ::DrawTextW(dc, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<int>(w.size()), &r, flags);
+}
+
+bool DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags) { return ::DrawEdge(dc, &r, edge, flags) != 0; }
+
+void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
+  TPen* pen = canvas->Pen();
+  pen->SetWidth(1);
+  --rect.bottom;
+  --rect.right;
+  for (int i = 0; i < width; ++i) {
+    pen->SetColor(topColor);
+    canvas->Polyline({Point(rect.left, rect.bottom), Point(rect.left, rect.top), Point(rect.right, rect.top)});
+    pen->SetColor(bottomColor);
+    canvas->Polyline({Point(rect.right, rect.top), Point(rect.right, rect.bottom), Point(rect.left - 1, rect.bottom)});
+    InflateRect(&rect, -1, -1);
+  }
+  ++rect.bottom;
+  ++rect.right;
+}
+
+// ---- Bitmap ---------------------------------------------------------------------------------
+
+TBitmap::TBitmap() = default;
+TBitmap::TBitmap(int width, int height) { Allocate(width, height); }
+
+TBitmap::~TBitmap() {
+  FreeCanvas();
+  if (bitmap_) DeleteObject(bitmap_);
+}
+
+void TBitmap::FreeCanvas() {
+  if (canvas_) canvas_->FreeContext();
+}
+
+void TBitmap::Allocate(int width, int height) {
+  FreeCanvas();
+  if (bitmap_) DeleteObject(bitmap_);
+  bitmap_ = nullptr;
+  bits_ = nullptr;
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  if (width_ == 0 || height_ == 0) return;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = width_;
+  bi.bmiHeader.biHeight = -height_;  // top-down rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap_) throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) + " kann nicht angelegt werden");
+  bits_ = static_cast<uint32_t*>(bits);
+  std::fill(bits_, bits_ + size_t(width_) * size_t(height_), 0xFFFFFFu);  // a new bitmap is white
+}
+
+void TBitmap::SetSize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  std::vector<uint32_t> old(bits_ ? bits_ : nullptr, bits_ ? bits_ + size_t(width_) * height_ : nullptr);
+  int ow = width_, oh = height_;
+  Allocate(width, height);
+  for (int y = 0; y < std::min(oh, height_); ++y)
+    std::copy_n(old.data() + size_t(y) * ow, std::min(ow, width_), bits_ + size_t(y) * width_);
+}
+
+void TBitmap::Assign(const TBitmap* s) {
+  if (s == this) return;
+  if (!s) {
+    Allocate(0, 0);
+    return;
+  }
+  Allocate(s->width_, s->height_);
+  GdiFlush();
+  if (bits_) std::copy_n(s->bits_, size_t(width_) * height_, bits_);
+  transparent_ = s->transparent_;
+  transparentMode_ = s->transparentMode_;
+  transparentColor_ = s->transparentColor_;
+}
+
+TCanvas* TBitmap::Canvas() {
+  if (!canvas_) canvas_ = std::make_unique<TBitmapCanvas>(this);
+  return canvas_.get();
+}
+
+uint32_t* TBitmap::ScanLine(int row) {
+  if (row < 0 || row >= height_) throw EInvalidGraphic("Zeilenindex außerhalb des Bereichs");
+  GdiFlush();
+  return bits_ + size_t(row) * width_;
+}
+
+TColor TBitmap::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return clNone;
+  GdiFlush();
+  uint32_t v = bits_[size_t(y) * width_ + x];
+  // 0x00RRGGBB in memory order B,G,R -> TColor 0x00BBGGRR
+  return static_cast<TColor>(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
+}
+
+void TBitmap::SetPixel(int x, int y, TColor c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  GdiFlush();
+  COLORREF rgb = ColorToRGB(c);
+  bits_[size_t(y) * width_ + x] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (transparentMode_ == tmFixed && transparentColor_ != clDefault) return transparentColor_;
+  return Empty() ? clDefault : Pixel(0, height_ - 1);
+}
+
+void TBitmap::SetTransparentColor(TColor v) {
+  transparentColor_ = v;
+  transparentMode_ = v == clDefault ? tmAuto : tmFixed;
+}
+
+void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
+  WideString w = AnsiToWide(name);
+  HBITMAP h = static_cast<HBITMAP>(LoadImageW(instance, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!h) throw EResNotFound("Ressource " + name + " wurde nicht gefunden");
+  TakeFrom(h);
+}
+
+void TBitmap::LoadFromFile(const AnsiString& fileName) {
+  WideString w = AnsiToWide(fileName);
+  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+  if (!h) throw EFOpenError("Datei " + fileName + " kann nicht als Bitmap geöffnet werden");
+  TakeFrom(h);
+}
+
+void TBitmap::SaveToFile(const AnsiString& fileName) {
+  int stride = (width_ * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = width_;
+  ih.biHeight = height_;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biCompression = BI_RGB;
+  ih.biSizeImage = static_cast<DWORD>(stride) * height_;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
+  std::string data(reinterpret_cast<const char*>(&fh), sizeof(fh));
+  data.append(reinterpret_cast<const char*>(&ih), sizeof(ih));
+  GdiFlush();
+  for (int y = height_ - 1; y >= 0; --y) {
+    std::string row(static_cast<size_t>(stride), '\0');
+    for (int x = 0; x < width_; ++x) {
+      uint32_t v = bits_[size_t(y) * width_ + x];
+      row[x * 3] = static_cast<char>(v & 0xFF);
+      row[x * 3 + 1] = static_cast<char>((v >> 8) & 0xFF);
+      row[x * 3 + 2] = static_cast<char>((v >> 16) & 0xFF);
+    }
+    data += row;
+  }
+  WideString w = AnsiToWide(fileName);
+  HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden");
+  DWORD written = 0;
+  BOOL ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+  CloseHandle(f);
+  if (!ok || written != data.size()) throw EWriteError("Fehler beim Schreiben von " + fileName);
+}
+
+void TBitmap::TakeFrom(HBITMAP h) {
+  BITMAP bm{};
+  GetObjectW(h, sizeof(bm), &bm);
+  Allocate(bm.bmWidth, bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight);
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(src, h);
+  BitBlt(Canvas()->Handle(), 0, 0, width_, height_, src, 0, 0, SRCCOPY);
+  SelectObject(src, old);
+  DeleteDC(src);
+  DeleteObject(h);
+}
+
+void TBitmap::DrawOn(HDC dc, const TRect& d) {
+  if (Empty()) return;
+  HDC src = Canvas()->Handle();
+  int dw = RectWidth(d), dh = RectHeight(d);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  if (!transparent_) {
+    StretchBlt(dc, d.left, d.top, dw, dh, src, 0, 0, width_, height_, SRCCOPY);
+    return;
+  }
+  // Mask: white where the bitmap shows its transparent colour, black elsewhere; then
+  // dest ^ src, & mask, ^ src leaves the destination under the transparent pixels.
+  HBITMAP mask = CreateBitmap(width_, height_, 1, 1, nullptr);
+  HDC maskDC = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldMask = SelectObject(maskDC, mask);
+  COLORREF oldBk = SetBkColor(src, ColorToRGB(TransparentColor()));
+  BitBlt(maskDC, 0, 0, width_, height_, src, 0, 0, SRCCOPY);
+  SetBkColor(src, oldBk);
+  COLORREF oldDestBk = SetBkColor(dc, RGB(255, 255, 255));
+  COLORREF oldDestText = SetTextColor(dc, RGB(0, 0, 0));
+  StretchBlt(dc, d.left, d.top, dw, dh, src, 0, 0, width_, height_, SRCINVERT);
+  StretchBlt(dc, d.left, d.top, dw, dh, maskDC, 0, 0, width_, height_, SRCAND);
+  StretchBlt(dc, d.left, d.top, dw, dh, src, 0, 0, width_, height_, SRCINVERT);
+  SetBkColor(dc, oldDestBk);
+  SetTextColor(dc, oldDestText);
+  SelectObject(maskDC, oldMask);
+  DeleteDC(maskDC);
+  DeleteObject(mask);
+}
+
+TBitmapCanvas::~TBitmapCanvas() { FreeContext(); }
+
+void TBitmapCanvas::CreateHandle() {
+  if (!bitmap_->Handle()) throw EInvalidGraphic("Die Bitmap ist leer");
+  memDC_ = CreateCompatibleDC(nullptr);
+  oldBitmap_ = SelectObject(memDC_, bitmap_->Handle());
+  SetHandle(memDC_);
+}
+
+void TBitmapCanvas::FreeContext() {
+  if (!memDC_) return;
+  SetHandle(nullptr);
+  SelectObject(memDC_, oldBitmap_);
+  DeleteDC(memDC_);
+  memDC_ = nullptr;
+}
+
+namespace graphics {
+int ScreenPixelsPerInch() { return g_screenPpi; }
+void Initialize() {
+  HDC dc = GetDC(nullptr);
+  g_screenPpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+}
+void Finalize() {}
+}  // namespace graphics

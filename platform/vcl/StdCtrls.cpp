@@ -1,0 +1,245 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include "platform/vcl/Forms.h"
+
+// ---- TCustomLabel ---------------------------------------------------------------------------------
+
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  controlStyle_ = controlStyle_ + TControlStyle{csReplicatable, csOpaque};
+  width_ = 65;
+  height_ = 17;
+  autoSize_ = true;
+}
+
+void TCustomLabel::DoDrawText(TRect& r, UINT flags) {
+  AnsiString text = GetText();
+  if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text.size() == 1 && text[0] == '&'))) text += ' ';
+  if (!showAccelChar_) flags |= DT_NOPREFIX;
+  TCanvas* c = Canvas();
+  c->SetFont(font_);
+  if (!enabled_) {
+    OffsetRect(&r, 1, 1);
+    c->Font()->SetColor(clBtnHighlight);
+    c->DrawText(text, r, flags);
+    OffsetRect(&r, -1, -1);
+    c->Font()->SetColor(clBtnShadow);
+    c->DrawText(text, r, flags);
+  } else {
+    c->DrawText(text, r, flags);
+  }
+}
+
+void TCustomLabel::Paint() {
+  static const UINT kAlign[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+  static const UINT kWrap[] = {0, DT_WORDBREAK};
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  if (!Transparent()) {
+    c->Brush()->SetColor(color_);
+    c->Brush()->SetStyle(bsSolid);
+    c->FillRect(r);
+  }
+  c->Brush()->SetStyle(bsClear);
+  UINT flags = DT_EXPANDTABS | kWrap[wordWrap_] | kAlign[alignment_];
+  if (layout_ != tlTop) {
+    TRect calc = r;
+    DoDrawText(calc, flags | DT_CALCRECT);
+    int offset = layout_ == tlBottom ? RectHeight(r) - RectHeight(calc) : (RectHeight(r) - RectHeight(calc)) / 2;
+    OffsetRect(&r, 0, offset);
+  }
+  DoDrawText(r, flags);
+}
+
+void TCustomLabel::AdjustBounds() {
+  if (ComponentState().Contains(csLoading) || !autoSize_) return;
+  static const UINT kWrap[] = {0, DT_WORDBREAK};
+  TRect r = ClientRect();
+  HDC dc = GetDC(nullptr);
+  Canvas()->SetHandle(dc);
+  DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | kWrap[wordWrap_]);
+  Canvas()->SetHandle(nullptr);
+  ReleaseDC(nullptr, dc);
+  int x = left_;
+  if (alignment_ == taRightJustify) x += width_ - RectWidth(r);
+  else if (alignment_ == taCenter) x += (width_ - RectWidth(r)) / 2;
+  SetBounds(x, top_, RectWidth(r), RectHeight(r));
+}
+
+void TCustomLabel::SetAutoSize(bool v) {
+  TGraphicControl::SetAutoSize(v);
+  AdjustBounds();
+}
+
+void TCustomLabel::SetAlignment(TAlignment v) { if (v != alignment_) { alignment_ = v; Invalidate(); } }
+void TCustomLabel::SetLayout(TTextLayout v) { if (v != layout_) { layout_ = v; Invalidate(); } }
+void TCustomLabel::SetWordWrap(bool v) { if (v != wordWrap_) { wordWrap_ = v; AdjustBounds(); Invalidate(); } }
+void TCustomLabel::SetShowAccelChar(bool v) { if (v != showAccelChar_) { showAccelChar_ = v; AdjustBounds(); Invalidate(); } }
+void TCustomLabel::SetTransparent(bool v) {
+  if (v == Transparent()) return;
+  if (v) controlStyle_.Exclude(csOpaque);
+  else controlStyle_.Include(csOpaque);
+  Invalidate();
+}
+
+void TCustomLabel::SetFocusControl(TWinControl* v) {
+  if (focusControl_) focusControl_->RemoveFreeNotification(this);
+  focusControl_ = v;
+  if (v) v->FreeNotification(this);
+}
+
+void TCustomLabel::Notification(TComponent* c, TOperation op) {
+  TGraphicControl::Notification(c, op);
+  if (op == opRemove && c == focusControl_) focusControl_ = nullptr;
+}
+
+void TCustomLabel::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_TEXTCHANGED:
+    case CM_FONTCHANGED:
+      Invalidate();
+      AdjustBounds();
+      return;
+    case CM_DIALOGCHAR:
+      if (focusControl_ && enabled_ && showAccelChar_ && IsAccel(static_cast<WORD>(m.WParam), GetText()) &&
+          focusControl_->CanFocus()) {
+        focusControl_->SetFocus();
+        m.Result = 1;
+      }
+      return;
+    default:
+      TGraphicControl::Dispatch(m);
+  }
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------------
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) {
+  controlStyle_ = TControlStyle{csSetCaption, csDoubleClicks};
+  width_ = 75;
+  height_ = 25;
+  tabStop_ = true;
+}
+
+void TButton::CreateParams(TCreateParams& p) {
+  TButtonControl::CreateParams(p);
+  CreateSubClass(p, L"BUTTON");
+  p.Style |= WS_TABSTOP | (active_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+}
+
+void TButton::SetButtonStyle(bool def) {
+  if (!handle_) return;
+  LONG style = def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  if ((GetWindowLongW(handle_, GWL_STYLE) & 0xF) != style) SendMessageW(handle_, BM_SETSTYLE, style, 1);
+}
+
+void TButton::SetDefault(bool v) {
+  default_ = v;
+  if (!handle_) {
+    active_ = v;
+    return;
+  }
+  TCustomForm* form = GetParentForm(this);
+  if (form) form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->ActiveControl()));
+}
+
+void TButton::Click() {
+  TCustomForm* form = GetParentForm(this);
+  if (form && modalResult_ != 0) form->SetModalResult(modalResult_);
+  TButtonControl::Click();
+}
+
+void TButton::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_COMMAND:
+      if (HIWORD(m.WParam) == BN_CLICKED) Click();
+      return;
+    case CM_DIALOGKEY:
+      if (((m.WParam == VK_RETURN && active_) || (m.WParam == VK_ESCAPE && cancel_)) &&
+          KeyDataToShiftState(m.LParam).Empty() && CanFocus()) {
+        Click();
+        m.Result = 1;
+        return;
+      }
+      TButtonControl::Dispatch(m);
+      return;
+    case CM_DIALOGCHAR:
+      if (IsAccel(static_cast<WORD>(m.WParam), GetText()) && CanFocus()) {
+        Click();
+        m.Result = 1;
+        return;
+      }
+      TButtonControl::Dispatch(m);
+      return;
+    case CM_FOCUSCHANGED: {
+      TControl* sender = reinterpret_cast<TControl*>(m.LParam);
+      active_ = dynamic_cast<TButton*>(sender) ? sender == this : default_;
+      SetButtonStyle(active_);
+      return;
+    }
+    default:
+      TButtonControl::Dispatch(m);
+  }
+}
+
+// ---- Check box ------------------------------------------------------------------------------------------
+
+TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
+  controlStyle_ = TControlStyle{csSetCaption, csDoubleClicks};
+  width_ = 97;
+  height_ = 17;
+  tabStop_ = true;
+}
+
+void TCustomCheckBox::CreateParams(TCreateParams& p) {
+  TButtonControl::CreateParams(p);
+  CreateSubClass(p, L"BUTTON");
+  p.Style |= WS_TABSTOP | BS_3STATE;
+  if (alignment_ == taLeftJustify) p.Style |= BS_LEFTTEXT;
+}
+
+void TCustomCheckBox::CreateWnd() {
+  TButtonControl::CreateWnd();
+  SendMessageW(handle_, BM_SETCHECK, static_cast<WPARAM>(state_), 0);
+}
+
+void TCustomCheckBox::SetState(TCheckBoxState v) {
+  if (v == state_) return;
+  state_ = v;
+  if (handle_) SendMessageW(handle_, BM_SETCHECK, static_cast<WPARAM>(state_), 0);
+  Click();
+}
+
+void TCustomCheckBox::SetAlignment(TAlignment v) {
+  if (v == alignment_) return;
+  alignment_ = v;
+  RecreateWnd();
+}
+
+void TCustomCheckBox::Toggle() {
+  switch (state_) {
+    case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    case cbGrayed: SetState(cbChecked); break;
+  }
+}
+
+void TCustomCheckBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_COMMAND:
+      if (HIWORD(m.WParam) == BN_CLICKED) Toggle();
+      return;
+    case CM_DIALOGCHAR:
+      if (IsAccel(static_cast<WORD>(m.WParam), GetText()) && CanFocus()) {
+        SetFocus();
+        if (Focused()) Toggle();
+        m.Result = 1;
+        return;
+      }
+      TButtonControl::Dispatch(m);
+      return;
+    default:
+      TButtonControl::Dispatch(m);
+  }
+}

@@ -1,0 +1,183 @@
+#include "platform/win/Thread.h"
+
+#include <deque>
+#include <exception>
+#include <mutex>
+
+#include "platform/win/UtilWindow.h"
+
+namespace {
+
+// Posted to the sync window so that any message loop of the main thread serves the
+// waiting calls, not only our own waits.
+constexpr UINT kWmSynchronize = WM_APP + 0x3F0;
+
+struct SyncRequest {
+  const TThread::TThreadMethod* method = nullptr;
+  HANDLE done = nullptr;
+  std::exception_ptr error;
+};
+
+DWORD g_mainThreadId = 0;
+HANDLE g_syncEvent = nullptr;
+HWND g_syncWindow = nullptr;
+std::mutex g_syncLock;
+std::deque<SyncRequest*> g_syncQueue;
+
+}  // namespace
+
+DWORD MainThreadID() { return g_mainThreadId; }
+HANDLE SyncEvent() { return g_syncEvent; }
+
+bool CheckSynchronize() {
+  if (g_mainThreadId == 0 || GetCurrentThreadId() != g_mainThreadId) return false;
+  bool ran = false;
+  for (;;) {
+    SyncRequest* request;
+    {
+      std::lock_guard<std::mutex> lock(g_syncLock);
+      if (g_syncQueue.empty()) {
+        ResetEvent(g_syncEvent);
+        break;
+      }
+      request = g_syncQueue.front();
+      g_syncQueue.pop_front();
+    }
+    try {
+      (*request->method)();
+    } catch (...) {
+      request->error = std::current_exception();
+    }
+    ran = true;
+    SetEvent(request->done);
+  }
+  return ran;
+}
+
+DWORD WaitWithSynchronize(HANDLE handle, DWORD timeoutMs) {
+  ULONGLONG start = GetTickCount64();
+  for (;;) {
+    DWORD left = INFINITE;
+    if (timeoutMs != INFINITE) {
+      ULONGLONG spent = GetTickCount64() - start;
+      if (spent >= timeoutMs) return WAIT_TIMEOUT;
+      left = static_cast<DWORD>(timeoutMs - spent);
+    }
+    HANDLE handles[2] = {handle, g_syncEvent};
+    DWORD count = g_syncEvent ? 2 : 1;
+    DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_SENDMESSAGE);
+    if (result == WAIT_OBJECT_0) return WAIT_OBJECT_0;
+    if (result == WAIT_TIMEOUT) return WAIT_TIMEOUT;
+    if (result == WAIT_FAILED) return WAIT_FAILED;
+    if (count == 2 && result == WAIT_OBJECT_0 + 1) {
+      CheckSynchronize();
+    } else {
+      // Sent messages are delivered by a peek; posted ones stay queued.
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+  }
+}
+
+void TThread::Synchronize(const TThreadMethod& method) {
+  if (GetCurrentThreadId() == g_mainThreadId) {
+    method();
+    return;
+  }
+  if (g_mainThreadId == 0) throw EThread("Synchronize ohne Hauptthread (Thread::Initialize fehlt)");
+  SyncRequest request;
+  request.method = &method;
+  request.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!request.done) throw EThread("Synchronize: kein Ereignis verfügbar");
+  {
+    std::lock_guard<std::mutex> lock(g_syncLock);
+    g_syncQueue.push_back(&request);
+    SetEvent(g_syncEvent);
+    if (g_syncWindow) PostMessageW(g_syncWindow, kWmSynchronize, 0, 0);
+  }
+  WaitForSingleObject(request.done, INFINITE);
+  CloseHandle(request.done);
+  if (request.error) std::rethrow_exception(request.error);
+}
+
+TThread::TThread() = default;
+
+TThread::~TThread() {
+  if (handle_) {
+    if (!finished_ && GetCurrentThreadId() != threadId_) {
+      Terminate();
+      WaitFor();
+    }
+    CloseHandle(handle_);
+  }
+}
+
+void TThread::Start() {
+  if (handle_) throw EThread("Thread läuft bereits");
+  handle_ = CreateThread(nullptr, 0, &TThread::ThreadProc, this, 0, &threadId_);
+  if (!handle_) throw EThread("Thread-Erzeugungsfehler: " + IntToStr(GetLastError()));
+}
+
+DWORD TThread::WaitFor() {
+  if (!handle_) throw EThread("Thread wurde nicht gestartet");
+  if (GetCurrentThreadId() == g_mainThreadId) {
+    WaitWithSynchronize(handle_, INFINITE);
+  } else {
+    WaitForSingleObject(handle_, INFINITE);
+  }
+  DWORD code = 0;
+  GetExitCodeThread(handle_, &code);
+  return code;
+}
+
+void TThread::DoTerminate() {
+  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+}
+
+DWORD WINAPI TThread::ThreadProc(void* param) {
+  auto* thread = static_cast<TThread*>(param);
+  try {
+    if (!thread->terminated_) thread->Execute();
+  } catch (const std::exception& e) {
+    thread->fatalException_ = e.what();
+  } catch (...) {
+    thread->fatalException_ = "Unbekannte Exception im Thread";
+  }
+  bool freeThread = thread->freeOnTerminate_;
+  DWORD result = static_cast<DWORD>(thread->returnValue_);
+  try {
+    thread->DoTerminate();
+  } catch (...) {
+    // An OnTerminate handler's exception ends here: the thread is over either way.
+  }
+  thread->finished_ = true;
+  if (freeThread) delete thread;
+  return result;
+}
+
+namespace Thread {
+
+void Initialize() {
+  g_mainThreadId = GetCurrentThreadId();
+  if (!g_syncEvent) g_syncEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!g_syncWindow) {
+    g_syncWindow = AllocateHWnd([](TUtilMessage& m) {
+      if (m.Msg == kWmSynchronize) {
+        CheckSynchronize();
+      } else {
+        m.Result = DefUtilWindowProc(m);
+      }
+    });
+  }
+}
+
+void Finalize() {
+  CheckSynchronize();
+  if (g_syncWindow) DeallocateHWnd(g_syncWindow);
+  g_syncWindow = nullptr;
+  if (g_syncEvent) CloseHandle(g_syncEvent);
+  g_syncEvent = nullptr;
+  g_mainThreadId = 0;
+}
+
+}  // namespace Thread

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostlink/UNamepipes.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::string UniquePipeName() {
+  static int counter = 0;
+  return "GlasTestPipe" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+}
+
+// Runs the message loop until cond holds or the time is up.
+bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 10000) {
+  ULONGLONG start = GetTickCount64();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (cond()) return true;
+    if (GetTickCount64() - start > timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+std::wstring TempFile(const std::string& stem) {
+  wchar_t dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  return std::wstring(dir) + Widen(stem) + L".log";
+}
+
+std::string ReadFileText(const std::wstring& path) {
+  std::string text;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return text;
+  char buf[4096];
+  DWORD n;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
+  CloseHandle(h);
+  return text;
+}
+
+// The relay as a real process, stopped when the object goes.
+class RelayProcess {
+ public:
+  explicit RelayProcess(const std::string& pipeName, const std::string& extra = "") : pipeName_(pipeName) {
+    logFile_ = TempFile(pipeName);
+    DeleteFileW(logFile_.c_str());
+    Start(extra);
+  }
+  ~RelayProcess() {
+    Kill();
+    DeleteFileW(logFile_.c_str());
+  }
+
+  void Start(const std::string& extra = "") {
+    std::wstring cmd = L"\"" + Widen(GLAS_PIPESRV_PATH) + L"\" --pipe " + Widen(pipeName_) + L" --log \"" + logFile_ +
+                       L"\" " + Widen(extra);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                               &pi))
+        << GetLastError();
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    std::wstring path = L"\\\\.\\pipe\\" + Widen(pipeName_);
+    ULONGLONG start = GetTickCount64();
+    while (!WaitNamedPipeW(path.c_str(), 50)) {
+      ASSERT_EQ(WaitForSingleObject(process_, 0), WAIT_TIMEOUT) << "the relay ended at start";
+      ASSERT_LT(GetTickCount64() - start, 10000u) << "the relay did not come up";
+      Sleep(20);
+    }
+  }
+
+  void Kill() {
+    if (!process_) return;
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, 10000);
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+
+  // True when the relay ended by itself within the time.
+  bool EndsWithin(DWORD ms, DWORD& exitCode) {
+    if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0) return false;
+    GetExitCodeProcess(process_, &exitCode);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return true;
+  }
+
+  std::string Log() const { return ReadFileText(logFile_); }
+
+ private:
+  std::string pipeName_;
+  std::wstring logFile_;
+  HANDLE process_ = nullptr;
+};
+
+// A pipe client with every event recorded.
+struct Recorder {
+  std::vector<std::string> messages;
+  std::vector<Cardinal> sent;
+  std::vector<Integer> errors;
+  std::vector<TPipeContext> contexts;
+  std::vector<Cardinal> disconnects;
+
+  void Attach(TPipeClient& c) {
+    c.OnPipeMessage = [this](TObject*, Cardinal, TStream* s) {
+      std::string bytes(static_cast<size_t>(s->Size()), '\0');
+      s->ReadBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+      messages.push_back(bytes);
+    };
+    c.OnPipeSent = [this](TObject*, Cardinal, Cardinal size) { sent.push_back(size); };
+    c.OnPipeError = [this](TObject*, Cardinal, TPipeContext ctx, Integer code) {
+      errors.push_back(code);
+      contexts.push_back(ctx);
+    };
+    c.OnPipeDisconnect = [this](TObject*, Cardinal pipe) { disconnects.push_back(pipe); };
+  }
+};
+
+std::string Pattern(size_t size, int seed) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+bool WriteText(TPipeClient& c, const std::string& s) { return c.Write(s.data(), static_cast<Cardinal>(s.size())); }
+
+class PipeClientTest : public testing::Test {
+ protected:
+  PipeClientTest() : name_(UniquePipeName()), relay_(name_), a_(nullptr), b_(nullptr) {
+    a_.SetPipeName(name_);
+    b_.SetPipeName(name_);
+    ra_.Attach(a_);
+    rb_.Attach(b_);
+  }
+
+  void ConnectBoth() {
+    ASSERT_TRUE(b_.Connect());
+    ASSERT_TRUE(a_.Connect());
+    // Both are registered at the relay before anything is sent.
+    ASSERT_TRUE(PumpUntil([&] { return relay_.Log().find("(2 connected)") != std::string::npos; }));
+  }
+
+  std::string name_;
+  RelayProcess relay_;
+  TPipeClient a_;
+  TPipeClient b_;
+  Recorder ra_;
+  Recorder rb_;
+};
+
+}  // namespace
+
+TEST(PipeClient, PipeNameChecks) {
+  TPipeClient c(nullptr);
+  EXPECT_EQ(c.PipeName(), "KexonPipeServer001");
+  EXPECT_EQ(c.ServerName(), "");
+  struct Case {
+    std::string name;
+    bool valid;
+  } cases[] = {{std::string(63, 'p'), true}, {std::string(64, 'p'), false}, {"", false},
+               {"a\\b", false},              {"a/b c", true}};
+  for (const auto& k : cases) {
+    if (k.valid) {
+      EXPECT_NO_THROW(c.SetPipeName(k.name)) << k.name;
+      EXPECT_EQ(c.PipeName(), k.name);
+    } else {
+      try {
+        c.SetPipeName(k.name);
+        ADD_FAILURE() << "accepted " << k.name;
+      } catch (const EPipeException& e) {
+        EXPECT_EQ(e.Message(), "Invalid pipe name specified!");
+      }
+    }
+  }
+}
+
+TEST(PipeClient, NoServerMeansNoConnectionAndNoQueue) {
+  TPipeClient c(nullptr);
+  c.SetPipeName(UniquePipeName());
+  EXPECT_FALSE(c.Connect());
+  EXPECT_FALSE(c.Connected());
+  EXPECT_FALSE(WriteText(c, "lost"));
+  EXPECT_EQ(c.WriteCount(), 0);
+  EXPECT_EQ(c.PipeHandle(), INVALID_HANDLE_VALUE);
+}
+
+TEST(PipeClient, HiddenWindowTurnsPostedMessagesIntoEvents) {
+  TPipeClient c(nullptr);
+  Recorder r;
+  r.Attach(c);
+  wchar_t cls[64];
+  GetClassNameW(c.UtilWindow(), cls, 64);
+  EXPECT_EQ(std::wstring(cls), L"XElUtilWindow");
+
+  auto block = [](const std::string& bytes) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
+    if (!bytes.empty()) {
+      memcpy(GlobalLock(h), bytes.data(), bytes.size());
+      GlobalUnlock(h);
+    }
+    return reinterpret_cast<LPARAM>(h);
+  };
+  PostMessageW(c.UtilWindow(), WM_PIPE_ERROR, 11, 232);
+  PostMessageW(c.UtilWindow(), WM_PIPE_DISCONNECT, 12, 0);
+  PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4711);
+  PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 14, block(std::string("ab\0c", 4)));
+  PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 15, block(""));
+  ASSERT_TRUE(PumpUntil([&] { return !r.sent.empty() && !r.messages.empty(); }, 2000));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(r.errors, std::vector<Integer>{232});
+  EXPECT_EQ(r.contexts, std::vector<TPipeContext>{pcWorker});
+  EXPECT_EQ(r.disconnects, std::vector<Cardinal>{12});
+  EXPECT_EQ(r.sent, std::vector<Cardinal>{4711});
+  EXPECT_EQ(r.messages, std::vector<std::string>{std::string("ab\0c", 4)});  // the empty block gives nothing
+
+  // Windows ending the session disconnects for good.
+  EXPECT_EQ(SendMessageW(c.UtilWindow(), WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_TRUE(c.ShuttingDown());
+}
+
+TEST_F(PipeClientTest, LongMessagesArriveWholeInOneEvent) {
+  ConnectBoth();
+  const size_t sizes[] = {1, 4096, 4097, 70000, 1048576};
+  for (size_t i = 0; i < std::size(sizes); ++i) ASSERT_TRUE(WriteText(a_, Pattern(sizes[i], static_cast<int>(i))));
+  EXPECT_EQ(a_.WriteCount(), static_cast<int>(std::size(sizes)));
+  ASSERT_TRUE(PumpUntil([&] { return rb_.messages.size() >= std::size(sizes); }));
+  PumpUntil([&] { return ra_.sent.size() >= std::size(sizes); }, 2000);
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    ASSERT_EQ(rb_.messages[i].size(), sizes[i]);
+    EXPECT_TRUE(rb_.messages[i] == Pattern(sizes[i], static_cast<int>(i))) << "message " << i;
+    EXPECT_EQ(ra_.sent[i], sizes[i]);
+  }
+  EXPECT_EQ(a_.WriteCount(), 0);
+  EXPECT_TRUE(ra_.messages.empty());  // the relay never echoes to the sender
+  EXPECT_TRUE(ra_.errors.empty());
+}
+
+TEST_F(PipeClientTest, MessagesWaitingTogetherArriveInOrder) {
+  ConnectBoth();
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(WriteText(a_, "message " + std::to_string(i)));
+  ASSERT_TRUE(PumpUntil([&] { return rb_.messages.size() >= 40; }));
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(rb_.messages[i], "message " + std::to_string(i));
+  // And the other way round.
+  ASSERT_TRUE(WriteText(b_, "first"));
+  ASSERT_TRUE(WriteText(b_, "second"));
+  ASSERT_TRUE(PumpUntil([&] { return ra_.messages.size() >= 2; }));
+  EXPECT_EQ(ra_.messages, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(PipeClientTest, QueuedBuffersSurviveABrokenPipeAndGoOutAfterReconnect) {
+  ConnectBoth();
+  relay_.Kill();
+  Sleep(300);  // the worker threads see the broken pipe; nobody has dispatched yet
+  ASSERT_TRUE(a_.Connected());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteText(a_, "queued " + std::to_string(i)));
+  ASSERT_TRUE(PumpUntil([&] { return !a_.Connected() && !b_.Connected(); }));
+  EXPECT_EQ(a_.WriteCount(), 3);
+  EXPECT_EQ(ra_.disconnects.size(), 1u);
+  EXPECT_EQ(rb_.disconnects.size(), 1u);
+  PumpUntil([&] { return !ra_.errors.empty(); }, 1000);
+  EXPECT_EQ(ra_.errors, std::vector<Integer>{ERROR_BROKEN_PIPE});
+  EXPECT_EQ(a_.PipeHandle(), INVALID_HANDLE_VALUE);
+
+  // While disconnected nothing more is queued.
+  EXPECT_FALSE(WriteText(a_, "dropped"));
+  EXPECT_EQ(a_.WriteCount(), 3);
+
+  relay_.Start();
+  ASSERT_TRUE(b_.Connect());
+  ASSERT_TRUE(a_.Connect());
+  ASSERT_TRUE(PumpUntil([&] { return rb_.messages.size() >= 3; }));
+  EXPECT_EQ(rb_.messages, (std::vector<std::string>{"queued 0", "queued 1", "queued 2"}));
+  EXPECT_EQ(a_.WriteCount(), 0);
+}
+
+TEST_F(PipeClientTest, DisconnectWhileTheWorkerWaitsForTheMainThread) {
+  ConnectBoth();
+  ASSERT_TRUE(WriteText(a_, "in flight"));
+  Sleep(200);  // the worker now waits in its synchronised dequeue
+  a_.Disconnect();
+  EXPECT_FALSE(a_.Connected());
+  EXPECT_EQ(a_.WriteCount(), 0);
+  EXPECT_EQ(ra_.disconnects.size(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return rb_.messages.size() == 1; }));
+  EXPECT_EQ(rb_.messages[0], "in flight");
+  // Disconnecting twice is harmless, and the client connects again.
+  a_.Disconnect();
+  EXPECT_TRUE(a_.Connect());
+}
+
+TEST_F(PipeClientTest, OwnComputerNameInOtherCaseConnectsLocally) {
+  wchar_t buf[256];
+  DWORD n = 256;
+  ASSERT_TRUE(GetComputerNameW(buf, &n));
+  AnsiString name = WideToAnsi(WideString(buf, buf + n));
+  AnsiString other = AnsiLowerCase(name) == name ? AnsiUpperCase(name) : AnsiLowerCase(name);
+  ASSERT_NE(other, name);
+  a_.SetServerName(other);
+  EXPECT_TRUE(a_.Connect());
+  EXPECT_TRUE(a_.Connected());
+  for (auto change : std::vector<std::function<void()>>{[&] { a_.SetPipeName("x"); },
+                                                         [&] { a_.SetServerName("y"); }}) {
+    try {
+      change();
+      ADD_FAILURE() << "changed while connected";
+    } catch (const EPipeException& e) {
+      EXPECT_EQ(e.Message(), "Cannot change property when client is connected!");
+    }
+  }
+  a_.Disconnect();
+  a_.SetServerName("NoSuchServer");
+  EXPECT_FALSE(a_.Connect());
+}
+
+TEST(Relay, SlowClientIsDroppedAndOthersKeepUp) {
+  std::string name = UniquePipeName();
+  RelayProcess relay(name, "--max-queue 65536");
+  TPipeClient a(nullptr), b(nullptr);
+  Recorder ra, rb;
+  ra.Attach(a);
+  rb.Attach(b);
+  a.SetPipeName(name);
+  b.SetPipeName(name);
+  ASSERT_TRUE(b.Connect());
+  // A raw client that never reads.
+  std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
+  ASSERT_TRUE(WaitNamedPipeW(path.c_str(), 5000));
+  HANDLE slow = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(slow, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(a.Connect());
+  ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("(3 connected)") != std::string::npos; }));
+  const int count = 64;
+  for (int i = 0; i < count; ++i) ASSERT_TRUE(WriteText(a, Pattern(16384, i)));
+  ASSERT_TRUE(PumpUntil([&] { return rb.messages.size() >= count; }));
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(rb.messages[i] == Pattern(16384, i)) << i;
+  ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("dropped") != std::string::npos; }));
+  CloseHandle(slow);
+  b.Disconnect();
+  a.Disconnect();
+  ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("(0 connected)") != std::string::npos; }));
+  std::string log = relay.Log();
+  EXPECT_NE(log.find("client 1 connected (1 connected)"), std::string::npos) << log;
+  EXPECT_NE(log.find("client 2 dropped"), std::string::npos) << log;
+  EXPECT_NE(log.find("client 2 disconnected"), std::string::npos) << log;
+}
+
+TEST(Relay, EndsAfterTheIdleTime) {
+  RelayProcess relay(UniquePipeName(), "--idle 1");
+  DWORD code = 99;
+  ASSERT_TRUE(relay.EndsWithin(10000, code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(relay.Log().find("no clients for 1 s"), std::string::npos);
+}

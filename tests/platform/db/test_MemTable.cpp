@@ -1,0 +1,398 @@
+// The in-memory table's indexes and its table stream format, byte for byte.
+#include "platform/db/MemTable.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+AnsiString Save(TkbmMemTable& t, const TkbmCSVStreamFormat& f) {
+  TStringStream s;
+  t.SaveToStreamViaFormat(s, f);
+  return s.DataString();
+}
+
+void Load(TkbmMemTable& t, const TkbmCSVStreamFormat& f, const AnsiString& bytes) {
+  TStringStream s(bytes);
+  t.LoadFromStreamViaFormat(s, f);
+}
+
+// The key/value table of the shared order map.
+void MakeMap(TkbmMemTable& t) {
+  t.FieldDefs().Add("Ident", ftString, 200);
+  t.FieldDefs().Add("ValueA", ftBlob);
+  t.FieldDefs().Add("ValueB", ftString, 200);
+  t.Open();
+}
+
+void PutRow(TkbmMemTable& t, const AnsiString& ident, const AnsiString* a, const AnsiString* b) {
+  t.Append();
+  t.FieldByName("Ident")->SetAsString(ident);
+  if (a) t.FieldByName("ValueA")->SetAsString(*a);
+  if (b) t.FieldByName("ValueB")->SetAsString(*b);
+  t.Post();
+}
+
+// The calculation-file format: definition block, index lines, neutral formats.
+void MakeCalcFormat(TkbmCSVStreamFormat& f) {
+  f.WriteDefinition = f.ReadDefinition = true;
+  f.LocalFormats = false;
+}
+
+TEST(TableStream, MapRowsAreWrittenExactly) {
+  TkbmMemTable t(nullptr);
+  MakeMap(t);
+  const AnsiString value = "4711", odd = "a\"b,c\r\nd%e", blob("\x01\x02\x03", 3), empty;
+  PutRow(t, "CPID", nullptr, &value);
+  PutRow(t, "DATA", &blob, nullptr);
+  PutRow(t, "Odd", nullptr, &odd);
+  PutRow(t, "Empty", &empty, &empty);  // an empty text is not Null; an empty blob is
+  TkbmCSVStreamFormat f(nullptr);
+  EXPECT_EQ(Save(t, f),
+            "\"Ident\",\"ValueA\",\"ValueB\",\r\n"
+            "\"CPID\",,\"4711\",\r\n"
+            "\"DATA\",\"!(P \",,\r\n"
+            "\"Odd\",,\"a\"\"b,c%c%nd%%e\",\r\n"
+            "\"Empty\",,\"\",\r\n");
+
+  TkbmMemTable back(nullptr);
+  MakeMap(back);
+  Load(back, f, Save(t, f));
+  ASSERT_EQ(back.RecordCount(), 4);
+  back.First();
+  EXPECT_TRUE(back.FieldByName("ValueA")->IsNull());
+  back.Next();
+  EXPECT_EQ(back.FieldByName("ValueA")->AsString(), blob);
+  EXPECT_TRUE(back.FieldByName("ValueB")->IsNull());
+  back.Next();
+  EXPECT_EQ(back.FieldByName("ValueB")->AsString(), odd);
+  back.Next();
+  EXPECT_FALSE(back.FieldByName("ValueB")->IsNull());
+  EXPECT_EQ(back.FieldByName("ValueB")->AsString(), "");
+}
+
+TEST(TableStream, SixBitBlobs) {
+  struct Case {
+    AnsiString bytes, text;
+  } cases[] = {
+      {AnsiString("\x41", 1), "!!"},  // 0x41: the low six bits 1, then the top two bits 1
+      {AnsiString("\xFF\xFF", 2), "__/"},
+      {AnsiString("\x01\x02\x03", 3), "!(P "},
+      {AnsiString("\x00\x00\x00\x00", 4), "      "},
+      {AnsiString("\x02\x53\x00", 3), "\",% "},  // quote, comma and percent in the text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(EncodeBlobText(c.bytes), c.text);
+    EXPECT_EQ(EncodeBlobText(c.bytes).size(), (4 * c.bytes.size() + 2) / 3);
+    EXPECT_EQ(DecodeBlobText(c.text), c.bytes);
+
+    TkbmMemTable t(nullptr);
+    MakeMap(t);
+    PutRow(t, "B", &c.bytes, nullptr);
+    TkbmCSVStreamFormat f(nullptr);
+    AnsiString quoted;
+    for (char ch : c.text) quoted += ch == '"' ? AnsiString("\"\"") : AnsiString(1, ch);
+    AnsiString bytes = Save(t, f);
+    EXPECT_EQ(bytes, "\"Ident\",\"ValueA\",\"ValueB\",\r\n\"B\",\"" + quoted + "\",,\r\n");
+    TkbmMemTable back(nullptr);
+    MakeMap(back);
+    Load(back, f, bytes);
+    back.First();
+    EXPECT_EQ(back.FieldByName("ValueA")->AsString(), c.bytes);
+  }
+}
+
+TEST(TableStream, EscapesOfTextValues) {
+  struct Case {
+    AnsiString plain, escaped;
+  } cases[] = {
+      {AnsiString("a\0b", 3), "a%0b"},
+      {"x\ny\rz", "x%ny%cz"},
+      {"100%", "100%%"},
+      {"ohne", "ohne"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeTableText(c.plain, '%'), c.escaped);
+    EXPECT_EQ(UnescapeTableText(c.escaped, '%'), c.plain);
+  }
+  // Never written: a lone escape at the end is dropped, an unknown pair kept.
+  EXPECT_EQ(UnescapeTableText("ab%", '%'), "ab");
+  EXPECT_EQ(UnescapeTableText("a%xb", '%'), "a%xb");
+
+  // A memo keeps the byte 0 through the stream; a fixed-size text cuts there.
+  TkbmMemTable t(nullptr);
+  t.FieldDefs().Add("M", ftMemo);
+  t.FieldDefs().Add("S", ftString, 20);
+  t.Open();
+  TkbmCSVStreamFormat f(nullptr);
+  Load(t, f, "\"M\",\"S\",\r\n\"a%0b\",\"c%0d\",\r\n");
+  t.First();
+  EXPECT_EQ(t.FieldByName("M")->AsString(), AnsiString("a\0b", 3));
+  EXPECT_EQ(t.FieldByName("S")->AsString(), "c");
+  EXPECT_EQ(Save(t, f), "\"M\",\"S\",\r\n\"a%0b\",\"c\",\r\n");
+}
+
+TEST(TableStream, ReadingToleratesTheHostsVariants) {
+  TkbmMemTable t(nullptr);
+  MakeMap(t);
+  TkbmCSVStreamFormat f(nullptr);
+  AnsiString longText(250, 'x');
+  for (int i = 0; i < 250; ++i) longText[i] = static_cast<char>('a' + i % 26);
+  // Upper-case header, an unknown column, a 250-character value, a last line without
+  // a line end, an empty line between, and a quote that is never closed.
+  Load(t, f,
+       "\"IDENT\",\"Extra\",\"VALUEB\",\r\n"
+       "\"K1\",\"skip me\",\"" + longText + "\",\r\n\r\n\n"
+       "\"K2\",,\"open end,\r\n"
+       "\"K3\",,\"last\",");
+  ASSERT_EQ(t.RecordCount(), 3);
+  t.First();
+  EXPECT_EQ(t.FieldByName("ValueB")->AsString(), longText.substr(0, 200));
+  EXPECT_TRUE(t.FieldByName("ValueA")->IsNull());
+  t.Next();
+  EXPECT_EQ(t.FieldByName("ValueB")->AsString(), "open end,");
+  t.Next();
+  EXPECT_EQ(t.FieldByName("Ident")->AsString(), "K3");
+  EXPECT_EQ(t.FieldByName("ValueB")->AsString(), "last");
+
+  // Loading adds to what is there.
+  Load(t, f, "\"Ident\",\"ValueA\",\"ValueB\",\r\n\"K4\",,,\r\n");
+  EXPECT_EQ(t.RecordCount(), 4);
+
+  TkbmMemTable other(nullptr);
+  MakeMap(other);
+  try {
+    Load(other, f, "\"Nothing\",\"Known\",\r\n\"a\",\"b\",\r\n");
+    FAIL() << "a header without known fields loaded";
+  } catch (const EMemTableError& e) {
+    EXPECT_EQ(e.Message(), "Couldnt determine field count for load.");
+  }
+}
+
+TEST(TableStream, MapAreaWithZeroBytesBehindTheTable) {
+  TkbmMemTable t(nullptr);
+  MakeMap(t);
+  const AnsiString v = "Netto";
+  PutRow(t, "Netto", nullptr, &v);
+  PutRow(t, "CANCOMPRESS", nullptr, &v);
+  TkbmCSVStreamFormat f(nullptr);
+  AnsiString area = Save(t, f);
+  area.resize(1000000, '\0');
+
+  TkbmMemTable back(nullptr);
+  MakeMap(back);
+  Load(back, f, area);
+  EXPECT_EQ(back.RecordCount(), 2);
+  EXPECT_EQ(Save(back, f), Save(t, f));
+
+  TkbmMemTable none(nullptr);
+  MakeMap(none);
+  Load(none, f, AnsiString(1000000, '\0'));
+  EXPECT_EQ(none.RecordCount(), 0);
+}
+
+TEST(TableStream, DefinitionBlockWithIndexRoundTrips) {
+  TkbmMemTable t(nullptr);
+  t.FieldDefs().Add("KEY", ftString, 100);
+  t.FieldDefs().Add("DATA", ftString, 500);
+  t.IndexDefs().Add("KEY", "KEY");
+  t.Open();
+  t.SetIndexName("KEY");
+  for (const char* k : {"XCalcCount", "D7C44164", "MASSE33"}) {
+    t.Append();
+    t.FieldByName("KEY")->SetAsString(k);
+    t.FieldByName("DATA")->SetAsString("1");
+    t.Post();
+  }
+  TkbmCSVStreamFormat f(nullptr);
+  MakeCalcFormat(f);
+  const AnsiString expected =
+      "\"@@FILE VERSION@@\",\"251\"\r\n"
+      "\"@@TABLEDEF START@@\"\r\n"
+      "\"KEY=String,100,\"\"KEY\"\",\"\"\"\",100,Data,\"\"\"\"\"\r\n"
+      "\"DATA=String,500,\"\"DATA\"\",\"\"\"\",500,Data,\"\"\"\"\"\r\n"
+      "\"@@INDEXDEF START@@\"\r\n"
+      "\"KEY\"=\"KEY\",\"KEY\"\r\n"
+      "\"@@INDEXDEF END@@\"\r\n"
+      "\"@@TABLEDEF END@@\"\r\n"
+      "\"KEY\",\"DATA\",\r\n"
+      "\"D7C44164\",\"1\",\r\n"  // in the order of the current index
+      "\"MASSE33\",\"1\",\r\n"
+      "\"XCalcCount\",\"1\",\r\n";
+  EXPECT_EQ(Save(t, f), expected);
+
+  // A fresh table takes its fields and index from the block.
+  TkbmMemTable back(nullptr);
+  back.FieldDefs().Add("OLD", ftInteger);
+  back.Open();
+  Load(back, f, expected);
+  ASSERT_EQ(back.FieldCount(), 2);
+  EXPECT_EQ(back.FieldByName("DATA")->Size(), 500);
+  ASSERT_EQ(back.IndexDefs().Count(), 1);
+  EXPECT_EQ(back.IndexDefs().Items(0).Fields, "KEY");
+  back.SetIndexName("KEY");
+  EXPECT_EQ(Save(back, f), expected);
+
+  // Flags and options survive as well.
+  TkbmMemTable flags(nullptr);
+  TFieldDef& d = flags.FieldDefs().Add("A", ftInteger, 0, true);
+  d.ReadOnly = true;
+  d.Visible = false;
+  flags.IndexDefs().Add("IA", "A", TIndexOptions{false, true, true, true, false});
+  flags.Open();
+  AnsiString bytes = Save(flags, f);
+  EXPECT_NE(bytes.find("\"A=Integer,0,\"\"A\"\",\"\"\"\",10,REQ,RO,INV,Data,\"\"\"\"\"\r\n"), AnsiString::npos);
+  EXPECT_NE(bytes.find("\"IA\"=\"A\",\"IA\",DESC,CASE,UNIQ\r\n"), AnsiString::npos);
+  TkbmMemTable flagsBack(nullptr);
+  Load(flagsBack, f, bytes);
+  EXPECT_EQ(Save(flagsBack, f), bytes);
+}
+
+TEST(TableStream, UnknownFieldTypeRaises) {
+  TkbmMemTable t(nullptr);
+  TkbmCSVStreamFormat f(nullptr);
+  MakeCalcFormat(f);
+  try {
+    Load(t, f, "\"@@TABLEDEF START@@\"\r\n\"KEY=Strang,100,\"\"\"\",\"\"\"\",100,Data,\"\"\"\"\"\r\n");
+    FAIL() << "an unknown type was accepted";
+  } catch (const EMemTableError& e) {
+    EXPECT_EQ(e.Message(), "Unknown field type (Strang) in CSV file. (KEY=Strang,100,\"\",\"\",100,Data,\"\")");
+  }
+  // Without reading definitions the block is skipped.
+  TkbmMemTable map(nullptr);
+  MakeMap(map);
+  TkbmCSVStreamFormat plain(nullptr);
+  Load(map, plain,
+       "\"@@FILE VERSION@@\",\"251\"\r\n\"@@TABLEDEF START@@\"\r\n\"X=Strang,1\"\r\n"
+       "\"@@TABLEDEF END@@\"\r\n\"Ident\",\r\n\"K\",\r\n");
+  EXPECT_EQ(map.RecordCount(), 1);
+  EXPECT_EQ(map.FieldCount(), 3);
+}
+
+TEST(TableStream, LocalAndNeutralNumberFormats) {
+  TkbmMemTable t(nullptr);
+  t.FieldDefs().Add("F", ftFloat);
+  t.FieldDefs().Add("D", ftDate);
+  t.FieldDefs().Add("B", ftBoolean);
+  t.FieldDefs().Add("I", ftInteger);
+  t.Open();
+  t.Append();
+  t.FieldByName("F")->SetAsFloat(1234.5L);
+  t.FieldByName("D")->SetAsDateTime(EncodeDate(2026, 12, 24));
+  t.FieldByName("B")->SetAsBoolean(false);
+  t.FieldByName("I")->SetAsInteger(-7);
+  t.Post();
+  TkbmCSVStreamFormat local(nullptr);
+  EXPECT_EQ(Save(t, local), "\"F\",\"D\",\"B\",\"I\",\r\n\"1234,5\",\"24.12.2026\",\"False\",\"-7\",\r\n");
+  TkbmCSVStreamFormat neutral(nullptr);
+  neutral.LocalFormats = false;
+  AnsiString bytes = Save(t, neutral);
+  EXPECT_EQ(bytes, "\"F\",\"D\",\"B\",\"I\",\r\n\"1234.5\",\"24/12/2026\",\"False\",\"-7\",\r\n");
+  EXPECT_EQ(DecimalSeparator, ',');  // restored
+  EXPECT_EQ(ShortDateFormat, "dd.mm.yyyy");
+  Load(t, neutral, bytes);
+  t.Last();
+  EXPECT_EQ(t.FieldByName("F")->AsFloat(), 1234.5L);
+  EXPECT_EQ(t.FieldByName("D")->AsDateTime(), EncodeDate(2026, 12, 24));
+  EXPECT_FALSE(t.FieldByName("B")->AsBoolean());
+  EXPECT_EQ(DecimalSeparator, ',');
+}
+
+TEST(MemTable, IndexesOrderAndFind) {
+  TkbmMemTable t(nullptr);
+  t.FieldDefs().Add("K", ftString, 20);
+  t.FieldDefs().Add("N", ftInteger);
+  t.Open();
+  const char* keys[] = {"birne", "Apfel", "apfel", "Zitrone", "äpfel"};
+  int n = 0;
+  for (const char* k : keys) {
+    t.Append();
+    t.FieldByName("K")->SetAsString(k);
+    t.FieldByName("N")->SetAsInteger(++n);
+    t.Post();
+  }
+  t.AddIndex("BYK", "K");
+  t.AddIndex("BYKCI", "K", TIndexOptions{false, false, false, true, false});
+  t.AddIndex("BYN", "N", TIndexOptions{false, true, true, false, false});
+  auto order = [&] {
+    AnsiString s;
+    for (t.First(); !t.Eof(); t.Next()) s += IntToStr(t.FieldByName("N")->AsInteger());
+    return s;
+  };
+  EXPECT_EQ(order(), "12345");
+  t.SetIndexName("BYK");
+  EXPECT_EQ(order(), "24315");  // bytes: "A" < "Z" < "a" < "b" < "ä"
+  t.SetIndexName("BYN");
+  EXPECT_EQ(order(), "54321");
+  t.SetIndexName("BYK");
+  EXPECT_TRUE(t.FindKey({"Zitrone"}));
+  EXPECT_EQ(t.FieldByName("N")->AsInteger(), 4);
+  EXPECT_FALSE(t.FindKey({"Zitron"}));
+  t.FindNearest({"Zitron"});
+  EXPECT_EQ(t.FieldByName("N")->AsInteger(), 4);
+  // An edit moves the record to its new place in the index.
+  t.Edit();
+  t.FieldByName("K")->SetAsString("0");
+  t.Post();
+  EXPECT_EQ(t.RecNo(), 1);
+  // A unique index refuses a second record with the same key.
+  t.Append();
+  t.FieldByName("N")->SetAsInteger(3);
+  EXPECT_THROW(t.Post(), EMemTableError);
+  t.Cancel();
+  // Locate through a case-insensitive index, current order unchanged.
+  t.SetIndexName("");
+  t.First();
+  EXPECT_TRUE(t.Locate("K", "ÄPF", loCaseInsensitivePartial));
+  EXPECT_EQ(t.FieldByName("N")->AsInteger(), 5);
+  EXPECT_TRUE(t.Locate("K", "APFEL", loCaseInsensitive));
+  EXPECT_EQ(t.FieldByName("N")->AsInteger(), 2);  // first in the current order
+  EXPECT_THROW(t.SetIndexName("NOPE"), EMemTableError);
+  t.EmptyTable();
+  EXPECT_EQ(t.RecordCount(), 0);
+  EXPECT_TRUE(t.Active());
+}
+
+TEST(MemTable, LargeTableLookupsUseTheIndex) {
+  // 160,000 records, as a 100-page calculation file: any per-key scan would take hours.
+  constexpr int kCount = 160000;
+  TkbmMemTable t(nullptr);
+  t.FieldDefs().Add("KEY", ftString, 100);
+  t.FieldDefs().Add("DATA", ftString, 500);
+  t.IndexDefs().Add("KEY", "KEY");
+  t.Open();
+  t.SetIndexName("KEY");
+  auto keyOf = [](int i) { return "ADVC" + IntToStr(i % 16) + "ADVR" + IntToStr(i / 16) + "-" + IntToStr(i % 7); };
+  t.DisableControls();
+  for (int j = 0; j < kCount; ++j) {
+    int i = static_cast<int>((static_cast<int64_t>(j) * 7919) % kCount);  // out of key order
+    t.Append();
+    t.FieldByName("KEY")->SetAsString(keyOf(i));
+    t.FieldByName("DATA")->SetAsString(IntToStr(i));
+    t.Post();
+  }
+  t.EnableControls();
+  ASSERT_EQ(t.RecordCount(), kCount);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(t.Locate("KEY", keyOf(i))) << i;
+    ASSERT_EQ(t.FieldByName("DATA")->AsInteger(), i);
+  }
+  EXPECT_FALSE(t.Locate("KEY", "ADVC99"));
+  // Through the stream and back, then looked up from the stored order as well.
+  TkbmCSVStreamFormat f(nullptr);
+  MakeCalcFormat(f);
+  AnsiString bytes = Save(t, f);
+  TkbmMemTable back(nullptr);
+  Load(back, f, bytes);
+  ASSERT_EQ(back.RecordCount(), kCount);
+  for (int i = 0; i < kCount; i += 3) ASSERT_TRUE(back.Locate("KEY", keyOf(i))) << i;
+  back.SetIndexName("KEY");
+  EXPECT_EQ(Save(back, f), bytes);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 60.0);
+}
+
+}  // namespace

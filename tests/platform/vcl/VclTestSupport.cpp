@@ -1,0 +1,69 @@
+#include "platform/vcl/VclTestSupport.h"
+
+namespace vcltest {
+
+void Pump() {
+  // Posted messages may post more; a few rounds settle them.
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+}
+
+void PressKey(HWND wnd, WORD vk) {
+  UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  PostMessageW(wnd, WM_KEYDOWN, vk, 1 | (scan << 16));
+  Pump();
+  PostMessageW(wnd, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000);
+  Pump();
+}
+
+void PressAltKey(HWND wnd, WORD vk) {
+  UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  LPARAM data = 1 | (scan << 16) | 0x20000000;
+  PostMessageW(wnd, WM_SYSKEYDOWN, vk, data);
+  PostMessageW(wnd, WM_SYSCHAR, static_cast<WPARAM>(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk), data);
+  Pump();
+  PostMessageW(wnd, WM_SYSKEYUP, vk, data | 0xC0000000);
+  Pump();
+}
+
+KeyHeld::KeyHeld(BYTE vk) : vk_(vk) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[vk] |= 0x80;
+  SetKeyboardState(state);
+}
+
+KeyHeld::~KeyHeld() {
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[vk_] &= 0x7F;
+  SetKeyboardState(state);
+}
+
+void Click(HWND wnd, int x, int y) {
+  PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PostMessageW(wnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  Pump();
+}
+
+std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control) {
+  auto bmp = std::make_unique<TBitmap>(control->Width(), control->Height());
+  control->PaintTo(bmp->Canvas()->Handle(), 0, 0);
+  GdiFlush();
+  return bmp;
+}
+
+TMonitorData MakeMonitor(int index, TRect bounds, int taskbarHeight, bool primary) {
+  TMonitorData d;
+  d.Handle = reinterpret_cast<HMONITOR>(static_cast<intptr_t>(0x1000 + index));
+  d.Bounds = bounds;
+  d.WorkArea = bounds;
+  d.WorkArea.bottom -= taskbarHeight;
+  d.Primary = primary;
+  return d;
+}
+
+void InstallMonitors(std::vector<TMonitorData> list) { Screen->SetMonitorProvider(new FakeMonitors(std::move(list))); }
+
+void RestoreMonitors() { Screen->SetMonitorProvider(nullptr); }
+
+}  // namespace vcltest

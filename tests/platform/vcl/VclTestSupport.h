@@ -1,0 +1,45 @@
+// Helpers of the class-library tests: real input messages, painting into bitmaps, fake
+// monitors.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+
+namespace vcltest {
+
+// Runs the message loop until nothing is left.
+void Pump();
+// A key as the keyboard sends it: WM_KEYDOWN (translated into WM_CHAR by the loop), WM_KEYUP.
+void PressKey(HWND wnd, WORD vk);
+// Alt+character: WM_SYSKEYDOWN/WM_SYSCHAR with the Alt bit in the key data.
+void PressAltKey(HWND wnd, WORD vk);
+// Holds Shift or Ctrl down for GetKeyState while it lives.
+class KeyHeld {
+ public:
+  explicit KeyHeld(BYTE vk);
+  ~KeyHeld();
+
+ private:
+  BYTE vk_;
+};
+void Click(HWND wnd, int x, int y);
+// The control painted into a new bitmap of its size.
+std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control);
+
+// Fixed monitors for placement tests; installed into Screen for the fixture's life.
+class FakeMonitors : public TMonitorProvider {
+ public:
+  explicit FakeMonitors(std::vector<TMonitorData> list) : list_(std::move(list)) {}
+  std::vector<TMonitorData> Enumerate() override { return list_; }
+
+ private:
+  std::vector<TMonitorData> list_;
+};
+// A monitor at Bounds with a taskbar of TaskbarHeight at its bottom (0: none).
+TMonitorData MakeMonitor(int index, TRect bounds, int taskbarHeight, bool primary);
+void InstallMonitors(std::vector<TMonitorData> list);
+void RestoreMonitors();
+
+}  // namespace vcltest

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+
+namespace {
+
+// Columns of a bitmap row that are not the background colour.
+struct Ink {
+  int left = -1, right = -1, top = -1, bottom = -1;
+  bool Any() const { return left >= 0; }
+};
+
+Ink FindInk(TBitmap& b, TColor background) {
+  Ink ink;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (b.Pixel(x, y) != background) {
+        if (ink.left < 0 || x < ink.left) ink.left = x;
+        if (x > ink.right) ink.right = x;
+        if (ink.top < 0) ink.top = y;
+        ink.bottom = y;
+      }
+  return ink;
+}
+
+TEST(Colors, ResolveNamesNumbersAndSystemColors) {
+  struct Case {
+    const char* text;
+    TColor color;
+  } cases[] = {{"clRed", 0x0000FF}, {"clblue", 0xFF0000}, {"$0000FF00", 0x00FF00},
+               {"255", 255},        {"clBtnFace", clBtnFace}, {"clInfoBk", clInfoBk}};
+  for (const auto& c : cases) EXPECT_EQ(StringToColor(c.text), c.color) << c.text;
+  EXPECT_THROW(StringToColor("Rot"), EConvertError);
+  EXPECT_THROW(StringToColor("$XYZ"), EConvertError);
+  // Names and numbers both round-trip.
+  for (TColor c : {clRed, clBtnFace, TColor(0x123456), clNone})
+    EXPECT_EQ(StringToColor(ColorToString(c)), c);
+  EXPECT_EQ(ColorToString(0x123456), "$00123456");
+  EXPECT_EQ(ColorToRGB(clBtnFace), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(ColorToRGB(clHighlight), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(ColorToRGB(clRed), 0x0000FFu);
+}
+
+TEST(Canvas, PrimitivesPaintTheirPixels) {
+  TBitmap b(40, 40);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(clRed);
+  c->FillRect(Rect(0, 0, 10, 10));
+  c->Brush()->SetColor(clBlue);
+  c->FrameRect(Rect(20, 0, 30, 10));
+  c->Pen()->SetColor(clLime);
+  c->Brush()->SetStyle(bsClear);
+  c->Rectangle(0, 20, 10, 30);
+  c->Pen()->SetColor(clBlack);
+  c->MoveTo(20, 35);
+  c->LineTo(35, 35);
+  EXPECT_EQ(b.Pixel(0, 0), clRed);
+  EXPECT_EQ(b.Pixel(9, 9), clRed);
+  EXPECT_EQ(b.Pixel(10, 10), clWhite);  // right and bottom edges are excluded
+  EXPECT_EQ(b.Pixel(20, 5), clBlue);
+  EXPECT_EQ(b.Pixel(25, 5), clWhite);  // a frame leaves the inside
+  EXPECT_EQ(b.Pixel(0, 25), clLime);
+  EXPECT_EQ(b.Pixel(5, 25), clWhite);  // clear brush: the inside stays
+  EXPECT_EQ(b.Pixel(20, 35), clBlack);
+  EXPECT_EQ(b.Pixel(34, 35), clBlack);
+  EXPECT_EQ(b.Pixel(35, 35), clWhite);  // LineTo stops before its end point
+  EXPECT_EQ(c->PenPos().x, 35);
+}
+
+TEST(Canvas, PolygonAndEllipseFillWithTheBrush) {
+  TBitmap b(30, 30);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(clYellow);
+  c->Pen()->SetColor(clYellow);
+  c->Polygon({Point(0, 0), Point(20, 0), Point(0, 20)});
+  EXPECT_EQ(b.Pixel(3, 3), clYellow);
+  EXPECT_EQ(b.Pixel(18, 18), clWhite);
+  c->Brush()->SetColor(clAqua);
+  c->Ellipse(10, 10, 30, 30);
+  EXPECT_EQ(b.Pixel(20, 20), clAqua);
+  EXPECT_EQ(b.Pixel(10, 10), clYellow);  // the corner outside the ellipse keeps the polygon
+}
+
+TEST(Canvas, PatternBrushRepeatsItsBitmap) {
+  TBitmap pattern(2, 2);
+  pattern.SetPixel(0, 0, clBlack);
+  pattern.SetPixel(1, 1, clBlack);
+  TBitmap b(8, 8);
+  b.Canvas()->Brush()->SetBitmap(&pattern);
+  b.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(b.Pixel(x, y), (x + y) % 2 == 0 ? clBlack : clWhite) << x << "," << y;
+}
+
+TEST(Fonts, WineFontsResolveWithTheirPixelHeight) {
+  const auto& fonts = Screen->Fonts();
+  for (const char* name : {"Tahoma", "MS Sans Serif"}) {
+    ASSERT_TRUE(std::find(fonts.begin(), fonts.end(), AnsiString(name)) != fonts.end()) << name;
+    TBitmap b(10, 10);
+    TCanvas* c = b.Canvas();
+    c->Font()->SetName(name);
+    c->Font()->SetHeight(-11);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(c->Handle(), &tm);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 11) << name;
+    wchar_t face[LF_FACESIZE];
+    GetTextFaceW(c->Handle(), LF_FACESIZE, face);
+    EXPECT_EQ(WideToAnsi(WideString(reinterpret_cast<const char16_t*>(face))), name);
+    int regular = c->TextWidth("Übernehmen");
+    c->Font()->SetStyle({fsBold});
+    EXPECT_GT(c->TextWidth("Übernehmen"), regular) << name;
+    EXPECT_EQ(c->TextHeight("Ü"), tm.tmHeight) << name;
+  }
+}
+
+TEST(Fonts, SizeAndHeightFollowPixelsPerInch) {
+  TFont f;
+  int ppi = f.PixelsPerInch();
+  f.SetSize(8);
+  EXPECT_EQ(f.Height(), -MulDiv(8, ppi, 72));
+  f.SetHeight(-16);
+  EXPECT_EQ(f.Size(), MulDiv(16, 72, ppi));
+  // The handle follows each change.
+  LOGFONTW lf{};
+  f.SetStyle({fsItalic, fsUnderline});
+  GetObjectW(f.Handle(), sizeof(lf), &lf);
+  EXPECT_TRUE(lf.lfItalic);
+  EXPECT_TRUE(lf.lfUnderline);
+  EXPECT_EQ(lf.lfHeight, -16);
+}
+
+class DrawTextFlags : public testing::Test {
+ protected:
+  void SetUp() override {
+    b_.SetSize(200, 60);
+    b_.Canvas()->Font()->SetName("Tahoma");
+    b_.Canvas()->Font()->SetHeight(-11);
+    b_.Canvas()->Font()->SetColor(clBlack);
+    b_.Canvas()->Brush()->SetStyle(bsClear);
+  }
+  Ink Draw(const AnsiString& text, UINT flags) {
+    b_.Canvas()->Brush()->SetColor(clWhite);
+    b_.Canvas()->FillRect(Rect(0, 0, 200, 60));
+    b_.Canvas()->Brush()->SetStyle(bsClear);
+    TRect r = Rect(0, 0, 200, 60);
+    b_.Canvas()->DrawText(text, r, flags);
+    return FindInk(b_, clWhite);
+  }
+  TBitmap b_;
+};
+
+TEST_F(DrawTextFlags, AlignmentPlacesTheInk) {
+  int w = b_.Canvas()->TextWidth("Glas");
+  Ink left = Draw("Glas", DT_LEFT | DT_SINGLELINE);
+  Ink right = Draw("Glas", DT_RIGHT | DT_SINGLELINE);
+  Ink centre = Draw("Glas", DT_CENTER | DT_SINGLELINE);
+  Ink vcentre = Draw("Glas", DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  Ink bottom = Draw("Glas", DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+  ASSERT_TRUE(left.Any());
+  EXPECT_LT(left.left, 3);
+  EXPECT_GT(right.right, 200 - 6);  // the last glyph keeps its side bearing
+  EXPECT_GE(right.left, 200 - w - 1);
+  EXPECT_NEAR((centre.left + centre.right) / 2.0, 100, 3);
+  EXPECT_LT(left.top, 10);
+  EXPECT_NEAR((vcentre.top + vcentre.bottom) / 2.0, 30, 4);
+  EXPECT_GT(bottom.bottom, 55);
+}
+
+TEST_F(DrawTextFlags, CalcRectWordBreakAndPrefix) {
+  TCanvas* c = b_.Canvas();
+  int line = c->TextHeight("Ag");
+  TRect r = Rect(0, 0, 1000, 0);
+  c->DrawText("Glas Rahmen", r, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(RectWidth(r), c->TextWidth("Glas Rahmen"));
+  EXPECT_EQ(RectHeight(r), line);
+  // Narrower than the two words: two lines.
+  r = Rect(0, 0, c->TextWidth("Rahmen") + 2, 0);
+  c->DrawText("Glas Rahmen", r, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_EQ(RectHeight(r), 2 * line);
+  // "&" marks the accelerator and is not drawn, unless DT_NOPREFIX.
+  TRect a = Rect(0, 0, 1000, 0), n = a;
+  c->DrawText("&Ok", a, DT_CALCRECT | DT_SINGLELINE);
+  c->DrawText("&Ok", n, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(RectWidth(a), c->TextWidth("Ok"));
+  EXPECT_EQ(RectWidth(n), c->TextWidth("&Ok"));
+  // An ellipsis keeps a long text inside its rectangle.
+  Ink ell = Draw("Ein sehr langer Text der nicht passt", DT_SINGLELINE | DT_END_ELLIPSIS | DT_LEFT);
+  EXPECT_LT(ell.right, 200);
+}
+
+TEST(Bitmaps, TransparentDrawLeavesTheBottomLeftColour) {
+  TBitmap sprite(4, 4);
+  sprite.Canvas()->Brush()->SetColor(clFuchsia);
+  sprite.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  sprite.SetPixel(1, 1, clBlack);
+  sprite.SetPixel(2, 1, clRed);
+  EXPECT_EQ(sprite.TransparentColor(), clFuchsia);
+  for (bool transparent : {false, true}) {
+    TBitmap dest(8, 8);
+    dest.Canvas()->Brush()->SetColor(clLime);
+    dest.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    sprite.SetTransparent(transparent);
+    dest.Canvas()->Draw(0, 0, &sprite);
+    EXPECT_EQ(dest.Pixel(0, 0), transparent ? clLime : clFuchsia);
+    EXPECT_EQ(dest.Pixel(1, 1), clBlack);
+    EXPECT_EQ(dest.Pixel(2, 1), clRed);
+    // Stretched to twice the size: each pixel covers four.
+    dest.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    dest.Canvas()->StretchDraw(Rect(0, 0, 8, 8), &sprite);
+    EXPECT_EQ(dest.Pixel(3, 3), clBlack);
+    EXPECT_EQ(dest.Pixel(5, 2), clRed);
+    EXPECT_EQ(dest.Pixel(7, 7), transparent ? clLime : clFuchsia);
+  }
+  // A fixed transparent colour replaces the corner pixel's.
+  sprite.SetTransparentColor(clRed);
+  EXPECT_EQ(sprite.TransparentColor(), clRed);
+}
+
+TEST(Bitmaps, ResizeKeepsContentAndFilesRoundTrip) {
+  TBitmap b(3, 2);
+  b.SetPixel(0, 0, clRed);
+  b.SetPixel(2, 1, clBlue);
+  b.SetSize(5, 4);
+  EXPECT_EQ(b.Pixel(0, 0), clRed);
+  EXPECT_EQ(b.Pixel(2, 1), clBlue);
+  EXPECT_EQ(b.Pixel(4, 3), clWhite);
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  AnsiString path = AnsiString(tmp) + "vcl_bitmap_roundtrip.bmp";
+  b.SaveToFile(path);
+  TBitmap c;
+  c.LoadFromFile(path);
+  DeleteFileA(path.c_str());
+  ASSERT_EQ(c.Width(), 5);
+  ASSERT_EQ(c.Height(), 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(c.Pixel(x, y), b.Pixel(x, y));
+  EXPECT_THROW(c.LoadFromFile(path), EFOpenError);
+  EXPECT_THROW(c.LoadFromResourceName(GetModuleHandleW(nullptr), "KEINE_BITMAP"), EResNotFound);
+}
+
+}  // namespace

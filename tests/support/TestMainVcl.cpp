@@ -1,0 +1,43 @@
+// Test main for tests that use the class library: the runtime, then graphics, controls
+// and forms (the application object and the screen), torn down in reverse.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+
+namespace {
+
+// The tests measure with Wine's own Tahoma and MS Sans Serif. When the prefix does not
+// list them (Wine finds its data-dir fonts only on some installations), the test process
+// registers the font files of Wine's font package privately.
+void EnsureWineFonts() {
+  const wchar_t* files[] = {L"tahoma.ttf", L"tahomabd.ttf", L"ms_sans_serif.ttf", L"sserife.fon"};
+  for (const wchar_t* f : files) {
+    std::wstring path = std::wstring(L"Z:\\usr\\share\\wine\\fonts\\") + f;
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  rtl::Initialize();
+  EnsureWineFonts();
+  graphics::Initialize();
+  controls::Initialize();
+  forms::Initialize();
+  extctrls::Initialize();
+  int result = RUN_ALL_TESTS();
+  extctrls::Finalize();
+  forms::Finalize();
+  controls::Finalize();
+  graphics::Finalize();
+  rtl::Finalize();
+  return result;
+}
