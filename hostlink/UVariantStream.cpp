@@ -1,5 +1,6 @@
 #include "hostlink/UVariantStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---- TFastMemoryStream ----------------------------------------------------------------
@@ -154,10 +155,15 @@ Variant TVariant2StreamConverter::ReadVariantArray() {
   Integer low, high;
   // Every element carries at least its 4-byte type code.
   ReadBounds("ReadVariantArray", 4, low, high);
-  Variant result = VarArrayCreate({low, high}, varVariant);
-  VarArrayData& data = result.ArrayData();
-  for (auto& item : data.items) item = ReadVariant();
-  return result;
+  // Elements are added as they are read, so that memory follows the bytes that really
+  // came and nested arrays cannot each claim the whole rest of the body up front.
+  VarArrayData data;
+  data.elemType = varVariant;
+  data.bounds.emplace_back(low, high);
+  Int64 count = static_cast<Int64>(high) - low + 1;
+  data.items.reserve(static_cast<size_t>(std::min<Int64>(count, 1024)));
+  for (Int64 i = 0; i < count; ++i) data.items.push_back(ReadVariant());
+  return Variant::MakeArray(std::move(data));
 }
 
 Variant TVariant2StreamConverter::ReadVariantByteArray() {
