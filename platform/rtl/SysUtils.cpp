@@ -187,12 +187,12 @@ AnsiString LongTimeFormat = "hh:nn:ss";
 AnsiString TimeAMString = "AM";
 AnsiString TimePMString = "PM";
 char ListSeparator = ';';
-AnsiString ShortMonthNames[12] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
+AnsiString ShortMonthNames[13] = {"", "Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
                                   "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-AnsiString LongMonthNames[12] = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
+AnsiString LongMonthNames[13] = {"", "Januar", "Februar", "März",     "April",   "Mai",      "Juni",
                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-AnsiString ShortDayNames[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-AnsiString LongDayNames[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+AnsiString ShortDayNames[8] = {"", "So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+AnsiString LongDayNames[8] = {"", "Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 Word TwoDigitYearCenturyWindow = 50;
 std::vector<AnsiString> TrueBoolStrs = {"True"};
 std::vector<AnsiString> FalseBoolStrs = {"False"};
@@ -221,12 +221,12 @@ void SetDefaultFormatSettings() {
   static const char* const kLongDays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                            "Donnerstag", "Freitag", "Samstag"};
   for (int i = 0; i < 12; ++i) {
-    ShortMonthNames[i] = kShortMonths[i];
-    LongMonthNames[i] = kLongMonths[i];
+    ShortMonthNames[i + 1] = kShortMonths[i];
+    LongMonthNames[i + 1] = kLongMonths[i];
   }
   for (int i = 0; i < 7; ++i) {
-    ShortDayNames[i] = kShortDays[i];
-    LongDayNames[i] = kLongDays[i];
+    ShortDayNames[i + 1] = kShortDays[i];
+    LongDayNames[i + 1] = kLongDays[i];
   }
   TwoDigitYearCenturyWindow = 50;
   TrueBoolStrs = {"True"};

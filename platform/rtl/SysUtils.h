@@ -132,10 +132,12 @@ extern AnsiString LongTimeFormat;
 extern AnsiString TimeAMString;
 extern AnsiString TimePMString;
 extern char ListSeparator;
-extern AnsiString ShortMonthNames[12];
-extern AnsiString LongMonthNames[12];
-extern AnsiString ShortDayNames[7];  // Sunday first
-extern AnsiString LongDayNames[7];
+// Indexed as on the platform: months 1..12, days 1..7 by DayOfWeek (Sunday = 1);
+// element 0 is unused and empty.
+extern AnsiString ShortMonthNames[13];
+extern AnsiString LongMonthNames[13];
+extern AnsiString ShortDayNames[8];
+extern AnsiString LongDayNames[8];
 // Two-digit years fall into the hundred years ending this many years ahead of now.
 extern Word TwoDigitYearCenturyWindow;
 extern std::vector<AnsiString> TrueBoolStrs;

@@ -118,19 +118,19 @@ void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p,
       }
       case 'm': {
         int k = count('m');
-        if (lastWasHour && k <= 2) out += k == 1 ? std::to_string(p.minute) : Pad2(p.minute);
+        if (lastWasHour) out += k == 1 ? std::to_string(p.minute) : Pad2(p.minute);
         else if (k == 1) out += std::to_string(p.month);
         else if (k == 2) out += Pad2(p.month);
-        else if (k == 3) out += ShortMonthNames[p.month - 1];
-        else out += LongMonthNames[p.month - 1];
+        else if (k == 3) out += ShortMonthNames[p.month];
+        else out += LongMonthNames[p.month];
         break;
       }
       case 'd': {
         int k = count('d');
         if (k == 1) out += std::to_string(p.day);
         else if (k == 2) out += Pad2(p.day);
-        else if (k == 3) out += ShortDayNames[p.dayOfWeek - 1];
-        else if (k == 4) out += LongDayNames[p.dayOfWeek - 1];
+        else if (k == 3) out += ShortDayNames[p.dayOfWeek];
+        else if (k == 4) out += LongDayNames[p.dayOfWeek];
         else if (k == 5) AppendFormat(out, ShortDateFormat, p, depth + 1);
         else AppendFormat(out, LongDateFormat, p, depth + 1);
         break;
@@ -174,7 +174,7 @@ void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p,
       case 'c': {
         count('c');
         AppendFormat(out, ShortDateFormat, p, depth + 1);
-        if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.msec != 0) {
+        if (p.hour != 0 || p.minute != 0 || p.second != 0) {
           out += ' ';
           AppendFormat(out, LongTimeFormat, p, depth + 1);
         }
@@ -185,7 +185,8 @@ void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p,
         ++i;
         break;
     }
-    lastWasHour = hourToken;
+    // Only letters count as the token before an 'm': "hh:mm" and "hh mm" are minutes.
+    if (lower >= 'a' && lower <= 'z') lastWasHour = hourToken;
   }
 }
 

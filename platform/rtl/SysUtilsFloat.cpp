@@ -495,9 +495,9 @@ AnsiString FormatFloatImpl(const AnsiString& format, const Number& number) {
       ToDecimal(rec, number, number.MaxPrecision(), p.fracCount);
       if (rec.Exponent > number.MaxPrecision()) return FloatToStrFImpl(number, ffGeneral, 15, 0);
     }
-    // A value that rounds to zero shows as zero.
-    if (rec.Digits[0] != '\0' || section == 2 || pick(2) != 2) break;
-    section = 2;
+    // A value that rounds to zero shows as zero: the zero section, else the first.
+    if (rec.Digits[0] != '\0' || section == pick(2)) break;
+    section = pick(2);
   }
   bool zero = rec.Digits[0] == '\0';
   int decExp = rec.Exponent;

@@ -101,6 +101,8 @@ TEST_F(Dates, FormatDateTimeTokens) {
       {"h:n:s.z", "14:5:7.45"},
       {"hh:mm", "14:05"},
       {"h:m d.m.", "14:5 9.2."},
+      {"hh mm|hh.m", "14 05|14.5"},
+      {"hh x mm", "14 x 02"},
       {"h:nn am/pm", "2:05 pm"},
       {"h:nn AM/PM", "2:05 PM"},
       {"h a/p", "2 p"},

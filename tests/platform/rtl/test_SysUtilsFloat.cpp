@@ -48,6 +48,10 @@ TEST_F(FloatTexts, FormatFloatPictures) {
       {"0.00;;\"null\"", 0, "null"},
       {"0.00;-0.00;\"null\"", 0.001L, "null"},
       {"0.00", -0.001L, "0,00"},
+      {"0.00;(0.00)", -0.001L, "0,00"},
+      {",#############0.00", 1234567.5L, "1.234.567,50"},
+      {"#0.00#,", 1234.5L, "1.234,50"},
+      {"#0.00#,", -0.125L, "-0,125"},
       {"0.00;\"neg\";", 0, "0,00"},
       {"0.00E+00", 1234.5L, "1,23E+03"},
       {"0.00E+00", 0.00012345L, "1,23E-04"},
@@ -69,6 +73,8 @@ TEST_F(FloatTexts, FormatFloatFollowsSeparators) {
   DecimalSeparator = '.';
   ThousandSeparator = ',';
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L), "1,234.50");
+  ThousandSeparator = '\'';
+  EXPECT_EQ(FormatFloat(",#############0.00", -1234567.5L), "-1'234'567.50");
   ThousandSeparator = '\0';
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L), "1234.50");
 }
