@@ -623,16 +623,15 @@ int TDataSet::MoveBy(int distance) {
     bof_ = eof_ = true;
     return 0;
   }
+  if (distance == 0) return 0;
   int target = pos_ + distance;
   bool hitEnd = target >= n, hitStart = target < 0;
   target = std::clamp(target, 0, n - 1);
   int moved = target - pos_;
   if (moved != 0) MoveTo(target);
-  bof_ = hitStart || (distance < 0 && moved == 0 && pos_ == 0 && bof_);
-  eof_ = hitEnd;
-  if (distance < 0) eof_ = false;
-  if (distance > 0) bof_ = false;
-  if (hitStart) bof_ = true;
+  // Only the end moved towards changes; a record left behind clears the other flag.
+  if (distance > 0) eof_ = hitEnd;
+  else bof_ = hitStart;
   return moved;
 }
 

@@ -42,6 +42,10 @@ TEST_F(DataSetTest, NavigationSetsEofBofAndRecNo) {
   t.First();
   EXPECT_TRUE(t.Bof());
   EXPECT_FALSE(t.Eof());
+  EXPECT_EQ(t.MoveBy(0), 0);
+  EXPECT_TRUE(t.Bof());
+  t.Prior();
+  EXPECT_TRUE(t.Bof());
   EXPECT_EQ(t.RecNo(), 1);
   t.Next();
   EXPECT_FALSE(t.Bof());
