@@ -306,6 +306,11 @@ void TControl::SetClientWidth(int v) { SetWidth(width_ - ClientWidth() + v); }
 void TControl::SetClientHeight(int v) { SetHeight(height_ - ClientHeight() + v); }
 
 TPoint TControl::ClientOrigin() {
+  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->handle_) {
+    POINT p{0, 0};
+    ::ClientToScreen(w->handle_, &p);
+    return p;
+  }
   if (!parent_) return Point(left_, top_);
   TPoint p = parent_->ClientOrigin();
   return Point(p.x + left_, p.y + top_);
@@ -507,6 +512,8 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
 
 TWinControl::~TWinControl() {
   Destroying();
+  // Leave the parent while this is still a windowed control to it.
+  if (parent_) parent_->RemoveControl(this);
   if (handle_) {
     // Children first, then our window; from now on no message reaches this object.
     DestroyWindowHandle();
@@ -1310,13 +1317,14 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
 }
 
 void TWinControl::PaintTo(HDC dc, int x, int y) {
+  // Each window paints into a buffer of its own size with a plain device origin (standard
+  // controls clip to their client rectangle in device units), which is then copied.
   HandleNeeded();
+  if (width_ <= 0 || height_ <= 0) return;
+  TBitmap buffer(width_, height_);
+  HDC bdc = buffer.Canvas()->Handle();
   controlState_.Include(csPaintCopy);
-  int saved = SaveDC(dc);
-  POINT org;
-  GetWindowOrgEx(dc, &org);
-  SetWindowOrgEx(dc, org.x - x, org.y - y, nullptr);
-  IntersectClipRect(dc, 0, 0, width_, height_);
+  int saved = SaveDC(bdc);
   UINT edge = 0, flags = 0;
   LONG ex = GetWindowLongW(handle_, GWL_EXSTYLE), st = GetWindowLongW(handle_, GWL_STYLE);
   if (ex & WS_EX_CLIENTEDGE) {
@@ -1326,19 +1334,20 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
     edge = BDR_OUTER;
     flags = BF_RECT | BF_ADJUST | BF_MONO;
   }
-  if (flags) {
-    TRect r = Rect(0, 0, width_, height_);
-    ::DrawEdge(dc, &r, edge, flags);
-    GetWindowOrgEx(dc, &org);
-    SetWindowOrgEx(dc, org.x - r.left, org.y - r.top, nullptr);
-    IntersectClipRect(dc, 0, 0, RectWidth(r), RectHeight(r));
+  TRect client = Rect(0, 0, width_, height_);
+  if (flags) ::DrawEdge(bdc, &client, edge, flags);
+  {
+    TBitmap inner(std::max<int>(1, RectWidth(client)), std::max<int>(1, RectHeight(client)));
+    HDC idc = inner.Canvas()->Handle();
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(idc), 0);
+    Perform(WM_PAINT, reinterpret_cast<WPARAM>(idc), 0);
+    for (TWinControl* c : winControls_)
+      if (c->visible_) c->PaintTo(idc, c->left_, c->top_);
+    BitBlt(bdc, client.left, client.top, RectWidth(client), RectHeight(client), idc, 0, 0, SRCCOPY);
   }
-  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-  Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-  for (TWinControl* c : winControls_)
-    if (c->visible_) c->PaintTo(dc, c->left_, c->top_);
-  RestoreDC(dc, saved);
+  RestoreDC(bdc, saved);
   controlState_.Exclude(csPaintCopy);
+  BitBlt(dc, x, y, width_, height_, bdc, 0, 0, SRCCOPY);
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {

@@ -286,6 +286,11 @@ void TCustomForm::CMShowingChanged(TMessage&) {
     }
     ShowWindow(handle_, SW_HIDE);
     if (active_) SetActive(false);
+    // No other form of ours took over: the hidden form is deactivated now.
+    if (Screen && Screen->focusedForm_ == this && !formState_.Contains(fsModal)) {
+      Screen->focusedForm_ = nullptr;
+      Perform(CM_DEACTIVATE, 0, 0);
+    }
   }
 }
 

@@ -23,10 +23,17 @@ void EnsureWineFonts() {
   }
 }
 
+// Without a window manager on the test display, Wine waits two seconds for every
+// managed window to be unmapped. Test windows are unmanaged; on Windows the key is unused.
+void UnmanagedTestWindows() {
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", L"Managed", REG_SZ, L"N", 4);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  UnmanagedTestWindows();
   rtl::Initialize();
   EnsureWineFonts();
   graphics::Initialize();

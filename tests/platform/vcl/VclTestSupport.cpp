@@ -11,15 +11,16 @@ void PressKey(HWND wnd, WORD vk) {
   UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
   PostMessageW(wnd, WM_KEYDOWN, vk, 1 | (scan << 16));
   Pump();
-  PostMessageW(wnd, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000);
+  // The key comes up wherever the focus is by then.
+  HWND up = GetFocus() ? GetFocus() : wnd;
+  PostMessageW(up, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000);
   Pump();
 }
 
 void PressAltKey(HWND wnd, WORD vk) {
   UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
   LPARAM data = 1 | (scan << 16) | 0x20000000;
-  PostMessageW(wnd, WM_SYSKEYDOWN, vk, data);
-  PostMessageW(wnd, WM_SYSCHAR, static_cast<WPARAM>(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk), data);
+  PostMessageW(wnd, WM_SYSKEYDOWN, vk, data);  // the loop's TranslateMessage makes WM_SYSCHAR
   Pump();
   PostMessageW(wnd, WM_SYSKEYUP, vk, data | 0xC0000000);
   Pump();

@@ -13,7 +13,7 @@ namespace vcltest {
 void Pump();
 // A key as the keyboard sends it: WM_KEYDOWN (translated into WM_CHAR by the loop), WM_KEYUP.
 void PressKey(HWND wnd, WORD vk);
-// Alt+character: WM_SYSKEYDOWN/WM_SYSCHAR with the Alt bit in the key data.
+// Alt+character: WM_SYSKEYDOWN with the Alt bit in the key data, then WM_SYSKEYUP.
 void PressAltKey(HWND wnd, WORD vk);
 // Holds Shift or Ctrl down for GetKeyState while it lives.
 class KeyHeld {

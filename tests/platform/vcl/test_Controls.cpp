@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclTestSupport.h"
+
+namespace {
+
+using vcltest::Pump;
+
+// A windowed control that reports its own destruction and custom messages.
+class Probe : public TCustomControl {
+ public:
+  Probe(TComponent* owner, bool* destroyed = nullptr) : TCustomControl(owner), destroyed_(destroyed) {}
+  ~Probe() override {
+    if (destroyed_) *destroyed_ = true;
+  }
+  AnsiString ClassName() const override { return "TGlasProbe"; }
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_USER + 7) {
+      received.push_back(static_cast<int>(m.WParam));
+      m.Result = 42;
+      return;
+    }
+    TCustomControl::Dispatch(m);
+  }
+  std::vector<int> received;
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(paintColor);
+    Canvas()->FillRect(ClientRect());
+  }
+
+ public:
+  TColor paintColor = clRed;
+
+ private:
+  bool* destroyed_;
+};
+
+class Box : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  TColor paintColor = clBlue;
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(paintColor);
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
+class ControlsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(10, 10, 400, 300);
+  }
+  void TearDown() override {
+    delete form_;
+    Pump();
+  }
+  TForm* form_;
+};
+
+TEST_F(ControlsTest, OwnerAndParentFreeIndependently) {
+  bool byParent = false, byOwner = false;
+  TComponent owner(nullptr);
+  auto* panel = new TPanel(&owner);
+  panel->SetParent(form_);
+  auto* child = new Probe(&owner, &byParent);
+  child->SetParent(panel);
+  auto* other = new Probe(&owner, &byOwner);
+  other->SetParent(panel);
+  ASSERT_EQ(panel->ControlCount(), 2);
+  // Freeing a control takes it out of its parent and its owner.
+  int owned = owner.ComponentCount();
+  delete other;
+  EXPECT_TRUE(byOwner);
+  EXPECT_EQ(panel->ControlCount(), 1);
+  EXPECT_EQ(owner.ComponentCount(), owned - 1);
+  // A parent frees its children even though another component owns them.
+  delete panel;
+  EXPECT_TRUE(byParent);
+  EXPECT_EQ(owner.ComponentCount(), owned - 3);
+  EXPECT_EQ(form_->ControlCount(), 0);
+}
+
+TEST_F(ControlsTest, WindowsAreMadeOnDemandAndRecreated) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  p->SetBounds(5, 6, 50, 40);
+  p->SetText("Eins");
+  EXPECT_FALSE(p->HandleAllocated());
+  EXPECT_FALSE(form_->HandleAllocated());
+  HWND h = p->Handle();
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(form_->HandleAllocated());  // the parent's window comes first
+  EXPECT_EQ(GetParent(h), form_->Handle());
+  wchar_t cls[64];
+  GetClassNameW(h, cls, 64);
+  EXPECT_EQ(std::wstring(cls), L"TGlasProbe");
+  EXPECT_EQ(TWinControl::FromHandle(h), p);
+  RECT r;
+  GetWindowRect(h, &r);
+  MapWindowPoints(nullptr, form_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.right - r.left, 50);
+  p->RecreateWnd();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(p->HandleAllocated() || (p->HandleNeeded(), p->HandleAllocated()));
+  EXPECT_EQ(p->GetText(), "Eins");  // the text survives the window
+  p->SetText("Zwei");
+  wchar_t text[16];
+  GetWindowTextW(p->Handle(), text, 16);
+  EXPECT_EQ(std::wstring(text), L"Zwei");
+}
+
+TEST_F(ControlsTest, MessagesReachDispatchAndExceptionsStayInside) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  p->SetBounds(0, 0, 20, 20);
+  EXPECT_EQ(p->Perform(WM_USER + 7, 1, 0), 42);
+  EXPECT_EQ(SendMessageW(p->Handle(), WM_USER + 7, 2, 0), 42);
+  PostMessageW(p->Handle(), WM_USER + 7, 3, 0);
+  Pump();
+  EXPECT_EQ(p->received, (std::vector<int>{1, 2, 3}));
+  // A handler's exception goes to Application.HandleException, not through the window.
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject* sender, const std::exception& e) {
+    errors.push_back(AnsiString(e.what()) + (sender == p ? "@probe" : ""));
+  };
+  p->OnClick = [](TObject*) { throw EConvertError("kaputt"); };
+  form_->Show();
+  vcltest::Click(p->Handle(), 2, 2);
+  p->OnClick = [](TObject*) { throw EAbort("still"); };
+  vcltest::Click(p->Handle(), 2, 2);
+  Application->OnException = nullptr;
+  EXPECT_EQ(errors, (std::vector<AnsiString>{"kaputt@probe"}));
+}
+
+struct AlignCase {
+  const char* name;
+  std::vector<std::pair<TAlign, TRect>> controls;  // align, designed bounds
+  bool hideSecond;
+  int borderWidth;
+  std::vector<TRect> expected;
+};
+
+TEST_F(ControlsTest, AlignLaysOutByKindThenPosition) {
+  // Client area 400 x 300.
+  const AlignCase cases[] = {
+      {"top, bottom, client",
+       {{alTop, Bounds(0, 0, 10, 30)}, {alBottom, Bounds(0, 0, 10, 20)}, {alClient, Bounds(0, 0, 10, 10)}},
+       false, 0,
+       {Bounds(0, 0, 400, 30), Bounds(0, 280, 400, 20), Bounds(0, 30, 400, 250)}},
+      {"left and right take what top left",
+       {{alLeft, Bounds(0, 0, 50, 10)}, {alTop, Bounds(0, 0, 10, 40)}, {alRight, Bounds(0, 0, 60, 10)}},
+       false, 0,
+       {Bounds(0, 40, 50, 260), Bounds(0, 0, 400, 40), Bounds(340, 40, 60, 260)}},
+      {"two tops ordered by their top",
+       {{alTop, Bounds(0, 100, 10, 30)}, {alTop, Bounds(0, 5, 10, 20)}},
+       false, 0,
+       {Bounds(0, 20, 400, 30), Bounds(0, 0, 400, 20)}},
+      {"hidden controls are skipped",
+       {{alTop, Bounds(0, 0, 10, 30)}, {alTop, Bounds(0, 50, 10, 40)}, {alClient, Bounds(0, 0, 1, 1)}},
+       true, 0,
+       {Bounds(0, 0, 400, 30), Bounds(0, 50, 10, 40), Bounds(0, 30, 400, 270)}},
+      {"border width insets everything",
+       {{alTop, Bounds(0, 0, 10, 30)}, {alClient, Bounds(0, 0, 1, 1)}},
+       false, 5,
+       {Bounds(5, 5, 390, 30), Bounds(5, 35, 390, 260)}},
+  };
+  for (const auto& c : cases) {
+    auto* host = new TPanel(form_);
+    host->SetBevelOuter(bvNone);
+    host->SetParent(form_);
+    host->SetBounds(0, 0, 400, 300);
+    host->SetBorderWidth(c.borderWidth);
+    host->HandleNeeded();
+    std::vector<TControl*> list;
+    for (size_t i = 0; i < c.controls.size(); ++i) {
+      TControl* ctl = i % 2 ? static_cast<TControl*>(new Box(form_)) : new TPanel(form_);
+      ctl->SetBoundsRect(c.controls[i].second);
+      if (c.hideSecond && i == 1) ctl->SetVisible(false);
+      ctl->SetParent(host);
+      list.push_back(ctl);
+    }
+    host->DisableAlign();
+    for (size_t i = 0; i < list.size(); ++i) list[i]->SetAlign(c.controls[i].first);
+    host->EnableAlign();
+    host->Realign();
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->BoundsRect(), c.expected[i]) << c.name << " #" << i;
+    // Resizing the host lays out again.
+    host->SetBounds(0, 0, 300, 200);
+    if (c.controls.back().first == alClient && !c.hideSecond) {
+      EXPECT_EQ(list.back()->Width(), 300 - 2 * c.borderWidth) << c.name;
+    }
+    delete host;
+  }
+}
+
+TEST_F(ControlsTest, ConstraintsLimitSizeAndAlign) {
+  auto* p = new TPanel(form_);
+  p->SetParent(form_);
+  p->Constraints()->SetMinWidth(100);
+  p->Constraints()->SetMaxHeight(50);
+  p->SetBounds(0, 0, 20, 80);
+  EXPECT_EQ(p->Width(), 100);
+  EXPECT_EQ(p->Height(), 50);
+  form_->HandleNeeded();
+  p->SetAlign(alLeft);
+  EXPECT_EQ(p->Height(), 50);
+}
+
+TEST_F(ControlsTest, ParentFontColorAndHintFollowUntilSetOwn) {
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  auto* label = new TLabel(form_);
+  label->SetParent(panel);
+  auto* own = new TLabel(form_);
+  own->SetParent(panel);
+  own->Font()->SetName("Tahoma");
+  panel->Font()->SetName("MS Sans Serif");
+  panel->Font()->SetHeight(-13);
+  panel->SetColor(clYellow);
+  panel->SetShowHint(true);
+  EXPECT_EQ(label->Font()->Name(), "MS Sans Serif");
+  EXPECT_EQ(label->Font()->Height(), -13);
+  EXPECT_TRUE(label->ParentFont());
+  EXPECT_EQ(label->Color(), clYellow);
+  EXPECT_TRUE(label->ParentColor());
+  EXPECT_TRUE(label->ShowHint());
+  EXPECT_EQ(own->Font()->Name(), "Tahoma");
+  EXPECT_FALSE(own->ParentFont());
+  // Back to the parent's font on request.
+  own->SetParentFont(true);
+  EXPECT_EQ(own->Font()->Name(), "MS Sans Serif");
+}
+
+TEST_F(ControlsTest, VisibleEnabledAndShowing) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  EXPECT_FALSE(p->Showing());
+  form_->Show();
+  Pump();
+  EXPECT_TRUE(p->Showing());
+  EXPECT_TRUE(IsWindowVisible(p->Handle()));
+  p->SetVisible(false);
+  EXPECT_FALSE(p->Showing());
+  EXPECT_FALSE(IsWindowVisible(p->Handle()));
+  p->SetVisible(true);
+  p->SetEnabled(false);
+  EXPECT_FALSE(IsWindowEnabled(p->Handle()));
+  EXPECT_FALSE(p->CanFocus());
+  p->SetEnabled(true);
+  EXPECT_TRUE(p->CanFocus());
+}
+
+TEST_F(ControlsTest, MouseClicksCaptureAndGraphicChildren) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  p->SetBounds(0, 0, 200, 200);
+  auto* box = new TLabel(form_);
+  box->SetAutoSize(false);
+  box->SetBounds(100, 100, 50, 50);
+  box->SetParent(p);
+  std::vector<std::string> log;
+  p->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    log.push_back("down " + std::to_string(b) + (s.Contains(ssDouble) ? " double " : " ") + std::to_string(x) + "," + std::to_string(y));
+  };
+  p->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back("up " + std::to_string(x) + "," + std::to_string(y)); };
+  p->OnClick = [&](TObject*) { log.push_back("click"); };
+  p->OnDblClick = [&](TObject*) { log.push_back("dblclick"); };
+  box->OnClick = [&](TObject*) { log.push_back("box click"); };
+  box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back("box down " + std::to_string(x) + "," + std::to_string(y)); };
+  form_->Show();
+  Pump();
+  HWND h = p->Handle();
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+  Pump();
+  EXPECT_EQ(GetCapture(), h);  // csCaptureMouse
+  PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(11, 21));
+  PostMessageW(h, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 20));
+  PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(10, 20));
+  // Released outside the client area: no click.
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+  PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(500, 20));
+  // On the label: the parent hands the message over in the label's coordinates.
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 120));
+  PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(110, 120));
+  Pump();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"down 0 10,20", "click", "up 11,21", "dblclick", "down 0 double 10,20",
+                                           "up 10,20", "down 0 10,20", "up 500,20", "box down 10,20", "box click"}));
+}
+
+TEST_F(ControlsTest, MouseEnterAndLeaveFollowTheCursorOverGraphicChildren) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  p->SetBounds(0, 0, 200, 200);
+  auto* box = new Box(form_);
+  box->SetBounds(50, 50, 20, 20);
+  box->SetParent(p);
+  std::vector<std::string> log;
+  box->OnMouseEnter = [&](TObject*) { log.push_back("enter"); };
+  box->OnMouseLeave = [&](TObject*) { log.push_back("leave"); };
+  form_->Show();
+  Pump();
+  for (int x : {10, 55, 60, 100}) {
+    // The real cursor stands where the message says, so that leave tracking agrees.
+    TPoint s = p->ClientToScreen(Point(x, 55));
+    SetCursorPos(s.x, s.y);
+    PostMessageW(p->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, 55));
+    Pump();
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"enter", "leave"}));
+}
+
+TEST_F(ControlsTest, PaintingPutsGraphicChildrenOverTheWindow) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  p->SetBounds(0, 0, 40, 40);
+  p->paintColor = clRed;
+  auto* box = new Box(form_);
+  box->SetBounds(10, 10, 10, 10);
+  box->SetParent(p);
+  form_->SetColor(clLime);
+  auto bmp = vcltest::PaintToBitmap(form_);
+  EXPECT_EQ(bmp->Pixel(5, 5), clRed);
+  EXPECT_EQ(bmp->Pixel(15, 15), clBlue);
+  EXPECT_EQ(bmp->Pixel(45, 45), clLime);
+  box->SetVisible(false);
+  bmp = vcltest::PaintToBitmap(form_);
+  EXPECT_EQ(bmp->Pixel(15, 15), clRed);
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclTestSupport.h"
+
+namespace {
+
+using vcltest::Pump;
+using Log = std::vector<std::string>;
+
+std::string KeyText(char c) {
+  if (c == '\t') return "\\t";
+  if (c == '\r') return "\\r";
+  if (c == 27) return "esc";
+  return std::string(1, c);
+}
+
+// A focusable control that logs its focus messages and what reaches the window's
+// default handling, and claims keys through WM_GETDLGCODE as configured.
+class Field : public TCustomControl {
+ public:
+  Field(TComponent* owner, std::string name, Log* log) : TCustomControl(owner), name_(std::move(name)), log_(log) {
+    tabStop_ = true;
+    width_ = 60;
+    height_ = 20;
+  }
+  UINT dlgCode = 0;
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_SETFOCUS) log_->push_back(name_ + " WM_SETFOCUS");
+    if (m.Msg == WM_KILLFOCUS) log_->push_back(name_ + " WM_KILLFOCUS");
+    TCustomControl::WndProc(m);
+  }
+  void DefaultHandler(TMessage& m) override {
+    if (m.Msg == WM_GETDLGCODE) {
+      m.Result = dlgCode;
+      return;
+    }
+    if (m.Msg == WM_KEYDOWN) log_->push_back(name_ + " default down " + std::to_string(m.WParam));
+    if (m.Msg == WM_CHAR) log_->push_back(name_ + " default char " + KeyText(static_cast<char>(m.WParam)));
+    TCustomControl::DefaultHandler(m);
+  }
+
+ private:
+  std::string name_;
+  Log* log_;
+};
+
+class KeyForm : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetBounds(50, 50, 400, 300);
+    a_ = MakeField("A", 10);
+    b_ = MakeField("B", 40);
+    ok_ = MakeButton("OK", 100);
+    ok_->SetDefault(true);
+    cancel_ = MakeButton("Abbrechen", 130);
+    cancel_->SetCancel(true);
+    accel_ = MakeButton("&Bestätigen", 160);
+    form_->OnKeyDown = [this](TObject*, Word& k, TShiftState) {
+      log_.push_back("form down " + std::to_string(k));
+      if (formSwallowsDown) k = 0;
+    };
+    form_->OnKeyPress = [this](TObject*, char& c) { log_.push_back("form press " + KeyText(c)); };
+    form_->OnKeyUp = [this](TObject*, Word& k, TShiftState) { log_.push_back("form up " + std::to_string(k)); };
+    a_->OnKeyPress = [this](TObject*, char& c) {
+      log_.push_back("A press " + KeyText(c));
+      if (fieldSwallowsChar) c = 0;
+    };
+    form_->Show();
+    a_->SetFocus();
+    Pump();
+    log_.clear();
+  }
+  void TearDown() override {
+    delete form_;
+    Pump();
+  }
+  Field* MakeField(const char* name, int top) {
+    auto* f = new Field(form_, name, &log_);
+    f->SetParent(form_);
+    f->SetTop(top);
+    std::string n = name;
+    f->OnKeyDown = [this, n](TObject*, Word& k, TShiftState) { log_.push_back(n + " down " + std::to_string(k)); };
+    f->OnKeyUp = [this, n](TObject*, Word& k, TShiftState) { log_.push_back(n + " up " + std::to_string(k)); };
+    f->OnEnter = [this, n](TObject*) { log_.push_back(n + " enter"); };
+    f->OnExit = [this, n](TObject*) { log_.push_back(n + " exit"); };
+    return f;
+  }
+  TButton* MakeButton(const char* caption, int top) {
+    auto* b = new TButton(form_);
+    b->SetParent(form_);
+    b->SetCaption(caption);
+    b->SetTop(top);
+    std::string c = caption;
+    b->OnClick = [this, c](TObject*) { log_.push_back("click " + c); };
+    return b;
+  }
+  HWND Focus() { return GetFocus(); }
+
+  TForm* form_;
+  Field *a_, *b_;
+  TButton *ok_, *cancel_, *accel_;
+  Log log_;
+  bool formSwallowsDown = false, fieldSwallowsChar = false;
+};
+
+TEST_F(KeyForm, KeyRoutingTable) {
+  struct Case {
+    const char* name;
+    bool preview;
+    bool swallowDown;
+    bool swallowChar;
+    UINT dlgCode;
+    WORD vk;
+    bool alt;
+    Log expected;
+  };
+  const Case cases[] = {
+      {"plain key", false, false, false, 0, 'X', false,
+       {"A down 88", "A default down 88", "A press x", "A default char x", "A up 88"}},
+      {"key preview: the form first", true, false, false, 0, 'X', false,
+       {"form down 88", "A down 88", "A default down 88", "form press x", "A press x", "A default char x",
+        "form up 88", "A up 88"}},
+      {"form sets Key 0: only the key-down is gone", true, true, false, 0, 'X', false,
+       {"form down 88", "form press x", "A press x", "A default char x", "form up 88", "A up 88"}},
+      {"KeyPress #0 swallows the character", false, false, true, 0, 'X', false,
+       {"A down 88", "A default down 88", "A press x", "A up 88"}},
+      {"Tab moves on and is never seen", true, false, false, 0, VK_TAB, false, {"A WM_KILLFOCUS", "B WM_SETFOCUS", "A exit", "B enter", "form up 9", "B up 9"}},
+      {"a control that wants Tab gets it", false, false, false, DLGC_WANTTAB, VK_TAB, false,
+       {"A down 9", "A default down 9", "A press \\t", "A default char \\t", "A up 9"}},
+      {"arrows move within the parent", false, false, false, 0, VK_DOWN, false, {"A WM_KILLFOCUS", "B WM_SETFOCUS", "A exit", "B enter", "B up 40"}},
+      {"a control that wants arrows keeps them", false, false, false, DLGC_WANTARROWS, VK_DOWN, false,
+       {"A down 40", "A default down 40", "A up 40"}},
+      {"Enter clicks the default button", false, false, false, 0, VK_RETURN, false, {"click OK", "A up 13"}},
+      {"Esc clicks the cancel button", false, false, false, 0, VK_ESCAPE, false, {"click Abbrechen", "A up 27"}},
+      {"a control that wants all keys gets Enter", false, false, false, DLGC_WANTALLKEYS, VK_RETURN, false,
+       {"A down 13", "A default down 13", "A press \\r", "A default char \\r", "A up 13"}},
+      {"Alt plus the marked letter clicks", false, false, false, 0, 'B', true, {"A down 66", "click &Bestätigen", "A up 66"}},
+  };
+  for (const auto& c : cases) {
+    a_->SetFocus();
+    Pump();
+    log_.clear();
+    form_->SetKeyPreview(c.preview);
+    formSwallowsDown = c.swallowDown;
+    fieldSwallowsChar = c.swallowChar;
+    a_->dlgCode = c.dlgCode;
+    HWND target = a_->Handle();
+    if (c.alt) vcltest::PressAltKey(target, c.vk);
+    else vcltest::PressKey(target, c.vk);
+    EXPECT_EQ(log_, c.expected) << c.name;
+  }
+}
+
+TEST_F(KeyForm, ShiftTabGoesBackAndWraps) {
+  {
+    vcltest::KeyHeld shift(VK_SHIFT);
+    vcltest::PressKey(a_->Handle(), VK_TAB);
+  }
+  EXPECT_EQ(Screen->ActiveControl(), accel_);
+  EXPECT_EQ(Focus(), accel_->Handle());
+  // Disabled, hidden and non-tab-stop controls are skipped going forward.
+  b_->SetEnabled(false);
+  ok_->SetVisible(false);
+  cancel_->SetTabStop(false);
+  EXPECT_EQ(form_->FindNextControl(a_, true, true, false), accel_);
+  EXPECT_EQ(form_->FindNextControl(accel_, true, true, false), a_);
+  accel_->SetTabOrder(0);
+  std::vector<TWinControl*> order;
+  form_->GetTabOrderList(order);
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), accel_);
+  EXPECT_EQ(a_->TabOrder(), 1);
+}
+
+TEST_F(KeyForm, FocusMessagesComeInThePlatformsOrder) {
+  b_->SetFocus();
+  Pump();
+  EXPECT_EQ(log_, (Log{"A WM_KILLFOCUS", "B WM_SETFOCUS", "A exit", "B enter"}));
+  EXPECT_EQ(form_->ActiveControl(), b_);
+  EXPECT_EQ(Screen->ActiveControl(), b_);
+  EXPECT_EQ(Screen->ActiveForm(), form_);
+}
+
+TEST_F(KeyForm, SetFocusBackFromExitDoesNotRecurse) {
+  int exits = 0;
+  a_->OnExit = [&](TObject*) {
+    log_.push_back("A exit");
+    if (++exits == 1) a_->SetFocus();
+  };
+  b_->SetFocus();
+  Pump();
+  EXPECT_EQ(Focus(), a_->Handle());
+  EXPECT_EQ(form_->ActiveControl(), a_);
+  EXPECT_EQ(exits, 1);
+  EXPECT_LT(log_.size(), 12u);
+  // B never got CM_ENTER: A took the focus back inside its exit.
+  for (const auto& l : log_) EXPECT_NE(l, "B enter");
+}
+
+class FormEvents : public testing::Test {
+ protected:
+  TForm* Make() {
+    auto* f = NewForm<TForm>(nullptr);
+    f->OnShow = [this](TObject*) { log_.push_back("show"); };
+    f->OnHide = [this](TObject*) { log_.push_back("hide"); };
+    f->OnActivate = [this](TObject*) { log_.push_back("activate"); };
+    f->OnDeactivate = [this](TObject*) { log_.push_back("deactivate"); };
+    f->OnCloseQuery = [this](TObject*, bool& can) {
+      log_.push_back("closequery");
+      can = allowClose_;
+    };
+    f->OnClose = [this](TObject*, TCloseAction& a) {
+      log_.push_back("close");
+      a = action_;
+    };
+    f->OnDestroy = [this](TObject*) { log_.push_back("destroy"); };
+    return f;
+  }
+  Log log_;
+  bool allowClose_ = true;
+  TCloseAction action_ = caHide;
+};
+
+// OnCreate runs once the object is whole, so a descendant's override of DoCreate runs.
+class DerivedForm : public TForm {
+ public:
+  DerivedForm(TComponent* owner, Log* log) : TForm(owner), log_(log) {
+    label = new TLabel(this);
+    label->SetParent(this);
+  }
+  TLabel* label;
+
+ protected:
+  void DoCreate() override { log_->push_back(label ? "derived create with label" : "derived create"); }
+
+ private:
+  Log* log_;
+};
+
+TEST_F(FormEvents, CreateRunsTheDescendantsHandlerAfterItsComponents) {
+  auto* f = NewForm<DerivedForm>(nullptr, &log_);
+  EXPECT_EQ(log_, (Log{"derived create with label"}));
+  delete f;
+}
+
+TEST_F(FormEvents, ShowCloseAndReleaseInOrder) {
+  TForm* f = Make();
+  f->Show();
+  Pump();
+  EXPECT_EQ(log_, (Log{"show", "activate"}));
+  log_.clear();
+  allowClose_ = false;
+  f->Close();
+  EXPECT_EQ(log_, (Log{"closequery"}));
+  EXPECT_TRUE(f->Visible());
+  log_.clear();
+  allowClose_ = true;
+  f->Close();
+  Pump();
+  EXPECT_FALSE(f->Visible());
+  EXPECT_EQ(log_, (Log{"closequery", "close", "hide", "deactivate"}));
+  log_.clear();
+  f->Show();
+  Pump();
+  action_ = caFree;
+  f->Close();
+  Pump();  // Release posts; the form goes with the next messages
+  EXPECT_EQ(log_, (Log{"show", "activate", "closequery", "close", "destroy"}));
+  EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+TEST_F(FormEvents, ActivationMovesBetweenForms) {
+  TForm* first = Make();
+  first->Show();
+  Pump();
+  TForm* second = NewForm<TForm>(nullptr);
+  second->OnActivate = [this](TObject*) { log_.push_back("second activate"); };
+  log_.clear();
+  second->Show();
+  Pump();
+  EXPECT_EQ(log_, (Log{"deactivate", "second activate"}));
+  EXPECT_EQ(Screen->ActiveForm(), second);
+  EXPECT_EQ(Screen->Forms(0), second);  // z-order: the active form first
+  EXPECT_EQ(Screen->Forms(1), first);
+  delete second;
+  delete first;
+}
+
+TEST_F(FormEvents, ClosingTheMainFormTerminates) {
+  TForm* f = Make();
+  Application->SetMainForm(f);
+  f->Show();
+  Pump();
+  f->Close();
+  Pump();
+  EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+  Application->SetMainForm(nullptr);
+  delete f;
+}
+
+class Modal : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetBounds(100, 100, 300, 200);
+    ok_ = new TButton(form_);
+    ok_->SetParent(form_);
+    ok_->SetModalResult(mrOk);
+    cancel_ = new TButton(form_);
+    cancel_->SetParent(form_);
+    cancel_->SetTop(40);
+    cancel_->SetCancel(true);
+    cancel_->SetModalResult(mrCancel);
+  }
+  void TearDown() override { delete form_; }
+  TForm* form_;
+  TButton *ok_, *cancel_;
+};
+
+TEST_F(Modal, ButtonsKeysCloseAndTimersEndTheLoop) {
+  TTimer timer(nullptr);
+  timer.SetEnabled(false);
+  timer.SetInterval(10);
+  timer.OnTimer = [this](TObject*) { form_->SetModalResult(mrYes); };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    TModalResult expected;
+  } cases[] = {
+      {"button with a modal result", [this] { PostMessageW(ok_->Handle(), BM_CLICK, 0, 0); }, mrOk},
+      {"Esc clicks the cancel button",
+       [this] { PostMessageW(ok_->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); }, mrCancel},
+      {"closing the window", [this] { PostMessageW(form_->Handle(), WM_CLOSE, 0, 0); }, mrCancel},
+      {"a timer's handler sets ModalResult", [&timer] { timer.SetEnabled(true); }, mrYes},
+  };
+  for (auto& c : cases) {
+    c.before();
+    EXPECT_EQ(form_->ShowModal(), c.expected) << c.name;
+    timer.SetEnabled(false);
+    EXPECT_FALSE(form_->Visible()) << c.name;
+    EXPECT_FALSE(form_->FormState().Contains(fsModal)) << c.name;
+    Pump();
+  }
+}
+
+TEST_F(Modal, CloseQueryCanKeepTheFormOpenAndOthersAreDisabled) {
+  TForm* other = NewForm<TForm>(nullptr);
+  other->Show();
+  Pump();
+  int asked = 0;
+  bool otherEnabledInside = true;
+  form_->OnCloseQuery = [&](TObject*, bool& can) {
+    can = ++asked > 1;
+    otherEnabledInside = IsWindowEnabled(other->Handle());
+    if (!can) PostMessageW(ok_->Handle(), BM_CLICK, 0, 0);  // the user tries again
+  };
+  PostMessageW(ok_->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(form_->ShowModal(), mrOk);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(otherEnabledInside);
+  EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+  // A visible form cannot go modal.
+  form_->Show();
+  EXPECT_THROW(form_->ShowModal(), EInvalidOperation);
+  delete other;
+}
+
+// The kept reference was looked at by eye: a grey form, a raised panel with its centred
+// caption, a label and a check box with its mark.
+TEST(Screenshot, FormWithPanelLabelAndCheckBox) {
+  auto* f = NewForm<TForm>(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(0, 0, 240, 120);
+  f->Font()->SetName("Tahoma");
+  f->Font()->SetHeight(-11);
+  auto* panel = new TPanel(f);
+  panel->SetParent(f);
+  panel->SetBounds(8, 8, 224, 40);
+  panel->SetCaption("Glasberechnung");
+  auto* label = new TLabel(f);
+  label->SetParent(f);
+  label->SetBounds(8, 60, 100, 14);
+  label->SetCaption("&Breite (mm):");
+  auto* check = new TCheckBox(f);
+  check->SetParent(f);
+  check->SetBounds(8, 84, 150, 17);
+  check->SetCaption("Mit Facette");
+  check->SetChecked(true);
+  f->Show();
+  Pump();
+  auto shot = vcltest::PaintToBitmap(f);
+  AnsiString reference = AnsiString(GLAS_TEST_DATA_DIR) + "/vcl/form_panel_label_checkbox.bmp";
+  if (std::getenv("GLAS_WRITE_REFERENCE")) shot->SaveToFile(reference);
+  TBitmap ref;
+  ref.LoadFromFile(reference);
+  ASSERT_EQ(ref.Width(), shot->Width());
+  ASSERT_EQ(ref.Height(), shot->Height());
+  int differing = 0;
+  for (int y = 0; y < ref.Height(); ++y)
+    for (int x = 0; x < ref.Width(); ++x) {
+      TColor a = ref.Pixel(x, y), b = shot->Pixel(x, y);
+      int d = std::abs((a & 0xFF) - (b & 0xFF)) + std::abs(((a >> 8) & 0xFF) - ((b >> 8) & 0xFF)) +
+              std::abs(((a >> 16) & 0xFF) - ((b >> 16) & 0xFF));
+      if (d > 48) ++differing;
+    }
+  // A few anti-aliased edge pixels may differ between Wine builds; the layout may not.
+  EXPECT_LT(differing, ref.Width() * ref.Height() / 200);
+  delete f;
+}
+
+}  // namespace
