@@ -322,3 +322,38 @@ TEST(FastMemoryStream, GrowsByHalfItsCapacityAtMostOneMegabyte) {
   EXPECT_EQ(s.Capacity(), ((c + 1 + 1048576) + 8191) / 8192 * 8192);
   EXPECT_EQ(s.Size(), c + 1);
 }
+
+TEST(PipeMessage, MutatedBodiesNeverEscapeTheDecoder) {
+  TInternalMessage m = NewEmptyInternalMessage();
+  m.Id = PIPEMSG_SUITE;
+  m.Params[3] = Variant("6068<><><><><>C:\\MOD\\<>1234");
+  m.Params[5] = VarArrayOf({Variant(int32_t(1)), VarArrayOf({Variant("x"), Null()})});
+  TMemoryStream stream;
+  WriteInternalMessage(m, &stream);
+  const std::string body = StreamBytes(stream);
+
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = body;
+    int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = next() % bytes.size();
+      switch (next() % 3) {
+        case 0: bytes[at] = static_cast<char>(next()); break;  // any byte
+        case 1: bytes[at] = static_cast<char>(0xFF); break;    // large or negative
+        default: bytes.resize(std::max<size_t>(at, 1)); break; // truncation
+      }
+    }
+    TInternalMessage back;
+    ASSERT_NO_THROW(back = DecodeMessage(bytes)) << "round " << round;
+    if (back.Params.size() == 21 && VarType(back.Params[19]) == varString &&
+        VarToStr(back.Params[19]) == "Fehler(V2S)") {
+      EXPECT_EQ(back.Id, 5000);
+      EXPECT_FALSE(VarToStr(back.Params[20]).empty());
+    }
+  }
+}
