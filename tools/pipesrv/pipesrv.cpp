@@ -202,7 +202,10 @@ bool Client::StartWrite() {
       ResetEvent(writeEvent_);
       continue;
     }
-    if (GetLastError() != ERROR_IO_PENDING) return false;
+    if (GetLastError() != ERROR_IO_PENDING) {
+      writing_.reset();  // nothing is pending on it
+      return false;
+    }
   }
   return true;
 }
