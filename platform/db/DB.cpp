@@ -152,6 +152,17 @@ AnsiString TField::DisplayText() const {
   return text;
 }
 
+AnsiString TField::Text() const {
+  AnsiString text = AsString();
+  if (OnGetText) OnGetText(const_cast<TField*>(this), text, false);
+  return text;
+}
+
+void TField::SetText(const AnsiString& v) {
+  if (OnSetText) OnSetText(this, v);
+  else SetAsString(v);
+}
+
 void TField::FocusControl() {
   if (dataSet_) dataSet_->DataEvent(deFocusControl, reinterpret_cast<intptr_t>(this));
 }
@@ -647,8 +658,13 @@ void TDataSet::CheckBrowseMode() {
   }
 }
 
+void TDataSet::CheckCanModify() const {
+  if (!CanModify()) throw EDatabaseError("Eine schreibgeschützte Datenmenge kann nicht geändert werden");
+}
+
 void TDataSet::BeginInsert(int position) {
   CheckBrowseMode();
+  CheckCanModify();
   if (BeforeInsert) BeforeInsert(this);
   ClearBuffer(buffer_);
   displayBuffer_ = nullptr;
@@ -674,6 +690,7 @@ void TDataSet::Append() {
 void TDataSet::Edit() {
   CheckActive();
   if (state_ == dsEdit || state_ == dsInsert) return;
+  CheckCanModify();
   if (InternalRecordCount() == 0) {
     Insert();
     return;
@@ -704,6 +721,12 @@ void TDataSet::Post() {
   if (AfterPost) AfterPost(this);
 }
 
+void TDataSet::UpdateRecord() {
+  if (state_ != dsEdit && state_ != dsInsert)
+    throw EDatabaseError("Datenmenge nicht im Bearbeitungs- oder Einfügemodus");
+  DataEvent(deUpdateRecord);
+}
+
 void TDataSet::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
   if (BeforeCancel) BeforeCancel(this);
@@ -723,6 +746,7 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
+  CheckCanModify();
   if (InternalRecordCount() == 0)
     throw EDatabaseError("Operation bei einer leeren Datenmenge nicht ausführbar");
   if (BeforeDelete) BeforeDelete(this);

@@ -193,7 +193,11 @@ class TField : public TComponent {
   virtual void SetAsDateTime(TDateTime v);
   // The text a control shows; the field's OnGetText can replace it.
   AnsiString DisplayText() const;
+  // The text a control edits, and its way back (through OnSetText when set).
+  AnsiString Text() const;
+  void SetText(const AnsiString& v);
   std::function<void(TField* sender, AnsiString& text, bool displayText)> OnGetText;
+  std::function<void(TField* sender, const AnsiString& text)> OnSetText;
   std::function<void(TField* sender)> OnChange;
 
   void FocusControl();
@@ -398,6 +402,18 @@ class TDataSet : public TComponent {
   void Insert();
   void Append();
   void Post();
+  // Lets the controls write what they hold into the record being edited.
+  void UpdateRecord();
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { readOnly_ = v; }
+  virtual bool CanModify() const { return Active() && !readOnly_; }
+
+  // Data sets with named indexes publish them here, so that the grids' sort and search
+  // routines work with any of them; the default has none.
+  virtual TIndexDefs* PublishedIndexDefs() { return nullptr; }
+  virtual bool HasIndexName() const { return false; }
+  virtual AnsiString GetIndexName() const { return AnsiString(); }
+  virtual void PutIndexName(const AnsiString&) {}
   void Cancel();
   void Delete();
   // Posts pending changes, as controls ask before they move.
@@ -477,6 +493,7 @@ class TDataSet : public TComponent {
 
   void CheckActive() const;
   void CheckBrowse() const;
+  void CheckCanModify() const;
   void DataEvent(TDataEvent event, intptr_t info = 0);
   void SetState(TDataSetState s);
   // Reloads the current record from storage after the storage changed beneath it.
@@ -506,6 +523,7 @@ class TDataSet : public TComponent {
   int insertPos_ = -1;     // where an inserted record goes
   bool eof_ = true, bof_ = true;
   bool modified_ = false;
+  bool readOnly_ = false;
   int disableCount_ = 0;
   bool changedWhileDisabled_ = false;
 };

@@ -66,6 +66,10 @@ class TkbmMemTable : public TDataSet {
   AnsiString ClassName() const override { return "TkbmMemTable"; }
 
   TIndexDefs& IndexDefs() { return indexDefs_; }
+  TIndexDefs* PublishedIndexDefs() override { return &indexDefs_; }
+  bool HasIndexName() const override { return true; }
+  AnsiString GetIndexName() const override { return indexName_; }
+  void PutIndexName(const AnsiString& name) override { SetIndexName(name); }
   // Adds an index (built at once when the table is open).
   void AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options = {});
   void DeleteIndex(const AnsiString& name);

@@ -130,6 +130,37 @@ TEST_F(DataSetTest, FieldConversionsAndNulls) {
   EXPECT_EQ(id->AsInteger(), 0);
 }
 
+TEST_F(DataSetTest, ReadOnlyDataSetAndTextEvents) {
+  Add(1, "A");
+  t.SetReadOnly(true);
+  EXPECT_THROW(t.Edit(), EDatabaseError);
+  EXPECT_THROW(t.Append(), EDatabaseError);
+  EXPECT_THROW(t.Delete(), EDatabaseError);
+  EXPECT_EQ(t.State(), dsBrowse);
+  t.SetReadOnly(false);
+
+  TField* name = t.FieldByName("NAME");
+  name->OnGetText = [](TField* f, AnsiString& text, bool display) { text = (display ? "[" : "(") + f->AsString() + (display ? "]" : ")"); };
+  name->OnSetText = [](TField* f, const AnsiString& text) { f->SetAsString(AnsiUpperCase(text)); };
+  EXPECT_EQ(name->DisplayText(), "[A]");
+  EXPECT_EQ(name->Text(), "(A)");
+  t.Edit();
+  name->SetText("glaß");
+  t.UpdateRecord();
+  t.Post();
+  EXPECT_EQ(name->AsString(), "GLAß");
+  EXPECT_THROW(t.UpdateRecord(), EDatabaseError);
+
+  // The index definitions are reachable through the base class.
+  TDataSet& base = t;
+  ASSERT_NE(base.PublishedIndexDefs(), nullptr);
+  t.AddIndex("BYNAME", "NAME");
+  base.PutIndexName("BYNAME");
+  EXPECT_EQ(t.IndexName(), "BYNAME");
+  EXPECT_EQ(base.GetIndexName(), "BYNAME");
+  EXPECT_EQ(base.PublishedIndexDefs()->Count(), 1);
+}
+
 TEST_F(DataSetTest, RequiredFieldMustHaveAValue) {
   TkbmMemTable r(nullptr);
   r.FieldDefs().Add("K", ftString, 5, true);
