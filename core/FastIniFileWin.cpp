@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/FastIniFile.h"
+#include "core/UFileTools.h"
 #include "platform/win/FileStream.h"
 
 namespace {
@@ -90,11 +91,14 @@ void TFileStreamEx::SetSize(Int64 newSize) {
 
 namespace fastini {
 
-bool FileExistsForLoad(const AnsiString& fileName) { return FileExists(fileName); }
+// The process's FileExists is redirected to this one at start-up; asking it directly keeps
+// the engine independent of that order.
+bool FileExistsForLoad(const AnsiString& fileName) { return FileExistsEx(fileName); }
 
 void ForceFileFolder(const AnsiString& fileName) {
+  // A name without a folder lives in the current one, which exists.
   const AnsiString folder = ExtractFilePath(fileName);
-  if (!folder.empty()) ForceDirectories(folder);
+  if (!folder.empty()) ForceDirectoriesEx(folder);
 }
 
 std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "core/UFileTools.h"
 #include "core/Ustrutils.h"
-#include "platform/win/FileStream.h"
 
 int StringListRetryAttempts = 100;
 Cardinal StringListRetryDelay = 100;
@@ -62,36 +62,19 @@ void Retry(Attempt attempt) {
   }
 }
 
-void EnsureFolderOf(const AnsiString& fileName) {
-  const AnsiString folder = ExtractFilePath(fileName);
-  if (folder.size() > 3 && !DirectoryExists(folder)) ForceDirectories(folder);
-}
-
-// Writes the lines beside the target and moves them over it. Read-only and hidden are
-// taken off the target for the replacement and put back on the new file.
-void SaveOnce(TStrings* list, const AnsiString& fileName) {
-  EnsureFolderOf(fileName);
-  const int attributes = FileGetAttr(fileName);
-  const int cleared = faReadOnly | faHidden;
-  const bool clear = attributes != -1 && (attributes & cleared) != 0;
-  if (clear && FileSetAttr(fileName, attributes & ~cleared) != 0) RaiseLastOSError();
-  try {
-    SaveFileBytes(fileName, list->Text());
-  } catch (...) {
-    if (clear) FileSetAttr(fileName, attributes);
-    throw;
-  }
-  if (clear) FileSetAttr(fileName, attributes);
-}
-
 }  // namespace
 
 void SaveStringListRetry(TStrings* List, const AnsiString& FileName) {
-  Retry([&] { SaveOnce(List, FileName); });
+  // The lines go into a file beside the target that then replaces it, so a failed attempt
+  // never leaves a truncated file behind.
+  Retry([&] {
+    EnsureFileFolder(FileName);
+    SaveStringListStream(List, FileName);
+  });
 }
 
 void LoadStringListRetry(TStrings* List, const AnsiString& FileName) {
   Retry([&] {
-    if (FileExists(FileName)) List->LoadFromFile(FileName);
+    if (FileExistsEx(FileName)) List->LoadFromFile(FileName);
   });
 }

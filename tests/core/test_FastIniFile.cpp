@@ -41,7 +41,8 @@ TEST_F(FastIniTest, EditedFilesAreWrittenBackByteForByte) {
   const WriteBackCase cases[] = {
       // The passed key lines are normalised; the rest keeps its bytes, line ends become CR LF.
       {"passed", [](TFastIniFile& ini) { ini.WriteString("Passed", "other", "2"); }},
-      // A new key goes behind the last key of its section, a new section behind a blank line.
+      // A new key goes behind the last key or text line of its section, a new section behind
+      // a blank line; a passed text line loses its leading blanks.
       {"placement",
        [](TFastIniFile& ini) {
          ini.WriteString("A", "new", "v");
@@ -54,6 +55,7 @@ TEST_F(FastIniTest, EditedFilesAreWrittenBackByteForByte) {
          ini.WriteString("S", "a", "22");
          ini.WriteString("S", "b", "longer-than-col");
          ini.WriteString("S", "c", "keep");
+         ini.WriteString("S", "d", "123456");
        }},
       // Blank lines behind a section go with it; a comment stays with the next header unless
       // two blank lines follow it.
@@ -61,6 +63,7 @@ TEST_F(FastIniTest, EditedFilesAreWrittenBackByteForByte) {
        [](TFastIniFile& ini) {
          ini.EraseSection("Gone");
          ini.EraseSection("Gone2");
+         ini.EraseSection("Gone3");
        }},
       // A NUL byte ends the text; nothing behind it is read or written back.
       {"nulbyte",

@@ -7,7 +7,7 @@
 
 #include "core/IniTestSupport.h"
 #include "core/Ustrutils.h"
-#include "platform/win/FileStream.h"
+#include "platform/win/Files.h"
 
 namespace {
 
@@ -17,8 +17,6 @@ using initest::WriteBytes;
 
 class StringListRetryTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { Files::Initialize(); }
-  static void TearDownTestSuite() { Files::Finalize(); }
   void SetUp() override {
     attempts_ = StringListRetryAttempts;
     delay_ = StringListRetryDelay;
