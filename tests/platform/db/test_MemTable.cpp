@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 
 namespace {
 
@@ -168,6 +169,35 @@ TEST(TableStream, ReadingToleratesTheHostsVariants) {
     FAIL() << "a header without known fields loaded";
   } catch (const EMemTableError& e) {
     EXPECT_EQ(e.Message(), "Couldnt determine field count for load.");
+  }
+}
+
+TEST(TableStream, ArbitraryLinesLoadOneRecordEachAndSettleAfterOneRoundTrip) {
+  std::mt19937 rng(7);
+  const char alphabet[] = "\",%% abcXYZ019\xE4\xFF";
+  for (int round = 0; round < 50; ++round) {
+    AnsiString bytes = "\"Ident\",\"ValueA\",\"ValueB\",\r\n";
+    int lines = 1 + static_cast<int>(rng() % 40);
+    for (int l = 0; l < lines; ++l) {
+      int len = 1 + static_cast<int>(rng() % 300);
+      for (int i = 0; i < len; ++i) {
+        // Mostly the characters that steer the parser, now and then any byte but a break.
+        char c = rng() % 4 ? alphabet[rng() % (sizeof alphabet - 1)] : static_cast<char>(1 + rng() % 255);
+        bytes += c == '\r' || c == '\n' ? 'x' : c;
+      }
+      bytes += rng() % 2 ? "\r\n" : "\n";
+    }
+    TkbmMemTable first(nullptr);
+    MakeMap(first);
+    TkbmCSVStreamFormat f(nullptr);
+    Load(first, f, bytes);
+    ASSERT_EQ(first.RecordCount(), lines) << round;
+    AnsiString once = Save(first, f);
+    TkbmMemTable second(nullptr);
+    MakeMap(second);
+    Load(second, f, once);
+    ASSERT_EQ(second.RecordCount(), lines) << round;
+    ASSERT_EQ(Save(second, f), once) << round;
   }
 }
 
