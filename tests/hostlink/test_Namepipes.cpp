@@ -54,8 +54,9 @@ std::string ReadFileText(const std::wstring& path) {
 // The relay as a real process, stopped when the object goes.
 class RelayProcess {
  public:
-  explicit RelayProcess(const std::string& pipeName, const std::string& extra = "") : pipeName_(pipeName) {
-    logFile_ = TempFile(pipeName);
+  explicit RelayProcess(const std::string& pipeName, const std::string& extra = "", const std::string& logTag = "")
+      : pipeName_(pipeName) {
+    logFile_ = TempFile(pipeName + logTag);
     DeleteFileW(logFile_.c_str());
     Start(extra);
   }
@@ -330,7 +331,7 @@ TEST_F(PipeClientTest, OwnComputerNameInOtherCaseConnectsLocally) {
 
 TEST(Relay, SlowClientIsDroppedAndOthersKeepUp) {
   std::string name = UniquePipeName();
-  RelayProcess relay(name, "--max-queue 65536");
+  RelayProcess relay(name, "--max-queue 524288");
   TPipeClient a(nullptr), b(nullptr);
   Recorder ra, rb;
   ra.Attach(a);
@@ -366,4 +367,18 @@ TEST(Relay, EndsAfterTheIdleTime) {
   ASSERT_TRUE(relay.EndsWithin(10000, code));
   EXPECT_EQ(code, 0u);
   EXPECT_NE(relay.Log().find("no clients for 1 s"), std::string::npos);
+}
+
+TEST(Relay, SecondRelayOnTheSameNameEndsAtOnce) {
+  std::string name = UniquePipeName();
+  RelayProcess first(name);
+  RelayProcess second(name, "", "-second");
+  DWORD code = 99;
+  ASSERT_TRUE(second.EndsWithin(10000, code));
+  EXPECT_EQ(code, 2u);
+  EXPECT_NE(second.Log().find("another relay"), std::string::npos) << second.Log();
+  // The first one still serves.
+  TPipeClient c(nullptr);
+  c.SetPipeName(name);
+  EXPECT_TRUE(c.Connect());
 }

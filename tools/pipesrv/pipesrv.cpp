@@ -311,6 +311,13 @@ HANDLE MakeInstance(const std::wstring& path, bool first) {
 
 int Relay::Serve() {
   std::wstring path = L"\\\\.\\pipe\\" + options_.pipeName;
+  // A name that answers at all belongs to a running relay; the first-instance flag
+  // below closes the gap between this test and the creation.
+  bool taken = WaitNamedPipeW(path.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
+  if (taken) {
+    Log(L"%ls is served by another relay; ending", path.c_str());
+    return 2;
+  }
   HANDLE pipe = MakeInstance(path, true);
   if (pipe == INVALID_HANDLE_VALUE) {
     Log(L"cannot serve %ls (error %lu); is another relay running?", path.c_str(), GetLastError());
