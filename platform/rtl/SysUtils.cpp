@@ -172,63 +172,34 @@ int64_t StrToInt64Def(const AnsiString& s, int64_t def) {
 
 // ---- Format settings ----------------------------------------------------------------
 
-char DecimalSeparator = ',';
-char ThousandSeparator = '.';
-AnsiString CurrencyString = "€";
-Byte CurrencyFormat = 3;
-Byte NegCurrFormat = 8;
-Byte CurrencyDecimals = 2;
-char DateSeparator = '.';
-char TimeSeparator = ':';
-AnsiString ShortDateFormat = "dd.mm.yyyy";
-AnsiString LongDateFormat = "dddd, d. mmmm yyyy";
-AnsiString ShortTimeFormat = "hh:nn";
-AnsiString LongTimeFormat = "hh:nn:ss";
-AnsiString TimeAMString = "AM";
-AnsiString TimePMString = "PM";
-char ListSeparator = ';';
-AnsiString ShortMonthNames[13] = {"", "Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
-                                  "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-AnsiString LongMonthNames[13] = {"", "Januar", "Februar", "März",     "April",   "Mai",      "Juni",
-                                 "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-AnsiString ShortDayNames[8] = {"", "So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-AnsiString LongDayNames[8] = {"", "Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
-Word TwoDigitYearCenturyWindow = 50;
+TFormatSettings FormatSettings;
+
+Byte& CurrencyFormat = FormatSettings.CurrencyFormat;
+Byte& NegCurrFormat = FormatSettings.NegCurrFormat;
+char& ThousandSeparator = FormatSettings.ThousandSeparator;
+char& DecimalSeparator = FormatSettings.DecimalSeparator;
+Byte& CurrencyDecimals = FormatSettings.CurrencyDecimals;
+char& DateSeparator = FormatSettings.DateSeparator;
+char& TimeSeparator = FormatSettings.TimeSeparator;
+char& ListSeparator = FormatSettings.ListSeparator;
+AnsiString& CurrencyString = FormatSettings.CurrencyString;
+AnsiString& ShortDateFormat = FormatSettings.ShortDateFormat;
+AnsiString& LongDateFormat = FormatSettings.LongDateFormat;
+AnsiString& TimeAMString = FormatSettings.TimeAMString;
+AnsiString& TimePMString = FormatSettings.TimePMString;
+AnsiString& ShortTimeFormat = FormatSettings.ShortTimeFormat;
+AnsiString& LongTimeFormat = FormatSettings.LongTimeFormat;
+AnsiString (&ShortMonthNames)[13] = FormatSettings.ShortMonthNames;
+AnsiString (&LongMonthNames)[13] = FormatSettings.LongMonthNames;
+AnsiString (&ShortDayNames)[8] = FormatSettings.ShortDayNames;
+AnsiString (&LongDayNames)[8] = FormatSettings.LongDayNames;
+Word& TwoDigitYearCenturyWindow = FormatSettings.TwoDigitYearCenturyWindow;
+
 std::vector<AnsiString> TrueBoolStrs = {"True"};
 std::vector<AnsiString> FalseBoolStrs = {"False"};
 
 void SetDefaultFormatSettings() {
-  DecimalSeparator = ',';
-  ThousandSeparator = '.';
-  CurrencyString = "€";
-  CurrencyFormat = 3;
-  NegCurrFormat = 8;
-  CurrencyDecimals = 2;
-  DateSeparator = '.';
-  TimeSeparator = ':';
-  ShortDateFormat = "dd.mm.yyyy";
-  LongDateFormat = "dddd, d. mmmm yyyy";
-  ShortTimeFormat = "hh:nn";
-  LongTimeFormat = "hh:nn:ss";
-  TimeAMString = "AM";
-  TimePMString = "PM";
-  ListSeparator = ';';
-  static const char* const kShortMonths[12] = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
-                                               "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  static const char* const kLongMonths[12] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                                              "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-  static const char* const kShortDays[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-  static const char* const kLongDays[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
-                                           "Donnerstag", "Freitag", "Samstag"};
-  for (int i = 0; i < 12; ++i) {
-    ShortMonthNames[i + 1] = kShortMonths[i];
-    LongMonthNames[i + 1] = kLongMonths[i];
-  }
-  for (int i = 0; i < 7; ++i) {
-    ShortDayNames[i + 1] = kShortDays[i];
-    LongDayNames[i + 1] = kLongDays[i];
-  }
-  TwoDigitYearCenturyWindow = 50;
+  FormatSettings = TFormatSettings();
   TrueBoolStrs = {"True"};
   FalseBoolStrs = {"False"};
 }

@@ -114,36 +114,67 @@ int64_t StrToInt64(const AnsiString& s);
 int64_t StrToInt64Def(const AnsiString& s, int64_t def);
 
 // ---- Format settings ----------------------------------------------------------------
-// Process-wide and changeable at run time; never read from the machine's locale.
-// rtl::Initialize() sets the German defaults.
+// Process-wide and changeable at run time; never read from the machine's locale. A
+// default-constructed TFormatSettings holds the German defaults.
 
-extern char DecimalSeparator;
-extern char ThousandSeparator;  // '\0' means no grouping
-extern AnsiString CurrencyString;
-extern Byte CurrencyFormat;  // 0 "€1", 1 "1€", 2 "€ 1", 3 "1 €"
-extern Byte NegCurrFormat;   // 0..15 as the platform
-extern Byte CurrencyDecimals;
-extern char DateSeparator;
-extern char TimeSeparator;
-extern AnsiString ShortDateFormat;
-extern AnsiString LongDateFormat;
-extern AnsiString ShortTimeFormat;
-extern AnsiString LongTimeFormat;
-extern AnsiString TimeAMString;
-extern AnsiString TimePMString;
-extern char ListSeparator;
-// Indexed as on the platform: months 1..12, days 1..7 by DayOfWeek (Sunday = 1);
-// element 0 is unused and empty.
-extern AnsiString ShortMonthNames[13];
-extern AnsiString LongMonthNames[13];
-extern AnsiString ShortDayNames[8];
-extern AnsiString LongDayNames[8];
-// Two-digit years fall into the hundred years ending this many years ahead of now.
-extern Word TwoDigitYearCenturyWindow;
+struct TFormatSettings {
+  Byte CurrencyFormat = 3;  // 0 "€1", 1 "1€", 2 "€ 1", 3 "1 €"
+  Byte NegCurrFormat = 8;   // 0..15 as the platform; 8 is "-1 €"
+  char ThousandSeparator = '.';  // '\0' means no grouping
+  char DecimalSeparator = ',';
+  Byte CurrencyDecimals = 2;
+  char DateSeparator = '.';
+  char TimeSeparator = ':';
+  char ListSeparator = ';';
+  AnsiString CurrencyString = "€";
+  AnsiString ShortDateFormat = "dd.mm.yyyy";
+  AnsiString LongDateFormat = "dddd, d. mmmm yyyy";
+  AnsiString TimeAMString = "AM";
+  AnsiString TimePMString = "PM";
+  AnsiString ShortTimeFormat = "hh:nn";
+  AnsiString LongTimeFormat = "hh:nn:ss";
+  // Indexed as on the platform: months 1..12, days 1..7 by DayOfWeek (Sunday = 1);
+  // element 0 is unused and empty.
+  AnsiString ShortMonthNames[13] = {"", "Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
+                                    "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+  AnsiString LongMonthNames[13] = {"",     "Januar", "Februar",   "März",    "April",    "Mai",     "Juni",
+                                   "Juli", "August", "September", "Oktober", "November", "Dezember"};
+  AnsiString ShortDayNames[8] = {"", "So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  AnsiString LongDayNames[8] = {"",           "Sonntag", "Montag", "Dienstag", "Mittwoch",
+                                "Donnerstag", "Freitag", "Samstag"};
+  // Two-digit years fall into the hundred years ending this many years ahead of now.
+  Word TwoDigitYearCenturyWindow = 50;
+};
+
+// The process's settings; the routines without a TFormatSettings argument use them.
+extern TFormatSettings FormatSettings;
+
+// The platform's global names, each an alias of its field in FormatSettings.
+extern Byte& CurrencyFormat;
+extern Byte& NegCurrFormat;
+extern char& ThousandSeparator;
+extern char& DecimalSeparator;
+extern Byte& CurrencyDecimals;
+extern char& DateSeparator;
+extern char& TimeSeparator;
+extern char& ListSeparator;
+extern AnsiString& CurrencyString;
+extern AnsiString& ShortDateFormat;
+extern AnsiString& LongDateFormat;
+extern AnsiString& TimeAMString;
+extern AnsiString& TimePMString;
+extern AnsiString& ShortTimeFormat;
+extern AnsiString& LongTimeFormat;
+extern AnsiString (&ShortMonthNames)[13];
+extern AnsiString (&LongMonthNames)[13];
+extern AnsiString (&ShortDayNames)[8];
+extern AnsiString (&LongDayNames)[8];
+extern Word& TwoDigitYearCenturyWindow;
+
 extern std::vector<AnsiString> TrueBoolStrs;
 extern std::vector<AnsiString> FalseBoolStrs;
 
-// Sets every format setting above back to the German defaults.
+// Sets FormatSettings, TrueBoolStrs and FalseBoolStrs back to their defaults.
 void SetDefaultFormatSettings();
 
 // ---- Floating-point numbers ----------------------------------------------------------
@@ -165,20 +196,28 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // Thousands grouping in ffNumber/ffCurrency, currency placement from the settings.
 AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings& settings);
 AnsiString FloatToStr(long double value);  // ffGeneral, 15 significant digits
+AnsiString FloatToStr(long double value, const TFormatSettings& settings);
 // Picture formats: up to three sections (positive;negative;zero), '0', '#', '.', ',',
 // E+/E-/e+/e- exponents, quoted literals; other characters are copied.
 AnsiString FormatFloat(const AnsiString& format, long double value);
+AnsiString FormatFloat(const AnsiString& format, long double value, const TFormatSettings& settings);
 AnsiString FormatCurr(const AnsiString& format, Currency value);
 AnsiString CurrToStr(Currency value);
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits);
+AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits, const TFormatSettings& settings);
 
 // Only the current DecimalSeparator is a decimal point; an exponent is allowed; blanks
 // before and after are skipped. Out-of-range values fail.
 bool TextToFloat(const AnsiString& s, long double& value);
+bool TextToFloat(const AnsiString& s, long double& value, const TFormatSettings& settings);
 bool TryStrToFloat(const AnsiString& s, long double& value);
 bool TryStrToFloat(const AnsiString& s, double& value);
 long double StrToFloat(const AnsiString& s);  // EConvertError
+long double StrToFloat(const AnsiString& s, const TFormatSettings& settings);
+bool TryStrToFloat(const AnsiString& s, long double& value, const TFormatSettings& settings);
 long double StrToFloatDef(const AnsiString& s, long double def);
 bool TryStrToCurr(const AnsiString& s, Currency& value);
 Currency StrToCurr(const AnsiString& s);  // EConvertError
@@ -231,6 +270,7 @@ class FormatArg {
 // precision or index from the arguments. A missing or mismatched argument raises
 // EConvertError.
 AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args);
+AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args, const TFormatSettings& settings);
 
 // ---- More texts -----------------------------------------------------------------------
 
@@ -305,6 +345,7 @@ Word CurrentYear();
 // Tokens: c d dd ddd dddd ddddd dddddd m mm mmm mmmm (minutes right after h/hh) yy yyyy
 // h hh n nn s ss z zzz t tt am/pm a/p ampm, '/' and ':' for the separators, "..." and '...'.
 AnsiString FormatDateTime(const AnsiString& format, TDateTime value);
+AnsiString FormatDateTime(const AnsiString& format, TDateTime value, const TFormatSettings& settings);
 AnsiString DateToStr(TDateTime date);
 AnsiString TimeToStr(TDateTime time);
 AnsiString DateTimeToStr(TDateTime value);
@@ -312,12 +353,15 @@ AnsiString DateTimeToStr(TDateTime value);
 // Day, month and year in the order of ShortDateFormat, split by DateSeparator; without a
 // year the current year; two-digit years by TwoDigitYearCenturyWindow.
 bool TryStrToDate(const AnsiString& s, TDateTime& value);
+bool TryStrToDate(const AnsiString& s, TDateTime& value, const TFormatSettings& settings);
 TDateTime StrToDate(const AnsiString& s);  // EConvertError
 TDateTime StrToDateDef(const AnsiString& s, TDateTime def);
 bool TryStrToTime(const AnsiString& s, TDateTime& value);
+bool TryStrToTime(const AnsiString& s, TDateTime& value, const TFormatSettings& settings);
 TDateTime StrToTime(const AnsiString& s);  // EConvertError
 TDateTime StrToTimeDef(const AnsiString& s, TDateTime def);
 bool TryStrToDateTime(const AnsiString& s, TDateTime& value);
+bool TryStrToDateTime(const AnsiString& s, TDateTime& value, const TFormatSettings& settings);
 TDateTime StrToDateTime(const AnsiString& s);  // EConvertError
 TDateTime StrToDateTimeDef(const AnsiString& s, TDateTime def);
 

@@ -57,7 +57,7 @@ bool StartsTextAt(const AnsiString& s, size_t i, const char* token) {
   return true;
 }
 
-void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p, int depth) {
+void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p, int depth, const TFormatSettings& fs) {
   if (depth > 2) return;
   const size_t n = format.size();
   bool lastWasHour = false;
@@ -79,12 +79,12 @@ void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p,
       continue;
     }
     if (c == '/') {
-      if (DateSeparator) out += DateSeparator;
+      if (fs.DateSeparator) out += fs.DateSeparator;
       ++i;
       continue;
     }
     if (c == ':') {
-      if (TimeSeparator) out += TimeSeparator;
+      if (fs.TimeSeparator) out += fs.TimeSeparator;
       ++i;
       continue;
     }
@@ -96,7 +96,7 @@ void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p,
         out += format[i + (p.hour >= 12 ? 2 : 0)];
         i += 3;
       } else if (StartsTextAt(format, i, "ampm")) {
-        out += p.hour >= 12 ? TimePMString : TimeAMString;
+        out += p.hour >= 12 ? fs.TimePMString : fs.TimeAMString;
         i += 4;
       } else {
         out += c;
@@ -121,18 +121,18 @@ void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p,
         if (lastWasHour) out += k == 1 ? std::to_string(p.minute) : Pad2(p.minute);
         else if (k == 1) out += std::to_string(p.month);
         else if (k == 2) out += Pad2(p.month);
-        else if (k == 3) out += ShortMonthNames[p.month];
-        else out += LongMonthNames[p.month];
+        else if (k == 3) out += fs.ShortMonthNames[p.month];
+        else out += fs.LongMonthNames[p.month];
         break;
       }
       case 'd': {
         int k = count('d');
         if (k == 1) out += std::to_string(p.day);
         else if (k == 2) out += Pad2(p.day);
-        else if (k == 3) out += ShortDayNames[p.dayOfWeek];
-        else if (k == 4) out += LongDayNames[p.dayOfWeek];
-        else if (k == 5) AppendFormat(out, ShortDateFormat, p, depth + 1);
-        else AppendFormat(out, LongDateFormat, p, depth + 1);
+        else if (k == 3) out += fs.ShortDayNames[p.dayOfWeek];
+        else if (k == 4) out += fs.LongDayNames[p.dayOfWeek];
+        else if (k == 5) AppendFormat(out, fs.ShortDateFormat, p, depth + 1, fs);
+        else AppendFormat(out, fs.LongDateFormat, p, depth + 1, fs);
         break;
       }
       case 'h': {
@@ -168,15 +168,15 @@ void AppendFormat(AnsiString& out, const AnsiString& format, const DateParts& p,
       }
       case 't': {
         int k = count('t');
-        AppendFormat(out, k == 1 ? ShortTimeFormat : LongTimeFormat, p, depth + 1);
+        AppendFormat(out, k == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, p, depth + 1, fs);
         break;
       }
       case 'c': {
         count('c');
-        AppendFormat(out, ShortDateFormat, p, depth + 1);
+        AppendFormat(out, fs.ShortDateFormat, p, depth + 1, fs);
         if (p.hour != 0 || p.minute != 0 || p.second != 0) {
           out += ' ';
-          AppendFormat(out, LongTimeFormat, p, depth + 1);
+          AppendFormat(out, fs.LongTimeFormat, p, depth + 1, fs);
         }
         break;
       }
@@ -241,8 +241,8 @@ class Scanner {
 
 enum class DateOrder { DMY, MDY, YMD };
 
-DateOrder ShortDateOrder() {
-  for (char c : ShortDateFormat) {
+DateOrder ShortDateOrder(const TFormatSettings& fs) {
+  for (char c : fs.ShortDateFormat) {
     char l = static_cast<char>(c | 0x20);
     if (l == 'd') return DateOrder::DMY;
     if (l == 'm') return DateOrder::MDY;
@@ -251,12 +251,12 @@ DateOrder ShortDateOrder() {
   return DateOrder::DMY;
 }
 
-bool ScanDate(Scanner& sc, TDateTime& date) {
+bool ScanDate(Scanner& sc, TDateTime& date, const TFormatSettings& fs) {
   int n1, n2, n3, l1, l2, l3 = 0;
-  if (!(sc.Number(n1, l1) && sc.Char(DateSeparator) && sc.Number(n2, l2))) return false;
-  DateOrder order = ShortDateOrder();
+  if (!(sc.Number(n1, l1) && sc.Char(fs.DateSeparator) && sc.Number(n2, l2))) return false;
+  DateOrder order = ShortDateOrder(fs);
   int y, m, d;
-  bool withYear = sc.Char(DateSeparator);
+  bool withYear = sc.Char(fs.DateSeparator);
   if (withYear) {
     if (!sc.Number(n3, l3)) return false;
     switch (order) {
@@ -271,30 +271,30 @@ bool ScanDate(Scanner& sc, TDateTime& date) {
   }
   if (withYear && l3 <= 2) {
     int current = CurrentYear();
-    int windowStart = current - TwoDigitYearCenturyWindow;
+    int windowStart = current - fs.TwoDigitYearCenturyWindow;
     y += windowStart / 100 * 100;
-    if (TwoDigitYearCenturyWindow > 0 && y < windowStart) y += 100;
+    if (fs.TwoDigitYearCenturyWindow > 0 && y < windowStart) y += 100;
   }
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
   return TryEncodeDate(y, m, d, date);
 }
 
-bool ScanTime(Scanner& sc, TDateTime& time) {
+bool ScanTime(Scanner& sc, TDateTime& time, const TFormatSettings& fs) {
   int baseHour = -1;
-  if (sc.Text(TimeAMString) || sc.Text("AM")) baseHour = 0;
-  else if (sc.Text(TimePMString) || sc.Text("PM")) baseHour = 12;
+  if (sc.Text(fs.TimeAMString) || sc.Text("AM")) baseHour = 0;
+  else if (sc.Text(fs.TimePMString) || sc.Text("PM")) baseHour = 12;
   int hour, min = 0, sec = 0, msec = 0, len;
   if (!sc.Number(hour, len)) return false;
-  if (sc.Char(TimeSeparator)) {
+  if (sc.Char(fs.TimeSeparator)) {
     if (!sc.Number(min, len)) return false;
-    if (sc.Char(TimeSeparator)) {
+    if (sc.Char(fs.TimeSeparator)) {
       if (!sc.Number(sec, len)) return false;
-      if (sc.Char(DecimalSeparator) && !sc.Number(msec, len)) return false;
+      if (sc.Char(fs.DecimalSeparator) && !sc.Number(msec, len)) return false;
     }
   }
   if (baseHour < 0) {
-    if (sc.Text(TimeAMString) || sc.Text("AM")) baseHour = 0;
-    else if (sc.Text(TimePMString) || sc.Text("PM")) baseHour = 12;
+    if (sc.Text(fs.TimeAMString) || sc.Text("AM")) baseHour = 0;
+    else if (sc.Text(fs.TimePMString) || sc.Text("PM")) baseHour = 12;
   }
   if (baseHour >= 0) {
     if (hour == 0 || hour > 12) return false;
@@ -431,6 +431,10 @@ Word CurrentYear() {
 // ---- Texts ----------------------------------------------------------------------------
 
 AnsiString FormatDateTime(const AnsiString& format, TDateTime value) {
+  return FormatDateTime(format, value, FormatSettings);
+}
+
+AnsiString FormatDateTime(const AnsiString& format, TDateTime value, const TFormatSettings& settings) {
   DateParts p{};
   DecodeDate(value, p.year, p.month, p.day);
   DecodeTime(value, p.hour, p.minute, p.second, p.msec);
@@ -440,7 +444,7 @@ AnsiString FormatDateTime(const AnsiString& format, TDateTime value) {
     p.month = p.day = 1;
   }
   AnsiString out;
-  AppendFormat(out, format.empty() ? AnsiString("c") : format, p, 0);
+  AppendFormat(out, format.empty() ? AnsiString("c") : format, p, 0, settings);
   return out;
 }
 
@@ -448,10 +452,12 @@ AnsiString DateToStr(TDateTime date) { return FormatDateTime("ddddd", date); }
 AnsiString TimeToStr(TDateTime time) { return FormatDateTime("tt", time); }
 AnsiString DateTimeToStr(TDateTime value) { return FormatDateTime("c", value); }
 
-bool TryStrToDate(const AnsiString& s, TDateTime& value) {
+bool TryStrToDate(const AnsiString& s, TDateTime& value) { return TryStrToDate(s, value, FormatSettings); }
+
+bool TryStrToDate(const AnsiString& s, TDateTime& value, const TFormatSettings& settings) {
   Scanner sc(s);
   TDateTime d;
-  if (!ScanDate(sc, d) || !sc.AtEnd()) return false;
+  if (!ScanDate(sc, d, settings) || !sc.AtEnd()) return false;
   value = d;
   return true;
 }
@@ -467,10 +473,12 @@ TDateTime StrToDateDef(const AnsiString& s, TDateTime def) {
   return TryStrToDate(s, d) ? d : def;
 }
 
-bool TryStrToTime(const AnsiString& s, TDateTime& value) {
+bool TryStrToTime(const AnsiString& s, TDateTime& value) { return TryStrToTime(s, value, FormatSettings); }
+
+bool TryStrToTime(const AnsiString& s, TDateTime& value, const TFormatSettings& settings) {
   Scanner sc(s);
   TDateTime t;
-  if (!ScanTime(sc, t) || !sc.AtEnd()) return false;
+  if (!ScanTime(sc, t, settings) || !sc.AtEnd()) return false;
   value = t;
   return true;
 }
@@ -486,14 +494,16 @@ TDateTime StrToTimeDef(const AnsiString& s, TDateTime def) {
   return TryStrToTime(s, t) ? t : def;
 }
 
-bool TryStrToDateTime(const AnsiString& s, TDateTime& value) {
+bool TryStrToDateTime(const AnsiString& s, TDateTime& value) { return TryStrToDateTime(s, value, FormatSettings); }
+
+bool TryStrToDateTime(const AnsiString& s, TDateTime& value, const TFormatSettings& settings) {
   Scanner sc(s);
   TDateTime d, t = 0;
-  if (ScanDate(sc, d) && (sc.AtEnd() || (ScanTime(sc, t) && sc.AtEnd()))) {
+  if (ScanDate(sc, d, settings) && (sc.AtEnd() || (ScanTime(sc, t, settings) && sc.AtEnd()))) {
     value = d < 0 ? d - t : d + t;
     return true;
   }
-  return TryStrToTime(s, value);
+  return TryStrToTime(s, value, settings);
 }
 
 TDateTime StrToDateTime(const AnsiString& s) {

@@ -125,14 +125,14 @@ bool HalfEvenUp(const std::string& d, size_t at) {
 
 bool HalfAwayUp(const std::string& d, size_t at) { return d[at] >= '5'; }
 
-AnsiString Group(const AnsiString& intDigits) {
-  if (ThousandSeparator == '\0') return intDigits;
+AnsiString Group(const AnsiString& intDigits, const TFormatSettings& fs) {
+  if (fs.ThousandSeparator == '\0') return intDigits;
   AnsiString r;
   size_t n = intDigits.size();
   for (size_t i = 0; i < n; ++i) {
     r += intDigits[i];
     size_t left = n - 1 - i;
-    if (left > 0 && left % 3 == 0) r += ThousandSeparator;
+    if (left > 0 && left % 3 == 0) r += fs.ThousandSeparator;
   }
   return r;
 }
@@ -166,7 +166,8 @@ AnsiString ExponentText(int value, bool forceSign, int minDigits) {
 }
 
 // d.ddd E sign exponent; `keepZeros` pads the mantissa to `precision` digits.
-AnsiString ScientificText(const TFloatRec& rec, int precision, bool keepZeros, bool forceSign, int expDigits) {
+AnsiString ScientificText(const TFloatRec& rec, int precision, bool keepZeros, bool forceSign, int expDigits,
+                          const TFormatSettings& fs) {
   std::string d = rec.Digits;
   AnsiString r;
   if (rec.Negative && !d.empty()) r += '-';
@@ -175,7 +176,7 @@ AnsiString ScientificText(const TFloatRec& rec, int precision, bool keepZeros, b
   if (keepZeros && static_cast<int>(d.size()) < precision) d.append(precision - d.size(), '0');
   r += d[0];
   if (d.size() > 1) {
-    r += DecimalSeparator;
+    r += fs.DecimalSeparator;
     r.append(d, 1, std::string::npos);
   }
   r += 'E';
@@ -190,32 +191,32 @@ AnsiString SpecialText(const TFloatRec& rec) {
 
 bool IsSpecial(const TFloatRec& rec) { return rec.Exponent == kExponentInf || rec.Exponent == kExponentNan; }
 
-AnsiString GeneralText(const Number& value, int precision, int digits) {
+AnsiString GeneralText(const Number& value, int precision, int digits, const TFormatSettings& fs) {
   TFloatRec rec;
   ToDecimal(rec, value, precision, 9999);
   if (IsSpecial(rec)) return SpecialText(rec);
   if (rec.Digits[0] == '\0') return "0";
-  if (rec.Exponent > precision || rec.Exponent < -3) return ScientificText(rec, precision, false, false, digits);
+  if (rec.Exponent > precision || rec.Exponent < -3) return ScientificText(rec, precision, false, false, digits, fs);
   AnsiString intPart, fracPart;
   int fracDigits = std::max(0, static_cast<int>(std::strlen(rec.Digits)) - rec.Exponent);
   SplitFixed(rec, fracDigits, intPart, fracPart);
   AnsiString r = rec.Negative ? "-" : "";
   r += intPart;
-  if (!fracPart.empty()) r += DecimalSeparator + fracPart;
+  if (!fracPart.empty()) r += fs.DecimalSeparator + fracPart;
   return r;
 }
 
-AnsiString CurrencyText(const AnsiString& number, bool negative) {
-  const AnsiString& c = CurrencyString;
+AnsiString CurrencyText(const AnsiString& number, bool negative, const TFormatSettings& fs) {
+  const AnsiString& c = fs.CurrencyString;
   if (!negative) {
-    switch (CurrencyFormat) {
+    switch (fs.CurrencyFormat) {
       case 0: return c + number;
       case 1: return number + c;
       case 2: return c + " " + number;
       default: return number + " " + c;
     }
   }
-  switch (NegCurrFormat) {
+  switch (fs.NegCurrFormat) {
     case 0: return "(" + c + number + ")";
     case 1: return "-" + c + number;
     case 2: return c + "-" + number;
@@ -300,10 +301,11 @@ Picture ScanPicture(const AnsiString& s) {
   return p;
 }
 
-AnsiString ApplyPicture(const AnsiString& s, const Picture& p, const TFloatRec& rec, int decExp, int sciExp) {
+AnsiString ApplyPicture(const AnsiString& s, const Picture& p, const TFloatRec& rec, int decExp, int sciExp,
+                        const TFormatSettings& fs) {
   const std::string d = rec.Digits;
   const int len = static_cast<int>(d.size());
-  const bool grouping = p.thousands && !p.scientific && ThousandSeparator != '\0';
+  const bool grouping = p.thousands && !p.scientific && fs.ThousandSeparator != '\0';
   auto digitAt = [&](int power) -> char {
     int i = decExp - 1 - power;
     return (i >= 0 && i < len) ? d[i] : '0';
@@ -313,7 +315,7 @@ AnsiString ApplyPicture(const AnsiString& s, const Picture& p, const TFloatRec& 
   AnsiString out;
   auto emitInt = [&](int power) {
     out += digitAt(power);
-    if (grouping && power > 0 && power % 3 == 0) out += ThousandSeparator;
+    if (grouping && power > 0 && power % 3 == 0) out += fs.ThousandSeparator;
   };
   auto emitLeadingInts = [&](int downTo) {
     for (int q = valueIntDigits - 1; q >= downTo; --q) emitInt(q);
@@ -342,7 +344,7 @@ AnsiString ApplyPicture(const AnsiString& s, const Picture& p, const TFloatRec& 
         ++fracIndex;
         if (fracIndex <= fracSignificant || fracIndex <= p.lastZero) {
           if (!separatorDone) {
-            out += DecimalSeparator;
+            out += fs.DecimalSeparator;
             separatorDone = true;
           }
           out += digitAt(-fracIndex);
@@ -434,16 +436,17 @@ void FloatToDecimal(TFloatRec& result, long double value, int precision, int dec
 
 namespace {
 
-AnsiString FloatToStrFImpl(const Number& value, TFloatFormat format, int precision, int digits) {
+AnsiString FloatToStrFImpl(const Number& value, TFloatFormat format, int precision, int digits,
+                           const TFormatSettings& fs) {
   precision = std::clamp(precision, 1, value.MaxPrecision());
   switch (format) {
     case ffGeneral:
-      return GeneralText(value, precision, std::clamp(digits, 0, 4));
+      return GeneralText(value, precision, std::clamp(digits, 0, 4), fs);
     case ffExponent: {
       TFloatRec rec;
       ToDecimal(rec, value, precision, 9999);
       if (IsSpecial(rec)) return SpecialText(rec);
-      return ScientificText(rec, precision, true, true, std::clamp(digits, 0, 4));
+      return ScientificText(rec, precision, true, true, std::clamp(digits, 0, 4), fs);
     }
     case ffFixed:
     case ffNumber:
@@ -452,31 +455,40 @@ AnsiString FloatToStrFImpl(const Number& value, TFloatFormat format, int precisi
       TFloatRec rec;
       ToDecimal(rec, value, precision, digits);
       if (IsSpecial(rec)) return SpecialText(rec);
-      if (rec.Exponent > precision) return GeneralText(value, precision, 0);
+      if (rec.Exponent > precision) return GeneralText(value, precision, 0, fs);
       AnsiString intPart, fracPart;
       SplitFixed(rec, digits, intPart, fracPart);
-      if (format != ffFixed) intPart = Group(intPart);
+      if (format != ffFixed) intPart = Group(intPart, fs);
       AnsiString number = intPart;
-      if (!fracPart.empty()) number += DecimalSeparator + fracPart;
-      if (format == ffCurrency) return CurrencyText(number, rec.Negative);
+      if (!fracPart.empty()) number += fs.DecimalSeparator + fracPart;
+      if (format == ffCurrency) return CurrencyText(number, rec.Negative, fs);
       return rec.Negative ? "-" + number : number;
     }
   }
-  return GeneralText(value, precision, digits);
+  return GeneralText(value, precision, digits, fs);
 }
 
 }  // namespace
 
 AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits) {
-  return FloatToStrFImpl(value, format, precision, digits);
+  return FloatToStrFImpl(value, format, precision, digits, FormatSettings);
 }
 
-AnsiString FloatToStr(long double value) { return FloatToStrF(value, ffGeneral, 15, 0); }
+AnsiString FloatToStrF(long double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings& settings) {
+  return FloatToStrFImpl(value, format, precision, digits, settings);
+}
+
+AnsiString FloatToStr(long double value) { return FloatToStrFImpl(value, ffGeneral, 15, 0, FormatSettings); }
+
+AnsiString FloatToStr(long double value, const TFormatSettings& settings) {
+  return FloatToStrFImpl(value, ffGeneral, 15, 0, settings);
+}
 
 namespace {
 
-AnsiString FormatFloatImpl(const AnsiString& format, const Number& number) {
-  if (format.empty()) return FloatToStrFImpl(number, ffGeneral, 15, 0);
+AnsiString FormatFloatImpl(const AnsiString& format, const Number& number, const TFormatSettings& fs) {
+  if (format.empty()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
   const long double value = number.value;
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
@@ -493,7 +505,7 @@ AnsiString FormatFloatImpl(const AnsiString& format, const Number& number) {
       ToDecimal(rec, number, std::max(1, p.intCount + p.fracCount), 9999);
     } else {
       ToDecimal(rec, number, number.MaxPrecision(), p.fracCount);
-      if (rec.Exponent > number.MaxPrecision()) return FloatToStrFImpl(number, ffGeneral, 15, 0);
+      if (rec.Exponent > number.MaxPrecision()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
     }
     // A value that rounds to zero shows as zero: the zero section, else the first.
     if (rec.Digits[0] != '\0' || section == pick(2)) break;
@@ -506,26 +518,38 @@ AnsiString FormatFloatImpl(const AnsiString& format, const Number& number) {
     decExp = zero ? 0 : p.intCount;
     sciExp = zero ? 0 : rec.Exponent - p.intCount;
   }
-  AnsiString out = ApplyPicture(sections[section], p, rec, decExp, sciExp);
+  AnsiString out = ApplyPicture(sections[section], p, rec, decExp, sciExp, fs);
   if (rec.Negative && !zero && section == 0) out.insert(out.begin(), '-');
   return out;
 }
 
 }  // namespace
 
-AnsiString FormatFloat(const AnsiString& format, long double value) { return FormatFloatImpl(format, value); }
+AnsiString FormatFloat(const AnsiString& format, long double value) {
+  return FormatFloatImpl(format, value, FormatSettings);
+}
 
-AnsiString FormatCurr(const AnsiString& format, Currency value) { return FormatFloatImpl(format, Number(value)); }
+AnsiString FormatFloat(const AnsiString& format, long double value, const TFormatSettings& settings) {
+  return FormatFloatImpl(format, value, settings);
+}
 
-AnsiString CurrToStr(Currency value) { return FloatToStrFImpl(Number(value), ffGeneral, 19, 0); }
+AnsiString FormatCurr(const AnsiString& format, Currency value) { return FormatFloatImpl(format, Number(value), FormatSettings); }
+
+AnsiString CurrToStr(Currency value) { return FloatToStrFImpl(Number(value), ffGeneral, 19, 0, FormatSettings); }
 
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits) {
-  return FloatToStrFImpl(Number(value), format, 19, digits);
+  return FloatToStrFImpl(Number(value), format, 19, digits, FormatSettings);
+}
+
+AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits, const TFormatSettings& settings) {
+  return FloatToStrFImpl(Number(value), format, 19, digits, settings);
 }
 
 // ---- Parsing ------------------------------------------------------------------------
 
-bool TextToFloat(const AnsiString& s, long double& value) {
+bool TextToFloat(const AnsiString& s, long double& value) { return TextToFloat(s, value, FormatSettings); }
+
+bool TextToFloat(const AnsiString& s, long double& value, const TFormatSettings& fs) {
   size_t i = 0, n = s.size();
   while (i < n && s[i] == ' ') ++i;
   std::string text;
@@ -535,7 +559,7 @@ bool TextToFloat(const AnsiString& s, long double& value) {
     text += s[i++];
     anyDigit = true;
   }
-  if (i < n && s[i] == DecimalSeparator) {
+  if (i < n && s[i] == fs.DecimalSeparator) {
     text += '.';
     ++i;
     while (i < n && s[i] >= '0' && s[i] <= '9') {
@@ -574,10 +598,16 @@ bool TryStrToFloat(const AnsiString& s, double& value) {
   return true;
 }
 
-long double StrToFloat(const AnsiString& s) {
+long double StrToFloat(const AnsiString& s) { return StrToFloat(s, FormatSettings); }
+
+long double StrToFloat(const AnsiString& s, const TFormatSettings& settings) {
   long double v;
-  if (!TextToFloat(s, v)) throw EConvertError("'" + s + "' ist kein gültiger Gleitkommawert");
+  if (!TextToFloat(s, v, settings)) throw EConvertError("'" + s + "' ist kein gültiger Gleitkommawert");
   return v;
+}
+
+bool TryStrToFloat(const AnsiString& s, long double& value, const TFormatSettings& settings) {
+  return TextToFloat(s, value, settings);
 }
 
 long double StrToFloatDef(const AnsiString& s, long double def) {

@@ -47,6 +47,10 @@ int64_t RoundHalfEven(__int128 numerator, __int128 denominator) {
 }  // namespace
 
 AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args) {
+  return Format(format, args, FormatSettings);
+}
+
+AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args, const TFormatSettings& fs) {
   AnsiString out;
   size_t argIndex = 0;
   const size_t n = format.size();
@@ -127,13 +131,13 @@ AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args) 
         const FormatArg& a = nextArg();
         if (a.kind() != FormatArg::Kind::Extended && a.kind() != FormatArg::Kind::Currency) InvalidFormat(format);
         long double v = a.AsExtended();
-        if (type == 'e') text = FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3);
-        else if (type == 'g') text = FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 3);
+        if (type == 'e') text = FloatToStrF(v, ffExponent, precision < 0 ? 15 : precision, 3, fs);
+        else if (type == 'g') text = FloatToStrF(v, ffGeneral, precision < 0 ? 15 : precision, 3, fs);
         else {
-          int digits = precision < 0 ? (type == 'm' ? CurrencyDecimals : 2) : std::min(precision, 18);
+          int digits = precision < 0 ? (type == 'm' ? fs.CurrencyDecimals : 2) : std::min(precision, 18);
           TFloatFormat f = type == 'f' ? ffFixed : type == 'n' ? ffNumber : ffCurrency;
-          text = a.kind() == FormatArg::Kind::Currency ? CurrToStrF(Currency::FromScaled(a.AsInteger()), f, digits)
-                                                       : FloatToStrF(v, f, 18, digits);
+          text = a.kind() == FormatArg::Kind::Currency ? CurrToStrF(Currency::FromScaled(a.AsInteger()), f, digits, fs)
+                                                       : FloatToStrF(v, f, 18, digits, fs);
         }
         break;
       }

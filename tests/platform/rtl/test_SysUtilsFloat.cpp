@@ -79,6 +79,34 @@ TEST_F(FloatTexts, FormatFloatFollowsSeparators) {
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L), "1234.50");
 }
 
+TEST_F(FloatTexts, ExplicitSettingsLeaveTheProcessSettingsAlone) {
+  TFormatSettings fs;
+  fs.DecimalSeparator = '.';
+  fs.ThousandSeparator = '\'';
+  fs.CurrencyString = "CHF";
+  fs.CurrencyFormat = 2;
+  fs.DateSeparator = '/';
+  fs.ShortDateFormat = "mm/dd/yyyy";
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L, fs), "1'234.50");
+  EXPECT_EQ(FloatToStrF(1234.5L, ffCurrency, 15, 2, fs), "CHF 1'234.50");
+  EXPECT_EQ(FloatToStr(0.5L, fs), "0.5");
+  EXPECT_EQ(StrToFloat("2.5", fs), 2.5L);
+  long double v;
+  EXPECT_FALSE(TryStrToFloat("2,5", v, fs));
+  EXPECT_EQ(Format("%n", {1234.5}, fs), "1'234.50");
+  EXPECT_EQ(FormatDateTime("ddddd", EncodeDate(2024, 2, 9), fs), "02/09/2024");
+  TDateTime d;
+  ASSERT_TRUE(TryStrToDate("02/09/2024", d, fs));
+  EXPECT_EQ(d, EncodeDate(2024, 2, 9));
+  // The process's settings are still the German ones.
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234.5L), "1.234,50");
+  EXPECT_EQ(DateToStr(EncodeDate(2024, 2, 9)), "09.02.2024");
+  // The platform's global names are the fields of FormatSettings.
+  DecimalSeparator = '.';
+  EXPECT_EQ(FormatSettings.DecimalSeparator, '.');
+  EXPECT_EQ(FloatToStr(0.5L), "0.5");
+}
+
 TEST_F(FloatTexts, FloatToStrUsesFifteenDigits) {
   struct Case {
     long double value;
