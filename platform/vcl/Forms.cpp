@@ -229,7 +229,12 @@ void TCustomForm::SetWindowState(TWindowState v) {
   }
 }
 
-TMonitor* TCustomForm::Monitor() { return Screen ? Screen->MonitorFromWindow(Handle()) : nullptr; }
+TMonitor* TCustomForm::Monitor() {
+  if (!Screen) return nullptr;
+  // Asking for the monitor reads the monitor list again, as monitors come and go.
+  Screen->RefreshMonitors();
+  return Screen->MonitorFromRect(BoundsRect());
+}
 
 void TCustomForm::SetVisible(bool v) {
   if (formState_.Contains(fsCreating) && created_) return;
@@ -557,7 +562,7 @@ std::vector<TMonitorData> TSystemMonitorProvider::Enumerate() {
       nullptr, nullptr,
       [](HMONITOR h, HDC, LPRECT, LPARAM l) -> BOOL {
         auto* out = reinterpret_cast<std::vector<TMonitorData>*>(l);
-        MONITORINFO mi{};
+        MONITORINFOEXW mi{};
         mi.cbSize = sizeof(mi);
         TMonitorData d;
         d.Handle = h;
@@ -565,6 +570,7 @@ std::vector<TMonitorData> TSystemMonitorProvider::Enumerate() {
           d.Bounds = mi.rcMonitor;
           d.WorkArea = mi.rcWork;
           d.Primary = (mi.dwFlags & MONITORINFOF_PRIMARY) != 0;
+          d.DeviceName = WideToAnsi(WideString(reinterpret_cast<const char16_t*>(mi.szDevice)));
         }
         out->push_back(d);
         return TRUE;
@@ -673,13 +679,14 @@ const std::vector<AnsiString>& TScreen::Fonts() {
 }
 
 void TScreen::RefreshMonitors() {
-  monitors_.clear();
-  int i = 0;
-  for (const auto& d : provider_->Enumerate()) {
-    auto m = std::make_unique<TMonitor>();
-    m->data_ = d;
-    m->num_ = i++;
-    monitors_.push_back(std::move(m));
+  // Monitor objects are reused by position, so pointers that callers hold stay valid
+  // as long as that monitor exists.
+  std::vector<TMonitorData> list = provider_->Enumerate();
+  monitors_.resize(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!monitors_[i]) monitors_[i] = std::make_unique<TMonitor>();
+    monitors_[i]->data_ = list[i];
+    monitors_[i]->num_ = static_cast<int>(i);
   }
   monitorsRead_ = true;
 }

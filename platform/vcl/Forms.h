@@ -149,6 +149,7 @@ struct TMonitorData {
   TRect Bounds{};
   TRect WorkArea{};
   bool Primary = false;
+  AnsiString DeviceName;  // "\\.\DISPLAY1" for the system's monitors
 };
 
 // Where the screen learns its monitors; replaced in tests by fixed fake monitors.
@@ -178,6 +179,7 @@ class TMonitor : public TObject {
   TRect BoundsRect() const { return data_.Bounds; }
   TRect WorkareaRect() const { return data_.WorkArea; }
   bool Primary() const { return data_.Primary; }
+  const AnsiString& DeviceName() const { return data_.DeviceName; }
 
  private:
   friend class TScreen;
