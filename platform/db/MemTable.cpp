@@ -637,6 +637,38 @@ void AppendQuoted(AnsiString& out, const AnsiString& text, char quote) {
   out += quote;
 }
 
+// A text value: the escape pairs and the doubled quotes written in one pass, runs of
+// ordinary bytes appended whole.
+void AppendTextValue(AnsiString& out, const AnsiString& text, char quote, char escape) {
+  if (quote) out += quote;
+  size_t start = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c != '\0' && c != '\n' && c != '\r' && c != escape && (c != quote || !quote)) continue;
+    out.append(text, start, i - start);
+    start = i + 1;
+    if (c == '\0') {
+      out += escape;
+      out += '0';
+    } else if (c == '\n') {
+      out += escape;
+      out += 'n';
+    } else if (c == '\r') {
+      out += escape;
+      out += 'c';
+    } else if (c == escape) {
+      out += escape;
+      out += escape;
+    } else {
+      out += quote;
+      out += quote;
+    }
+  }
+  out.append(text, start, n - start);
+  if (quote) out += quote;
+}
+
 AnsiString Quoted(const AnsiString& text, char quote) {
   AnsiString out;
   AppendQuoted(out, text, quote);
@@ -772,7 +804,7 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
       if (v.Null) continue;
       TFieldType t = f->DataType();
       if (IsTextFieldType(t)) {
-        AppendQuoted(out, EscapeTableText(v.Text, EscapeChar), Quote);
+        AppendTextValue(out, v.Text, Quote, EscapeChar);
       } else if (IsBlobFieldType(t)) {
         AppendQuoted(out, EncodeBlobText(v.Text), Quote);
       } else {
@@ -783,12 +815,13 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
     }
     out += RecordDelimiter;
     out += crlf;
+    // Handed on in pieces, so a large table never needs one buffer of its whole text.
+    if (out.size() >= (1u << 20)) {
+      stream.WriteBuffer(out.data(), static_cast<Integer>(out.size()));
+      out.clear();
+    }
   }
-  for (size_t done = 0; done < out.size();) {
-    Integer chunk = static_cast<Integer>(std::min<size_t>(out.size() - done, 1 << 30));
-    stream.WriteBuffer(out.data() + done, chunk);
-    done += chunk;
-  }
+  if (!out.empty()) stream.WriteBuffer(out.data(), static_cast<Integer>(out.size()));
 }
 
 void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) const {
