@@ -15,6 +15,16 @@ class TkbmMemTable;
 // The settings of one table stream. The defaults are those of the shared order map: every
 // value quoted, "," between fields and at the line end, "%" escapes, a header line, no
 // definition block, local number and date formats.
+//
+// Points the format leaves open, settled so:
+// - Null is written as nothing; an empty text that is not Null as two quotes (and read back
+//   as an empty text); an empty blob is Null and so written as nothing.
+// - Marker lines of the definition block are quoted like "@@TABLEDEF START@@"; an index line
+//   is "NAME"="FIELD;FIELD","DISPLAY NAME" followed by ,DESC ,CASE ,NONMT ,UNIQ as they
+//   apply, with quotes inside doubled. A field line's display label is its display name.
+// - A quoted value whose closing quote is missing takes the rest of its line.
+// - An escape pair other than the four written ones is kept as it stands; a lone escape
+//   character at the end of a value is dropped.
 class TkbmCSVStreamFormat : public TComponent {
  public:
   explicit TkbmCSVStreamFormat(TComponent* owner) : TComponent(owner) {}
