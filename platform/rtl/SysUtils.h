@@ -331,7 +331,7 @@ void DecodeDate(TDateTime date, Word& year, Word& month, Word& day);
 bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& time);
 TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);  // EConvertError
 void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec);
-int DayOfWeek(TDateTime date);  // Sunday = 1
+int DayOfWeek(TDateTime date);  // Sunday = 1; 0 for a value before year 1
 TDateTime IncMonth(TDateTime date, int months = 1);
 
 // The clock. Tests replace it with SetClock; an empty function restores the real one.

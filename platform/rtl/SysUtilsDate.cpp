@@ -347,6 +347,8 @@ TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec) {
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   TTimeStamp ts;
+  // Outside the calendar (NAN, or far beyond year 9999) there is no day: Date stays 0.
+  if (!(std::fabs(value) < 1e8)) return ts;
   double whole = std::trunc(value);
   long long ms = std::llround(std::fabs(value - whole) * MSecsPerDay);
   ts.Date = static_cast<int>(whole) + DateDelta;
@@ -400,7 +402,10 @@ void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec) {
   msec = ms % 1000;
 }
 
-int DayOfWeek(TDateTime date) { return DateTimeToTimeStamp(date).Date % 7 + 1; }
+int DayOfWeek(TDateTime date) {
+  int day = DateTimeToTimeStamp(date).Date;
+  return day > 0 ? day % 7 + 1 : 0;  // 0 outside the calendar
+}
 
 TDateTime IncMonth(TDateTime date, int months) {
   Word y, m, d;

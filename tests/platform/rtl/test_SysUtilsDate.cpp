@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -65,6 +67,10 @@ TEST_F(Dates, InvalidDatesAndTimes) {
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
   EXPECT_THROW(EncodeTime(1, 60, 0, 0), EConvertError);
   EXPECT_THROW(EncodeTime(1, 0, 0, 1000), EConvertError);
+  // Values outside the calendar have no week day and no day name.
+  EXPECT_EQ(DayOfWeek(-700000), 0);
+  EXPECT_EQ(DayOfWeek(1e300), 0);
+  EXPECT_EQ(FormatDateTime("dddd", std::nan("")), "");
 }
 
 TEST_F(Dates, TimesRoundTripToTheMillisecond) {
