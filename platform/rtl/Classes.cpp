@@ -143,7 +143,9 @@ void TPersistent::AssignError(TPersistent* Source) {
 TList::~TList() { Clear(); }
 AnsiString TList::ClassName() const { return "TList"; }
 
-void TList::Error(const AnsiString& Msg, int64_t Data) { throw EListError(Fill(Msg.c_str(), IntToStr(Data))); }
+void TList::Error(const AnsiString& Msg, int64_t Data) {
+  throw EListError(Fill(Msg.c_str(), IntToStr(Data)));
+}
 
 void TList::CheckIndex(int Index) const {
   if (Index < 0 || Index >= Count()) Error(kListIndexError, Index);
@@ -355,7 +357,8 @@ void TComponent::SetName(const AnsiString& NewName) {
   ChangeName(NewName);
 }
 
-void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName, const AnsiString& NewName) {
+void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
+                                const AnsiString& NewName) {
   if (AComponent == nullptr || NewName.empty() || SameText(CurName, NewName)) return;
   TComponent* existing = FindComponent(NewName);
   if (existing != nullptr && existing != AComponent) throw EComponentError(Fill(kDuplicateName, NewName));
@@ -418,7 +421,8 @@ void TComponent::FreeNotification(TComponent* AComponent) {
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (AComponent == nullptr) return;
-  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), AComponent), freeNotifies_.end());
+  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), AComponent),
+                      freeNotifies_.end());
   auto& theirs = AComponent->freeNotifies_;
   theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
 }
@@ -471,7 +475,8 @@ void TCollectionItem::SetDisplayName(const AnsiString&) { Changed(false); }
 TPersistent* TCollectionItem::GetOwner() const { return collection_; }
 
 void TCollectionItem::Changed(bool AllItems) {
-  if (collection_ != nullptr && collection_->updateCount_ == 0) collection_->Update(AllItems ? nullptr : this);
+  if (collection_ != nullptr && collection_->updateCount_ == 0)
+    collection_->Update(AllItems ? nullptr : this);
 }
 
 TCollection::TCollection(TCollectionItemClass ItemClass) : itemClass_(std::move(ItemClass)) {}
@@ -718,7 +723,8 @@ void TMemoryStream::SetSize(Int64 NewSize) {
   Int64 oldSize = Size();
   SetCapacity(NewSize);
   // Shrinking and growing again must not bring old bytes back.
-  if (NewSize > oldSize) std::memset(static_cast<char*>(Memory()) + oldSize, 0, static_cast<size_t>(NewSize - oldSize));
+  if (NewSize > oldSize)
+    std::memset(static_cast<char*>(Memory()) + oldSize, 0, static_cast<size_t>(NewSize - oldSize));
   SetPointer(Memory(), NewSize);
   if (oldPosition > NewSize) Seek(0, soFromEnd);
 }
@@ -1128,7 +1134,9 @@ void TStrings::Put(int Index, const AnsiString& S) {
 void TStrings::PutObject(int, TObject*) {}
 void TStrings::SetUpdateState(bool) {}
 
-int TStrings::CompareStrings(const AnsiString& S1, const AnsiString& S2) const { return AnsiCompareText(S1, S2); }
+int TStrings::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
+  return AnsiCompareText(S1, S2);
+}
 
 // ---- TStringList ------------------------------------------------------------------------
 

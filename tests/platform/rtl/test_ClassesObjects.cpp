@@ -413,7 +413,8 @@ TEST(MemoryStream, SeekReadWrite) {
     int origin;
     Int64 pos;
   } cases[] = {
-      {0, soFromBeginning, 0}, {6, soFromBeginning, 6}, {-2, soFromCurrent, 4}, {-5, soFromEnd, 6}, {3, soFromEnd, 14},
+      {0, soFromBeginning, 0}, {6, soFromBeginning, 6}, {-2, soFromCurrent, 4},
+      {-5, soFromEnd, 6},      {3, soFromEnd, 14},
   };
   for (const Case& c : cases) EXPECT_EQ(s.Seek(c.offset, c.origin), c.pos);
   char buf[16] = {};

@@ -82,14 +82,10 @@ TEST(StringListDelimited, CommaTextParsing) {
     const char* text;
     V lines;
   } cases[] = {
-      {"a b c", {"a", "b", "c"}},
-      {"  a ,  b  ", {"a", "b"}},
-      {"a,,b", {"a", "", "b"}},
-      {"\"a, b\" , c", {"a, b", "c"}},
-      {"\"open", {"open"}},
-      {"\"a\"b,c", {"a", "b", "c"}},
-      {",a", {"", "a"}},
-      {"a,", {"a", ""}},
+      {"a b c", {"a", "b", "c"}}, {"  a ,  b  ", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},   {"\"a, b\" , c", {"a, b", "c"}},
+      {"\"open", {"open"}},       {"\"a\"b,c", {"a", "b", "c"}},
+      {",a", {"", "a"}},          {"a,", {"a", ""}},
   };
   TStringList list;
   for (const Case& c : cases) {
@@ -330,7 +326,9 @@ TEST(StringListStreams, BytesGoThroughUnchanged) {
   Fill(list, {"Größe €", "", "x"});
   TMemoryStream stream;
   list.SaveToStream(&stream);
-  const AnsiString expected = "Gr\xF6\xDF" "e \x80\r\n\r\nx\r\n";
+  const AnsiString expected =
+      "Gr\xF6\xDF"
+      "e \x80\r\n\r\nx\r\n";
   ASSERT_EQ(stream.Size(), static_cast<Int64>(expected.size()));
   EXPECT_EQ(AnsiString(static_cast<const char*>(stream.Memory()), expected.size()), expected);
 
@@ -349,7 +347,8 @@ class TempFolder {
  public:
   TempFolder() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("classes-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("classes-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempFolder() {
@@ -385,7 +384,8 @@ TEST(StringListFiles, SaveAndLoadThroughTheFileAccess) {
   TMemoryStream stream;
   stream.LoadFromFile(name);
   EXPECT_EQ(stream.Position(), 0);
-  EXPECT_EQ(AnsiString(static_cast<char*>(stream.Memory()), static_cast<size_t>(stream.Size())), "k\xFCrzer\r\n");
+  EXPECT_EQ(AnsiString(static_cast<char*>(stream.Memory()), static_cast<size_t>(stream.Size())),
+            "k\xFCrzer\r\n");
   stream.SaveToFile(dir.File("copy.bin"));
   EXPECT_EQ(ClassesLoadFile(dir.File("copy.bin")), "k\xFCrzer\r\n");
 }
