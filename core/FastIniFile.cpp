@@ -214,7 +214,8 @@ void TIniItems::LoadFromStream(TStream& stream) {
   if (size > 0) {
     text.resize(static_cast<size_t>(size));
     Integer got = stream.Read(text.data(), static_cast<Integer>(size));
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    // A short read is a failure: taken as the whole text, the next save would cut the file.
+    if (got != static_cast<Integer>(size)) throw EReadError("Stream-Lesefehler");
   }
   size_t nul = text.find('\0');
   if (nul != AnsiString::npos) text.resize(nul);

@@ -246,7 +246,8 @@ void TBetterFileStream::RestoreAttributes() {
 
 AnsiString TBetterFileStream::ClassName() const { return "TBetterFileStream"; }
 
-void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes, const std::function<void(TStream&)>& write) {
+void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
+                       const std::function<void(TStream&)>& write) {
   const AnsiString createText = "Datei " + FileName + " kann nicht erstellt werden";
   const int saved = KeepAttributes ? FileGetAttr(FileName) : -1;
   constexpr int cleared = faReadOnly | faHidden;
@@ -260,7 +261,8 @@ void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes, const st
       write(stream);
       if (!FlushFileBuffers(stream.Handle())) RaiseLastOSError();
     }
-    if (!ReplaceFileWith(temp, FileName)) throw EFCreateError(createText + ". " + SysErrorMessage(GetLastError()));
+    if (!ReplaceFileWith(temp, FileName))
+      throw EFCreateError(createText + ". " + SysErrorMessage(GetLastError()));
   } catch (const EFCreateError&) {
     if (!temp.empty()) DeleteFile(temp);
     if (clear) FileSetAttr(FileName, saved);

@@ -96,7 +96,8 @@ extern Cardinal CopyRetryDelay;  // 100, grows by itself after each failed copy 
 
 // Writes a file through write(stream) into a new file beside FileName that then replaces
 // FileName; with KeepAttributes read-only and hidden of the old file survive.
-void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes, const std::function<void(TStream&)>& write);
+void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
+                       const std::function<void(TStream&)>& write);
 
 namespace UFileTools {
 // Makes FileExists of the whole process answer as FileExistsEx; Finalize restores it.

@@ -7,7 +7,8 @@ void InstallModule(const AnsiString& FolderWord) { InstallModuleFrom(ModuleExeFo
 
 void InstallModuleFrom(const AnsiString& ModuleFolder, const AnsiString& FolderWord) {
   // An empty word would match nowhere useful; the scheme folder is then the module's own.
-  const AnsiString schemes =
-      FolderWord.empty() ? ModuleFolder : StringReplace(ModuleFolder, FolderWord, "", rfReplaceAll | rfIgnoreCase);
+  const AnsiString schemes = FolderWord.empty()
+                                 ? ModuleFolder
+                                 : StringReplace(ModuleFolder, FolderWord, "", rfReplaceAll | rfIgnoreCase);
   InstallColorScheme(schemes, AddTrailingBackslash(ModuleFolder));
 }

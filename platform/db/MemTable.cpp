@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 // ---- Records and indexes ----------------------------------------------------------------------
 
@@ -679,7 +680,7 @@ AnsiString Quoted(const AnsiString& text, char quote) {
 // doubled quote stands for one) and the character after it is skipped; a field that starts
 // with the delimiter is Null; any other runs to the next delimiter. A quote that is never
 // closed takes the rest of the line. Answers false at the end of the line.
-bool NextField(const AnsiString& line, size_t& i, char quote, char delimiter, AnsiString& value,
+bool NextField(std::string_view line, size_t& i, char quote, char delimiter, AnsiString& value,
                bool& isNull) {
   const size_t n = line.size();
   if (i >= n) return false;
@@ -698,8 +699,8 @@ bool NextField(const AnsiString& line, size_t& i, char quote, char delimiter, An
         break;
       }
       size_t next = line.find(quote, i);
-      if (next == AnsiString::npos) next = n;
-      value.append(line, i, next - i);
+      if (next == std::string_view::npos) next = n;
+      value.append(line.data() + i, next - i);
       i = next;
     }
     if (i < n) ++i;
@@ -711,8 +712,8 @@ bool NextField(const AnsiString& line, size_t& i, char quote, char delimiter, An
     return true;
   }
   size_t end = line.find(delimiter, i);
-  if (end == AnsiString::npos) end = n;
-  value.assign(line, i, end - i);
+  if (end == std::string_view::npos) end = n;
+  value.assign(line.data() + i, end - i);
   i = end < n ? end + 1 : n;
   return true;
 }
@@ -847,7 +848,7 @@ void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) c
       if (at >= size) break;
       size_t end = at;
       while (end < size && !isBreak(data[end])) ++end;
-      const AnsiString line = data.substr(at, end - at);
+      const std::string_view line(data.data() + at, end - at);
       at = end;
       if (CommentChar && line[0] == CommentChar) continue;
 
@@ -878,7 +879,7 @@ void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) c
           continue;
         }
         if (inIndexes) {
-          if (ReadDefinition && ReadIndexDefinitions) ReadIndexLine(table, line);
+          if (ReadDefinition && ReadIndexDefinitions) ReadIndexLine(table, AnsiString(line));
           continue;
         }
         if (inDefinition) {

@@ -11,7 +11,8 @@ AnsiString ExtractFilePath(const AnsiString& fileName) {
 AnsiString ExtractFileDir(const AnsiString& fileName) {
   int i = LastDelimiter("\\:", fileName);
   // Keep the '\' of a root such as "C:\" or "\".
-  if (i > 1 && fileName[i - 1] == PathDelim && fileName[i - 2] != PathDelim && fileName[i - 2] != DriveDelim) --i;
+  if (i > 1 && fileName[i - 1] == PathDelim && fileName[i - 2] != PathDelim && fileName[i - 2] != DriveDelim)
+    --i;
   return fileName.substr(0, i);
 }
 

@@ -2,52 +2,21 @@
 
 #include "platform/vcl/Forms.h"
 
-namespace {
-
-const wchar_t kUtilClass[] = L"TPUtilWindow";
-
-struct UtilWindow {
-  std::function<void(TMessage&)> proc;
-};
-
-LRESULT CALLBACK UtilWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  auto* u = reinterpret_cast<UtilWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-  if (!u) return DefWindowProcW(h, msg, w, l);
-  TMessage m{msg, w, l, 0};
-  try {
-    u->proc(m);
-  } catch (...) {
-    if (Application) Application->HandleException(nullptr);
-  }
-  return m.Result;
-}
-
-}  // namespace
-
 HWND AllocateHWnd(std::function<void(TMessage&)> proc) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = UtilWndProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kUtilClass;
-    registered = RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }
-  HWND h = CreateWindowExW(WS_EX_TOOLWINDOW, kUtilClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
-  if (!h) throw EOutOfResources("Hilfsfenster kann nicht erzeugt werden");
-  auto* u = new UtilWindow{std::move(proc)};
-  u->proc = u->proc ? u->proc : [h](TMessage& m) { m.Result = DefWindowProcW(h, m.Msg, m.WParam, m.LParam); };
-  SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(u));
-  return h;
-}
-
-void DeallocateHWnd(HWND h) {
-  if (!h) return;
-  auto* u = reinterpret_cast<UtilWindow*>(GetWindowLongPtrW(h, GWLP_USERDATA));
-  SetWindowLongPtrW(h, GWLP_USERDATA, 0);
-  DestroyWindow(h);
-  delete u;
+  // The hidden window itself is the runtime's; this only hands its messages on as TMessage.
+  return ::AllocateHWnd([proc = std::move(proc)](TUtilMessage& u) {
+    if (!proc) {
+      u.Result = DefUtilWindowProc(u);
+      return;
+    }
+    TMessage m{u.Msg, u.WParam, u.LParam, 0};
+    try {
+      proc(m);
+    } catch (...) {
+      if (Application) Application->HandleException(nullptr);
+    }
+    u.Result = m.Result;
+  });
 }
 
 // ---- TTimer ----------------------------------------------------------------------------------------

@@ -7,9 +7,10 @@
 
 #include "platform/vcl/Controls.h"
 
-// A hidden window whose messages go to Proc; the platform's AllocateHWnd.
+#include "platform/win/UtilWindow.h"
+
+// A hidden window whose messages go to Proc as TMessage; DeallocateHWnd frees it.
 HWND AllocateHWnd(std::function<void(TMessage&)> Proc);
-void DeallocateHWnd(HWND Wnd);
 
 class TTimer : public TComponent {
  public:

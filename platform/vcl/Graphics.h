@@ -101,6 +101,7 @@ class TBitmap;
 // of every change.
 class TGraphicsObject : public TPersistent {
  public:
+  AnsiString ClassName() const override { return "TGraphicsObject"; }
   std::function<void(TGraphicsObject*)> OnChange;
 
  protected:
@@ -111,6 +112,7 @@ class TFont : public TGraphicsObject {
  public:
   TFont();
   ~TFont() override;
+  AnsiString ClassName() const override { return "TFont"; }
   TFont(const TFont&) = delete;
   TFont& operator=(const TFont&) = delete;
 
@@ -153,6 +155,7 @@ class TPen : public TGraphicsObject {
  public:
   TPen() = default;
   ~TPen() override;
+  AnsiString ClassName() const override { return "TPen"; }
   TPen(const TPen&) = delete;
   TPen& operator=(const TPen&) = delete;
   void Assign(const TPen& source);
@@ -179,6 +182,7 @@ class TBrush : public TGraphicsObject {
  public:
   TBrush() = default;
   ~TBrush() override;
+  AnsiString ClassName() const override { return "TBrush"; }
   TBrush(const TBrush&) = delete;
   TBrush& operator=(const TBrush&) = delete;
   void Assign(const TBrush& source);
@@ -302,6 +306,7 @@ class TBitmap : public TPersistent {
   TBitmap();
   TBitmap(int width, int height);
   ~TBitmap() override;
+  AnsiString ClassName() const override { return "TBitmap"; }
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 

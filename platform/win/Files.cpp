@@ -17,10 +17,9 @@ AnsiString FromWidePath(const wchar_t* name) {
 
 AnsiString SysErrorMessage(uint32_t errorCode) {
   wchar_t* buffer = nullptr;
-  const DWORD len = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-          FORMAT_MESSAGE_ARGUMENT_ARRAY,
-      nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                   nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (len == 0 || buffer == nullptr) return AnsiString();
   std::wstring text(buffer, len);
   LocalFree(buffer);
@@ -97,7 +96,8 @@ bool ReplaceFileWith(const AnsiString& source, const AnsiString& dest) {
   // One rename over the old file; the replaced file's visible attributes are carried over.
   // (ReplaceFileW would keep them too, but leaves helper files behind when it fails.)
   const DWORD attr = GetFileAttributesW(to.c_str());
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return false;
   constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & kept) != 0) {
     const DWORD now = GetFileAttributesW(to.c_str());
@@ -133,7 +133,8 @@ AnsiString ExpandFileName(const AnsiString& fileName) {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     wchar_t* filePart = nullptr;
-    const DWORD len = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), &filePart);
+    const DWORD len =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), &filePart);
     if (len == 0) return fileName;
     if (len < buffer.size()) return FromWidePath(buffer.c_str());
     buffer.assign(len + 1, L'\0');

@@ -15,8 +15,8 @@ AnsiString QuoteCommandLineArg(const AnsiString& arg);
 AnsiString BuildCommandLine(const AnsiString& program, const std::vector<AnsiString>& args);
 
 struct TProcessStartOptions {
-  int ShowWindow = -1;     // SW_... for the first window; -1 leaves the default
-  AnsiString CurrentDir;   // empty: the caller's
+  int ShowWindow = -1;    // SW_... for the first window; -1 leaves the default
+  AnsiString CurrentDir;  // empty: the caller's
 };
 
 // A started child process. The destructor only closes the handles; the child runs on.

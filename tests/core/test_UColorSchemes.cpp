@@ -55,7 +55,10 @@ TEST_F(ColorSchemeTest, TheSelectedSchemeIsFoundWithoutRegardToCase) {
   const struct {
     const char* value;  // nullptr: no SHEMA.INI at all
     const char* expected;
-  } cases[] = {{"BLAU", "Blau"}, {"rot", "Rot"}, {"Grün", "Kein Farbschema"}, {"", "Kein Farbschema"},
+  } cases[] = {{"BLAU", "Blau"},
+               {"rot", "Rot"},
+               {"Grün", "Kein Farbschema"},
+               {"", "Kein Farbschema"},
                {nullptr, "Kein Farbschema"}};
   for (const auto& c : cases) {
     DeleteFile(Path("SHEMA.INI"));

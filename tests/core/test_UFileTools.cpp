@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
-#include <shlobj.h>
 
 #include "core/UFileTools.h"
 #include "platform/win/TestFolder.h"
@@ -129,11 +129,8 @@ TEST_F(FileToolsTest, ExistenceCountsLockedFilesAndTellsFilesFromFolders) {
     AnsiString name;
     bool file, dir;
   } cases[] = {
-      {Path("a.txt"), true, false},
-      {Path("dir"), false, true},
-      {Path("missing"), false, false},
-      {Path("missing\\x"), false, false},
-      {Path("bad<name>"), false, false},
+      {Path("a.txt"), true, false},       {Path("dir"), false, true},        {Path("missing"), false, false},
+      {Path("missing\\x"), false, false}, {Path("bad<name>"), false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileExistsEx(c.name), c.file) << c.name;

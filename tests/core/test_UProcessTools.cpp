@@ -11,8 +11,13 @@ TEST(ProcessTools, TrailingBackslashAndModuleFolder) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"", ""}, {"d", "d:\\"}, {"D:", "D:"}, {"C:\\Suite\\", "C:\\Suite\\"}, {"C:\\Suite", "C:\\Suite\\"},
-      {"ä", "ä\\"}, {"12", "12\\"},
+      {"", ""},
+      {"d", "d:\\"},
+      {"D:", "D:"},
+      {"C:\\Suite\\", "C:\\Suite\\"},
+      {"C:\\Suite", "C:\\Suite\\"},
+      {"ä", "ä\\"},
+      {"12", "12\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(AddTrailingBackslash(c.in), c.out) << c.in;
   EXPECT_EQ(ModuleExeFolder(), ExtractFilePath(ModuleFileName()));
@@ -68,7 +73,8 @@ std::vector<AnsiString> ReadEcho(const AnsiString& file) {
   std::vector<AnsiString> args;
   WideString current;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    const char16_t c =
+        static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
     if (c == 0) {
       args.push_back(WideToAnsi(current));
       current.clear();

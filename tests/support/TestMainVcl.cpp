@@ -9,6 +9,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
   controls::Initialize();
   forms::Initialize();
   extctrls::Initialize();
+  typinfo::Initialize();
   int result = RUN_ALL_TESTS();
+  typinfo::Finalize();
   extctrls::Finalize();
   forms::Finalize();
   controls::Finalize();

@@ -6,6 +6,7 @@
 //   GLAS_ECHO_SLEEP  milliseconds to sleep before ending
 //   GLAS_ECHO_EXIT   the exit code (else the number of arguments)
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <cwchar>
@@ -31,7 +32,8 @@ int main() {
       data += argv[i];
       data.push_back(L'\0');
     }
-    HANDLE h = CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 254;
     DWORD written = 0;
     WriteFile(h, data.data(), static_cast<DWORD>(data.size() * sizeof(wchar_t)), &written, nullptr);
@@ -47,7 +49,8 @@ int main() {
   }
   const std::wstring ready = Env(L"GLAS_ECHO_READY");
   if (!ready.empty()) {
-    HANDLE h = CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
   const std::wstring sleepMs = Env(L"GLAS_ECHO_SLEEP");

@@ -67,7 +67,8 @@ std::vector<AnsiString> EchoArgs(const std::vector<AnsiString>& args, uint32_t* 
   DeleteFile(out);
   WideString current;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    const char16_t c =
+        static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
     if (c == 0) {
       seen.push_back(WideToAnsi(current));
       current.clear();

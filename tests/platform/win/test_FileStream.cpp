@@ -32,7 +32,8 @@ TEST_F(FileStreamTest, ShareModesAreTheSystemsOwn) {
       TFileStream second(Path("s.bin"), c.second);
     } catch (const EFOpenError& e) {
       opened = false;
-      EXPECT_EQ(e.Message().rfind("Datei " + Path("s.bin") + " kann nicht geöffnet werden. ", 0), 0u) << e.Message();
+      EXPECT_EQ(e.Message().rfind("Datei " + Path("s.bin") + " kann nicht geöffnet werden. ", 0), 0u)
+          << e.Message();
     }
     EXPECT_EQ(opened, c.secondOpens);
   }
@@ -65,13 +66,15 @@ TEST_F(FileStreamTest, FailuresNameTheFileAndTheReason) {
     TFileStream s(missing, fmOpenRead);
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Datei " + missing + " kann nicht geöffnet werden. " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(e.Message(),
+              "Datei " + missing + " kann nicht geöffnet werden. " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
   }
   try {
     TFileStream s(missing, fmCreate);
     FAIL();
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Datei " + missing + " kann nicht erstellt werden. " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(e.Message(),
+              "Datei " + missing + " kann nicht erstellt werden. " + SysErrorMessage(ERROR_PATH_NOT_FOUND));
   }
 }
 

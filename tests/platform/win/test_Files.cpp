@@ -14,10 +14,10 @@ TEST(CommandLine, SplitsWithThePlatformsRules) {
   } cases[] = {
       {"prog.exe a b", {"prog.exe", "a", "b"}},
       {"\"C:\\Program Files\\x.exe\"  \"a b\"\tc", {"C:\\Program Files\\x.exe", "a b", "c"}},
-      {"p \"\" x", {"p", "x"}},                  // an empty pair between items is skipped
-      {"p a\"b c\"d", {"p", "ab cd"}},           // quotes group inside an item and are dropped
+      {"p \"\" x", {"p", "x"}},         // an empty pair between items is skipped
+      {"p a\"b c\"d", {"p", "ab cd"}},  // quotes group inside an item and are dropped
       {"p \"unterminated rest", {"p", "unterminated rest"}},
-      {"p C:\\dir\\", {"p", "C:\\dir\\"}},       // backslashes are plain characters
+      {"p C:\\dir\\", {"p", "C:\\dir\\"}},  // backslashes are plain characters
       {"   ", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.items) << c.line;
@@ -53,10 +53,8 @@ TEST_F(FilesTest, ExistenceOfFilesAndFolders) {
     AnsiString name;
     bool file, dir;
   } cases[] = {
-      {Path("a.txt"), true, false},
-      {Path("sub"), false, true},
-      {Path("sub\\"), false, true},
-      {Path("missing"), false, false},
+      {Path("a.txt"), true, false},           {Path("sub"), false, true},
+      {Path("sub\\"), false, true},           {Path("missing"), false, false},
       {Path("missing\\a.txt"), false, false},
   };
   for (const auto& c : cases) {
@@ -66,7 +64,7 @@ TEST_F(FilesTest, ExistenceOfFilesAndFolders) {
   EXPECT_EQ(FileSize(Path("a.txt")), 1);
   TDateTime age = 0;
   EXPECT_TRUE(FileAge(Path("a.txt"), age));
-  EXPECT_GT(age, 40000);     // after 2009
+  EXPECT_GT(age, 40000);  // after 2009
   EXPECT_FALSE(FileAge(Path("sub"), age));
 }
 

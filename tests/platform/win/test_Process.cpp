@@ -13,10 +13,10 @@ TEST(CommandLineQuoting, QuotesOnlyWhereTheParserNeedsIt) {
       {"plain", "plain"},
       {"", "\"\""},
       {"a b", "\"a b\""},
-      {"C:\\dir\\", "C:\\dir\\"},                  // no blank: backslashes stay as they are
-      {"C:\\my dir\\", "\"C:\\my dir\\\\\""},      // before the closing quote: doubled
+      {"C:\\dir\\", "C:\\dir\\"},              // no blank: backslashes stay as they are
+      {"C:\\my dir\\", "\"C:\\my dir\\\\\""},  // before the closing quote: doubled
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"a\\\"b", "\"a\\\\\\\"b\""},                // backslash before a quote: doubled, quote escaped
+      {"a\\\"b", "\"a\\\\\\\"b\""},  // backslash before a quote: doubled, quote escaped
       {"tab\there", "\"tab\there\""},
   };
   for (const auto& c : cases) EXPECT_EQ(QuoteCommandLineArg(c.arg), c.quoted) << c.arg;
@@ -25,8 +25,19 @@ TEST(CommandLineQuoting, QuotesOnlyWhereTheParserNeedsIt) {
 
 TEST(ChildProcess, ArgumentsRoundTripThroughARealProgram) {
   const std::vector<AnsiString> args = {
-      "plain",      "with blank", "",          "\"quoted\"",  "back\\slash", "trailing\\",
-      "blank and trailing\\", "\\\\server\\share\\", "a\\\"b", "\"", "\\", "tab\tin", "Größe €",
+      "plain",
+      "with blank",
+      "",
+      "\"quoted\"",
+      "back\\slash",
+      "trailing\\",
+      "blank and trailing\\",
+      "\\\\server\\share\\",
+      "a\\\"b",
+      "\"",
+      "\\",
+      "tab\tin",
+      "Größe €",
       "& | > < ^ %PATH%",
   };
   uint32_t exitCode = 0;

@@ -1,0 +1,48 @@
+// The glass calculation module: started by the host with its window handle, the mode,
+// the module's address and the preferred monitor.
+#include <windows.h>
+
+#include "core/UFileTools.h"
+#include "core/UUserMode.h"
+#include "glasscalc/UCalcModuleForm.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/win/FileStream.h"
+#include "platform/win/Thread.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  rtl::Initialize();
+  Thread::Initialize();
+  Files::Initialize();
+  graphics::Initialize();
+  controls::Initialize();
+  forms::Initialize();
+  extctrls::Initialize();
+  UFileTools::Initialize();
+  uusermode::Initialize();
+  int exitCode = 0;
+  {
+    TFCalcModule* form = nullptr;
+    try {
+      Application->CreateForm(form);
+      Application->Run();
+    } catch (...) {
+      Application->HandleException(Application);
+      exitCode = 1;
+    }
+    delete form;
+  }
+  uusermode::Finalize();
+  UFileTools::Finalize();
+  extctrls::Finalize();
+  forms::Finalize();
+  controls::Finalize();
+  graphics::Finalize();
+  Files::Finalize();
+  Thread::Finalize();
+  rtl::Finalize();
+  return exitCode;
+}

@@ -1,0 +1,170 @@
+// Published properties by name and the class registry: one registry for the whole
+// program. Each class registers its name, its parent's name, a factory when it can be
+// made by name, and its published properties with a getter and setter over Variant.
+// Later layers register their own classes from their units' Initialize.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <type_traits>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+
+enum TTypeKind { tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod,
+                 tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray };
+
+GLAS_DECLARE_EXCEPTION(EPropertyError, Exception);
+GLAS_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
+
+struct TPropInfo {
+  AnsiString Name;
+  TTypeKind Kind = tkUnknown;
+  AnsiString TypeName;                  // "Integer", "TColor", "Boolean", "TAlign" ...
+  std::vector<AnsiString> EnumNames;    // enumerations and sets: the member names
+  std::function<Variant(TObject*)> Get;
+  std::function<void(TObject*, const Variant&)> Set;  // empty: read-only
+  std::function<TObject*(TObject*)> ObjectGetter;        // tkClass
+};
+
+using TComponentFactory = std::function<TComponent*(TComponent* Owner)>;
+
+struct TClassInfo {
+  AnsiString Name;
+  AnsiString ParentName;
+  std::function<bool(const TObject*)> Is;  // the object is of this class or a descendant
+  TComponentFactory Factory;               // empty: not made by name
+  std::vector<TPropInfo> Props;
+};
+
+// Registering a name again replaces the earlier entry.
+void RegisterClassInfo(TClassInfo Info);
+void UnRegisterClass(const AnsiString& ClassName);
+// nullptr when the name is not registered; FindClass raises EClassNotFound.
+const TClassInfo* GetClass(const AnsiString& ClassName);
+const TClassInfo* FindClass(const AnsiString& ClassName);
+// The most derived registered class that the object belongs to.
+const TClassInfo* ClassInfoOf(const TObject* Instance);
+// Registered ancestry, from the class itself up to TObject.
+std::vector<AnsiString> ClassAncestry(const AnsiString& ClassName);
+bool InheritsFrom(const TObject* Instance, const AnsiString& ClassName);
+// Makes a component of the registered class; EClassNotFound when unknown or not creatable.
+TComponent* CreateComponent(const AnsiString& ClassName, TComponent* Owner);
+
+// Property access; names are case-insensitive, "Font.Color" walks sub-objects.
+const TPropInfo* GetPropInfo(const TObject* Instance, const AnsiString& PropName);
+bool IsPublishedProp(const TObject* Instance, const AnsiString& PropName);
+std::vector<const TPropInfo*> GetPropList(const TObject* Instance);
+// Enumerations read as their ordinal, sets as "[a,b]"; EPropertyError for unknown names.
+Variant GetPropValue(TObject* Instance, const AnsiString& PropName);
+// Enumerations take an ordinal or a member name, colours a number or "clRed".
+void SetPropValue(TObject* Instance, const AnsiString& PropName, const Variant& Value);
+TObject* GetObjectProp(TObject* Instance, const AnsiString& PropName);
+AnsiString GetEnumProp(TObject* Instance, const AnsiString& PropName);
+void SetEnumProp(TObject* Instance, const AnsiString& PropName, const AnsiString& Value);
+
+// Builds one class's entry; registers it when it goes out of scope.
+template <typename T>
+class TClassBuilder {
+ public:
+  TClassBuilder(const char* name, const char* parent) {
+    info_.Name = name;
+    info_.ParentName = parent;
+    info_.Is = [](const TObject* o) { return dynamic_cast<const T*>(o) != nullptr; };
+  }
+  ~TClassBuilder() { RegisterClassInfo(std::move(info_)); }
+  TClassBuilder& Creatable() {
+    if constexpr (std::is_constructible_v<T, TComponent*>) info_.Factory = [](TComponent* owner) -> TComponent* { return new T(owner); };
+    return *this;
+  }
+  template <typename G, typename S>
+  TClassBuilder& Int(const char* name, G get, S set, const char* typeName = "Integer") {
+    return Add(name, tkInteger, typeName, {}, [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
+               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInteger()); });
+  }
+  template <typename G, typename S>
+  TClassBuilder& Color(const char* name, G get, S set);
+  template <typename G, typename S>
+  TClassBuilder& Bool(const char* name, G get, S set) {
+    return Add(name, tkEnumeration, "Boolean", {"False", "True"}, [get](TObject* o) { return Variant(static_cast<bool>(get(static_cast<T*>(o)))); },
+               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), ToBool(v)); });
+  }
+  template <typename G, typename S>
+  TClassBuilder& Str(const char* name, G get, S set) {
+    return Add(name, tkLString, "String", {}, [get](TObject* o) { return Variant(AnsiString(get(static_cast<T*>(o)))); },
+               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsString()); });
+  }
+  template <typename G, typename S>
+  TClassBuilder& Enum(const char* name, const char* typeName, std::vector<AnsiString> names, G get, S set) {
+    std::vector<AnsiString> copy = names;
+    return Add(name, tkEnumeration, typeName, std::move(names),
+               [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
+               [set, copy](TObject* o, const Variant& v) { set(static_cast<T*>(o), ToOrdinal(v, copy)); });
+  }
+  template <typename G, typename S>
+  TClassBuilder& Set(const char* name, const char* typeName, std::vector<AnsiString> names, G get, S set) {
+    std::vector<AnsiString> copy = names;
+    return Add(name, tkSet, typeName, std::move(names),
+               [get, copy](TObject* o) { return Variant(SetToText(get(static_cast<T*>(o)), copy)); },
+               [set, copy](TObject* o, const Variant& v) { set(static_cast<T*>(o), TextToSet(v, copy)); });
+  }
+  template <typename G>
+  TClassBuilder& Object(const char* name, const char* typeName, G get) {
+    TPropInfo p;
+    p.Name = name;
+    p.Kind = tkClass;
+    p.TypeName = typeName;
+    p.ObjectGetter = [get](TObject* o) -> TObject* { return get(static_cast<T*>(o)); };
+    p.Get = [get](TObject* o) { return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(get(static_cast<T*>(o))))); };
+    info_.Props.push_back(std::move(p));
+    return *this;
+  }
+
+  // Shared conversions (also used by the colour property).
+  static bool ToBool(const Variant& v);
+  static int ToOrdinal(const Variant& v, const std::vector<AnsiString>& names);
+  static AnsiString SetToText(uint64_t bits, const std::vector<AnsiString>& names);
+  static uint64_t TextToSet(const Variant& v, const std::vector<AnsiString>& names);
+
+ private:
+  TClassBuilder& Add(const char* name, TTypeKind kind, const char* typeName, std::vector<AnsiString> names,
+                     std::function<Variant(TObject*)> get, std::function<void(TObject*, const Variant&)> set) {
+    TPropInfo p;
+    p.Name = name;
+    p.Kind = kind;
+    p.TypeName = typeName;
+    p.EnumNames = std::move(names);
+    p.Get = std::move(get);
+    p.Set = std::move(set);
+    info_.Props.push_back(std::move(p));
+    return *this;
+  }
+  TClassInfo info_;
+};
+
+namespace typinfo {
+bool VariantToBool(const Variant& v);
+int VariantToOrdinal(const Variant& v, const std::vector<AnsiString>& names);
+AnsiString SetBitsToText(uint64_t bits, const std::vector<AnsiString>& names);
+uint64_t TextToSetBits(const Variant& v, const std::vector<AnsiString>& names);
+int32_t VariantToColor(const Variant& v);
+// Registers the class library's own classes (components, controls, forms, graphics objects).
+void Initialize();
+void Finalize();
+}  // namespace typinfo
+
+template <typename T>
+bool TClassBuilder<T>::ToBool(const Variant& v) { return typinfo::VariantToBool(v); }
+template <typename T>
+int TClassBuilder<T>::ToOrdinal(const Variant& v, const std::vector<AnsiString>& names) { return typinfo::VariantToOrdinal(v, names); }
+template <typename T>
+AnsiString TClassBuilder<T>::SetToText(uint64_t bits, const std::vector<AnsiString>& names) { return typinfo::SetBitsToText(bits, names); }
+template <typename T>
+uint64_t TClassBuilder<T>::TextToSet(const Variant& v, const std::vector<AnsiString>& names) { return typinfo::TextToSetBits(v, names); }
+template <typename T>
+template <typename G, typename S>
+TClassBuilder<T>& TClassBuilder<T>::Color(const char* name, G get, S set) {
+  return Add(name, tkInteger, "TColor", {}, [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
+             [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), typinfo::VariantToColor(v)); });
+}

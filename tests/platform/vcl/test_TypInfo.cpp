@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TypInfo.h"
+
+namespace {
+
+// A descendant that registers nothing of its own: it answers through its ancestors.
+class ShopPanel : public TPanel {
+ public:
+  using TPanel::TPanel;
+};
+
+class Registry : public testing::Test {
+ protected:
+  void SetUp() override { owner_ = std::make_unique<TComponent>(nullptr); }
+  std::unique_ptr<TComponent> owner_;
+};
+
+TEST_F(Registry, AncestryAndInheritance) {
+  EXPECT_EQ(ClassAncestry("TButton"), (std::vector<AnsiString>{"TButton", "TButtonControl", "TWinControl", "TControl",
+                                                                "TComponent", "TPersistent", "TObject"}));
+  auto* label = new TLabel(owner_.get());
+  auto* shop = new ShopPanel(owner_.get());
+  EXPECT_TRUE(InheritsFrom(label, "TGraphicControl"));
+  EXPECT_TRUE(InheritsFrom(label, "tcontrol"));
+  EXPECT_FALSE(InheritsFrom(label, "TWinControl"));
+  EXPECT_EQ(ClassInfoOf(shop)->Name, "TPanel");
+  EXPECT_EQ(ClassInfoOf(label->Font())->Name, "TFont");
+  EXPECT_TRUE(InheritsFrom(shop, "TCustomControl"));
+  EXPECT_EQ(GetPropList(shop).front()->Name, "Name");  // ancestors' properties first
+}
+
+TEST_F(Registry, ReadAndWriteByName) {
+  auto* panel = new TPanel(owner_.get());
+  auto* check = new TCheckBox(owner_.get());
+  struct Case {
+    TObject* object;
+    const char* prop;
+    Variant value;
+    Variant expected;
+  } cases[] = {
+      {panel, "Left", Variant(int32_t(17)), Variant(int32_t(17))},
+      {panel, "Color", Variant("clRed"), Variant(int32_t(0x0000FF))},
+      {panel, "Color", Variant(int32_t(clBtnFace)), Variant(int32_t(clBtnFace))},
+      {panel, "Caption", Variant("Glasmaße"), Variant("Glasmaße")},
+      {panel, "Visible", Variant("False"), Variant(false)},
+      {panel, "Align", Variant("alClient"), Variant(int32_t(alClient))},
+      {panel, "align", Variant(int32_t(3)), Variant(int32_t(alLeft))},
+      {panel, "BevelOuter", Variant("bvLowered"), Variant(int32_t(bvLowered))},
+      {panel, "Font.Name", Variant("Tahoma"), Variant("Tahoma")},
+      {panel, "Font.Color", Variant("clNavy"), Variant(int32_t(clNavy))},
+      {panel, "Font.Style", Variant("[fsBold, fsItalic]"), Variant("[fsBold,fsItalic]")},
+      {panel, "Constraints.MinWidth", Variant(int32_t(50)), Variant(int32_t(50))},
+      {check, "Checked", Variant(true), Variant(true)},
+      {check, "State", Variant("cbGrayed"), Variant(int32_t(cbGrayed))},
+      {owner_.get(), "Tag", Variant(int32_t(-4)), Variant(int32_t(-4))},
+  };
+  for (const auto& c : cases) {
+    SetPropValue(c.object, c.prop, c.value);
+    Variant got = GetPropValue(c.object, c.prop);
+    EXPECT_EQ(got.VType(), c.expected.VType()) << c.prop;
+    EXPECT_EQ(got.AsString(), c.expected.AsString()) << c.prop;
+  }
+  // The values really reached the objects.
+  EXPECT_EQ(panel->Left(), 17);
+  EXPECT_EQ(panel->Align(), alLeft);
+  EXPECT_TRUE(panel->Font()->Style().Contains(fsItalic));
+  EXPECT_EQ(panel->Constraints()->MinWidth(), 50);
+  EXPECT_EQ(check->State(), cbGrayed);
+  EXPECT_EQ(GetEnumProp(panel, "Align"), "alLeft");
+  EXPECT_EQ(GetEnumProp(panel, "Visible"), "False");
+  EXPECT_EQ(GetObjectProp(panel, "Font"), panel->Font());
+}
+
+TEST_F(Registry, HasPropertyAndErrors) {
+  auto* button = new TButton(owner_.get());
+  auto* label = new TLabel(owner_.get());
+  EXPECT_TRUE(IsPublishedProp(button, "ModalResult"));
+  EXPECT_TRUE(IsPublishedProp(button, "Font.Color"));
+  EXPECT_FALSE(IsPublishedProp(label, "ReadOnly"));
+  EXPECT_FALSE(IsPublishedProp(label, "Font.ReadOnly"));
+  EXPECT_FALSE(IsPublishedProp(label, "Caption.Length"));
+  EXPECT_THROW(GetPropValue(label, "ReadOnly"), EPropertyError);
+  EXPECT_THROW(SetPropValue(label, "Align", Variant("alNirgends")), EPropertyError);
+  EXPECT_THROW(SetPropValue(label, "Align", Variant(int32_t(7))), EPropertyError);
+  EXPECT_THROW(SetPropValue(label, "Font.Style", Variant("[fsFett]")), EPropertyError);
+  EXPECT_THROW(SetPropValue(label, "Color", Variant("Rot")), EConvertError);
+  EXPECT_THROW(SetPropValue(label, "Font", Variant(int32_t(0))), EPropertyError);  // sub-objects are read-only
+}
+
+TEST_F(Registry, FactoryByName) {
+  TComponent* p = CreateComponent("TPanel", owner_.get());
+  EXPECT_NE(dynamic_cast<TPanel*>(p), nullptr);
+  EXPECT_EQ(p->Owner(), owner_.get());
+  TComponent* f = CreateComponent("TForm", owner_.get());
+  ASSERT_NE(dynamic_cast<TForm*>(f), nullptr);
+  EXPECT_FALSE(static_cast<TForm*>(f)->FormState().Contains(fsCreating));
+  EXPECT_THROW(CreateComponent("TUnbekannt", nullptr), EClassNotFound);
+  EXPECT_THROW(CreateComponent("TControl", nullptr), EClassNotFound);  // registered, not creatable
+  EXPECT_EQ(GetClass("TLookAndFeelWrapper"), nullptr);
+  {
+    TClassBuilder<ShopPanel>("TLookAndFeelWrapper", "TPanel").Creatable();
+  }
+  ASSERT_NE(GetClass("TLookAndFeelWrapper"), nullptr);
+  TComponent* w = CreateComponent("TLookAndFeelWrapper", owner_.get());
+  EXPECT_EQ(GetPropValue(w, "BevelWidth").AsInteger(), 1);
+  UnRegisterClass("TLookAndFeelWrapper");
+  EXPECT_EQ(GetClass("TLookAndFeelWrapper"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "tools/glashost/UHostSimulator.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "core/UProcessTools.h"
+#include "hostlink/UClientPipeConnect.h"
+#include "hostlink/UKexonPipeConnect.h"
+#include "platform/rtl/Variants.h"
+
+namespace {
+
+const wchar_t kHostClass[] = L"T_KEXON_Mainform";
+constexpr UINT_PTR kTickTimer = 1;
+constexpr Cardinal kConnectWaitMs = 10000;
+// After 6070 the module still drains and saves; it gets this long to end.
+constexpr Cardinal kModuleEndWaitMs = 10000;
+
+
+}  // namespace
+
+AnsiString FormatHostLine(const THostSuiteMessage& Message) {
+  AnsiString data;
+  for (unsigned char c : Message.Data) {
+    switch (c) {
+      case '\\': data += "\\\\"; break;
+      case '"': data += "\\\""; break;
+      case '\r': data += "\\r"; break;
+      case '\n': data += "\\n"; break;
+      case '\t': data += "\\t"; break;
+      case 8: data += "\\b"; break;
+      default:
+        if (c < 32) data += Format("\\x%.2X", {static_cast<int>(c)});
+        else data += static_cast<char>(c);
+    }
+  }
+  return "kind=" + IntToStr(Message.Kind) + " args=" + Message.Arg2 + "," + Message.Arg3 + "," + Message.Arg4 +
+         " hostwnd=" + Message.HostWnd + " tag=" + IntToStr(Message.Tag) + " address=\"" + Message.Address +
+         "\" data=\"" + data + "\"";
+}
+
+AnsiString UnescapeHostText(const AnsiString& Text) {
+  AnsiString out;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\\' || i + 1 == Text.size()) {
+      out += Text[i];
+      continue;
+    }
+    const char e = Text[++i];
+    switch (e) {
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'b': out += '\x08'; break;
+      case 'x':
+        int32_t code;
+        if (i + 2 < Text.size() && TryStrToInt("$" + Text.substr(i + 1, 2), code)) {
+          out += static_cast<char>(code);
+          i += 2;
+        } else {
+          out += "\\x";
+        }
+        break;
+      default: out += e;
+    }
+  }
+  return out;
+}
+
+AnsiString ModuleAddress(const AnsiString& Address) { return UpperCase(AddTrailingBackslash(Address)); }
+
+THostSimulator::THostSimulator(const THostOptions& Options) : options_(Options), stamp_(SenderStamp()) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &THostSimulator::WndProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = kHostClass;
+  RegisterClassW(&wc);
+  window_ = CreateWindowExW(0, kHostClass, L"Host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                            wc.hInstance, this);
+  if (!window_) throw Exception("Das Hauptfenster konnte nicht angelegt werden.");
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  client_ = new TPipeClient(nullptr);
+  client_->OnPipeMessage = [this](TObject*, Cardinal, TStream* s) { PipeMessage(s); };
+}
+
+THostSimulator::~THostSimulator() {
+  delete client_;
+  if (moduleProcess_) {
+    if (WaitForSingleObject(moduleProcess_, 0) == WAIT_TIMEOUT) TerminateProcess(moduleProcess_, 1);
+    CloseHandle(moduleProcess_);
+  }
+  if (relayProcess_) {
+    if (!options_.KeepRelay) TerminateProcess(relayProcess_, 0);
+    CloseHandle(relayProcess_);
+  }
+  if (window_) DestroyWindow(window_);
+  UnregisterClassW(kHostClass, GetModuleHandleW(nullptr));
+}
+
+void THostSimulator::Log(const AnsiString& Text) {
+  if (OnLog) OnLog(Text);
+}
+
+LRESULT CALLBACK THostSimulator::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto* self = reinterpret_cast<THostSimulator*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+  if (self && Msg == WM_TIMER && WParam == kTickTimer) {
+    self->Tick();
+    return 0;
+  }
+  return DefWindowProcW(Wnd, Msg, WParam, LParam);
+}
+
+bool THostSimulator::ConnectRelay() {
+  if (client_->Connect()) return true;
+  if (options_.RelayPath.empty()) return false;
+  const Cardinal pid = RunProcess(options_.RelayPath, std::vector<AnsiString>(), false);
+  if (pid == 0) {
+    Log("Der Relay " + options_.RelayPath + " konnte nicht gestartet werden.");
+    return false;
+  }
+  relayProcess_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  const ULONGLONG start = GetTickCount64();
+  while (GetTickCount64() - start < kConnectWaitMs) {
+    if (client_->Connect()) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+bool THostSimulator::StartModule() {
+  const AnsiString handle =
+      options_.PassHandle ? IntToStr(static_cast<int64_t>(reinterpret_cast<intptr_t>(window_))) : AnsiString();
+  const Cardinal pid =
+      RunProcess(options_.ModulePath, {handle, options_.Mode, options_.Address, options_.Monitor}, false);
+  if (pid == 0) return false;
+  moduleProcessId_ = pid;
+  moduleProcess_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  return moduleProcess_ != nullptr;
+}
+
+THostResult THostSimulator::Run() {
+  startTick_ = GetTickCount64();
+  if (!ConnectRelay()) {
+    Log("Keine Verbindung zum Relay.");
+    return hrSetupFailed;
+  }
+  if (!StartModule()) {
+    Log("Das Modul " + options_.ModulePath + " konnte nicht gestartet werden.");
+    return hrSetupFailed;
+  }
+  SetTimer(window_, kTickTimer, 50, nullptr);
+  MSG msg;
+  while (!done_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  KillTimer(window_, kTickTimer);
+  return result_;
+}
+
+void THostSimulator::Finish(THostResult Result) {
+  result_ = Result;
+  done_ = true;
+  PostMessageW(window_, WM_NULL, 0, 0);
+}
+
+void THostSimulator::Tick() {
+  if (done_) return;
+  const ULONGLONG now = GetTickCount64();
+  // A relay that went away may come back (the module starts one); keep asking.
+  if (!client_->Connected()) client_->Connect();
+  if (shown_ && options_.CloseAfterMs >= 0 && !closeSent_ &&
+      now - shownTick_ >= static_cast<ULONGLONG>(options_.CloseAfterMs)) {
+    closeSent_ = true;
+    CloseModuleWindows();
+  }
+  const bool moduleEnded = moduleProcess_ && WaitForSingleObject(moduleProcess_, 0) == WAIT_OBJECT_0;
+  if (closing_ && (moduleEnded || now - closingTick_ >= kModuleEndWaitMs)) {
+    if (!moduleEnded) Log("Das Modul hat sich nach 6070 nicht beendet.");
+    Finish(moduleEnded ? hrClosed : hrTimeout);
+    return;
+  }
+  if (moduleEnded && !closing_) {
+    Log("Das Modul hat sich ohne 6070 beendet.");
+    Finish(hrTimeout);
+    return;
+  }
+  if (now - startTick_ >= options_.TimeoutMs) {
+    Log("Zeitüberschreitung.");
+    Finish(hrTimeout);
+  }
+}
+
+void THostSimulator::SendHostData() {
+  const Integer wnd = options_.DataHostWnd != 0 ? options_.DataHostWnd
+                                                : static_cast<Integer>(reinterpret_cast<intptr_t>(window_));
+  const AnsiString text =
+      BuildSuiteText(SUITEMSG_HOSTDATA, 0, 0, 0, options_.Data, ModuleAddress(options_.Address), wnd);
+  TMemoryStream stream;
+  WriteClientMessage(&stream, PIPEMSG_SUITE, text, PIPEMSG_SUITE, 0, stamp_);
+  if (!client_->Write(stream.Memory(), static_cast<Cardinal>(stream.Size()))) Log("6066 konnte nicht gesendet werden.");
+}
+
+void THostSimulator::CloseModuleWindows() {
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> windows;
+  } search{moduleProcessId_, {}};
+  EnumWindows(
+      [](HWND wnd, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        if (pid == s->pid && IsWindowVisible(wnd)) s->windows.push_back(wnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  for (HWND wnd : search.windows) PostMessageW(wnd, WM_CLOSE, 0, 0);
+}
+
+void THostSimulator::PipeMessage(TStream* Stream) {
+  TPipeMessageHeader header;
+  Stream->SetPosition(0);
+  try {
+    ReadPipeHeader(Stream, header);
+  } catch (const EReadError&) {
+    return;
+  }
+  if (!IsPipeHeaderValid(header) || header.Route != PIPEMSG_SUITE || header.BodyKind != PIPE_BODY_MESSAGE) return;
+  const TInternalMessage message = ReadInternalMessage(Stream);
+  if (message.Params.size() <= 3) return;
+  const std::vector<AnsiString> fields = SplitSuiteText(VarToStr(message.Params[3]));
+  if (fields.size() < 6) return;
+  THostSuiteMessage m;
+  m.Kind = StrToIntDef(fields[0], 0);
+  m.Arg2 = fields[1];
+  m.Arg3 = fields[2];
+  m.Arg4 = fields[3];
+  m.Data = fields[4];
+  m.Address = fields[5];
+  m.HostWnd = fields.size() > 6 ? fields[6] : AnsiString();
+  m.Tag = header.Tag;
+  if (OnSuiteMessage) OnSuiteMessage(m);
+  if (m.Kind == SUITEMSG_SHOWN && !shown_) {
+    shown_ = true;
+    shownTick_ = GetTickCount64();
+    if (options_.SendData) SendHostData();
+  } else if (m.Kind == SUITEMSG_CLOSING && !closing_) {
+    closing_ = true;
+    closingTick_ = GetTickCount64();
+  }
+}

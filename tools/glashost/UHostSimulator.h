@@ -1,0 +1,90 @@
+// The host side of the suite messages, for running a module without the suite: a main
+// window of the host's class, a client of the relay, the module started with the host's
+// four command-line arguments, and every suite message received written as one line.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "hostlink/UNamepipes.h"
+#include "platform/rtl/SysUtils.h"
+
+// Exit states of a run.
+enum THostResult : int { hrClosed = 0, hrSetupFailed = 1, hrTimeout = 2 };
+
+struct THostOptions {
+  AnsiString ModulePath;  // the module's executable (absolute)
+  AnsiString RelayPath;   // the relay to start when none runs; empty: none is started
+  AnsiString Address;     // argument 3
+  AnsiString Mode = "2";  // argument 2
+  AnsiString Monitor;     // argument 4
+  bool PassHandle = true;  // false: argument 1 is empty and the module looks the window up
+  bool SendData = false;
+  AnsiString Data;              // the 6066 data text
+  Integer DataHostWnd = 0;      // host window stamped on 6066; 0: this simulator's window
+  Integer CloseAfterMs = -1;    // after 6065: close the module's windows; -1: never
+  Cardinal TimeoutMs = 30000;   // the whole run
+  bool KeepRelay = false;       // leave a relay started here running
+};
+
+// One received suite message.
+struct THostSuiteMessage {
+  Integer Kind = 0;
+  AnsiString Arg2, Arg3, Arg4;
+  AnsiString Data;
+  AnsiString Address;
+  AnsiString HostWnd;
+  Integer Tag = 0;
+};
+
+// "kind=6068 args=0,0,0 hostwnd=1234 address="C:\MOD\" data="..."": the data with
+// backslash, quote and control characters escaped ("\r", "\n", "\b", "\xNN").
+AnsiString FormatHostLine(const THostSuiteMessage& Message);
+// The escapes of FormatHostLine read back ("\r", "\n", "\t", "\b", "\\", "\"", "\xNN").
+AnsiString UnescapeHostText(const AnsiString& Text);
+// The module's address as its suite connection keeps it.
+AnsiString ModuleAddress(const AnsiString& Address);
+
+class THostSimulator {
+ public:
+  explicit THostSimulator(const THostOptions& Options);
+  ~THostSimulator();
+  THostSimulator(const THostSimulator&) = delete;
+  THostSimulator& operator=(const THostSimulator&) = delete;
+
+  THostResult Run();
+  HWND Window() const { return window_; }
+  // Every received suite message, as it arrives.
+  std::function<void(const THostSuiteMessage&)> OnSuiteMessage;
+  // Texts about the run itself (start failures, time-out).
+  std::function<void(const AnsiString&)> OnLog;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  bool ConnectRelay();
+  bool StartModule();
+  void Tick();
+  void PipeMessage(TStream* Stream);
+  void SendHostData();
+  void CloseModuleWindows();
+  void Log(const AnsiString& Text);
+  void Finish(THostResult Result);
+
+  THostOptions options_;
+  HWND window_ = nullptr;
+  TPipeClient* client_ = nullptr;
+  HANDLE relayProcess_ = nullptr;
+  HANDLE moduleProcess_ = nullptr;
+  DWORD moduleProcessId_ = 0;
+  AnsiString stamp_;
+  ULONGLONG startTick_ = 0;
+  ULONGLONG shownTick_ = 0;
+  ULONGLONG closingTick_ = 0;
+  bool shown_ = false;
+  bool closeSent_ = false;
+  bool closing_ = false;
+  bool done_ = false;
+  THostResult result_ = hrTimeout;
+};
