@@ -1,7 +1,8 @@
-// Label, push button and check box.
+// Label, push button, check box and edit.
 #pragma once
 
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
@@ -104,4 +105,78 @@ class TCheckBox : public TCustomCheckBox {
  public:
   using TCustomCheckBox::TCustomCheckBox;
   AnsiString ClassName() const override { return "TCheckBox"; }
+};
+
+// ---- Edit ----------------------------------------------------------------------------------------
+// A single-line edit on the system's EDIT window; text, selection and the modified flag
+// live in the window once it exists.
+
+using TBorderStyle = TFormBorderStyle;
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+class TCustomEdit : public TWinControl {
+ public:
+  explicit TCustomEdit(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TCustomEdit"; }
+
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int v);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v);
+  bool Modified();
+  void SetModified(bool v);
+  bool AutoSelect() const { return autoSelect_; }
+  void SetAutoSelect(bool v) { autoSelect_ = v; }
+  TEditCharCase CharCase() const { return charCase_; }
+  void SetCharCase(TEditCharCase v);
+  char PasswordChar() const { return passwordChar_; }
+  void SetPasswordChar(char v);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool v);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v);
+  void SetAutoSize(bool v) override;
+
+  // Positions count characters from 0, as the window does.
+  int SelStart();
+  void SetSelStart(int v);
+  int SelLength();
+  void SetSelLength(int v);
+  AnsiString SelText();
+  void SetSelText(const AnsiString& v);
+  void SelectAll();
+  void ClearSelection();
+  void Clear();
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  void Undo();
+  bool CanUndo();
+
+  void Dispatch(TMessage& Message) override;
+
+  std::function<void(TObject*)> OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void DoEnter() override;
+  virtual void Change();
+  void AdjustHeight();
+
+ private:
+  int maxLength_ = 0;
+  bool readOnly_ = false, autoSelect_ = true, hideSelection_ = true, modified_ = false;
+  bool creating_ = false;
+  TEditCharCase charCase_ = ecNormal;
+  char passwordChar_ = 0;
+  TBorderStyle borderStyle_ = bsSingle;
+};
+
+class TEdit : public TCustomEdit {
+ public:
+  using TCustomEdit::TCustomEdit;
+  AnsiString ClassName() const override { return "TEdit"; }
 };

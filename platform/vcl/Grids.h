@@ -1,0 +1,397 @@
+// The base grid: TCustomGrid with its drawing information, scrolling, sizing and moving by
+// mouse, keyboard navigation and the in-place editor; TDrawGrid (cells drawn by an event)
+// and TStringGrid (texts and objects per cell).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/StdCtrls.h"
+
+GLAS_DECLARE_EXCEPTION(EInvalidGridOperation, Exception);
+
+// ---- Small types -----------------------------------------------------------------------------
+
+struct TGridCoord {
+  int X = 0;
+  int Y = 0;
+};
+inline bool operator==(const TGridCoord& a, const TGridCoord& b) { return a.X == b.X && a.Y == b.Y; }
+
+struct TGridRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  TGridCoord TopLeft() const { return {Left, Top}; }
+  TGridCoord BottomRight() const { return {Right, Bottom}; }
+};
+inline bool operator==(const TGridRect& a, const TGridRect& b) {
+  return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+enum TGridOption {
+  goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected,
+  goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,
+  goAlwaysShowEditor, goThumbTracking
+};
+using TGridOptions = TSmallSet<TGridOption>;
+
+enum TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
+using TGridDrawState = TSmallSet<TGridDrawStateItem>;
+
+enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
+
+// One axis of the drawing information: all in client pixels of that axis.
+struct TGridAxisDrawInfo {
+  int EffectiveLineWidth = 0;   // grid line width when lines are drawn, else 0
+  int FixedBoundary = 0;        // end of the fixed cells (with their lines)
+  int GridBoundary = 0;         // end of the drawn cells, at most GridExtent
+  int GridExtent = 0;           // client extent
+  int LastFullVisibleCell = 0;  // last cell shown whole
+  int FullVisBoundary = 0;      // end of LastFullVisibleCell (with its line)
+  int FixedCellCount = 0;
+  int FirstGridCell = 0;        // TopRow or LeftCol
+  int GridCellCount = 0;        // RowCount or ColCount
+  std::function<int(int)> GetExtent;  // width or height of a cell without its line
+};
+
+struct TGridDrawInfo {
+  TGridAxisDrawInfo Horz;
+  TGridAxisDrawInfo Vert;
+};
+
+class TCustomGrid;
+
+using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
+using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
+using TGetEditEvent = std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
+using TSetEditEvent = std::function<void(TObject* Sender, int ACol, int ARow, const AnsiString& Value)>;
+using TMovedEvent = std::function<void(TObject* Sender, int FromIndex, int ToIndex)>;
+
+// ---- In-place editor ---------------------------------------------------------------------------
+// An edit window owned by its grid and placed over the cell being edited. Keys the grid
+// navigates with go to the grid; every change of the text goes back to the cell.
+class TInplaceEdit : public TCustomEdit {
+ public:
+  explicit TInplaceEdit(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TInplaceEdit"; }
+
+  TCustomGrid* Grid() const { return grid_; }
+  void Deselect();
+  void Hide();
+  void Invalidate() override;
+  // Places the editor over Loc (client coordinates of the grid) and shows it.
+  void Move(const TRect& Loc);
+  bool PosEqual(const TRect& Rect) const;
+  void SetFocus() override;
+  void UpdateLoc(const TRect& Loc);
+  // Visible on screen (the window is shown).
+  bool EditorVisible() const;
+  const AnsiString& EditMask() const { return editMask_; }
+  void SetEditMask(const AnsiString& v) { editMask_ = v; }
+
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  friend class TCustomGrid;
+  void CreateParams(TCreateParams& Params) override;
+  virtual void BoundsChanged();
+  virtual void UpdateContents();
+  void Change() override;
+  void DblClick() override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  virtual bool EditCanModify();
+  void InternalMove(const TRect& Loc, bool Redraw);
+  void SetGrid(TCustomGrid* Value) { grid_ = Value; }
+
+ private:
+  void SendToParent(TMessage& m);
+  TCustomGrid* grid_ = nullptr;
+  int clickTime_ = 0;
+  AnsiString editMask_;
+};
+
+// ---- The grid ------------------------------------------------------------------------------------
+
+class TCustomGrid : public TCustomControl {
+ public:
+  explicit TCustomGrid(TComponent* AOwner);
+  ~TCustomGrid() override;
+  AnsiString ClassName() const override { return "TCustomGrid"; }
+
+  // ---- Model
+  int ColCount() const { return colCount_; }
+  void SetColCount(int v);
+  int RowCount() const { return rowCount_; }
+  void SetRowCount(int v);
+  int FixedCols() const { return fixedCols_; }
+  void SetFixedCols(int v);
+  int FixedRows() const { return fixedRows_; }
+  void SetFixedRows(int v);
+  int DefaultColWidth() const { return defaultColWidth_; }
+  void SetDefaultColWidth(int v);
+  int DefaultRowHeight() const { return defaultRowHeight_; }
+  void SetDefaultRowHeight(int v);
+  // A width of -1 hides the column (and its line); heights work the same way.
+  int ColWidths(int Index) const;
+  void SetColWidths(int Index, int Value);
+  int RowHeights(int Index) const;
+  void SetRowHeights(int Index, int Value);
+  int GridLineWidth() const { return gridLineWidth_; }
+  void SetGridLineWidth(int v);
+  TGridOptions Options() const { return options_; }
+  void SetOptions(TGridOptions v);
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle v);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v);
+  TColor FixedColor() const { return fixedColor_; }
+  void SetFixedColor(TColor v);
+  bool DefaultDrawing() const { return defaultDrawing_; }
+  void SetDefaultDrawing(bool v) { defaultDrawing_ = v; }
+
+  // ---- Current cell, selection and scrolling
+  int Col() const { return current_.X; }
+  void SetCol(int v);
+  int Row() const { return current_.Y; }
+  void SetRow(int v);
+  TGridRect Selection() const;
+  void SetSelection(const TGridRect& v);
+  int TopRow() const { return topLeft_.Y; }
+  void SetTopRow(int v);
+  int LeftCol() const { return topLeft_.X; }
+  void SetLeftCol(int v);
+  int VisibleColCount();
+  int VisibleRowCount();
+  int GridWidth();
+  int GridHeight();
+  bool EditorMode() const { return editorMode_; }
+  void SetEditorMode(bool v);
+  TGridState GridState() const { return gridState_; }
+  TInplaceEdit* InplaceEditor() const { return inplaceEdit_; }
+
+  // ---- Geometry
+  // The cell's rectangle in client pixels; empty when the cell is not on screen.
+  TRect CellRect(int ACol, int ARow);
+  void MouseToCell(int X, int Y, int& ACol, int& ARow);
+  TGridCoord MouseCoord(int X, int Y);
+  void CalcDrawInfo(TGridDrawInfo& DrawInfo);
+  void CalcFixedInfo(TGridDrawInfo& DrawInfo);
+  void CalcDrawInfoXY(TGridDrawInfo& DrawInfo, int UseWidth, int UseHeight);
+
+  // ---- Editing and repainting
+  virtual void ShowEditor();
+  virtual void HideEditor();
+  void ShowEditorChar(char Ch);
+  void InvalidateEditor();
+  void InvalidateCell(int ACol, int ARow);
+  void InvalidateCol(int ACol);
+  void InvalidateRow(int ARow);
+  void InvalidateGrid();
+
+  // ---- Rows and columns
+  // Inserts an empty row before Index (Index == RowCount appends).
+  virtual void InsertRow(int Index);
+  virtual void DeleteRow(int ARow);
+  virtual void DeleteColumn(int ACol);
+  void MoveRow(int FromIndex, int ToIndex);
+  void MoveColumn(int FromIndex, int ToIndex);
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void Dispatch(TMessage& Message) override;
+
+  TDrawCellEvent OnDrawCell;
+  TSelectCellEvent OnSelectCell;
+  TGetEditEvent OnGetEditMask, OnGetEditText;
+  TSetEditEvent OnSetEditText;
+  TMovedEvent OnColumnMoved, OnRowMoved;
+  std::function<void(TObject*)> OnTopLeftChanged;
+
+ protected:
+  friend class TInplaceEdit;
+
+  // ---- Hooks for descendants
+  virtual void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) = 0;
+  virtual bool SelectCell(int ACol, int ARow);
+  virtual bool CanEditShow();
+  virtual bool CanEditModify();
+  virtual bool CanEditAcceptKey(char Key);
+  virtual bool CanGridAcceptKey(Word Key, TShiftState Shift);
+  virtual AnsiString GetEditText(int ACol, int ARow);
+  virtual void SetEditText(int ACol, int ARow, const AnsiString& Value);
+  virtual AnsiString GetEditMask(int ACol, int ARow);
+  virtual int GetEditLimit();
+  virtual TInplaceEdit* CreateEditor();
+  virtual void ColumnMoved(int FromIndex, int ToIndex);
+  virtual void RowMoved(int FromIndex, int ToIndex);
+  virtual void ColWidthsChanged();
+  virtual void RowHeightsChanged();
+  virtual void SizeChanged(int OldColCount, int OldRowCount);
+  virtual void TopLeftChanged();
+  virtual bool BeginColumnDrag(int& Origin, int& Destination, TPoint MousePt);
+  virtual bool BeginRowDrag(int& Origin, int& Destination, TPoint MousePt);
+  virtual bool CheckColumnDrag(int& Origin, int& Destination, TPoint MousePt);
+  virtual bool CheckRowDrag(int& Origin, int& Destination, TPoint MousePt);
+  virtual bool EndColumnDrag(int& Origin, int& Destination, TPoint MousePt);
+  virtual bool EndRowDrag(int& Origin, int& Destination, TPoint MousePt);
+  virtual void CalcSizingState(int X, int Y, TGridState& State, int& Index, int& SizingPos, int& SizingOfs,
+                               TGridDrawInfo& FixedInfo);
+  virtual void ChangeSize(int NewColCount, int NewRowCount);
+  virtual void DrawSizingLine(const TGridDrawInfo& DrawInfo);
+  virtual void DrawMove();
+  virtual void FocusCell(int ACol, int ARow, bool MoveAnchor);
+  virtual void MoveColRow(int ACol, int ARow, bool MoveAnchor, bool Show);
+  virtual void ScrollData(int DX, int DY);
+  virtual void Sizing(int /*X*/, int /*Y*/) {}
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+
+  // ---- Control overrides
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Paint() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  void DoExit() override;
+
+  // ---- Helpers for descendants
+  TRect BoxRect(int ALeft, int ATop, int ARight, int ABottom);
+  void MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
+  void MoveAnchor(const TGridCoord& NewAnchor);
+  void MoveTopLeft(int ALeft, int ATop);
+  void ClampInView(const TGridCoord& Coord);
+  void UpdateEdit();
+  void UpdateText();
+  void UpdateScrollPos();
+  void UpdateScrollRange();
+  bool IsActiveControl();
+  // Canvas line drawing shared by the painter: lines right of and below each cell.
+  void DrawLines(bool DoHorz, bool DoVert, int Col, int Row, const std::vector<int>& CellBounds, int Count,
+                 TColor Color);
+
+  TGridCoord anchor_{1, 1};
+  TGridCoord current_{1, 1};
+  TGridCoord topLeft_{1, 1};
+  TInplaceEdit* inplaceEdit_ = nullptr;
+  int inplaceCol_ = -1, inplaceRow_ = -1;
+  bool editorMode_ = false;
+  bool canEditModify_ = true;
+  TGridState gridState_ = gsNormal;
+
+ private:
+  void InvalidateRect(const TGridRect& ARect);
+  void GridRectToScreenRect(const TGridRect& GridRect, TRect& ScreenRect, bool IncludeLine);
+  void ModifyScrollBar(int ScrollBar, int ScrollCode, int Pos, bool UseRightToLeft);
+  void SelectionMoved(const TGridRect& OldSel);
+  void ResizeAxis(std::vector<int>& Extents, int NewCount, int Default);
+  void WMHScroll(TMessage& m);
+  void WMVScroll(TMessage& m);
+  void WMGetDlgCode(TMessage& m);
+  void WMSetCursor(TMessage& m);
+  void WMSetFocus(TMessage& m);
+  void WMKillFocus(TMessage& m);
+  void WMCommand(TMessage& m);
+  void WMTimer(TMessage& m);
+  void WMCancelMode(TMessage& m);
+  void CancelMode();
+  void DoVScroll(int code, int pos);
+  void DoHScroll(int code, int pos);
+  int ClampTop(int v);
+  int ClampLeft(int v);
+
+  int colCount_ = 5, rowCount_ = 5, fixedCols_ = 1, fixedRows_ = 1;
+  int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
+  std::vector<int> colWidths_, rowHeights_;  // empty: all at the default
+  TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
+  TScrollStyle scrollBars_ = ssBoth;
+  TBorderStyle borderStyle_ = bsSingle;
+  TColor fixedColor_ = clBtnFace;
+  bool defaultDrawing_ = true;
+  // Sizing and moving by mouse
+  int sizingIndex_ = 0, sizingPos_ = 0, sizingOfs_ = 0;
+  int moveIndex_ = 0, movePos_ = 0;
+  bool moveDrawn_ = false;
+  TPoint hitTest_{0, 0};
+  bool inScrollUpdate_ = false;
+  bool timerActive_ = false;
+};
+
+// Cells drawn by OnDrawCell.
+class TDrawGrid : public TCustomGrid {
+ public:
+  using TCustomGrid::TCustomGrid;
+  AnsiString ClassName() const override { return "TDrawGrid"; }
+
+ protected:
+  void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
+};
+
+class TStringGrid;
+
+// One column or row of a string grid as a string list: reads and writes go to the cells.
+class TStringGridStrings : public TStrings {
+ public:
+  // Index > 0: column Index - 1; Index < 0: row -Index - 1.
+  TStringGridStrings(TStringGrid* Grid, int Index) : grid_(Grid), index_(Index) {}
+  AnsiString ClassName() const override { return "TStringGridStrings"; }
+  int Add(const AnsiString& S) override;
+  void Insert(int Index, const AnsiString& S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+  void Assign(TPersistent* Source) override;
+
+ protected:
+  AnsiString Get(int Index) const override;
+  int GetCount() const override;
+  TObject* GetObject(int Index) const override;
+  void Put(int Index, const AnsiString& S) override;
+  void PutObject(int Index, TObject* AObject) override;
+
+ private:
+  TStringGrid* grid_;
+  int index_;
+};
+
+// Texts and objects per cell; the cells follow moved, inserted and deleted rows and columns.
+class TStringGrid : public TDrawGrid {
+ public:
+  explicit TStringGrid(TComponent* AOwner);
+  ~TStringGrid() override;
+  AnsiString ClassName() const override { return "TStringGrid"; }
+
+  AnsiString Cells(int ACol, int ARow) const;
+  void SetCells(int ACol, int ARow, const AnsiString& Value);
+  TObject* Objects(int ACol, int ARow) const;
+  void SetObjects(int ACol, int ARow, TObject* Value);
+  // Live views of one column or row; owned by the grid.
+  TStrings* Cols(int Index);
+  void SetCols(int Index, TStrings* Value);
+  TStrings* Rows(int Index);
+  void SetRows(int Index, TStrings* Value);
+
+ protected:
+  void ColumnMoved(int FromIndex, int ToIndex) override;
+  void RowMoved(int FromIndex, int ToIndex) override;
+  void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
+  AnsiString GetEditText(int ACol, int ARow) override;
+  void SetEditText(int ACol, int ARow, const AnsiString& Value) override;
+  void SizeChanged(int OldColCount, int OldRowCount) override;
+
+ private:
+  friend class TStringGridStrings;
+  struct CellData {
+    AnsiString Text;
+    TObject* Object = nullptr;
+  };
+  // Rows of cells, each row as wide as ColCount.
+  std::vector<std::vector<CellData>> cells_;
+  std::map<int, std::unique_ptr<TStringGridStrings>> cols_, rows_;
+  void CheckCell(int ACol, int ARow) const;
+  int updateLevel_ = 0;
+};
