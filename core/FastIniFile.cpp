@@ -1,6 +1,7 @@
 #include "core/FastIniFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "platform/rtl/SysUtils.h"
@@ -467,13 +468,38 @@ TFastIniFile::TFastIniFile(const AnsiString& fileName)
   SetAnsiCompare(true);
 }
 
-TFastIniFile::~TFastIniFile() noexcept(false) {
+namespace {
+TIniSaveFailureHandler& SaveFailureHandler() {
+  static TIniSaveFailureHandler handler;
+  return handler;
+}
+std::atomic<Cardinal> saveFailures{0};
+
+void ReportSaveFailure(const AnsiString& fileName, const AnsiString& message) noexcept {
+  ++saveFailures;
+  try {
+    if (const TIniSaveFailureHandler& handler = SaveFailureHandler()) handler(fileName, message);
+  } catch (...) {
+    // A failing report must not end the process from inside a destructor.
+  }
+}
+}  // namespace
+
+TIniSaveFailureHandler SetIniSaveFailureHandler(TIniSaveFailureHandler handler) {
+  TIniSaveFailureHandler previous = std::move(SaveFailureHandler());
+  SaveFailureHandler() = std::move(handler);
+  return previous;
+}
+
+Cardinal IniSaveFailureCount() { return saveFailures.load(); }
+
+TFastIniFile::~TFastIniFile() {
   try {
     SaveIfModified();
+  } catch (const std::exception& e) {
+    ReportSaveFailure(FileName(), e.what());
   } catch (...) {
-    Clear();
-    if (std::uncaught_exceptions() == 0) throw;
-    return;
+    ReportSaveFailure(FileName(), "Datei " + FileName() + " kann nicht erstellt werden");
   }
   Clear();
 }

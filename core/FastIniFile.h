@@ -192,9 +192,10 @@ class TFastIniFile : public TCustomIniFile {
  public:
   // Does not touch the disk; the file is read on first access.
   explicit TFastIniFile(const AnsiString& fileName);
-  // Saves pending changes. A failed save is raised after the memory is released, unless
-  // another exception is already unwinding; call UpdateFile first where that matters.
-  ~TFastIniFile() noexcept(false) override;
+  // Saves pending changes, then releases the store. A destructor cannot raise: a save that
+  // fails here goes to the handler set with SetIniSaveFailureHandler. Callers that must
+  // act on a failed save call UpdateFile first, which raises.
+  ~TFastIniFile() override;
   AnsiString ClassName() const override;
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
@@ -240,6 +241,14 @@ class TFastIniFile : public TCustomIniFile {
   bool ansiFold_ = true;
   bool unquoteValues_ = false;
 };
+
+// Receives the saves that failed while an engine was being destroyed: the file's name and
+// the failure's text. The program routes them to its error display; without a handler the
+// failure is only counted (IniSaveFailureCount). Answers the handler it replaced.
+using TIniSaveFailureHandler = std::function<void(const AnsiString& FileName, const AnsiString& Message)>;
+TIniSaveFailureHandler SetIniSaveFailureHandler(TIniSaveFailureHandler handler);
+// Number of failed saves during destruction since the process started.
+Cardinal IniSaveFailureCount();
 
 // 0-based position of the first ';' outside double quotes, npos when none.
 size_t IniInlineCommentPos(const AnsiString& value);

@@ -4,15 +4,14 @@
 
 #include "platform/rtl/Classes.h"
 
-// Not a TObject: its destructor may raise (an engine saving pending changes), which a
-// TObject's may not. Hold an engine by value, or call UpdateFile before a std::unique_ptr
-// lets go of it, so that a failed save reaches the caller.
+// An engine saves pending changes when it is destroyed; a destructor cannot raise, so a
+// caller that must know whether the save succeeded calls UpdateFile first, which raises.
 class TCustomIniFile {
  public:
   explicit TCustomIniFile(const AnsiString& FileName) : fileName_(FileName) {}
   TCustomIniFile(const TCustomIniFile&) = delete;
   TCustomIniFile& operator=(const TCustomIniFile&) = delete;
-  virtual ~TCustomIniFile() noexcept(false) {}
+  virtual ~TCustomIniFile() = default;
   virtual AnsiString ClassName() const;
 
   const AnsiString& FileName() const { return fileName_; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/FastIniFile.h"
 #include "core/IniTestSupport.h"
@@ -293,19 +295,55 @@ TEST_F(FastIniTest, ClearDropsChangesAndReadsTheFileAgain) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
 }
 
-TEST_F(FastIniTest, AFailedSaveIsRaisedAndKeepsTheChanges) {
+TEST_F(FastIniTest, AFailedSaveIsRaisedByUpdateFileAndReportedByTheDestructor) {
   // The file's folder is a file: neither the folder nor the file can be made.
   WriteBytes(temp_.Path("blocker"), "x");
   const AnsiString file = (temp_.Path("blocker") / "settings.ini").string();
-  EXPECT_THROW(
-      {
-        TFastIniFile ini(file);
-        ini.WriteString("S", "k", "v");
-        EXPECT_THROW(ini.UpdateFile(), EFCreateError);
-        EXPECT_TRUE(ini.Modified());
-        EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
-      },
-      EFCreateError);
+  std::vector<std::pair<AnsiString, AnsiString>> reports;
+  const TIniSaveFailureHandler previous = SetIniSaveFailureHandler(
+      [&](const AnsiString& name, const AnsiString& message) { reports.emplace_back(name, message); });
+  const Cardinal failuresBefore = IniSaveFailureCount();
+  {
+    TFastIniFile ini(file);
+    ini.WriteString("S", "k", "v");
+    EXPECT_THROW(ini.UpdateFile(), EFCreateError);
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+    EXPECT_TRUE(reports.empty());
+  }
+  // The destructor tried again, failed again and said so instead of raising.
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].first, file);
+  EXPECT_NE(reports[0].second.find("kann nicht erstellt werden"), AnsiString::npos) << reports[0].second;
+  EXPECT_EQ(IniSaveFailureCount(), failuresBefore + 1);
+
+  // Also while another exception unwinds the caller.
+  try {
+    TFastIniFile ini(file);
+    ini.WriteString("S", "k", "v");
+    throw EConvertError("unterwegs");
+  } catch (const EConvertError&) {
+  }
+  EXPECT_EQ(reports.size(), 2u);
+
+  // Saves that succeed and engines without changes report nothing.
+  {
+    TFastIniFile saved(IniWith("[S]\r\n"));
+    saved.WriteString("S", "k", "v");
+    TFastIniFile untouched(file);
+    EXPECT_EQ(untouched.ReadString("S", "k", "none"), "none");
+  }
+  EXPECT_EQ(reports.size(), 2u);
+  EXPECT_EQ(ReadBytes(temp_.Path("test.ini")), "[S]\r\nk=v\r\n");
+
+  // A handler that raises itself cannot take the process down from a destructor.
+  SetIniSaveFailureHandler([](const AnsiString&, const AnsiString&) { throw Exception("Anzeige fehlgeschlagen"); });
+  {
+    TFastIniFile ini(file);
+    ini.WriteString("S", "k", "v");
+  }
+  EXPECT_EQ(IniSaveFailureCount(), failuresBefore + 3);
+  SetIniSaveFailureHandler(previous);
 }
 
 TEST(FastIniCompareStrings, ByCountThenByLine) {

@@ -1,14 +1,15 @@
-// The INI engine against a file held by another handle: opening and saving wait for it and
-// give up after the time-out without harm to the file.
+// The INI engine against a file that a second process holds open: loading and saving wait
+// for it, give up after the time-out without harm to the file, and the share modes decide
+// who may read while someone else holds the file.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
-#include <thread>
 
 #include "core/FastIniFile.h"
 #include "core/IniTestSupport.h"
 #include "platform/win/Files.h"
+#include "platform/win/TestFolder.h"
 
 namespace {
 
@@ -17,37 +18,12 @@ using initest::TempFolder;
 using initest::WriteBytes;
 using Clock = std::chrono::steady_clock;
 
-// Another handle on the file with the given sharing, closed on demand or after a delay.
-class Holder {
- public:
-  Holder(const AnsiString& file, DWORD share) {
-    handle_ = CreateFileW(ToWidePath(file).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  ~Holder() {
-    if (releaser_.joinable()) releaser_.join();
-    Close();
-  }
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void CloseAfter(int milliseconds) {
-    releaser_ = std::thread([this, milliseconds] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-      Close();
-    });
-  }
-
- private:
-  void Close() {
-    HANDLE h = InterlockedExchangePointer(&handle_, INVALID_HANDLE_VALUE);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  HANDLE handle_;
-  std::thread releaser_;
-};
-
 long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
+
+constexpr uint32_t kHoldLong = 20000;  // the holder is stopped by the test long before
+constexpr uint32_t kHoldShort = 600;   // the holder lets go by itself
 
 class FastIniRetryTest : public testing::Test {
  protected:
@@ -58,26 +34,33 @@ class FastIniRetryTest : public testing::Test {
   }
   void TearDown() override { TFileStreamEx::RetryTimeout = saved_; }
 
+  // A second process holding the INI file; its ready signal lives outside the INI folder.
+  std::unique_ptr<LockingProcess> Hold(uint32_t holdMs, uint32_t share, bool readOnly) {
+    return std::make_unique<LockingProcess>(file_, signals_.Name("ready" + std::to_string(++holders_)), holdMs,
+                                            share, readOnly);
+  }
+
   TempFolder temp_;
+  TempFolder signals_;
   AnsiString file_;
   Cardinal saved_ = 0;
+  int holders_ = 0;
 };
 
 TEST_F(FastIniRetryTest, LoadWaitsForAnExclusiveHolder) {
-  TFileStreamEx::RetryTimeout = 5000;
-  Holder holder(file_, 0);
-  ASSERT_TRUE(holder.Valid());
-  holder.CloseAfter(300);
+  TFileStreamEx::RetryTimeout = 10000;
+  auto holder = Hold(kHoldShort, 0, false);
   const auto start = Clock::now();
   TFastIniFile ini(file_);
   EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
-  EXPECT_GE(MillisecondsSince(start), 250);
+  // The load could only succeed once the holder had ended.
+  EXPECT_TRUE(holder->Ended(0));
+  EXPECT_GE(MillisecondsSince(start), 300);
 }
 
 TEST_F(FastIniRetryTest, LoadGivesUpAfterTheTimeOut) {
   TFileStreamEx::RetryTimeout = 200;
-  Holder holder(file_, 0);
-  ASSERT_TRUE(holder.Valid());
+  auto holder = Hold(kHoldLong, 0, false);
   const auto start = Clock::now();
   TFastIniFile ini(file_);
   try {
@@ -90,20 +73,23 @@ TEST_F(FastIniRetryTest, LoadGivesUpAfterTheTimeOut) {
   EXPECT_GE(elapsed, 200);
   EXPECT_LT(elapsed, 5000);
   EXPECT_FALSE(ini.Loaded());
+  EXPECT_FALSE(holder->Ended(0));
+  holder->Release();
+  // Once the holder is gone the same engine reads the file.
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
 }
 
-TEST_F(FastIniRetryTest, ReadersKeepTheFileWhileASaveWaits) {
-  // A reader shares reading only, as the engine's own loads do.
-  TFileStreamEx::RetryTimeout = 5000;
+TEST_F(FastIniRetryTest, ASaveWaitsForAReaderInAnotherProcess) {
+  // The reader shares reading only, as the engine's own loads do.
+  TFileStreamEx::RetryTimeout = 10000;
   TFastIniFile ini(file_);
   ini.WriteString("S", "k", "2");
   {
-    Holder reader(file_, FILE_SHARE_READ);
-    ASSERT_TRUE(reader.Valid());
-    reader.CloseAfter(300);
+    auto reader = Hold(kHoldShort, FILE_SHARE_READ, true);
     const auto start = Clock::now();
     ini.UpdateFile();
-    EXPECT_GE(MillisecondsSince(start), 250);
+    EXPECT_TRUE(reader->Ended(0));
+    EXPECT_GE(MillisecondsSince(start), 300);
   }
   EXPECT_FALSE(ini.Modified());
   EXPECT_EQ(ReadBytes(temp_.Path("held.ini")), "[S]\r\nk=2\r\n");
@@ -115,8 +101,7 @@ TEST_F(FastIniRetryTest, AFailedSaveLeavesTheOldFileAndIsRaised) {
   const AnsiString before = ReadBytes(temp_.Path("held.ini"));
   TFastIniFile ini(file_);
   ini.WriteString("S", "k", "2");
-  Holder reader(file_, FILE_SHARE_READ);
-  ASSERT_TRUE(reader.Valid());
+  auto reader = Hold(kHoldLong, FILE_SHARE_READ, true);
   try {
     ini.UpdateFile();
     FAIL() << "no exception";
@@ -125,17 +110,46 @@ TEST_F(FastIniRetryTest, AFailedSaveLeavesTheOldFileAndIsRaised) {
   }
   EXPECT_TRUE(ini.Modified());
   EXPECT_EQ(ReadBytes(temp_.Path("held.ini")), before);
-  // The half-done new file is gone.
+  // The new file that could not take the old one's place is gone.
   EXPECT_EQ(temp_.FileCount(), 1);
-  ini.Clear();
+  reader->Release();
+  // The changes were kept: the next save writes them.
+  ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(temp_.Path("held.ini")), "[S]\r\nk=2\r\n");
 }
 
-TEST_F(FastIniRetryTest, ReadOnlyAccessIsSharedWithOtherReaders) {
-  Holder reader(file_, FILE_SHARE_READ);
-  ASSERT_TRUE(reader.Valid());
-  TFileStreamEx::RetryTimeout = 200;
-  TFastIniFile ini(file_);
-  EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+TEST_F(FastIniRetryTest, LoadingNextToAHolderFollowsTheShareModes) {
+  // The engine reads and keeps writers out: it gets in next to readers that share reading,
+  // never next to a holder that writes or shares nothing.
+  TFileStreamEx::RetryTimeout = 150;
+  const struct {
+    const char* holder;
+    uint32_t share;
+    bool readOnly;
+    bool loads;
+  } cases[] = {
+      {"exclusive writer", 0, false, false},
+      {"exclusive reader", 0, true, false},
+      {"reader sharing reading", FILE_SHARE_READ, true, true},
+      {"reader sharing everything", FILE_SHARE_READ | FILE_SHARE_WRITE, true, true},
+      {"writer sharing everything", FILE_SHARE_READ | FILE_SHARE_WRITE, false, false},
+      {"reader sharing writing only", FILE_SHARE_WRITE, true, false},
+  };
+  for (const auto& c : cases) {
+    auto holder = Hold(kHoldLong, c.share, c.readOnly);
+    TFastIniFile ini(file_);
+    bool loaded = true;
+    try {
+      ini.Load();
+    } catch (const EFCreateError&) {
+      loaded = false;
+    }
+    EXPECT_EQ(loaded, c.loads) << c.holder;
+    if (loaded) {
+      EXPECT_EQ(ini.ReadString("S", "k", ""), "1") << c.holder;
+    }
+    holder->Release();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,45 @@ TEST(Cp1252, SpecialBytesMapToTheirCharacters) {
   EXPECT_EQ(Utf8ToAnsi("\xC3\x9C"), "\xDC");
 }
 
+TEST(Cp1252, TheRangeFrom0x80To0x9FMapsByTheCodePage) {
+  // The five undefined bytes stand for the control characters of the same number.
+  const char16_t expected[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+  };
+  for (int b = 0x80; b <= 0x9F; ++b) {
+    EXPECT_EQ(Cp1252ToUtf16(static_cast<uint8_t>(b)), expected[b - 0x80]) << "byte " << b;
+    EXPECT_EQ(WideToAnsi(WideString(1, expected[b - 0x80])), AnsiString(1, static_cast<char>(b))) << "byte " << b;
+  }
+  // Latin-1 above: every byte is its own code point.
+  for (int b = 0xA0; b <= 0xFF; ++b) EXPECT_EQ(Cp1252ToUtf16(static_cast<uint8_t>(b)), b) << "byte " << b;
+}
+
+TEST(Cp1252, CaseTablesCoverEveryByte) {
+  // The case pairs of the code page: a-z, š œ ž ÿ and à-þ except ÷; ß and µ have no
+  // capital in the code page, × and ÷ are no letters.
+  const auto upperOf = [](int b) {
+    if (b >= 'a' && b <= 'z') return b - 32;
+    if (b == 0x9A || b == 0x9C || b == 0x9E) return b - 16;
+    if (b == 0xFF) return 0x9F;
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return b - 32;
+    return b;
+  };
+  for (int b = 0; b < 256; ++b) {
+    const int upper = upperOf(b);
+    EXPECT_EQ(AnsiUpperChar(static_cast<uint8_t>(b)), upper) << "byte " << b;
+    if (upper != b) {
+      EXPECT_EQ(AnsiLowerChar(static_cast<uint8_t>(upper)), b) << "byte " << upper;
+    } else {
+      // Only capitals of a pair have a different lower case.
+      const bool capital = (b >= 'A' && b <= 'Z') || b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9F ||
+                           (b >= 0xC0 && b <= 0xDE && b != 0xD7);
+      EXPECT_EQ(AnsiLowerChar(static_cast<uint8_t>(b)) != b, capital) << "byte " << b;
+    }
+  }
+}
+
 TEST(Cp1252, CaseTables) {
   struct Case {
     const char* in;

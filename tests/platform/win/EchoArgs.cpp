@@ -1,7 +1,9 @@
 // Reports its arguments, as the system's parser split them, to the file named by the
 // environment variable GLAS_ECHO_OUT: UTF-16, each argument followed by a NUL.
 // Further switches, also from the environment (the arguments are only echoed):
-//   GLAS_ECHO_LOCK   a file held open without sharing while the program sleeps
+//   GLAS_ECHO_LOCK   a file held open while the program sleeps
+//   GLAS_ECHO_SHARE  the share flags of that handle (FILE_SHARE_..., decimal; else none)
+//   GLAS_ECHO_ACCESS "r" holds it for reading only (else for reading and writing)
 //   GLAS_ECHO_READY  a file created once the lock is held
 //   GLAS_ECHO_SLEEP  milliseconds to sleep before ending
 //   GLAS_ECHO_EXIT   the exit code (else the number of arguments)
@@ -43,8 +45,9 @@ int main() {
   HANDLE lock = INVALID_HANDLE_VALUE;
   const std::wstring lockName = Env(L"GLAS_ECHO_LOCK");
   if (!lockName.empty()) {
-    lock = CreateFileW(lockName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = static_cast<DWORD>(std::wcstoul(Env(L"GLAS_ECHO_SHARE").c_str(), nullptr, 10));
+    const DWORD access = Env(L"GLAS_ECHO_ACCESS") == L"r" ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    lock = CreateFileW(lockName.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (lock == INVALID_HANDLE_VALUE) return 253;
   }
   const std::wstring ready = Env(L"GLAS_ECHO_READY");

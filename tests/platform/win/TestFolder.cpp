@@ -79,8 +79,11 @@ std::vector<AnsiString> EchoArgs(const std::vector<AnsiString>& args, uint32_t* 
   return seen;
 }
 
-LockingProcess::LockingProcess(const AnsiString& fileName, const AnsiString& readyFile, uint32_t holdMs) {
+LockingProcess::LockingProcess(const AnsiString& fileName, const AnsiString& readyFile, uint32_t holdMs,
+                               uint32_t share, bool readOnly) {
   ScopedEnv lock("GLAS_ECHO_LOCK", fileName);
+  ScopedEnv shareMode("GLAS_ECHO_SHARE", IntToStr(share));
+  ScopedEnv access("GLAS_ECHO_ACCESS", readOnly ? "r" : "rw");
   ScopedEnv ready("GLAS_ECHO_READY", readyFile);
   ScopedEnv sleep("GLAS_ECHO_SLEEP", IntToStr(holdMs));
   EXPECT_TRUE(process_.Start(EchoArgsExe(), {})) << SysErrorMessage(process_.LastError());

@@ -42,14 +42,19 @@ AnsiString EchoArgsExe();
 // Runs the echo helper with args and answers the arguments it saw.
 std::vector<AnsiString> EchoArgs(const std::vector<AnsiString>& args, uint32_t* exitCode = nullptr);
 
-// A second process that holds fileName open without any sharing until it is stopped.
+// A second process that holds fileName open until it is stopped or holdMs have passed,
+// by default for reading and writing without any sharing.
 class LockingProcess {
  public:
-  // Returns once the lock is held (fails the test when it never is).
-  LockingProcess(const AnsiString& fileName, const AnsiString& readyFile, uint32_t holdMs);
+  // Returns once the lock is held (fails the test when it never is). share takes the
+  // FILE_SHARE_... flags of the holder's handle; readOnly holds it for reading only.
+  LockingProcess(const AnsiString& fileName, const AnsiString& readyFile, uint32_t holdMs,
+                 uint32_t share = 0, bool readOnly = false);
   ~LockingProcess();
   void Release();
   TChildProcess& Process() { return process_; }
+  // True when the holder ended by itself within timeoutMs (its hold time is over).
+  bool Ended(uint32_t timeoutMs) { return process_.WaitFor(timeoutMs); }
 
  private:
   TChildProcess process_;
