@@ -295,6 +295,30 @@ TEST_F(FastIniTest, ClearDropsChangesAndReadsTheFileAgain) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
 }
 
+TEST_F(FastIniTest, AnInlineCommentSurvivesAValueChangeWhole) {
+  // However long the comment, a new value must not cut off what the user wrote behind it.
+  AnsiString comment = ";";
+  for (int i = 0; comment.size() < 400; ++i) comment += " Hinweis " + IntToStr(i);
+  const struct {
+    const char* before;  // the value part in front of the comment
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"1         ", "22", "22        "},
+      {"1 ", "a-much-longer-value", "a-much-longer-value "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const AnsiString file = IniWith("[S]\r\nk=" + AnsiString(c.before) + comment + "\r\n");
+    {
+      TFastIniFile ini(file);
+      ini.WriteString("S", "k", c.value);
+      EXPECT_EQ(ini.ReadString("S", "k", ""), c.value);
+    }
+    EXPECT_EQ(ReadBytes(temp_.Path("test.ini")), "[S]\r\nk=" + AnsiString(c.after) + comment + "\r\n");
+  }
+}
+
 TEST_F(FastIniTest, AFailedSaveIsRaisedByUpdateFileAndReportedByTheDestructor) {
   // The file's folder is a file: neither the folder nor the file can be made.
   WriteBytes(temp_.Path("blocker"), "x");

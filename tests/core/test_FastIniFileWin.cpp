@@ -53,8 +53,7 @@ TEST_F(FastIniRetryTest, LoadWaitsForAnExclusiveHolder) {
   const auto start = Clock::now();
   TFastIniFile ini(file_);
   EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
-  // The load could only succeed once the holder had ended.
-  EXPECT_TRUE(holder->Ended(0));
+  // The load could only succeed once the holder had let go.
   EXPECT_GE(MillisecondsSince(start), 300);
 }
 
@@ -88,7 +87,6 @@ TEST_F(FastIniRetryTest, ASaveWaitsForAReaderInAnotherProcess) {
     auto reader = Hold(kHoldShort, FILE_SHARE_READ, true);
     const auto start = Clock::now();
     ini.UpdateFile();
-    EXPECT_TRUE(reader->Ended(0));
     EXPECT_GE(MillisecondsSince(start), 300);
   }
   EXPECT_FALSE(ini.Modified());

@@ -8,6 +8,7 @@
 #include "core/IniTestSupport.h"
 #include "core/Ustrutils.h"
 #include "platform/win/Files.h"
+#include "platform/win/TestFolder.h"
 
 namespace {
 
@@ -71,6 +72,61 @@ TEST_F(StringListRetryTest, LoadKeepsTheListWhenTheFileIsMissing) {
   WriteBytes(temp_.Path("there.txt"), "a\r\nb");
   LoadStringListRetry(&list, temp_.Name("there.txt"));
   EXPECT_EQ(list.Text(), "a\r\nb\r\n");
+}
+
+// A second process holds the file; the routines retry until it lets go or give up after
+// the last attempt with that attempt's failure.
+TEST_F(StringListRetryTest, RetriesWhileAnotherProcessHoldsTheFile) {
+  using Clock = std::chrono::steady_clock;
+  TempFolder signals;
+  const struct {
+    const char* what;
+    bool save;
+    uint32_t holdMs;
+    int attempts;
+    bool succeeds;
+  } cases[] = {
+      {"load waits", false, 500, 200, true},
+      {"save waits", true, 500, 200, true},
+      {"load gives up", false, 20000, 3, false},
+      {"save gives up", true, 20000, 3, false},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AnsiString file = temp_.Name("list.txt");
+    WriteBytes(temp_.Path("list.txt"), "alt\r\n");
+    StringListRetryAttempts = c.attempts;
+    TStringList list;
+    list.SetText("neu");
+    bool raised = false;
+    LockingProcess holder(file, signals.Name("ready" + std::to_string(++round)), c.holdMs);
+    const auto start = Clock::now();
+    try {
+      if (c.save)
+        SaveStringListRetry(&list, file);
+      else
+        LoadStringListRetry(&list, file);
+    } catch (const EFOpenError&) {
+      raised = !c.save;
+    } catch (const EFCreateError&) {
+      raised = c.save;
+    }
+    const auto elapsed = Clock::now() - start;
+    EXPECT_EQ(raised, !c.succeeds);
+    if (c.succeeds) {
+      // Only possible once the holder had let go, some 500 ms after it took the file.
+      EXPECT_GE(elapsed, std::chrono::milliseconds(200));
+    } else {
+      EXPECT_LT(elapsed, std::chrono::milliseconds(5000));
+    }
+    holder.Release();
+    const AnsiString expectedFile = c.save && c.succeeds ? "neu\r\n" : "alt\r\n";
+    const AnsiString expectedList = !c.save && c.succeeds ? "alt\r\n" : "neu\r\n";
+    EXPECT_EQ(ReadBytes(temp_.Path("list.txt")), expectedFile);
+    EXPECT_EQ(list.Text(), expectedList);
+    EXPECT_EQ(temp_.FileCount(), 1) << "temporary files left";
+  }
 }
 
 TEST(NewGUIDText, ThirtySixCharactersAndFresh) {
