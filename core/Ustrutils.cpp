@@ -75,9 +75,16 @@ AnsiString TStringListEx::ValueFromIndex(int Index) const {
 
 void TStringListEx::CustomSort(const TStringListSortCompare& Compare) {
   if (Sorted() || Count() < 2) return;
-  Changing();
-  QuickSort(0, Count() - 1, Compare);
-  Changed();
+  // One change for the whole sort: the update state announces it before the first
+  // exchange and reports it after the last, the exchanges themselves stay silent.
+  BeginUpdate();
+  try {
+    QuickSort(0, Count() - 1, Compare);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 void TStringListEx::QuickSort(int L, int R, const TStringListSortCompare& Compare) {

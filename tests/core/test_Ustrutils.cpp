@@ -208,19 +208,45 @@ TEST(StringListEx, OwnSeparatorAndAssign) {
   EXPECT_EQ(fromPlain.GetNameValueSeparator(), ':');
 }
 
+TEST(StringListEx, CustomSortKeepsThePlatformsOrderOfEqualLines) {
+  // Lines compared by their first character only: the quicksort with the middle pivot
+  // leaves equal lines in its own, not in their original order.
+  const struct {
+    std::vector<AnsiString> lines, expected;
+  } cases[] = {
+      {{"b1", "a1", "b2", "a2"}, {"a2", "a1", "b1", "b2"}},
+      {{"c1", "c2", "a1"}, {"a1", "c2", "c1"}},
+      {{"a1", "a2"}, {"a2", "a1"}},
+  };
+  for (const auto& c : cases) {
+    TStringListEx list;
+    for (const AnsiString& line : c.lines) list.Add(line);
+    list.CustomSort([](TStringList* l, int i, int j) { return int(l->Strings(i)[0]) - int(l->Strings(j)[0]); });
+    std::vector<AnsiString> sorted;
+    for (int i = 0; i < list.Count(); ++i) sorted.push_back(list.Strings(i));
+    EXPECT_EQ(sorted, c.expected) << c.lines[0];
+  }
+}
+
 TEST(StringListEx, CustomSortOrdersLikeASortOfTheLines) {
   const std::vector<AnsiString> lines = {"m", "b", "x", "a", "b", "z", "c", "q", "a", "k", "e", "y", "d"};
   TStringListEx list;
   for (const AnsiString& line : lines) list.Add(line);
-  int changes = 0;
+  int changes = 0, changings = 0;
   list.OnChange = [&](TObject*) { ++changes; };
+  list.OnChanging = [&](TObject*) {
+    EXPECT_EQ(changings, changes) << "a second change announced before the first was done";
+    ++changings;
+  };
   list.CustomSort([](TStringList* l, int i, int j) { return CompareStr(l->Strings(i), l->Strings(j)); });
   std::vector<AnsiString> expected = lines;
   std::sort(expected.begin(), expected.end());
   std::vector<AnsiString> sorted;
   for (int i = 0; i < list.Count(); ++i) sorted.push_back(list.Strings(i));
   EXPECT_EQ(sorted, expected);
-  EXPECT_GE(changes, 1);
+  // The whole sort is one change, however many lines it exchanged.
+  EXPECT_EQ(changings, 1);
+  EXPECT_EQ(changes, 1);
 
   // Descending by a second rule, on an already sorted list.
   list.CustomSort([](TStringList* l, int i, int j) { return CompareStr(l->Strings(j), l->Strings(i)); });
