@@ -115,7 +115,8 @@ const TFieldValue& TField::Value() const {
 void TField::StoreValue(TFieldValue v) {
   if (!dataSet_) throw EDatabaseError("Feld '" + fieldName_ + "' hat keine Datenmenge");
   if (readOnly_) throw EDatabaseError("Feld '" + DisplayName() + "' kann nicht verändert werden");
-  if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert)
+  // dsSetKey: a table with a key buffer takes the key's values through its fields.
+  if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert && dataSet_->State() != dsSetKey)
     throw EDatabaseError("Datenmenge nicht im Bearbeitungs- oder Einfügemodus");
   dataSet_->EditBuffer().at(index_) = std::move(v);
   dataSet_->FieldChanged(this);

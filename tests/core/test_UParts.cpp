@@ -1,11 +1,14 @@
-// Price groups read from a settings table held in memory, their formulas and markups.
+// Price groups read from the settings table (held in memory, and in a real database file),
+// their formulas and markups.
 #include "core/UParts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "core/IniTestSupport.h"
 #include "core/UQXCurrencySetup.h"
+#include "platform/db/AdsTable.h"
 #include "platform/db/MemTable.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -176,6 +179,68 @@ TEST_F(PriceGroupLoad, ATableWithoutTheItemFieldsIsAnError) {
   TPartsGroup g;
   EXPECT_THROW(g.LoadFromSettingsTable(&t), EDatabaseError);
   EXPECT_EQ(g.Count(), 0);
+}
+
+TEST_F(PriceGroupLoad, GroupsComeFromTheSuitesDatabaseTable) {
+  DecimalSeparator = ',';
+  initest::TempFolder folder;
+  TAdsConnection conn(nullptr);
+  conn.SetConnectPath(folder.Root().string());
+  conn.Connect();
+  {
+    TAdsTable make(nullptr);
+    make.SetAdsConnection(&conn);
+    make.SetTableName("Setup");
+    make.FieldDefs().Add("IDENT", ftInteger, 0, true);
+    make.FieldDefs().Add("StringItem", ftString, 250);
+    make.FieldDefs().Add("MemoItem", ftMemo);
+    make.IndexDefs().Add("IDENT", "IDENT", TIndexOptions{false, true, false, false, false});
+    make.CreateTable();
+    make.Open();
+    // Stored out of item order, with neighbours of the items read.
+    struct Item {
+      Integer ident;
+      const char* text;
+      const char* memo;
+    } items[] = {
+        {663, nullptr, "Zeile 1\tZeile 2\r\n\r\nÄußeres\r\n"},
+        {12, "100", nullptr},
+        {660, nullptr, "vk*1.5\r\n\r\n(vk+ek)/2\r\n"},
+        {650, nullptr, "#1Floatglas\r\nSonstige Flächen\r\nZubehör\r\n"},
+        {651, nullptr, "+35 %\r\n\r\n-2,5\r\n"},
+        {661, "80", nullptr},
+        {964, "3", nullptr},
+        {219, "1", nullptr},
+        {6500, "falsch", "Falsch\r\n"},
+    };
+    for (const Item& item : items) {
+      make.Append();
+      make.FieldByName("IDENT")->SetAsInteger(item.ident);
+      if (item.text) make.FieldByName("StringItem")->SetAsString(item.text);
+      if (item.memo) make.FieldByName("MemoItem")->SetAsString(item.memo);
+      make.Post();
+    }
+  }
+  // Opened as the module opens it.
+  TAdsTable settings(nullptr);
+  settings.SetAdsConnection(&conn);
+  settings.SetTableName("Setup");
+  settings.Open();
+  settings.SetIndexName("IDENT");
+  TPartsGroup g;
+  g.LoadFromSettingsTable(&settings);
+  ExpectGroups(g, {{"Floatglas", "+35", "VK*1,5", "Zeile 1\r\nZeile 2\r\n", 0},
+                   {"Sonstige Flächen", "", "VKEK", "", 1},
+                   {"Zubehör", "-2,5", "(VK+)/2", "Äußeres\r\n", 2}});
+  EXPECT_EQ(g.Mode, "3");
+  EXPECT_EQ(g.Kind, 1);
+  EXPECT_EQ(g.Percent, 80);
+  EXPECT_EQ(g.GroupIndexOfName("Zubehör"), 2);
+
+  // A table without the items gives the default group.
+  settings.EmptyTable();
+  g.LoadFromSettingsTable(&settings);
+  ExpectGroups(g, {{"Alle", "2", "", "", 0}});
 }
 
 TEST(PriceGroupItems, ReadersTellAFoundItemFromAMissingOne) {

@@ -1,0 +1,1423 @@
+#include "platform/db/AdsTable.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/rtl/FileNames.h"
+
+const char* const AdsDatabaseFileName = "Datenbank.sqlite";
+
+namespace {
+
+// ---- Text order for Windows-1252 ------------------------------------------------------------
+
+// A code above every character: the upper end of a prefix range.
+constexpr int kTop = 0x100;
+// U+10FFFF in UTF-8, which no Windows-1252 text holds; it decodes to kTop.
+const char kTopUtf8[] = "\xF4\x8F\xBF\xBF";
+
+// Upper-case letters with accents and their base letters.
+uint8_t BaseLetter(uint8_t upper) {
+  static const struct {
+    uint8_t from, to;
+    char base;
+  } ranges[] = {{0xC0, 0xC5, 'A'}, {0xC7, 0xC7, 'C'}, {0xC8, 0xCB, 'E'}, {0xCC, 0xCF, 'I'}, {0xD0, 0xD0, 'D'},
+                {0xD1, 0xD1, 'N'}, {0xD2, 0xD6, 'O'}, {0xD8, 0xD8, 'O'}, {0xD9, 0xDC, 'U'}, {0xDD, 0xDD, 'Y'},
+                {0xDF, 0xDF, 'S'}, {0x8A, 0x8A, 'S'}, {0x8E, 0x8E, 'Z'}, {0x9F, 0x9F, 'Y'}};
+  for (const auto& r : ranges)
+    if (upper >= r.from && upper <= r.to) return static_cast<uint8_t>(r.base);
+  return upper;
+}
+
+struct Weights {
+  uint16_t primary[kTop + 1];
+  uint16_t secondary[kTop + 1];
+  Weights() {
+    for (int c = 0; c < kTop; ++c) {
+      uint8_t upper = AnsiUpperChar(static_cast<uint8_t>(c));
+      secondary[c] = upper;
+      primary[c] = BaseLetter(upper);
+    }
+    primary[kTop] = secondary[kTop] = 0x1FF;
+  }
+};
+
+const Weights& W() {
+  static const Weights w;
+  return w;
+}
+
+// The next character of a UTF-8 text as a Windows-1252 code; kTop for what that code page
+// cannot hold. A byte that starts no valid sequence stands for itself.
+inline int NextCode(const unsigned char*& p, const unsigned char* end) {
+  unsigned char c = *p;
+  if (c < 0x80) {
+    ++p;
+    return c;
+  }
+  int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || end - p < len) {
+    ++p;
+    return c;
+  }
+  uint32_t cp = c & (0x7F >> len);
+  for (int k = 1; k < len; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+  p += len;
+  if (cp >= 0xA0 && cp <= 0xFF) return static_cast<int>(cp);
+  uint8_t b;
+  if (cp <= 0xFFFF && Utf16ToCp1252(static_cast<char16_t>(cp), b)) return b;
+  return kTop;
+}
+
+// One level of the comparison: weight nullptr compares the codes themselves.
+int CompareLevel(const unsigned char* a, int na, const unsigned char* b, int nb, const uint16_t* weight) {
+  const unsigned char *ea = a + na, *eb = b + nb;
+  while (a < ea && b < eb) {
+    int ca = NextCode(a, ea), cb = NextCode(b, eb);
+    int wa = weight ? weight[ca] : ca, wb = weight ? weight[cb] : cb;
+    if (wa != wb) return wa < wb ? -1 : 1;
+  }
+  return a < ea ? 1 : b < eb ? -1 : 0;
+}
+
+int CollateAnsi(void* levels, int n1, const void* s1, int n2, const void* s2) {
+  auto a = static_cast<const unsigned char*>(s1);
+  auto b = static_cast<const unsigned char*>(s2);
+  int r = CompareLevel(a, n1, b, n2, W().primary);
+  if (r == 0) r = CompareLevel(a, n1, b, n2, W().secondary);
+  if (r == 0 && levels != nullptr) r = CompareLevel(a, n1, b, n2, nullptr);
+  return r;
+}
+
+AnsiString ValueText(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_NULL) return AnsiString();
+  const unsigned char* t = sqlite3_value_text(v);
+  return Utf8ToAnsi(
+      std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v))));
+}
+
+AnsiString Upper(const AnsiString& s) {
+  AnsiString out(s);
+  for (char& c : out) c = static_cast<char>(AnsiUpperChar(static_cast<uint8_t>(c)));
+  return out;
+}
+
+// '*' any run of characters, '?' one character; both texts already upper-cased.
+bool WildMatch(const AnsiString& text, const AnsiString& pattern) {
+  size_t t = 0, p = 0, star = AnsiString::npos, mark = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++t, ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = t;
+    } else if (star != AnsiString::npos) {
+      p = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// glas_like(value, pattern): the filter's text comparison, without regard to letter case.
+void SqlLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_result_int(ctx, WildMatch(Upper(ValueText(argv[0])), Upper(ValueText(argv[1]))) ? 1 : 0);
+}
+
+// glas_match(value, key, flags): Locate's comparison; flags 1 without case, 2 partial.
+void SqlMatch(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  int flags = sqlite3_value_int(argv[2]);
+  AnsiString text = ValueText(argv[0]), key = ValueText(argv[1]);
+  if (flags & 1) text = Upper(text), key = Upper(key);
+  bool ok = (flags & 2) ? text.compare(0, key.size(), key) == 0 : text == key;
+  sqlite3_result_int(ctx, ok ? 1 : 0);
+}
+
+// ---- Identifiers and declared types ----------------------------------------------------------
+
+bool IsIdentifier(const AnsiString& s) {
+  if (s.empty() || s.size() > 128) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+AnsiString Quoted(const AnsiString& identifier) {
+  AnsiString out = "\"";
+  for (char c : identifier) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+struct TypeName {
+  TFieldType type;
+  const char* decl;  // what CREATE TABLE writes; its first word names the type
+  bool sized;
+};
+
+const TypeName kTypes[] = {{ftString, "VARCHAR", true},
+                           {ftFixedChar, "CHAR", true},
+                           {ftWideString, "NVARCHAR", true},
+                           {ftMemo, "MEMO TEXT", false},
+                           {ftFmtMemo, "FMTMEMO TEXT", false},
+                           {ftSmallint, "SMALLINT", false},
+                           {ftInteger, "INTEGER", false},
+                           {ftWord, "WORD INTEGER", false},
+                           {ftAutoInc, "AUTOINC INTEGER", false},
+                           {ftLargeint, "BIGINT", false},
+                           {ftBoolean, "BOOLEAN", false},
+                           {ftFloat, "DOUBLE", false},
+                           {ftBCD, "DOUBLE", false},
+                           {ftCurrency, "CURRENCY", false},
+                           {ftDate, "DATE", false},
+                           {ftTime, "TIME", false},
+                           {ftDateTime, "TIMESTAMP", false},
+                           {ftBlob, "BLOB", false},
+                           {ftGraphic, "GRAPHIC BLOB", false},
+                           {ftBytes, "BLOB", false},
+                           {ftVarBytes, "BLOB", false}};
+
+bool IsTextColumn(TFieldType t) { return IsTextFieldType(t); }
+bool IsIntegerColumn(TFieldType t) {
+  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
+         t == ftBoolean;
+}
+bool IsByteColumn(TFieldType t) { return IsBlobFieldType(t) && !IsTextFieldType(t); }
+
+AnsiString DeclaredType(const TFieldDef& def) {
+  for (const TypeName& t : kTypes)
+    if (t.type == def.DataType) {
+      AnsiString decl = t.decl;
+      if (t.sized) decl += "(" + IntToStr(def.Size > 0 ? def.Size : 20) + ")";
+      if (IsTextColumn(def.DataType)) decl += " COLLATE ANSI";
+      return decl;
+    }
+  throw EDatabaseError("Feld '" + def.Name + "': der Typ " + FieldTypeName(def.DataType) +
+                       " kann nicht gespeichert werden");
+}
+
+// Reads a declared type back; types written by other tools go by SQLite's affinity rules.
+void TypeFromDeclared(const AnsiString& declared, TFieldType& type, int& size) {
+  AnsiString d = UpperCase(Trim(declared));
+  size = 0;
+  size_t paren = d.find('(');
+  if (paren != AnsiString::npos) {
+    size = StrToIntDef(Trim(d.substr(paren + 1, d.find(')', paren) - paren - 1)), 0);
+    d = Trim(d.substr(0, paren));
+  }
+  size_t collate = d.find(" COLLATE");
+  if (collate != AnsiString::npos) d = Trim(d.substr(0, collate));
+  for (const TypeName& t : kTypes)
+    if (d == t.decl) {
+      type = t.type;
+      if (!t.sized) size = 0;
+      if (t.sized && size <= 0) size = 20;
+      return;
+    }
+  if (d.find("INT") != AnsiString::npos)
+    type = ftLargeint;
+  else if (d.find("CHAR") != AnsiString::npos || d.find("CLOB") != AnsiString::npos ||
+           d.find("TEXT") != AnsiString::npos)
+    type = ftMemo;
+  else if (d.empty() || d.find("BLOB") != AnsiString::npos)
+    type = ftBlob;
+  else
+    type = ftFloat;
+}
+
+// The stored name of a table: without a file extension.
+AnsiString TableNameWithoutExtension(const AnsiString& name) {
+  AnsiString n = Trim(name);
+  size_t dot = n.rfind('.');
+  if (dot != AnsiString::npos) n = n.substr(0, dot);
+  return n;
+}
+
+constexpr long double kCurrencyScale = 10000.0L;
+
+// A value bound into a statement.
+struct SqlValue {
+  enum Kind { Null, Int, Real, Text, Bytes } kind = Null;
+  int64_t i = 0;
+  double r = 0;
+  std::string s;  // UTF-8 for Text, raw for Bytes
+  static SqlValue OfInt(int64_t v) {
+    SqlValue x;
+    x.kind = Int;
+    x.i = v;
+    return x;
+  }
+  static SqlValue OfReal(double v) {
+    SqlValue x;
+    x.kind = Real;
+    x.r = v;
+    return x;
+  }
+  static SqlValue OfText(const AnsiString& v) {
+    SqlValue x;
+    x.kind = Text;
+    x.s = AnsiToUtf8(v);
+    return x;
+  }
+  static SqlValue OfUtf8(const std::string& v) {
+    SqlValue x;
+    x.kind = Text;
+    x.s = v;
+    return x;
+  }
+};
+
+// The lowest text of those whose first level starts like prefix, and the text above all of
+// them: a range that an index on the column can seek.
+void PrefixRange(const AnsiString& prefix, SqlValue& low, SqlValue& high) {
+  AnsiString lowest;
+  for (char c : prefix) lowest += static_cast<char>(W().primary[static_cast<uint8_t>(c)]);
+  low = SqlValue::OfText(lowest);
+  high = SqlValue::OfUtf8(AnsiToUtf8(lowest) + kTopUtf8);
+}
+
+[[noreturn]] void RaiseSql(sqlite3* db, const AnsiString& what) {
+  int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+  AnsiString detail = db ? Utf8ToAnsi(sqlite3_errmsg(db)) : AnsiString("keine Verbindung");
+  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+    throw EDatabaseError(what + ": Schlüsselverletzung (" + detail + ")");
+  if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
+    throw EDatabaseError(what + ": die Datenbank ist von einem anderen Arbeitsplatz gesperrt (" + detail +
+                         ")");
+  throw EDatabaseError(what + ": " + detail);
+}
+
+}  // namespace
+
+void RegisterAdsSqlFunctions(sqlite3* db) {
+  static int withCase = 1;
+  sqlite3_create_collation(db, "ANSI", SQLITE_UTF8, &withCase, CollateAnsi);
+  sqlite3_create_collation(db, "ANSI_NOCASE", SQLITE_UTF8, nullptr, CollateAnsi);
+  sqlite3_create_function(db, "glas_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlLike, nullptr,
+                          nullptr);
+  sqlite3_create_function(db, "glas_match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlMatch, nullptr,
+                          nullptr);
+}
+
+// ---- Statement ----------------------------------------------------------------------------------
+
+class TAdsTable::Statement {
+ public:
+  Statement(sqlite3* db, const AnsiString& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+      RaiseSql(db, "Abfrage nicht ausführbar");
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    next_ = 1;
+  }
+  void Bind(const SqlValue& v) {
+    int i = next_++;
+    switch (v.kind) {
+      case SqlValue::Null:
+        sqlite3_bind_null(stmt_, i);
+        break;
+      case SqlValue::Int:
+        sqlite3_bind_int64(stmt_, i, v.i);
+        break;
+      case SqlValue::Real:
+        sqlite3_bind_double(stmt_, i, v.r);
+        break;
+      case SqlValue::Text:
+        sqlite3_bind_text(stmt_, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        break;
+      case SqlValue::Bytes:
+        sqlite3_bind_blob(stmt_, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+  }
+  void BindAll(const std::vector<SqlValue>& values) {
+    for (const SqlValue& v : values) Bind(v);
+  }
+  // True while rows come.
+  bool Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    RaiseSql(db_, "Datenbankzugriff fehlgeschlagen");
+  }
+  sqlite3_stmt* Get() const { return stmt_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int next_ = 1;
+};
+
+struct TAdsTable::Column {
+  AnsiString Name;
+  TFieldType Type;
+  int Size;
+};
+
+// Records read lately, by row id; emptied by every write.
+struct TAdsTable::Cache {
+  std::unordered_map<int64_t, TRecordBuffer> rows;
+};
+
+// ---- Filter expressions ---------------------------------------------------------------------------
+
+struct TAdsFilterNode {
+  enum Kind { And, Or, Not, Compare } kind = Compare;
+  std::vector<std::shared_ptr<TAdsFilterNode>> children;
+  AnsiString field;
+  AnsiString op;  // "=", "<>", "<", "<=", ">", ">="
+  enum LiteralKind { Number, Text, Date, Bool } literalKind = Number;
+  AnsiString literal;
+};
+
+namespace {
+
+using Node = std::shared_ptr<TAdsFilterNode>;
+using FilterNode = TAdsFilterNode;
+
+class FilterParser {
+ public:
+  explicit FilterParser(const AnsiString& text) : s_(text) {}
+
+  Node Parse() {
+    Node n = ParseOr();
+    SkipBlanks();
+    if (p_ < s_.size()) Fail("unerwartetes Zeichen '" + AnsiString(1, s_[p_]) + "'");
+    return n;
+  }
+
+ private:
+  [[noreturn]] void Fail(const AnsiString& why) const {
+    throw EFilterError("Ungültiger Filter \"" + s_ + "\" (Stelle " + IntToStr(static_cast<int64_t>(p_ + 1)) +
+                       "): " + why);
+  }
+  void SkipBlanks() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n')) ++p_;
+  }
+  static bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  }
+  // A keyword as a whole word, in any letter case.
+  bool Keyword(const char* word) {
+    SkipBlanks();
+    size_t n = std::strlen(word);
+    if (p_ + n > s_.size() || !SameText(s_.substr(p_, n), word)) return false;
+    if (p_ + n < s_.size() && IsNameChar(s_[p_ + n])) return false;
+    p_ += n;
+    return true;
+  }
+  Node Combine(FilterNode::Kind kind, Node a, Node b) {
+    auto n = std::make_shared<TAdsFilterNode>();
+    n->kind = kind;
+    n->children = {std::move(a), std::move(b)};
+    return n;
+  }
+  Node ParseOr() {
+    Node n = ParseAnd();
+    while (Keyword("OR")) n = Combine(FilterNode::Or, n, ParseAnd());
+    return n;
+  }
+  Node ParseAnd() {
+    Node n = ParseNot();
+    while (Keyword("AND")) n = Combine(FilterNode::And, n, ParseNot());
+    return n;
+  }
+  Node ParseNot() {
+    if (Keyword("NOT")) {
+      auto n = std::make_shared<TAdsFilterNode>();
+      n->kind = FilterNode::Not;
+      n->children = {ParseNot()};
+      return n;
+    }
+    return ParsePrimary();
+  }
+  Node ParsePrimary() {
+    SkipBlanks();
+    if (p_ < s_.size() && s_[p_] == '(') {
+      ++p_;
+      Node n = ParseOr();
+      SkipBlanks();
+      if (p_ >= s_.size() || s_[p_] != ')') Fail("')' fehlt");
+      ++p_;
+      return n;
+    }
+    auto n = std::make_shared<TAdsFilterNode>();
+    n->field = ParseName();
+    n->op = ParseOperator();
+    ParseLiteral(*n);
+    return n;
+  }
+  AnsiString ParseName() {
+    SkipBlanks();
+    size_t start = p_;
+    if (p_ < s_.size() && s_[p_] == '[') {
+      size_t end = s_.find(']', p_);
+      if (end == AnsiString::npos) Fail("']' fehlt");
+      p_ = end + 1;
+      return Trim(s_.substr(start + 1, end - start - 1));
+    }
+    while (p_ < s_.size() && IsNameChar(s_[p_])) ++p_;
+    if (p_ == start || (s_[start] >= '0' && s_[start] <= '9')) Fail("Feldname erwartet");
+    return s_.substr(start, p_ - start);
+  }
+  AnsiString ParseOperator() {
+    SkipBlanks();
+    static const char* const ops[] = {"<>", "!=", "<=", ">=", "=", "#", "<", ">"};
+    for (const char* op : ops) {
+      size_t n = std::strlen(op);
+      if (s_.compare(p_, n, op) == 0) {
+        p_ += n;
+        AnsiString o = op;
+        return o == "!=" || o == "#" ? AnsiString("<>") : o;
+      }
+    }
+    Fail("Vergleichsoperator erwartet");
+  }
+  void ParseLiteral(TAdsFilterNode& n) {
+    SkipBlanks();
+    if (p_ >= s_.size()) Fail("Wert erwartet");
+    char c = s_[p_];
+    if (c == '"' || c == '\'') {
+      ++p_;
+      AnsiString text;
+      for (;;) {
+        if (p_ >= s_.size()) Fail("schließendes Anführungszeichen fehlt");
+        if (s_[p_] == c) {
+          if (p_ + 1 < s_.size() && s_[p_ + 1] == c) {
+            text += c;
+            p_ += 2;
+            continue;
+          }
+          ++p_;
+          break;
+        }
+        text += s_[p_++];
+      }
+      n.literalKind = FilterNode::Text;
+      n.literal = text;
+      return;
+    }
+    if (Keyword("TRUE")) {
+      n.literalKind = FilterNode::Bool;
+      n.literal = "1";
+      return;
+    }
+    if (Keyword("FALSE")) {
+      n.literalKind = FilterNode::Bool;
+      n.literal = "0";
+      return;
+    }
+    size_t start = p_;
+    if (c == '-' || c == '+') ++p_;
+    size_t digits = p_;
+    int dots = 0, commas = 0;
+    while (p_ < s_.size()) {
+      char d = s_[p_];
+      if (d >= '0' && d <= '9') {
+        ++p_;
+        continue;
+      }
+      if ((d == '.' || d == ',') && p_ + 1 < s_.size() && s_[p_ + 1] >= '0' && s_[p_ + 1] <= '9') {
+        (d == '.' ? dots : commas)++;
+        ++p_;
+        continue;
+      }
+      break;
+    }
+    if (p_ == digits) Fail("Wert erwartet");
+    if (p_ < s_.size() && IsNameChar(s_[p_])) Fail("ungültige Zahl");
+    AnsiString text = s_.substr(start, p_ - start);
+    if (dots == 2 && commas == 0) {
+      n.literalKind = FilterNode::Date;
+    } else if (dots + commas <= 1) {
+      n.literalKind = FilterNode::Number;
+      for (char& ch : text)
+        if (ch == ',') ch = '.';
+    } else {
+      Fail("ungültige Zahl");
+    }
+    n.literal = text;
+  }
+
+  AnsiString s_;
+  size_t p_ = 0;
+};
+
+bool ParseNumber(const AnsiString& text, long double& v) {
+  TFormatSettings neutral;
+  neutral.DecimalSeparator = '.';
+  neutral.ThousandSeparator = '\0';
+  AnsiString t = Trim(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  return TryStrToFloat(t, v, neutral);
+}
+
+}  // namespace
+
+// ---- TAdsConnection ---------------------------------------------------------------------------------
+
+TAdsConnection::TAdsConnection(TComponent* owner) : TComponent(owner) {}
+
+TAdsConnection::~TAdsConnection() {
+  try {
+    Disconnect();
+  } catch (...) {
+  }
+  for (TAdsTable* t : tables_) t->connection_ = nullptr;
+}
+
+void TAdsConnection::SetConnectPath(const AnsiString& v) {
+  if (IsConnected()) throw EDatabaseError("Der Datenbankordner kann nur ohne Verbindung geändert werden");
+  connectPath_ = v;
+}
+
+AnsiString TAdsConnection::DatabaseFile() const {
+  // A folder given with '/' (the native build) keeps it.
+  if (connectPath_.find('/') != AnsiString::npos && connectPath_.find('\\') == AnsiString::npos)
+    return (connectPath_.empty() || connectPath_.back() == '/' ? connectPath_ : connectPath_ + "/") +
+           AdsDatabaseFileName;
+  return IncludeTrailingPathDelimiter(connectPath_) + AdsDatabaseFileName;
+}
+
+void TAdsConnection::Connect() {
+  if (IsConnected()) return;
+  if (Trim(connectPath_).empty()) throw EDatabaseError("Kein Datenbankordner angegeben");
+  if (BeforeConnect) BeforeConnect(this);
+  sqlite3* db = nullptr;
+  std::string file = AnsiToUtf8(DatabaseFile());
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    AnsiString detail = db ? Utf8ToAnsi(sqlite3_errmsg(db)) : AnsiString("kein Speicher");
+    sqlite3_close_v2(db);
+    throw EDatabaseError("Datenbank '" + DatabaseFile() + "' kann nicht geöffnet werden: " + detail);
+  }
+  // Other workstations write into the same file: wait for their locks a while.
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_extended_result_codes(db, 1);
+  RegisterAdsSqlFunctions(db);
+  db_ = db;
+  if (AfterConnect) AfterConnect(this);
+}
+
+void TAdsConnection::Disconnect() {
+  if (!IsConnected()) return;
+  if (BeforeDisconnect) BeforeDisconnect(this);
+  for (TAdsTable* t : std::vector<TAdsTable*>(tables_)) {
+    t->Close();
+  }
+  if (inTransaction_) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+  }
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  if (AfterDisconnect) AfterDisconnect(this);
+}
+
+void TAdsConnection::CheckConnected() const {
+  if (!IsConnected()) throw EDatabaseError("Keine Verbindung zur Datenbank");
+}
+
+void TAdsConnection::Execute(const char* sql) {
+  CheckConnected();
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    RaiseSql(db_, "Datenbankzugriff fehlgeschlagen");
+}
+
+void TAdsConnection::BeginTransaction() {
+  if (inTransaction_) throw EDatabaseError("Eine Transaktion läuft bereits");
+  Execute("BEGIN IMMEDIATE");
+  inTransaction_ = true;
+}
+
+void TAdsConnection::Commit() {
+  if (!inTransaction_) throw EDatabaseError("Keine Transaktion aktiv");
+  Execute("COMMIT");
+  inTransaction_ = false;
+}
+
+void TAdsConnection::Rollback() {
+  if (!inTransaction_) throw EDatabaseError("Keine Transaktion aktiv");
+  inTransaction_ = false;
+  Execute("ROLLBACK");
+  for (TAdsTable* t : tables_)
+    if (t->Active()) t->Refresh();
+}
+
+void TAdsConnection::Attach(TAdsTable* t) { tables_.push_back(t); }
+
+void TAdsConnection::Detach(TAdsTable* t) {
+  tables_.erase(std::remove(tables_.begin(), tables_.end(), t), tables_.end());
+}
+
+// ---- TAdsTable: set-up ------------------------------------------------------------------------------
+
+TAdsTable::TAdsTable(TComponent* owner) : TDataSet(owner), cache_(std::make_unique<Cache>()) {}
+
+TAdsTable::~TAdsTable() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  readStmt_.reset();
+  insertStmt_.reset();
+  updateStmt_.reset();
+  if (connection_) connection_->Detach(this);
+}
+
+void TAdsTable::CheckClosed(const char* what) const {
+  if (Active()) throw EDatabaseError(AnsiString(what) + " ist nur bei geschlossener Tabelle möglich");
+}
+
+void TAdsTable::SetAdsConnection(TAdsConnection* c) {
+  if (c == connection_) return;
+  CheckClosed("Das Ändern der Verbindung");
+  if (connection_) connection_->Detach(this);
+  connection_ = c;
+  if (connection_) connection_->Attach(this);
+}
+
+void TAdsTable::SetTableName(const AnsiString& v) {
+  CheckClosed("Das Ändern des Tabellennamens");
+  tableName_ = v;
+}
+
+AnsiString TAdsTable::StoredTableName() const {
+  AnsiString name = TableNameWithoutExtension(tableName_);
+  if (!IsIdentifier(name)) throw EDatabaseError("Ungültiger Tabellenname '" + tableName_ + "'");
+  return name;
+}
+
+bool TAdsTable::Exists() const {
+  if (!connection_) throw EDatabaseError("Tabelle '" + tableName_ + "' hat keine Verbindung");
+  connection_->CheckConnected();
+  Statement st(connection_->Handle(),
+               "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
+  st.Bind(SqlValue::OfText(StoredTableName()));
+  return st.Step();
+}
+
+void TAdsTable::CreateTable() {
+  CheckClosed("Das Anlegen");
+  if (Exists()) throw EDatabaseError("Tabelle '" + tableName_ + "' gibt es bereits");
+  if (FieldDefs().Count() == 0) throw EDatabaseError("Tabelle '" + tableName_ + "' hat keine Felder");
+  AnsiString sql = "CREATE TABLE " + Quoted(StoredTableName()) + " (";
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef& def = FieldDefs().Items(i);
+    if (!IsIdentifier(def.Name)) throw EDatabaseError("Ungültiger Feldname '" + def.Name + "'");
+    sql += (i ? ", " : "") + Quoted(def.Name) + " " + DeclaredType(def) + (def.Required ? " NOT NULL" : "");
+  }
+  sql += ")";
+  TIndexDefs wanted = indexDefs_;
+  bool ownTransaction = !connection_->InTransaction();
+  if (ownTransaction) connection_->BeginTransaction();
+  try {
+    Statement(connection_->Handle(), sql).Step();
+    indexDefs_.Clear();
+    for (int i = 0; i < wanted.Count(); ++i)
+      AddIndex(wanted.Items(i).Name, wanted.Items(i).Fields, wanted.Items(i).Options);
+    if (ownTransaction) connection_->Commit();
+  } catch (...) {
+    if (ownTransaction) connection_->Rollback();
+    indexDefs_ = wanted;
+    throw;
+  }
+}
+
+void TAdsTable::DeleteTable() {
+  CheckClosed("Das Löschen");
+  if (!Exists()) throw EDatabaseError("Tabelle '" + tableName_ + "' nicht gefunden");
+  Statement(connection_->Handle(), "DROP TABLE " + Quoted(StoredTableName())).Step();
+  indexDefs_.Clear();
+}
+
+void TAdsTable::AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options) {
+  if (!IsIdentifier(name)) throw EDatabaseError("Ungültiger Indexname '" + name + "'");
+  if (indexDefs_.IndexOf(name) >= 0) throw EDatabaseError("Index '" + name + "' gibt es bereits");
+  if (!Exists()) throw EDatabaseError("Tabelle '" + tableName_ + "' nicht gefunden");
+  // The columns as stored, so that the names are checked against the table.
+  Statement info(connection_->Handle(), "SELECT name, type FROM pragma_table_info(?)");
+  info.Bind(SqlValue::OfText(StoredTableName()));
+  std::vector<std::pair<AnsiString, TFieldType>> cols;
+  while (info.Step()) {
+    TFieldType t;
+    int size;
+    TypeFromDeclared(reinterpret_cast<const char*>(sqlite3_column_text(info.Get(), 1)), t, size);
+    cols.emplace_back(Utf8ToAnsi(reinterpret_cast<const char*>(sqlite3_column_text(info.Get(), 0))), t);
+  }
+  AnsiString list;
+  AnsiString normalized;
+  size_t start = 0;
+  while (start <= fields.size()) {
+    size_t end = fields.find(';', start);
+    if (end == AnsiString::npos) end = fields.size();
+    AnsiString f = Trim(fields.substr(start, end - start));
+    start = end + 1;
+    if (f.empty()) continue;
+    auto it = std::find_if(cols.begin(), cols.end(), [&](const auto& c) { return SameText(c.first, f); });
+    if (it == cols.end()) throw EDatabaseError("Index '" + name + "': Feld '" + f + "' nicht gefunden");
+    if (!list.empty()) list += ", ", normalized += ";";
+    list += Quoted(it->first);
+    if (IsTextColumn(it->second)) list += options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
+    if (options.Descending) list += " DESC";
+    normalized += it->first;
+  }
+  if (list.empty()) throw EDatabaseError("Index '" + name + "' hat keine Felder");
+  AnsiString stored = StoredTableName();
+  Statement(connection_->Handle(),
+            AnsiString(options.Unique || options.Primary ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                Quoted(stored + "." + name) + " ON " + Quoted(stored) + " (" + list + ")")
+      .Step();
+  indexDefs_.Add(name, normalized, options);
+}
+
+void TAdsTable::EmptyTable() {
+  CheckActive();
+  CheckCanModify();
+  Statement(connection_->Handle(), "DELETE FROM " + Quoted(StoredTableName())).Step();
+  InvalidateCache();
+  ReloadKeys(0, true);
+}
+
+bool TAdsTable::CanModify() const {
+  return TDataSet::CanModify() && connection_ && connection_->IsConnected();
+}
+
+void TAdsTable::ReadSchema() {
+  columns_.clear();
+  Statement info(connection_->Handle(), "SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
+  info.Bind(SqlValue::OfText(StoredTableName()));
+  FieldDefs().Clear();
+  while (info.Step()) {
+    Column c;
+    c.Name = Utf8ToAnsi(reinterpret_cast<const char*>(sqlite3_column_text(info.Get(), 0)));
+    const unsigned char* decl = sqlite3_column_text(info.Get(), 1);
+    TypeFromDeclared(decl ? reinterpret_cast<const char*>(decl) : "", c.Type, c.Size);
+    FieldDefs().Add(c.Name, c.Type, c.Size, sqlite3_column_int(info.Get(), 2) != 0);
+    columns_.push_back(c);
+  }
+}
+
+void TAdsTable::ReadIndexDefs() {
+  AnsiString stored = StoredTableName();
+  TIndexDefs defs;
+  Statement list(connection_->Handle(),
+                 "SELECT name, \"unique\" FROM pragma_index_list(?) ORDER BY seq DESC");
+  list.Bind(SqlValue::OfText(stored));
+  while (list.Step()) {
+    AnsiString full = Utf8ToAnsi(reinterpret_cast<const char*>(sqlite3_column_text(list.Get(), 0)));
+    if (full.rfind("sqlite_autoindex_", 0) == 0) continue;
+    TIndexOptions options;
+    options.Unique = sqlite3_column_int(list.Get(), 1) != 0;
+    AnsiString fields;
+    Statement cols(connection_->Handle(),
+                   "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno");
+    cols.Bind(SqlValue::OfUtf8(AnsiToUtf8(full)));
+    while (cols.Step()) {
+      const unsigned char* n = sqlite3_column_text(cols.Get(), 0);
+      if (!n) continue;  // an expression: not an index the data set can use
+      if (!fields.empty()) fields += ";";
+      fields += Utf8ToAnsi(reinterpret_cast<const char*>(n));
+      if (sqlite3_column_int(cols.Get(), 1)) options.Descending = true;
+      const unsigned char* coll = sqlite3_column_text(cols.Get(), 2);
+      if (coll && SameText(reinterpret_cast<const char*>(coll), "ANSI_NOCASE"))
+        options.CaseInsensitive = true;
+    }
+    AnsiString prefix = stored + ".";
+    AnsiString name = SameText(full.substr(0, prefix.size()), prefix) ? full.substr(prefix.size()) : full;
+    if (!fields.empty() && defs.IndexOf(name) < 0) defs.Add(name, fields, options);
+  }
+  indexDefs_ = defs;
+}
+
+void TAdsTable::InternalInitFieldDefs() {
+  if (!connection_) throw EDatabaseError("Tabelle '" + tableName_ + "' hat keine Verbindung");
+  connection_->CheckConnected();
+  if (!Exists()) throw EDatabaseError("Tabelle '" + tableName_ + "' nicht gefunden");
+  ReadSchema();
+  ReadIndexDefs();
+  if (!indexName_.empty() && indexDefs_.IndexOf(indexName_) < 0) {
+    AnsiString missing = indexName_;
+    indexName_.clear();
+    throw EDatabaseError("Index '" + missing + "' nicht gefunden");
+  }
+}
+
+void TAdsTable::InternalOpen() {
+  AnsiString sql = "SELECT ";
+  for (size_t i = 0; i < columns_.size(); ++i) sql += (i ? ", " : "") + Quoted(columns_[i].Name);
+  sql += " FROM " + Quoted(StoredTableName()) + " WHERE rowid = ?";
+  readStmt_ = std::make_unique<Statement>(connection_->Handle(), sql);
+  InvalidateCache();
+  BuildKeys();
+}
+
+void TAdsTable::InternalClose() {
+  readStmt_.reset();
+  insertStmt_.reset();
+  updateStmt_.reset();
+  keys_.clear();
+  InvalidateCache();
+}
+
+void TAdsTable::InvalidateCache() const { cache_->rows.clear(); }
+
+// ---- Order and filter ---------------------------------------------------------------------------
+
+AnsiString TAdsTable::OrderClause() const {
+  const TIndexDef* def = indexName_.empty() ? nullptr : const_cast<TIndexDefs&>(indexDefs_).Find(indexName_);
+  if (!def) return " ORDER BY rowid";
+  AnsiString out = " ORDER BY ";
+  for (TField* f : KeyFields()) {
+    out += Quoted(f->FieldName());
+    if (IsTextColumn(f->DataType()))
+      out += def->Options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
+    if (def->Options.Descending) out += " DESC";
+    out += ", ";
+  }
+  return out + "rowid";
+}
+
+std::vector<TField*> TAdsTable::KeyFields() const {
+  const TIndexDef* def = indexName_.empty() ? nullptr : const_cast<TIndexDefs&>(indexDefs_).Find(indexName_);
+  if (!def) return {};
+  return GetFieldList(def->Fields);
+}
+
+// The SQL of a filter tree against the table's columns, its parameters appended to params.
+static AnsiString FilterToSql(const FilterNode& n, const TDataSet& table, const TIndexDefs& indexes,
+                              std::vector<SqlValue>& params) {
+  switch (n.kind) {
+    case FilterNode::And:
+    case FilterNode::Or: {
+      // One after the other: the parameters must follow the text's order.
+      AnsiString left = FilterToSql(*n.children[0], table, indexes, params);
+      AnsiString right = FilterToSql(*n.children[1], table, indexes, params);
+      return "(" + left + (n.kind == FilterNode::And ? " AND " : " OR ") + right + ")";
+    }
+    case FilterNode::Not:
+      return "(NOT " + FilterToSql(*n.children[0], table, indexes, params) + ")";
+    case FilterNode::Compare:
+      break;
+  }
+  TField* field = table.FindField(n.field);
+  if (!field) throw EFilterError("Ungültiger Filter: Feld '" + n.field + "' gibt es in der Tabelle nicht");
+  const AnsiString col = Quoted(field->FieldName());
+  const TFieldType type = field->DataType();
+  if (IsTextColumn(type)) {
+    AnsiString text = n.literal;
+    if (n.literalKind == FilterNode::Bool) text = n.literal == "1" ? "True" : "False";
+    if (n.op == "=" || n.op == "<>") {
+      params.push_back(SqlValue::OfText(text));
+      AnsiString sql = "glas_like(" + col + ", ?)";
+      if (n.op == "<>") return "(NOT " + sql + ")";
+      // A fixed beginning lets an index on the field narrow the search.
+      AnsiString prefix = text.substr(0, text.find_first_of("*?"));
+      for (int i = 0; i < indexes.Count() && !prefix.empty(); ++i) {
+        const TIndexDef& def = indexes.Items(i);
+        AnsiString first = def.Fields.substr(0, def.Fields.find(';'));
+        if (!SameText(first, field->FieldName())) continue;
+        const char* coll = def.Options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
+        SqlValue low, high;
+        PrefixRange(prefix, low, high);
+        params.push_back(low);
+        params.push_back(high);
+        return "(" + sql + " AND " + col + coll + " >= ? AND " + col + coll + " < ?)";
+      }
+      return sql;
+    }
+    params.push_back(SqlValue::OfText(text));
+    return "(IFNULL(" + col + ", '') COLLATE ANSI_NOCASE " + n.op + " ?)";
+  }
+  if (IsBlobFieldType(type))
+    throw EFilterError("Ungültiger Filter: nach Feld '" + field->FieldName() +
+                       "' kann nicht gefiltert werden");
+  long double v = 0;
+  bool ok = false;
+  const bool dateField = type == ftDate || type == ftDateTime || type == ftTime;
+  switch (n.literalKind) {
+    case FilterNode::Bool:
+      v = n.literal == "1" ? 1 : 0;
+      ok = true;
+      break;
+    case FilterNode::Number:
+      ok = ParseNumber(n.literal, v);
+      break;
+    case FilterNode::Date:
+    case FilterNode::Text: {
+      TFormatSettings german;
+      TDateTime d;
+      if (dateField && TryStrToDateTime(n.literal, d, german)) {
+        v = d;
+        ok = true;
+      } else if (type == ftBoolean) {
+        AnsiString t = UpperCase(Trim(n.literal));
+        ok = t == "TRUE" || t == "FALSE" || t == "1" || t == "0";
+        v = t == "TRUE" || t == "1";
+      } else {
+        ok = n.literalKind == FilterNode::Text && ParseNumber(n.literal, v);
+      }
+      break;
+    }
+  }
+  if (!ok)
+    throw EFilterError("Ungültiger Filter: '" + n.literal + "' ist kein Wert für Feld '" +
+                       field->FieldName() + "'");
+  if (type == ftCurrency)
+    params.push_back(SqlValue::OfInt(std::llround(v * kCurrencyScale)));
+  else if (IsIntegerColumn(type) && v == std::floor(v))
+    params.push_back(SqlValue::OfInt(static_cast<int64_t>(v)));
+  else
+    params.push_back(SqlValue::OfReal(static_cast<double>(v)));
+  return "(" + col + " " + n.op + " ?)";
+}
+
+void TAdsTable::BuildKeys() {
+  std::vector<SqlValue> params;
+  AnsiString sql = "SELECT rowid FROM " + Quoted(StoredTableName());
+  if (filtered_ && filterTree_) sql += " WHERE " + FilterToSql(*filterTree_, *this, indexDefs_, params);
+  sql += OrderClause();
+  Statement st(connection_->Handle(), sql);
+  st.BindAll(params);
+  std::vector<int64_t> keys;
+  keys.reserve(keys_.size());
+  while (st.Step()) keys.push_back(sqlite3_column_int64(st.Get(), 0));
+  keys_.swap(keys);
+}
+
+int TAdsTable::PositionOfRow(int64_t rowId) const {
+  auto it = std::find(keys_.begin(), keys_.end(), rowId);
+  return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin());
+}
+
+void TAdsTable::ReloadKeys(int64_t keepRowId, bool toFirst) {
+  BuildKeys();
+  int target = toFirst ? 0 : PositionOfRow(keepRowId);
+  if (target >= 0 && !keys_.empty()) MoveTo(target);
+  DataSetChangedExternally();
+}
+
+void TAdsTable::SetIndexName(const AnsiString& name) {
+  if (!name.empty() && (Active() || indexDefs_.Count() > 0) && indexDefs_.IndexOf(name) < 0)
+    throw EDatabaseError("Index '" + name + "' nicht gefunden");
+  if (!Active()) {
+    indexName_ = name;
+    return;
+  }
+  CheckBrowseMode();
+  int64_t current = RecNo() > 0 ? keys_[static_cast<size_t>(RecNo() - 1)] : 0;
+  AnsiString previous = indexName_;
+  indexName_ = name.empty() ? name : indexDefs_.Find(name)->Name;
+  try {
+    ReloadKeys(current, false);
+  } catch (...) {
+    indexName_ = previous;
+    throw;
+  }
+}
+
+AnsiString TAdsTable::IndexFieldNames() const {
+  const TIndexDef* def = indexName_.empty() ? nullptr : const_cast<TIndexDefs&>(indexDefs_).Find(indexName_);
+  return def ? def->Fields : AnsiString();
+}
+
+void TAdsTable::SetFilter(const AnsiString& v) {
+  std::shared_ptr<TAdsFilterNode> tree;
+  if (!Trim(v).empty()) tree = FilterParser(v).Parse();
+  if (Active() && tree) {
+    std::vector<SqlValue> unused;
+    FilterToSql(*tree, *this, indexDefs_, unused);  // names and values checked before anything changes
+  }
+  if (Active() && filtered_) CheckBrowseMode();
+  filter_ = v;
+  filterTree_ = tree;
+  if (Active() && filtered_) ReloadKeys(0, true);
+}
+
+void TAdsTable::SetFiltered(bool v) {
+  if (v == filtered_) return;
+  if (Active()) CheckBrowseMode();
+  filtered_ = v;
+  if (Active()) {
+    try {
+      ReloadKeys(0, true);
+    } catch (...) {
+      filtered_ = !v;
+      throw;
+    }
+  }
+}
+
+// ---- Records ---------------------------------------------------------------------------------------
+
+int TAdsTable::InternalRecordCount() const { return static_cast<int>(keys_.size()); }
+
+void TAdsTable::ReadRecord(int64_t rowId, TRecordBuffer& buffer) const {
+  auto cached = cache_->rows.find(rowId);
+  if (cached != cache_->rows.end()) {
+    buffer = cached->second;
+    return;
+  }
+  buffer.assign(columns_.size(), TFieldValue{});
+  readStmt_->Reset();
+  readStmt_->Bind(SqlValue::OfInt(rowId));
+  if (readStmt_->Step()) {
+    sqlite3_stmt* st = readStmt_->Get();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      int col = static_cast<int>(i);
+      int kind = sqlite3_column_type(st, col);
+      TFieldValue& v = buffer[i];
+      if (kind == SQLITE_NULL) continue;
+      v.Null = false;
+      TFieldType t = columns_[i].Type;
+      if (IsTextColumn(t)) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        v.Text = Utf8ToAnsi(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, col))));
+      } else if (IsByteColumn(t)) {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+        v.Text.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
+        v.Null = v.Text.empty();
+      } else if (t == ftCurrency) {
+        // Ten-thousandths as written; a real written by another tool is taken as the amount.
+        v.Number = kind == SQLITE_INTEGER
+                       ? static_cast<long double>(sqlite3_column_int64(st, col)) / kCurrencyScale
+                       : static_cast<long double>(sqlite3_column_double(st, col));
+      } else if (IsIntegerColumn(t)) {
+        v.Number = static_cast<long double>(sqlite3_column_int64(st, col));
+      } else {
+        v.Number = sqlite3_column_double(st, col);
+      }
+    }
+  }
+  readStmt_->Reset();
+  if (cache_->rows.size() >= 512) cache_->rows.clear();
+  cache_->rows.emplace(rowId, buffer);
+}
+
+void TAdsTable::InternalLoadRecord(int position, TRecordBuffer& buffer) const {
+  ReadRecord(keys_.at(static_cast<size_t>(position)), buffer);
+}
+
+namespace {
+
+SqlValue ValueToSql(TFieldType t, const TFieldValue& v) {
+  if (v.Null) return SqlValue{};
+  if (IsTextColumn(t)) return SqlValue::OfText(v.Text);
+  if (IsByteColumn(t)) {
+    SqlValue x;
+    x.kind = SqlValue::Bytes;
+    x.s = v.Text;
+    return x;
+  }
+  if (t == ftCurrency) return SqlValue::OfInt(std::llround(v.Number * kCurrencyScale));
+  if (IsIntegerColumn(t)) return SqlValue::OfInt(std::llround(v.Number));
+  return SqlValue::OfReal(static_cast<double>(v.Number));
+}
+
+}  // namespace
+
+int TAdsTable::InternalPost(const TRecordBuffer& buffer, int position, bool inserting) {
+  const AnsiString table = Quoted(StoredTableName());
+  TRecordBuffer values = buffer;
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].Type == ftAutoInc && values[i].Null && inserting) {
+      Statement next(connection_->Handle(),
+                     "SELECT IFNULL(MAX(" + Quoted(columns_[i].Name) + "), 0) + 1 FROM " + table);
+      next.Step();
+      values[i].Null = false;
+      values[i].Number = static_cast<long double>(sqlite3_column_int64(next.Get(), 0));
+    }
+  // Both statements are made once per opening.
+  std::unique_ptr<Statement>& stmt = inserting ? insertStmt_ : updateStmt_;
+  if (!stmt) {
+    AnsiString sql;
+    if (inserting) {
+      AnsiString names, marks;
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        names += (i ? ", " : "") + Quoted(columns_[i].Name);
+        marks += i ? ", ?" : "?";
+      }
+      sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    } else {
+      sql = "UPDATE " + table + " SET ";
+      for (size_t i = 0; i < columns_.size(); ++i) sql += (i ? ", " : "") + Quoted(columns_[i].Name) + " = ?";
+      sql += " WHERE rowid = ?";
+    }
+    stmt = std::make_unique<Statement>(connection_->Handle(), sql);
+  }
+  Statement& st = *stmt;
+  st.Reset();
+  for (size_t i = 0; i < columns_.size(); ++i) st.Bind(ValueToSql(columns_[i].Type, values[i]));
+  int64_t rowId = inserting ? 0 : keys_.at(static_cast<size_t>(position));
+  if (!inserting) st.Bind(SqlValue::OfInt(rowId));
+  try {
+    st.Step();
+  } catch (...) {
+    st.Reset();
+    throw;
+  }
+  st.Reset();
+  if (inserting) rowId = sqlite3_last_insert_rowid(connection_->Handle());
+  InvalidateCache();
+  // In stored order without a filter a new record goes to the end and an edited one stays.
+  if (indexName_.empty() && !(filtered_ && filterTree_)) {
+    if (inserting) keys_.push_back(rowId);
+    return inserting ? static_cast<int>(keys_.size()) - 1 : position;
+  }
+  BuildKeys();
+  int p = PositionOfRow(rowId);
+  if (p >= 0) return p;
+  // The record left the filter: the cursor stays near where it was.
+  return keys_.empty() ? 0 : std::clamp(position, 0, static_cast<int>(keys_.size()) - 1);
+}
+
+void TAdsTable::InternalDelete(int position) {
+  int64_t rowId = keys_.at(static_cast<size_t>(position));
+  Statement st(connection_->Handle(), "DELETE FROM " + Quoted(StoredTableName()) + " WHERE rowid = ?");
+  st.Bind(SqlValue::OfInt(rowId));
+  st.Step();
+  keys_.erase(keys_.begin() + position);
+  InvalidateCache();
+}
+
+TBookmark TAdsTable::InternalBookmark(int position) const { return keys_.at(static_cast<size_t>(position)); }
+
+int TAdsTable::InternalBookmarkPosition(TBookmark b) const { return PositionOfRow(b); }
+
+void TAdsTable::InternalRefresh() {
+  InvalidateCache();
+  BuildKeys();
+}
+
+// ---- Searching ----------------------------------------------------------------------------------
+
+int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vector<AnsiString>& values,
+                              TLocateOptions options) {
+  std::vector<SqlValue> params;
+  AnsiString where;
+  if (filtered_ && filterTree_) where = FilterToSql(*filterTree_, *this, indexDefs_, params);
+  auto add = [&where](const AnsiString& cond) { where += (where.empty() ? "" : " AND ") + cond; };
+  for (size_t i = 0; i < fields.size(); ++i) {
+    TField* f = fields[i];
+    const AnsiString col = Quoted(f->FieldName());
+    TFieldType t = f->DataType();
+    if (IsTextColumn(t)) {
+      add("glas_match(" + col + ", ?, ?)");
+      params.push_back(SqlValue::OfText(values[i]));
+      params.push_back(SqlValue::OfInt((options.CaseInsensitive ? 1 : 0) | (options.PartialKey ? 2 : 0)));
+      if (!values[i].empty()) {
+        // In the collation of an index that begins with the field (the current one first),
+        // so that SQLite seeks the range instead of reading every record.
+        AnsiString coll = " COLLATE ANSI";
+        const TIndexDef* current = indexName_.empty() ? nullptr : indexDefs_.Find(indexName_);
+        for (int k = -1; k < indexDefs_.Count(); ++k) {
+          const TIndexDef* def = k < 0 ? current : &indexDefs_.Items(k);
+          if (!def || !SameText(def->Fields.substr(0, def->Fields.find(';')), f->FieldName())) continue;
+          coll = def->Options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
+          break;
+        }
+        SqlValue low, high;
+        PrefixRange(values[i], low, high);
+        add(col + coll + " >= ? AND " + col + coll + " < ?");
+        params.push_back(low);
+        params.push_back(high);
+      }
+    } else if ((IsIntegerColumn(t)) && !options.PartialKey) {
+      TFieldValue v;
+      try {
+        v = f->ValueFromText(values[i]);
+      } catch (const std::exception&) {
+        return -1;  // no stored value reads as this text
+      }
+      if (v.Null) {
+        add(col + " IS NULL");
+      } else {
+        add(col + " = ?");
+        params.push_back(ValueToSql(t, v));
+      }
+    }
+    // Other fields are compared by their text forms below.
+  }
+  AnsiString sql = "SELECT rowid FROM " + Quoted(StoredTableName()) +
+                   (where.empty() ? "" : " WHERE " + where) + OrderClause();
+  Statement st(connection_->Handle(), sql);
+  st.BindAll(params);
+  TRecordBuffer record;
+  while (st.Step()) {
+    int64_t rowId = sqlite3_column_int64(st.Get(), 0);
+    ReadRecord(rowId, record);
+    bool all = true;
+    for (size_t i = 0; i < fields.size() && all; ++i)
+      all = ValueMatches(fields[i], record[fields[i]->Index()], values[i], options);
+    if (all) return PositionOfRow(rowId);
+  }
+  return -1;
+}
+
+int TAdsTable::SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const {
+  const TIndexDef* def = indexName_.empty() ? nullptr : const_cast<TIndexDefs&>(indexDefs_).Find(indexName_);
+  if (!def) throw EDatabaseError("Tabelle '" + tableName_ + "': kein Index aktiv");
+  std::vector<TField*> keyFields = KeyFields();
+  size_t n = std::min(values.size(), keyFields.size());
+  if (n == 0) throw EDatabaseError("Kein Schlüsselwert angegeben");
+  const char* coll = def->Options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
+  std::vector<SqlValue> params;
+  AnsiString where;
+  if (filtered_ && filterTree_) where = FilterToSql(*filterTree_, *this, indexDefs_, params);
+  // Column i as the index orders it, and the key value i for it.
+  auto column = [&](size_t i) {
+    AnsiString c = Quoted(keyFields[i]->FieldName());
+    return IsTextColumn(keyFields[i]->DataType()) ? c + coll : c;
+  };
+  std::vector<SqlValue> keys;
+  const bool textPrefix = prefix && IsTextColumn(keyFields[0]->DataType());
+  if (!textPrefix) {
+    try {
+      for (size_t i = 0; i < n; ++i)
+        keys.push_back(ValueToSql(keyFields[i]->DataType(), keyFields[i]->ValueFromText(values[i])));
+    } catch (const EConvertError&) {
+      if (prefix) return -1;  // a seek for a text that is no value of the field finds nothing
+      throw;
+    }
+  }
+  AnsiString cond;
+  if (prefix) {
+    // The first field begins with the key text, without regard to case.
+    if (textPrefix) {
+      cond = "glas_match(" + Quoted(keyFields[0]->FieldName()) + ", ?, 3)";
+      params.push_back(SqlValue::OfText(values[0]));
+      if (!values[0].empty()) {
+        SqlValue low, high;
+        PrefixRange(values[0], low, high);
+        cond += " AND " + column(0) + " >= ? AND " + column(0) + " < ?";
+        params.push_back(low);
+        params.push_back(high);
+      }
+    } else {
+      cond = column(0) + " IS ?";
+      params.push_back(keys[0]);
+    }
+  } else if (!nearest) {
+    for (size_t i = 0; i < n; ++i) {
+      cond += (i ? " AND " : "") + column(i) + " IS ?";
+      params.push_back(keys[i]);
+    }
+  } else {
+    // Not below the key in the index's order: a lexicographic comparison field by field.
+    const char* beyond = def->Options.Descending ? " < ?" : " > ?";
+    for (size_t i = 0; i <= n; ++i) {
+      AnsiString part;
+      for (size_t k = 0; k < i && k < n; ++k) {
+        part += (k ? " AND " : "") + column(k) + " IS ?";
+        params.push_back(keys[k]);
+      }
+      if (i < n) {
+        part += (part.empty() ? "" : " AND ") + column(i) + beyond;
+        params.push_back(keys[i]);
+      }
+      cond += (i ? " OR " : "") + ("(" + part + ")");
+    }
+  }
+  where += (where.empty() ? "" : " AND ") + ("(" + cond + ")");
+  Statement st(connection_->Handle(), "SELECT rowid FROM " + Quoted(StoredTableName()) + " WHERE " + where +
+                                          OrderClause() + " LIMIT 1");
+  st.BindAll(params);
+  if (!st.Step()) return -1;
+  return PositionOfRow(sqlite3_column_int64(st.Get(), 0));
+}
+
+bool TAdsTable::FindKey(const std::vector<AnsiString>& values) {
+  CheckBrowseMode();
+  int p = SeekPosition(values, false, false);
+  if (p < 0) return false;
+  MoveTo(p);
+  return true;
+}
+
+void TAdsTable::FindNearest(const std::vector<AnsiString>& values) {
+  CheckBrowseMode();
+  int p = SeekPosition(values, true, false);
+  if (p < 0)
+    Last();
+  else
+    MoveTo(p);
+}
+
+void TAdsTable::SetKey() {
+  CheckBrowseMode();
+  if (KeyFields().empty()) throw EDatabaseError("Tabelle '" + tableName_ + "': kein Index aktiv");
+  savedBuffer_ = EditBuffer();
+  EditBuffer().assign(static_cast<size_t>(FieldCount()), TFieldValue{});
+  SetState(dsSetKey);
+}
+
+namespace {
+
+// The key written since SetKey, as texts of the index fields up to the last one set.
+std::vector<AnsiString> KeyTexts(const std::vector<TField*>& fields, const TRecordBuffer& buffer) {
+  std::vector<AnsiString> out;
+  size_t last = 0;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!buffer[fields[i]->Index()].Null) last = i + 1;
+  for (size_t i = 0; i < last; ++i) out.push_back(fields[i]->TextOf(buffer[fields[i]->Index()]));
+  return out;
+}
+
+}  // namespace
+
+bool TAdsTable::GotoKey() {
+  if (State() != dsSetKey) throw EDatabaseError("GotoKey ohne SetKey");
+  std::vector<AnsiString> key = KeyTexts(KeyFields(), EditBuffer());
+  EditBuffer() = savedBuffer_;
+  SetState(dsBrowse);
+  if (key.empty()) return false;
+  return FindKey(key);
+}
+
+void TAdsTable::GotoNearest() {
+  if (State() != dsSetKey) throw EDatabaseError("GotoNearest ohne SetKey");
+  std::vector<AnsiString> key = KeyTexts(KeyFields(), EditBuffer());
+  EditBuffer() = savedBuffer_;
+  SetState(dsBrowse);
+  if (key.empty()) {
+    First();
+    return;
+  }
+  FindNearest(key);
+}
+
+bool TAdsTable::Seek(const AnsiString& key, TAdsSeekType type) {
+  CheckBrowseMode();
+  int p = SeekPosition({key}, false, true);
+  if (p >= 0) {
+    MoveTo(p);
+    return true;
+  }
+  if (type == stSoft) {
+    int q = SeekPosition({key}, true, false);
+    if (q < 0)
+      Last();
+    else
+      MoveTo(q);
+  }
+  return false;
+}

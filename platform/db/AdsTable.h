@@ -1,0 +1,205 @@
+// The suite's database tables: one SQLite database file in the database folder
+// ("ConnectPath"), each table of the suite a table in it under its name, each index an
+// SQLite index. The table is a data set of the platform's model; it holds only the row ids
+// of the records it shows, in the order of its current index and within its filter, and
+// reads each record when it is shown. Every value and every key reaches SQLite as a bound
+// parameter; identifiers are checked against the table's columns and quoted.
+//
+// Texts are Windows-1252 in memory and UTF-8 in the file, so that any SQLite tool reads the
+// database. Text columns carry the collation "ANSI", registered on every connection:
+// letters compare first without case and accents (Ä beside A, ß beside S), then by their
+// upper-case form, then byte by byte, so the order is total and stable. Indexes made
+// case-insensitive use "ANSI_NOCASE", which stops after the second level.
+// Currency values are stored as integers of ten-thousandths, exactly as the platform's
+// Currency type holds them; floats and dates as SQLite reals (doubles), the precision of the
+// file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/db/DB.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct TAdsFilterNode;
+
+// A filter text that does not parse or names no column of the table.
+GLAS_DECLARE_EXCEPTION(EFilterError, EDatabaseError);
+
+// Server types of a connection; only the local server exists here.
+using TAdsServerTypes = uint32_t;
+constexpr TAdsServerTypes stADS_LOCAL = 1;
+
+class TAdsConnection : public TComponent {
+ public:
+  explicit TAdsConnection(TComponent* owner);
+  ~TAdsConnection() override;
+  AnsiString ClassName() const override { return "TAdsConnection"; }
+
+  // The database folder; the database file "Datenbank.sqlite" lies in it.
+  const AnsiString& ConnectPath() const { return connectPath_; }
+  void SetConnectPath(const AnsiString& v);
+  TAdsServerTypes AdsServerTypes() const { return serverTypes_; }
+  void SetAdsServerTypes(TAdsServerTypes v) { serverTypes_ = v; }
+
+  // Opens the database file, creating it in an existing folder; AfterConnect runs before
+  // Connect returns. EDatabaseError when the folder does not exist or the file cannot be
+  // opened.
+  void Connect();
+  // Closes every table opened through the connection first.
+  void Disconnect();
+  bool IsConnected() const { return db_ != nullptr; }
+  void SetIsConnected(bool v) { v ? Connect() : Disconnect(); }
+  // Full name of the database file.
+  AnsiString DatabaseFile() const;
+
+  // Groups writes into one transaction (much faster for many records).
+  void BeginTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return inTransaction_; }
+
+  std::function<void(TObject*)> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+
+  // The open database, nullptr when not connected.
+  sqlite3* Handle() const { return db_; }
+  void CheckConnected() const;
+  // Runs a statement without result rows (no outside text may be part of it).
+  void Execute(const char* sql);
+
+ private:
+  friend class TAdsTable;
+  void Attach(class TAdsTable* t);
+  void Detach(class TAdsTable* t);
+  AnsiString connectPath_;
+  TAdsServerTypes serverTypes_ = stADS_LOCAL;
+  sqlite3* db_ = nullptr;
+  bool inTransaction_ = false;
+  std::vector<class TAdsTable*> tables_;
+};
+
+// The name of the database file in the database folder.
+extern const char* const AdsDatabaseFileName;
+
+// Registers the collations "ANSI" and "ANSI_NOCASE" and the functions the tables' queries
+// use on a database opened elsewhere (tools and benchmarks that query the file directly).
+void RegisterAdsSqlFunctions(sqlite3* db);
+// The kinds of seek on the current index.
+enum TAdsSeekType { stHard, stSoft };
+
+class TAdsTable : public TDataSet {
+ public:
+  explicit TAdsTable(TComponent* owner);
+  ~TAdsTable() override;
+  AnsiString ClassName() const override { return "TAdsTable"; }
+
+  TAdsConnection* AdsConnection() const { return connection_; }
+  void SetAdsConnection(TAdsConnection* c);
+  // The table's name; a file extension (".ADT") is not part of the SQLite table's name.
+  const AnsiString& TableName() const { return tableName_; }
+  void SetTableName(const AnsiString& v);
+  // The SQLite table that TableName names.
+  AnsiString StoredTableName() const;
+
+  // Whether the table exists in the database.
+  bool Exists() const;
+  // Makes the table from FieldDefs and IndexDefs (closed, connected). Text fields take
+  // their size, blob and memo fields none. EDatabaseError when it exists already.
+  void CreateTable();
+  void DeleteTable();
+  // Removes every record; the table stays open.
+  void EmptyTable();
+  // Makes an index on the stored table and adds it to IndexDefs.
+  void AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options = {});
+
+  TIndexDefs& IndexDefs() { return indexDefs_; }
+  TIndexDefs* PublishedIndexDefs() override { return &indexDefs_; }
+  bool HasIndexName() const override { return true; }
+  AnsiString GetIndexName() const override { return indexName_; }
+  void PutIndexName(const AnsiString& name) override { SetIndexName(name); }
+  // The current index: records are seen in its order; empty means the stored order. The
+  // current record stays current.
+  const AnsiString& IndexName() const { return indexName_; }
+  void SetIndexName(const AnsiString& name);
+  AnsiString IndexFieldNames() const;
+
+  // Filter expressions: comparisons FIELD op value with op one of = <> # != < <= > >=,
+  // joined by AND and OR (any letter case), NOT and parentheses. Values are numbers (with
+  // '.' or ',' as decimal point), texts in double or single quotes (a quote doubled inside),
+  // TRUE and FALSE, and dates as d.m.yyyy. Texts compare without regard to letter case;
+  // '*' in a text compared with '=' or '<>' stands for any run of characters and '?' for
+  // one. A text that does not parse, or a field that is not a column of the table, raises
+  // EFilterError and leaves the filter as it was.
+  const AnsiString& Filter() const { return filter_; }
+  void SetFilter(const AnsiString& v);
+  bool Filtered() const { return filtered_; }
+  void SetFiltered(bool v);
+
+  // Seeks a record whose first index fields equal values (text forms, compared as the
+  // index compares them) and makes it current; false and no move when none is found.
+  bool FindKey(const std::vector<AnsiString>& values);
+  // Makes current the first record whose key is not below values (the last when none).
+  void FindNearest(const std::vector<AnsiString>& values);
+  // Key buffer: SetKey clears it and lets the index fields be written, GotoKey and
+  // GotoNearest search for what was written.
+  void SetKey();
+  bool GotoKey();
+  void GotoNearest();
+  // Seeks the key as text on the first field of the current index: a text key matches
+  // the beginning of the field without regard to case. A hard seek that finds nothing
+  // leaves the cursor where it was; a soft one goes to the next higher key (the end when
+  // there is none). Answers whether a match was found.
+  bool Seek(const AnsiString& key, TAdsSeekType type);
+
+  bool CanModify() const override;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  int InternalRecordCount() const override;
+  void InternalLoadRecord(int position, TRecordBuffer& buffer) const override;
+  int InternalPost(const TRecordBuffer& buffer, int position, bool inserting) override;
+  void InternalDelete(int position) override;
+  TBookmark InternalBookmark(int position) const override;
+  int InternalBookmarkPosition(TBookmark b) const override;
+  void InternalRefresh() override;
+  int InternalLocate(const std::vector<TField*>& fields, const std::vector<AnsiString>& values,
+                     TLocateOptions options) override;
+
+ private:
+  friend class TAdsConnection;
+  struct Column;
+  class Statement;
+  struct Cache;
+
+  void CheckClosed(const char* what) const;
+  void ReadSchema();
+  void ReadIndexDefs();
+  // Reads the row ids of the records seen: within the filter, in the current order.
+  void BuildKeys();
+  void ReloadKeys(int64_t keepRowId, bool toFirst);
+  int PositionOfRow(int64_t rowId) const;
+  AnsiString OrderClause() const;
+  int SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const;
+  std::vector<TField*> KeyFields() const;
+  void ReadRecord(int64_t rowId, TRecordBuffer& buffer) const;
+  void InvalidateCache() const;
+
+  TAdsConnection* connection_ = nullptr;
+  AnsiString tableName_;
+  TIndexDefs indexDefs_;
+  AnsiString indexName_;
+  AnsiString filter_;
+  bool filtered_ = false;
+  std::shared_ptr<TAdsFilterNode> filterTree_;
+  std::vector<Column> columns_;
+  // Row ids of the records seen, in the current order.
+  std::vector<int64_t> keys_;
+  std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
+  std::unique_ptr<Cache> cache_;
+  TRecordBuffer keyBuffer_;
+  TRecordBuffer savedBuffer_;
+};

@@ -1,0 +1,581 @@
+// The database tables on real SQLite files in a temporary folder: order of the indexes,
+// navigation, filters (every form the system writes, and bad ones), locate, bookmarks, key
+// seeks, posting, blob fields and what lands in the file.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/IniTestSupport.h"
+#include "platform/db/AdsTable.h"
+
+namespace {
+
+using initest::TempFolder;
+
+struct Article {
+  const char* artn;
+  const char* bzk;
+  const char* vkeu;  // text form, German decimal comma
+  int grup;
+  double bst;
+  const char* mem;
+  bool aktiv;
+  const char* datum;
+};
+
+// Stored order (row ids 1..9).
+const Article kArticles[] = {
+    {"A-1", "Floatglas 4 mm", "12,5", 1, 7.7, "Klar, Kante gesäumt", true, "17.12.2026"},
+    {"A-2", "floatglas 6 mm", "18,75", 1, 6.3, "", true, "01.02.2025"},
+    {"A-3", "Ätzglas satiniert 6 mm", "48", 2, 0, "Ätzung einseitig", false, "17.12.2026"},
+    {"A-4", "Antikglas 4 mm", "33,1234", 2, 12, "", true, ""},
+    {"A-5", "VSG 8 mm", "95", 3, 3, "Verbund mit Folie", true, "05.05.2024"},
+    {"A-6", "Spiegel 4 mm", "27", 3, 0, "Kante poliert", false, ""},
+    {"A-7", "Straße Schild", "5", 4, 1, "", true, ""},
+    {"A-8", "Schleifen Kante pro m", "4,2", 5, 100, "", true, ""},
+    {"A-9", "Zubehör Halter", "9,99", 5, 20, "", false, ""},
+};
+
+class AdsTableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    conn.SetConnectPath(folder.Root().string());
+    conn.Connect();
+    MakeArticles();
+    t.SetAdsConnection(&conn);
+    t.SetTableName("Artikelmain.ADT");
+    t.Open();
+  }
+
+  void MakeArticles() {
+    TAdsTable maker(nullptr);
+    maker.SetAdsConnection(&conn);
+    maker.SetTableName("Artikelmain.ADT");
+    maker.FieldDefs().Add("ID", ftAutoInc);
+    maker.FieldDefs().Add("ARTN", ftString, 20);
+    maker.FieldDefs().Add("BZK", ftString, 40);
+    maker.FieldDefs().Add("VKEU", ftCurrency);
+    maker.FieldDefs().Add("GRUP", ftInteger);
+    maker.FieldDefs().Add("BST", ftFloat);
+    maker.FieldDefs().Add("MEM", ftMemo);
+    maker.FieldDefs().Add("AKTIV", ftBoolean);
+    maker.FieldDefs().Add("DATUM", ftDate);
+    maker.FieldDefs().Add("BILD", ftBlob);
+    maker.IndexDefs().Add("ARTN", "ARTN", TIndexOptions{false, true, false, false, false});
+    maker.IndexDefs().Add("BZK", "BZK", TIndexOptions{false, false, false, true, false});
+    maker.IndexDefs().Add("GRUPBZK", "GRUP;BZK", TIndexOptions{false, false, false, true, false});
+    maker.IndexDefs().Add("VKEU_AB", "VKEU", TIndexOptions{false, false, true, false, false});
+    maker.CreateTable();
+    maker.Open();
+    for (const Article& a : kArticles) {
+      maker.Append();
+      maker.FieldByName("ARTN")->SetAsString(a.artn);
+      maker.FieldByName("BZK")->SetAsString(a.bzk);
+      maker.FieldByName("VKEU")->SetAsString(a.vkeu);
+      maker.FieldByName("GRUP")->SetAsInteger(a.grup);
+      maker.FieldByName("BST")->SetAsFloat(a.bst);
+      if (*a.mem) maker.FieldByName("MEM")->SetAsString(a.mem);
+      maker.FieldByName("AKTIV")->SetAsBoolean(a.aktiv);
+      if (*a.datum) maker.FieldByName("DATUM")->SetAsString(a.datum);
+      maker.Post();
+    }
+  }
+
+  // ARTN of every record seen, in order; the cursor comes back.
+  AnsiString Seen() {
+    AnsiString out;
+    TBookmark b = t.GetBookmark();
+    for (t.First(); !t.Eof(); t.Next()) out += (out.empty() ? "" : " ") + t.FieldByName("ARTN")->AsString();
+    if (b && t.BookmarkValid(b)) t.GotoBookmark(b);
+    return out;
+  }
+  AnsiString Current() { return t.FieldByName("ARTN")->AsString(); }
+
+  TempFolder folder;
+  TAdsConnection conn{nullptr};
+  TAdsTable t{nullptr};
+};
+
+TEST_F(AdsTableTest, SchemaAndIndexesComeBackFromTheFile) {
+  ASSERT_EQ(t.FieldCount(), 10);
+  EXPECT_EQ(t.FieldByName("ID")->DataType(), ftAutoInc);
+  EXPECT_EQ(t.FieldByName("ARTN")->DataType(), ftString);
+  EXPECT_EQ(t.FieldByName("ARTN")->Size(), 20);
+  EXPECT_EQ(t.FieldByName("VKEU")->DataType(), ftCurrency);
+  EXPECT_EQ(t.FieldByName("MEM")->DataType(), ftMemo);
+  EXPECT_EQ(t.FieldByName("AKTIV")->DataType(), ftBoolean);
+  EXPECT_EQ(t.FieldByName("DATUM")->DataType(), ftDate);
+  EXPECT_EQ(t.FieldByName("BILD")->DataType(), ftBlob);
+  ASSERT_EQ(t.IndexDefs().Count(), 4);
+  TIndexDef* grup = t.IndexDefs().Find("GRUPBZK");
+  ASSERT_NE(grup, nullptr);
+  EXPECT_EQ(grup->Fields, "GRUP;BZK");
+  EXPECT_TRUE(grup->Options.CaseInsensitive);
+  EXPECT_TRUE(t.IndexDefs().Find("ARTN")->Options.Unique);
+  EXPECT_TRUE(t.IndexDefs().Find("VKEU_AB")->Options.Descending);
+  EXPECT_EQ(t.StoredTableName(), "Artikelmain");
+  EXPECT_EQ(t.PublishedIndexDefs(), &t.IndexDefs());
+}
+
+TEST_F(AdsTableTest, IndexesOrderTheRecordsAndKeepTheCurrentOne) {
+  struct Case {
+    const char* index;
+    const char* order;
+  } cases[] = {
+      {"", "A-1 A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9"},
+      // Letters first without case and accents: Ä beside A, ß beside s.
+      {"BZK", "A-4 A-3 A-1 A-2 A-8 A-6 A-7 A-5 A-9"},
+      {"GRUPBZK", "A-1 A-2 A-4 A-3 A-6 A-5 A-7 A-8 A-9"},
+      {"VKEU_AB", "A-5 A-3 A-4 A-6 A-2 A-1 A-9 A-7 A-8"},
+      {"ARTN", "A-1 A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9"},
+  };
+  for (const Case& c : cases) {
+    t.Locate("ARTN", "A-6");
+    t.SetIndexName(c.index);
+    EXPECT_EQ(Current(), "A-6") << c.index;
+    EXPECT_EQ(Seen(), c.order) << c.index;
+    EXPECT_EQ(t.GetIndexName(), c.index);
+  }
+  EXPECT_THROW(t.SetIndexName("GIBTESNICHT"), EDatabaseError);
+  EXPECT_EQ(t.IndexName(), "ARTN");
+}
+
+TEST_F(AdsTableTest, NavigationOverTheIndexOrder) {
+  t.SetIndexName("BZK");
+  t.First();
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(Current(), "A-4");
+  EXPECT_EQ(t.MoveBy(3), 3);
+  EXPECT_EQ(Current(), "A-2");
+  EXPECT_EQ(t.RecNo(), 4);
+  EXPECT_EQ(t.MoveBy(10), 5);
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(Current(), "A-9");
+  t.Prior();
+  EXPECT_EQ(Current(), "A-5");
+  EXPECT_FALSE(t.Eof());
+  t.SetRecNo(2);
+  EXPECT_EQ(Current(), "A-3");
+  t.Last();
+  EXPECT_EQ(t.RecNo(), 9);
+  EXPECT_EQ(t.RecordCount(), 9);
+}
+
+TEST_F(AdsTableTest, FilterFormsSelectTheRightRecords) {
+  struct Case {
+    const char* filter;
+    const char* seen;
+  } cases[] = {
+      {"GRUP=2", "A-3 A-4"},
+      {"grup = 5", "A-8 A-9"},
+      {"BZK=\"float*\"", "A-1 A-2"},
+      {"BZK=\"ÄTZ*\"", "A-3"},
+      {"BZK=\"*4 mm\"", "A-1 A-4 A-6"},
+      {"BZK=\"floatglas 4 mm\"", "A-1"},
+      {"BZK='Spiegel ? mm'", "A-6"},
+      {"BZK=\"float\"", ""},
+      {"VKEU>10 and VKEU<50", "A-1 A-2 A-3 A-4 A-6"},
+      {"VKEU>=12.5 AND VKEU<=18,75", "A-1 A-2"},
+      {"BST>6 and BST<8", "A-1 A-2"},
+      {"ID=1 OR ID=3 OR ID=9", "A-1 A-3 A-9"},
+      {"AKTIV=TRUE and GRUP<>1", "A-4 A-5 A-7 A-8"},
+      {"AKTIV=0", "A-3 A-6 A-9"},
+      {"NOT (GRUP=1 OR GRUP=5)", "A-3 A-4 A-5 A-6 A-7"},
+      {"(GRUP=1 OR GRUP=3) AND BST>=5", "A-1 A-2"},
+      {"GRUP#3 and GRUP!=1 and GRUP<>5", "A-3 A-4 A-7"},
+      {"DATUM=17.12.2026", "A-1 A-3"},
+      {"MEM=\"*kante*\"", "A-1 A-6"},
+      {"ARTN<>\"A-1\" AND ARTN<\"A-4\"", "A-2 A-3"},
+      {"BZK>\"s\"", "A-5 A-6 A-7 A-8 A-9"},
+      {"VKEU=33.1234", "A-4"},
+      {"GRUP=\"3\"", "A-5 A-6"},
+      {"BZK=\"\"", ""},
+  };
+  for (const Case& c : cases) {
+    t.SetFilter(c.filter);
+    t.SetFiltered(true);
+    EXPECT_EQ(Seen(), c.seen) << c.filter;
+    EXPECT_EQ(t.RecordCount(),
+              c.seen[0] ? static_cast<int>(std::count(c.seen, c.seen + std::strlen(c.seen), ' ')) + 1 : 0)
+        << c.filter;
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 9) << c.filter;
+  }
+}
+
+TEST_F(AdsTableTest, AFilterFollowsTheCurrentIndexAndStartsAtTheFirstRecord) {
+  t.SetIndexName("BZK");
+  t.Last();
+  t.SetFilter("GRUP=1 OR GRUP=2");
+  t.SetFiltered(true);
+  EXPECT_EQ(Current(), "A-4");
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(Seen(), "A-4 A-3 A-1 A-2");
+  // Changing the text while filtered applies it at once.
+  t.SetFilter("GRUP=3");
+  EXPECT_EQ(Seen(), "A-6 A-5");
+  t.SetFilter("");
+  EXPECT_EQ(t.RecordCount(), 9);
+}
+
+TEST_F(AdsTableTest, BadFiltersRaiseAndLeaveTheFilterAsItWas) {
+  t.SetFilter("GRUP=1");
+  t.SetFiltered(true);
+  const char* bad[] = {
+      "GRUP=",          // no value (a Boolean search for a text that is none)
+      "GRUP",           // no operator
+      "=5",             // no field
+      "3",              // a bare value
+      "NOFIELD=1",      // not a column
+      "GRUP=abc",       // a word is no value
+      "GRUP=\"abc\"",   // a text that is no number for a number field
+      "BZK=\"open",     // unclosed text
+      "(GRUP=1",        // unclosed parenthesis
+      "GRUP=1 AND",     // dangling operator
+      "GRUP=1 GRUP=2",  // missing operator between comparisons
+      "BILD=1",         // blobs cannot be compared
+      "DATUM=32.13.2026",
+      "GRUP=1; DROP TABLE Artikelmain",
+      "VKEU>1.2.3.4",
+  };
+  for (const char* f : bad) {
+    EXPECT_THROW(t.SetFilter(f), EFilterError) << f;
+    EXPECT_EQ(t.Filter(), "GRUP=1") << f;
+    EXPECT_EQ(Seen(), "A-1 A-2") << f;
+  }
+  // The error names the text.
+  try {
+    t.SetFilter("NOFIELD=1");
+    FAIL();
+  } catch (const EFilterError& e) {
+    EXPECT_NE(std::string(e.what()).find("NOFIELD"), std::string::npos);
+  }
+  // Closed, the text is checked for its form and the names when the table opens.
+  t.Close();
+  EXPECT_THROW(t.SetFilter("GRUP="), EFilterError);
+  t.SetFilter("NOFIELD=1");
+  EXPECT_THROW(t.Open(), EFilterError);
+  t.SetFilter("");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 9);
+}
+
+TEST_F(AdsTableTest, ValuesOutsideTheFilterAreNeverSplicedIntoSql) {
+  // A text holding quotes and SQL stays a value.
+  t.SetFilter("BZK=\"x' OR 1=1 --\" OR BZK='a\" OR \"1\"=\"1'");
+  t.SetFiltered(true);
+  EXPECT_EQ(t.RecordCount(), 0);
+  EXPECT_TRUE(t.Locate("BZK", "'; DELETE FROM Artikelmain; --", loNone) == false);
+  t.SetFiltered(false);
+  EXPECT_EQ(t.RecordCount(), 9);
+}
+
+TEST_F(AdsTableTest, LocateFindsTheFirstMatchInTheCurrentOrder) {
+  struct Case {
+    const char* index;
+    const char* fields;
+    std::vector<AnsiString> values;
+    TLocateOptions options;
+    const char* found;  // empty: not found, the cursor stays
+  } cases[] = {
+      {"", "ARTN", {"A-5"}, loNone, "A-5"},
+      {"", "BZK", {"floatglas 4 mm"}, loNone, ""},
+      {"", "BZK", {"floatglas 4 mm"}, loCaseInsensitive, "A-1"},
+      {"", "BZK", {"FLOAT"}, loCaseInsensitivePartial, "A-1"},
+      {"BZK", "BZK", {"FLOAT"}, loCaseInsensitivePartial, "A-1"},
+      {"", "BZK", {"float"}, loPartialKey, "A-2"},
+      {"", "BZK", {"ätz"}, loCaseInsensitivePartial, "A-3"},
+      {"", "BZK", {"atz"}, loCaseInsensitivePartial, ""},
+      {"", "BZK", {"Stra"}, loPartialKey, "A-7"},
+      {"VKEU_AB", "BZK", {"s"}, loCaseInsensitivePartial, "A-6"},
+      {"", "GRUP", {"3"}, loNone, "A-5"},
+      {"VKEU_AB", "GRUP", {"1"}, loNone, "A-2"},
+      {"", "GRUP", {"x"}, loNone, ""},
+      {"", "GRUP;AKTIV", {"3", "False"}, loNone, "A-6"},
+      {"", "VKEU", {"9,99"}, loNone, "A-9"},
+      {"", "DATUM", {"05.05.2024"}, loNone, "A-5"},
+      {"", "MEM", {"kante p"}, loCaseInsensitivePartial, "A-6"},
+  };
+  for (const Case& c : cases) {
+    t.SetIndexName(c.index);
+    t.Locate("ARTN", "A-8");
+    bool ok = t.Locate(c.fields, c.values, c.options);
+    EXPECT_EQ(ok, *c.found != 0) << c.fields << " " << c.values[0];
+    EXPECT_EQ(Current(), *c.found ? c.found : "A-8") << c.fields << " " << c.values[0];
+  }
+  // Within the filter only.
+  t.SetIndexName("");
+  t.SetFilter("GRUP=2");
+  t.SetFiltered(true);
+  EXPECT_FALSE(t.Locate("ARTN", "A-1"));
+  EXPECT_TRUE(t.Locate("BZK", "ant", loCaseInsensitivePartial));
+  EXPECT_EQ(Current(), "A-4");
+  EXPECT_EQ(t.Lookup("ARTN", {"A-3"}, "BZK;GRUP"), (std::vector<AnsiString>{"Ätzglas satiniert 6 mm", "2"}));
+}
+
+TEST_F(AdsTableTest, BookmarksNameRecordsAcrossOrderAndFilterChanges) {
+  t.Locate("ARTN", "A-3");
+  TBookmark a3 = t.GetBookmark();
+  t.Locate("ARTN", "A-4");
+  TBookmark a4 = t.GetBookmark();
+  t.Locate("ARTN", "A-7");
+  TBookmark a7 = t.GetBookmark();
+  struct Case {
+    const char* index;
+    int a3a4, a4a7;
+  } cases[] = {{"", -1, -1}, {"BZK", 1, -1}, {"VKEU_AB", -1, -1}, {"GRUPBZK", 1, -1}};
+  for (const Case& c : cases) {
+    t.SetIndexName(c.index);
+    EXPECT_EQ(t.CompareBookmarks(a3, a4), c.a3a4) << c.index;
+    EXPECT_EQ(t.CompareBookmarks(a4, a3), -c.a3a4) << c.index;
+    EXPECT_EQ(t.CompareBookmarks(a4, a7), c.a4a7) << c.index;
+    EXPECT_EQ(t.CompareBookmarks(a7, a7), 0) << c.index;
+  }
+  t.SetIndexName("VKEU_AB");
+  t.GotoBookmark(a7);
+  EXPECT_EQ(Current(), "A-7");
+  t.SetFilter("GRUP=2");
+  t.SetFiltered(true);
+  EXPECT_TRUE(t.BookmarkValid(a3));
+  EXPECT_FALSE(t.BookmarkValid(a7));
+  EXPECT_THROW(t.GotoBookmark(a7), EDatabaseError);
+  t.SetFiltered(false);
+  t.GotoBookmark(a7);
+  EXPECT_EQ(Current(), "A-7");
+  t.Delete();
+  EXPECT_FALSE(t.BookmarkValid(a7));
+  EXPECT_FALSE(t.BookmarkValid(0));
+}
+
+TEST_F(AdsTableTest, KeySeeksOnTheCurrentIndex) {
+  EXPECT_THROW(t.FindKey({"A-1"}), EDatabaseError);  // no index
+  t.SetIndexName("ARTN");
+  EXPECT_TRUE(t.FindKey({"A-6"}));
+  EXPECT_EQ(Current(), "A-6");
+  EXPECT_FALSE(t.FindKey({"A-66"}));
+  EXPECT_EQ(Current(), "A-6");
+  t.FindNearest({"A-55"});
+  EXPECT_EQ(Current(), "A-6");
+  t.FindNearest({"B"});
+  EXPECT_EQ(Current(), "A-9");
+
+  t.SetIndexName("GRUPBZK");
+  EXPECT_TRUE(t.FindKey({"3", "spiegel 4 mm"}));  // the index ignores case
+  EXPECT_EQ(Current(), "A-6");
+  EXPECT_TRUE(t.FindKey({"2"}));
+  EXPECT_EQ(Current(), "A-4");
+  t.FindNearest({"3", "T"});
+  EXPECT_EQ(Current(), "A-5");
+
+  t.SetKey();
+  EXPECT_EQ(t.State(), dsSetKey);
+  t.FieldByName("GRUP")->SetAsInteger(5);
+  t.FieldByName("BZK")->SetAsString("zubehör halter");
+  EXPECT_TRUE(t.GotoKey());
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_EQ(Current(), "A-9");
+  t.SetKey();
+  t.FieldByName("GRUP")->SetAsInteger(4);
+  t.GotoNearest();
+  EXPECT_EQ(Current(), "A-7");
+  t.SetKey();
+  t.FieldByName("GRUP")->SetAsInteger(7);
+  EXPECT_FALSE(t.GotoKey());
+  EXPECT_EQ(Current(), "A-7");
+
+  struct SeekCase {
+    const char* index;
+    const char* key;
+    TAdsSeekType type;
+    bool found;
+    const char* current;
+  } seeks[] = {
+      {"BZK", "flo", stHard, true, "A-1"},   {"BZK", "SPIE", stHard, true, "A-6"},
+      {"BZK", "Ätz", stHard, true, "A-3"},   {"BZK", "sz", stHard, false, "A-7"},
+      {"BZK", "sz", stSoft, false, "A-5"},   {"BZK", "zz", stSoft, false, "A-9"},
+      {"GRUPBZK", "4", stHard, true, "A-7"}, {"GRUPBZK", "x", stHard, false, "A-7"},
+  };
+  for (const SeekCase& s : seeks) {
+    t.SetIndexName(s.index);
+    t.Locate("ARTN", "A-7");
+    EXPECT_EQ(t.Seek(s.key, s.type), s.found) << s.key;
+    EXPECT_EQ(Current(), s.current) << s.key;
+  }
+}
+
+TEST_F(AdsTableTest, PostingWritesThroughAndSurvivesAnotherConnection) {
+  t.SetIndexName("BZK");
+  t.Append();
+  t.FieldByName("ARTN")->SetAsString("N-1");
+  t.FieldByName("BZK")->SetAsString("Glas mit \"Zeichen\" ' und €");
+  t.FieldByName("VKEU")->SetAsString("0,0001");
+  t.FieldByName("GRUP")->SetAsInteger(2);
+  t.FieldByName("MEM")->SetAsString("Zeile 1\r\nZeile 2 Maße");
+  t.Post();
+  // The new record is current at its place in the index.
+  EXPECT_EQ(Current(), "N-1");
+  EXPECT_EQ(t.RecNo(), 5);
+  EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 10);
+
+  t.Locate("ARTN", "A-1");
+  t.Edit();
+  t.FieldByName("BZK")->SetAsString("Zylinderglas");
+  t.FieldByName("VKEU")->SetAsFloat(1234567.8912L);
+  t.Post();
+  EXPECT_EQ(Current(), "A-1");
+  EXPECT_EQ(t.RecNo(), 10);
+
+  t.Locate("ARTN", "A-2");
+  t.Delete();
+  EXPECT_EQ(t.RecordCount(), 9);
+
+  // A duplicate in the unique index is refused.
+  t.Append();
+  t.FieldByName("ARTN")->SetAsString("A-3");
+  EXPECT_THROW(t.Post(), EDatabaseError);
+  t.Cancel();
+
+  TAdsConnection other(nullptr);
+  other.SetConnectPath(folder.Root().string());
+  other.Connect();
+  TAdsTable u(nullptr);
+  u.SetAdsConnection(&other);
+  u.SetTableName("ARTIKELMAIN");
+  u.Open();
+  EXPECT_EQ(u.RecordCount(), 9);
+  ASSERT_TRUE(u.Locate("ARTN", "N-1"));
+  EXPECT_EQ(u.FieldByName("BZK")->AsString(), "Glas mit \"Zeichen\" ' und €");
+  EXPECT_EQ(u.FieldByName("VKEU")->AsFloat(), 0.0001L);
+  EXPECT_EQ(u.FieldByName("MEM")->AsString(), "Zeile 1\r\nZeile 2 Maße");
+  EXPECT_TRUE(u.FieldByName("DATUM")->IsNull());
+  ASSERT_TRUE(u.Locate("ARTN", "A-1"));
+  EXPECT_EQ(u.FieldByName("BZK")->AsString(), "Zylinderglas");
+  EXPECT_EQ(u.FieldByName("VKEU")->AsFloat(), 1234567.8912L);
+  EXPECT_EQ(u.FieldByName("VKEU")->AsString(), "1234567,8912");
+  EXPECT_FALSE(u.Locate("ARTN", "A-2"));
+}
+
+TEST_F(AdsTableTest, ARecordPostedOutsideTheFilterLeavesTheView) {
+  t.SetFilter("GRUP=1");
+  t.SetFiltered(true);
+  t.Append();
+  t.FieldByName("ARTN")->SetAsString("N-2");
+  t.FieldByName("GRUP")->SetAsInteger(1);
+  t.Post();
+  EXPECT_EQ(Seen(), "A-1 A-2 N-2");
+  t.Locate("ARTN", "A-2");
+  t.Edit();
+  t.FieldByName("GRUP")->SetAsInteger(9);
+  t.Post();
+  EXPECT_EQ(Seen(), "A-1 N-2");
+  EXPECT_EQ(t.RecordCount(), 2);
+  t.SetFiltered(false);
+  EXPECT_EQ(t.RecordCount(), 10);
+}
+
+TEST_F(AdsTableTest, BlobFieldsKeepEveryByte) {
+  AnsiString bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += bytes;
+  t.Locate("ARTN", "A-4");
+  t.Edit();
+  {
+    std::unique_ptr<TStream> w = t.CreateBlobStream(t.FieldByName("BILD"), bmWrite);
+    w->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  }
+  // A memo with every byte of the code page, NUL included.
+  AnsiString memo = bytes.substr(0, 256);
+  t.FieldByName("MEM")->SetAsString(memo);
+  t.Post();
+  t.Refresh();
+  ASSERT_TRUE(t.Locate("ARTN", "A-4"));
+  std::unique_ptr<TStream> r = t.CreateBlobStream(t.FieldByName("BILD"), bmRead);
+  AnsiString back(static_cast<size_t>(r->Size()), '\0');
+  r->ReadBuffer(back.data(), static_cast<Integer>(back.size()));
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(t.FieldByName("MEM")->AsString(), memo);
+  EXPECT_THROW(t.CreateBlobStream(t.FieldByName("BILD"), bmWrite), EDatabaseError);  // not editing
+  t.Edit();
+  t.CreateBlobStream(t.FieldByName("BILD"), bmWrite).reset();
+  t.Post();
+  EXPECT_TRUE(t.FieldByName("BILD")->IsNull());
+}
+
+TEST_F(AdsTableTest, TextsAreUtf8InTheFileAndCurrencyIsExact) {
+  t.Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(AnsiToUtf8(conn.DatabaseFile()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(
+                db, "SELECT BZK, VKEU, typeof(VKEU) FROM Artikelmain WHERE rowid IN (3, 4) ORDER BY rowid",
+                -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "\xC3\x84tzglas satiniert 6 mm");
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(st, 1), 331234);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), "integer");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST_F(AdsTableTest, EmptyAndEmptyTableBehave) {
+  t.SetFilter("GRUP=99");
+  t.SetFiltered(true);
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_TRUE(t.Eof());
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(t.RecNo(), 0);
+  EXPECT_FALSE(t.Locate("ARTN", "A-1"));
+  t.SetFiltered(false);
+  t.EmptyTable();
+  EXPECT_EQ(t.RecordCount(), 0);
+  t.Close();
+  t.Open();
+  EXPECT_TRUE(t.IsEmpty());
+}
+
+TEST(AdsConnection, ConnectRunsAfterConnectAndChecksItsFolder) {
+  TempFolder folder;
+  TAdsConnection c(nullptr);
+  int calls = 0;
+  bool connectedInEvent = false;
+  c.AfterConnect = [&](TObject*) {
+    ++calls;
+    connectedInEvent = c.IsConnected();
+  };
+  EXPECT_THROW(c.Connect(), EDatabaseError);  // no folder given
+  c.SetConnectPath((folder.Path("fehlt") / "nicht da").string());
+  EXPECT_THROW(c.Connect(), EDatabaseError);
+  EXPECT_EQ(calls, 0);
+  c.SetConnectPath(folder.Root().string());
+  c.Connect();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(connectedInEvent);
+  EXPECT_THROW(c.SetConnectPath("x"), EDatabaseError);
+
+  TAdsTable missing(nullptr);
+  missing.SetAdsConnection(&c);
+  missing.SetTableName("Setup");
+  EXPECT_FALSE(missing.Exists());
+  EXPECT_THROW(missing.Open(), EDatabaseError);
+  missing.FieldDefs().Add("IDENT", ftInteger);
+  missing.FieldDefs().Add("Bad Name", ftInteger);
+  EXPECT_THROW(missing.CreateTable(), EDatabaseError);
+  EXPECT_FALSE(missing.Exists());
+
+  TAdsTable setup(nullptr);
+  setup.SetAdsConnection(&c);
+  setup.SetTableName("Setup");
+  setup.FieldDefs().Add("IDENT", ftInteger);
+  setup.CreateTable();
+  setup.Open();
+  c.Disconnect();
+  EXPECT_FALSE(setup.Active());
+  EXPECT_THROW(setup.Open(), EDatabaseError);
+}
+
+}  // namespace
