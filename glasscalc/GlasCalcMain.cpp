@@ -2,6 +2,7 @@
 // the module's address and the preferred monitor.
 #include <windows.h>
 
+#include "core/FastIniFile.h"
 #include "core/UFileTools.h"
 #include "core/UUserMode.h"
 #include "glasscalc/UCalcModuleForm.h"
@@ -22,6 +23,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   forms::Initialize();
   extctrls::Initialize();
   UFileTools::Initialize();
+  // Settings that could not be written when their file object was freed are shown like
+  // every other error instead of being lost without a word.
+  SetIniSaveFailureHandler([](const AnsiString&, const AnsiString& message) {
+    try {
+      throw EFCreateError(message);
+    } catch (...) {
+      if (Application) Application->HandleException(Application);
+    }
+  });
   uusermode::Initialize();
   int exitCode = 0;
   {
@@ -36,6 +46,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     delete form;
   }
   uusermode::Finalize();
+  SetIniSaveFailureHandler(nullptr);
   UFileTools::Finalize();
   extctrls::Finalize();
   forms::Finalize();
