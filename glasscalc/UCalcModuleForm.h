@@ -3,7 +3,17 @@
 #pragma once
 
 #include "hostlink/UCustomCalc.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Controls.h"
+
+// A read-only multi-line text field over the system's edit control.
+class THostDataView : public TWinControl {
+ public:
+  explicit THostDataView(TComponent* AOwner);
+  AnsiString ClassName() const override { return "THostDataView"; }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+};
 
 class TFCalcModule : public TCustomCalc {
  public:
@@ -11,12 +21,8 @@ class TFCalcModule : public TCustomCalc {
   AnsiString ClassName() const override { return "TFCalcModule"; }
 
   AnsiString GetPlacementSection() override;
+  // The base behaviour, then the lines of the host data in the text field.
   void ProcessHostData(Integer Mode) override;
-  // Tells the host which data it worked on before saying it closes.
-  void FormCloseQuery(TObject* Sender, bool& CanClose) override;
 
-  TLabel* LabelHostData = nullptr;
-
- private:
-  bool hostDataSeen_ = false;
+  THostDataView* HostDataView = nullptr;
 };

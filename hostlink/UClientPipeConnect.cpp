@@ -69,8 +69,9 @@ TPipeClientConnect::TPipeClientConnect(TComponent* AOwner, TClientReceiveEvent O
 }
 
 TPipeClientConnect::~TPipeClientConnect() {
-  DrainWriteQueue();
+  // From here on nothing received is delivered: the descendant's handlers are gone.
   destroying_ = true;
+  DrainWriteQueue();
   ClearListeners();
   delete client_;
   client_ = nullptr;
@@ -94,6 +95,12 @@ bool TPipeClientConnect::EnsureConnected() {
       }
     }
   }
+  return client_->Connect();
+}
+
+bool TPipeClientConnect::TryConnect() {
+  if (client_->Connected()) return true;
+  if (connecting_ || destroying_) return false;
   return client_->Connect();
 }
 

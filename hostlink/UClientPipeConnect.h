@@ -37,6 +37,9 @@ class TPipeClientConnect : public TBaseClientConnect {
   // Connected afterwards. Never nests: while one attempt runs, others answer at once;
   // the relay is started at most once per RelayRestartIntervalMs.
   bool EnsureConnected();
+  // One connection attempt that neither starts the relay nor waits; false while a
+  // reconnection is under way.
+  bool TryConnect();
   // Waits until the write queue is empty, the pipe is lost or DrainTimeoutMs has passed,
   // serving the worker's synchronised dequeue meanwhile.
   void DrainWriteQueue();

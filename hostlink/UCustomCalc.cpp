@@ -58,17 +58,26 @@ void TCustomCalc::SendToHost(Integer Kind, const AnsiString& Data) { SendSuiteMe
 void TCustomCalc::FormShow(TObject*) { SendToHost(SUITEMSG_SHOWN, AnsiString()); }
 
 void TCustomCalc::TimerPipeTimer(TObject*) {
-  // While the relay is away the heartbeat is skipped rather than waiting for it.
-  if (!KexonPipeAssigned() || !KexonPipeClient->Client()->Connected()) return;
+  // While the relay is away the heartbeat is skipped rather than waiting for it; a relay
+  // that has come back is picked up by one quick attempt.
+  if (!KexonPipeAssigned()) return;
+  if (!KexonPipeClient->Client()->Connected() && !KexonPipeClient->TryConnect()) return;
   SendToHost(SUITEMSG_ALIVE, AnsiString());
 }
 
+bool TCustomCalc::CloseWaitPending() const {
+  return KexonPipeAssigned() && KexonPipeClient->Client()->Connected() && KexonPipeClient->Client()->WriteCount() > 0;
+}
+
 void TCustomCalc::FormCloseQuery(TObject*, bool&) {
-  SendToHost(SUITEMSG_CLOSING, AnsiString());
+  // No heartbeat after the closing message, and none queued while waiting for the queue.
   TimerPipe->SetEnabled(false);
+  SendToHost(SUITEMSG_CLOSING, AnsiString());
+  // Bounded: ends when the queue is empty, the pipe is lost or CloseWaitMs have passed.
+  // The worker takes each buffer through the main thread's synchronisation, which is
+  // served here too.
   const ULONGLONG start = GetTickCount64();
-  while (KexonPipeAssigned() && KexonPipeClient->Client()->WriteCount() > 0 &&
-         KexonPipeClient->Client()->Connected() && GetTickCount64() - start < CloseWaitMs) {
+  while (CloseWaitPending() && GetTickCount64() - start < CloseWaitMs) {
     SetCaption("ShutDown..");
     Application->ProcessMessages();
     CheckSynchronize();
@@ -88,7 +97,7 @@ AnsiString TCustomCalc::GetPlacementSection() { return AnsiString(); }
 
 void TCustomCalc::HostMessage(Integer Kind, Integer, Integer, Integer, const AnsiString& Data, Integer HostWnd,
                               Integer) {
-  if (Kind != SUITEMSG_HOSTDATA || HostWnd != this->HostWnd) return;
+  if (Kind != SUITEMSG_HOSTDATA || HostWnd != this->HostWnd || !HostDataList) return;
   HostDataList->SetText(UnescapeSuiteData(Data));
   ProcessHostData(HostMode);
 }

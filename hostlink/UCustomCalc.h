@@ -43,6 +43,8 @@ class TCustomCalc : public TForm {
   Integer HostMode = 2;
 
  protected:
+  // The close still waits for queued messages to leave.
+  bool CloseWaitPending() const;
   // Sends Kind with the form's host window and the given data; dropped without a connection.
   void SendToHost(Integer Kind, const AnsiString& Data);
 };

@@ -42,8 +42,10 @@ TKexonPipeClientConnect::TKexonPipeClientConnect(TComponent* AOwner, TClientRece
 }
 
 TKexonPipeClientConnect::~TKexonPipeClientConnect() {
-  // Nothing may reach this object once its owner has started freeing it.
+  // Nothing may reach this object once its owner has started freeing it: no sends through
+  // the process-wide reference, no received message while the base drains its queue.
   if (KexonPipeClient == this) KexonPipeClient = nullptr;
+  destroying_ = true;
 }
 
 bool TKexonPipeClientConnect::SendText(Integer Kind, Integer Arg2, Integer Arg3, Integer Arg4, const AnsiString& Data,

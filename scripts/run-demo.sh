@@ -17,7 +17,11 @@ wine_env_start "$win_build"
 demo="$root/tools/demo/run-demo-under-wine.sh"
 if [[ -x "$demo" ]]; then
   exec_rc=0
+  # Without a display of the user's the run is on Xvfb: the demo saves a screenshot while
+  # the module is shown.
+  if [[ -z "$had_display" ]]; then export GLAS_DEMO_SCREENSHOT="$win_build/demo-screenshot.png"; fi
   "$demo" "$win_build" || exec_rc=$?
+  exit "$exec_rc"
 else
   echo "The module program is not built yet; the demo runs the runtime's own checks instead."
   exec_rc=0

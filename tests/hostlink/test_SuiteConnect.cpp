@@ -1,12 +1,18 @@
 // Suite texts, the receive filter and the reconnection counter of the suite connection.
-// No relay runs for these tests, so every connection attempt fails at once.
+// No relay runs for most of these tests, so every connection attempt fails at once; the
+// last one starts relays of its own on the suite's pipe name.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "core/Ustrutils.h"
+#include "hostlink/UCustomCalc.h"
 #include "hostlink/UKexonPipeConnect.h"
 #include "platform/rtl/Variants.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/win/Process.h"
 
 namespace {
 
@@ -208,6 +214,199 @@ TEST_F(SuiteConnection, ReconnectionCounterAndTheOneMessage) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Die internerne Kommunikation wurde unterbrochen.\r\nDas Programm \"pipesrv.exe\" wird "
                       "anscheinend durch Ihr System an der Ausführung gehindert.");
+}
+
+// A relay on the suite's pipe name, started and ended by the test.
+class SuiteRelay {
+ public:
+  SuiteRelay() {
+    TProcessStartOptions options;
+    options.ShowWindow = SW_HIDE;
+    started_ = process_.Start(GLAS_PIPESRV_PATH, {"--idle", "30"}, options);
+  }
+  ~SuiteRelay() { Kill(); }
+  bool Started() const { return started_; }
+  void Kill() {
+    if (!process_.Started()) return;
+    process_.Terminate(9);
+    process_.WaitFor(5000);
+    process_.Close();
+  }
+
+ private:
+  TChildProcess process_;
+  bool started_ = false;
+};
+
+// Waits, without handling any window message, until a relay serves the suite's pipe.
+bool WaitForSuitePipe(Cardinal ms) {
+  const ULONGLONG start = GetTickCount64();
+  while (!WaitNamedPipeW(L"\\\\.\\pipe\\KexonPipeServer001", 50)) {
+    if (GetTickCount64() - start > ms) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+TEST(SuiteReconnect, MessagesQueuedAcrossABreakGoOutThroughTheNextRelay) {
+  std::vector<AnsiString> shown;
+  ShowMessageProc = [&](const AnsiString& m) { shown.push_back(m); };
+  auto first = std::make_unique<SuiteRelay>();
+  ASSERT_TRUE(first->Started());
+  ASSERT_TRUE(WaitForSuitePipe(10000));
+
+  TKexonPipeClientConnect connection(nullptr, nullptr, TIdentity());
+  ASSERT_TRUE(connection.Client()->Connected());
+  connection.OwnAddress = "C:\\MOD\\";
+
+  // The relay goes away. Until the main thread hears of it the client still counts as
+  // connected, so these sends queue up instead of being dropped.
+  first->Kill();
+  Sleep(300);
+  ASSERT_TRUE(connection.Client()->Connected());
+  for (Integer i = 1; i <= 3; ++i) EXPECT_TRUE(connection.SendText(6068, i, 0, 0, "", 99, 0));
+  EXPECT_EQ(connection.Client()->WriteCount(), 3);
+
+  // A new relay and a host listening on it, both ready before the break is handled.
+  SuiteRelay second;
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(WaitForSuitePipe(10000));
+  TPipeClient host(nullptr);
+  std::vector<AnsiString> received;
+  host.OnPipeMessage = [&](TObject*, Cardinal, TStream* stream) {
+    TPipeMessageHeader header;
+    ReadPipeHeader(stream, header);
+    const TInternalMessage message = ReadInternalMessage(stream);
+    received.push_back(VarToStr(message.Params[3]));
+  };
+  ASSERT_TRUE(host.Connect());
+
+  const ULONGLONG start = GetTickCount64();
+  while (received.size() < 3 && GetTickCount64() - start < 10000) PumpMessagesFor(20);
+  ShowMessageProc = nullptr;
+  EXPECT_TRUE(connection.Client()->Connected());
+  EXPECT_EQ(connection.ReconnectTries(), 1);
+  EXPECT_TRUE(shown.empty());
+  const std::vector<AnsiString> expected = {"6068<>1<>0<>0<><>C:\\MOD\\<>99", "6068<>2<>0<>0<><>C:\\MOD\\<>99",
+                                            "6068<>3<>0<>0<><>C:\\MOD\\<>99"};
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(connection.Client()->WriteCount(), 0);
+}
+
+// The base form without a relay: the command line, the host-data handler and the close.
+class CalcForm : public TCustomCalc {
+ public:
+  using TCustomCalc::TCustomCalc;
+  void ProcessHostData(Integer Mode) override {
+    calls.push_back(IntToStr(Mode) + ":" + HostDataList->Text());
+    TCustomCalc::ProcessHostData(Mode);
+  }
+  void TimerPipeTimer(TObject* Sender) override {
+    ++ticks;
+    TCustomCalc::TimerPipeTimer(Sender);
+  }
+  std::vector<AnsiString> calls;
+  int ticks = 0;
+};
+
+class CustomCalcForm : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    graphics::Initialize();
+    controls::Initialize();
+    forms::Initialize();
+    extctrls::Initialize();
+  }
+  static void TearDownTestSuite() {
+    extctrls::Finalize();
+    forms::Finalize();
+    controls::Finalize();
+    graphics::Finalize();
+  }
+};
+
+// A window of the host's main-window class, as the host would have one.
+class HostWindow {
+ public:
+  HostWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"T_KEXON_Mainform";
+    RegisterClassW(&wc);
+    wnd_ = CreateWindowExW(0, L"T_KEXON_Mainform", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+  }
+  ~HostWindow() {
+    DestroyWindow(wnd_);
+    UnregisterClassW(L"T_KEXON_Mainform", GetModuleHandleW(nullptr));
+  }
+  Integer Number() const { return static_cast<Integer>(reinterpret_cast<intptr_t>(wnd_)); }
+
+ private:
+  HWND wnd_;
+};
+
+TEST_F(CustomCalcForm, EmptyCommandLineLooksTheHostUpAndRunsWithoutALink) {
+  // The test program gets no arguments: host window by class, mode 2, no address, no monitor.
+  for (bool withHost : {true, false}) {
+    std::unique_ptr<HostWindow> host(withHost ? new HostWindow() : nullptr);
+    std::unique_ptr<CalcForm> form(NewForm<CalcForm>(nullptr));
+    EXPECT_EQ(form->HostWnd, withHost ? host->Number() : 0) << withHost;
+    EXPECT_NE(form->HostWnd == 0, withHost);
+    EXPECT_EQ(form->HostMode, 2);
+    EXPECT_EQ(form->AddressParam, "");
+    EXPECT_EQ(form->MonitorIndex, -1);
+    ASSERT_NE(form->HostDataList, nullptr);
+    EXPECT_TRUE(form->TimerPipe->Enabled());
+    EXPECT_EQ(form->TimerPipe->Interval(), 1000u);
+    // No relay and none beside the program: the connection is gone and sends are dropped.
+    EXPECT_EQ(KexonPipeClient, nullptr);
+    EXPECT_FALSE(SendSuiteMessage(SUITEMSG_ALIVE, 0, 0, 0, "", form->HostWnd, 0));
+  }
+}
+
+TEST_F(CustomCalcForm, HostMessageTakesOnlyHostDataOfItsOwnHostWindow) {
+  std::unique_ptr<CalcForm> form(NewForm<CalcForm>(nullptr));
+  form->HostWnd = 77;
+  form->HostMode = 5;
+  struct Case {
+    const char* name;
+    Integer kind, wnd;
+    AnsiString data;
+    std::vector<AnsiString> calls;
+    Integer lines;
+  } cases[] = {
+      {"another kind", SUITEMSG_DATA, 77, "X", {}, 0},
+      {"another host window", SUITEMSG_HOSTDATA, 78, "X", {}, 0},
+      {"two lines, character 8 turned back", SUITEMSG_HOSTDATA, 77, "MAP" + kBS + "1\r\nScreen=0",
+       {"5:MAP<>1\r\nScreen=0\r\n"}, 2},
+      {"one line", SUITEMSG_HOSTDATA, 77, "KARTE", {"5:KARTE\r\n"}, 1},
+  };
+  for (const Case& c : cases) {
+    form->calls.clear();
+    form->HostDataList->Clear();
+    form->HostMessage(c.kind, 1, 2, 3, c.data, c.wnd, 9);
+    EXPECT_EQ(form->calls, c.calls) << c.name;
+    EXPECT_EQ(form->HostDataList->Count(), c.lines) << c.name;
+  }
+}
+
+TEST_F(CustomCalcForm, HeartbeatTicksFromCreationUntilTheClose) {
+  std::unique_ptr<CalcForm> form(NewForm<CalcForm>(nullptr));
+  form->SetCaption("Modul");
+  PumpMessagesFor(1300);
+  EXPECT_GE(form->ticks, 1);
+  EXPECT_LE(form->ticks, 2);
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_TRUE(form->CloseQuery());
+  // Without a link there is nothing to wait for.
+  EXPECT_LT(GetTickCount64() - start, 1000u);
+  EXPECT_FALSE(form->TimerPipe->Enabled());
+  EXPECT_EQ(form->Caption(), "Modul");
+  const int ticks = form->ticks;
+  PumpMessagesFor(1300);
+  EXPECT_EQ(form->ticks, ticks);
 }
 
 }  // namespace

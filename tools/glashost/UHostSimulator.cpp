@@ -128,10 +128,12 @@ bool THostSimulator::ConnectRelay() {
 }
 
 bool THostSimulator::StartModule() {
-  const AnsiString handle =
-      options_.PassHandle ? IntToStr(static_cast<int64_t>(reinterpret_cast<intptr_t>(window_))) : AnsiString();
-  const Cardinal pid =
-      RunProcess(options_.ModulePath, {handle, options_.Mode, options_.Address, options_.Monitor}, false);
+  std::vector<AnsiString> args;
+  if (!options_.NoArguments) {
+    const AnsiString handle = options_.HandleText.empty() ? IntToStr(WindowNumber()) : options_.HandleText;
+    args = {handle, options_.Mode, options_.Address, options_.Monitor};
+  }
+  const Cardinal pid = RunProcess(options_.ModulePath, args, false);
   if (pid == 0) return false;
   moduleProcessId_ = pid;
   moduleProcess_ = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
@@ -172,12 +174,12 @@ void THostSimulator::Tick() {
   if (shown_ && options_.CloseAfterMs >= 0 && !closeSent_ &&
       now - shownTick_ >= static_cast<ULONGLONG>(options_.CloseAfterMs)) {
     closeSent_ = true;
-    CloseModuleWindows();
+    CloseModule();
   }
   const bool moduleEnded = moduleProcess_ && WaitForSingleObject(moduleProcess_, 0) == WAIT_OBJECT_0;
   if (closing_ && (moduleEnded || now - closingTick_ >= kModuleEndWaitMs)) {
     if (!moduleEnded) Log("Das Modul hat sich nach 6070 nicht beendet.");
-    Finish(moduleEnded ? hrClosed : hrTimeout);
+    Finish(moduleEnded ? hrClosed : hrNotEnded);
     return;
   }
   if (moduleEnded && !closing_) {
@@ -191,17 +193,27 @@ void THostSimulator::Tick() {
   }
 }
 
-void THostSimulator::SendHostData() {
-  const Integer wnd = options_.DataHostWnd != 0 ? options_.DataHostWnd
-                                                : static_cast<Integer>(reinterpret_cast<intptr_t>(window_));
-  const AnsiString text =
-      BuildSuiteText(SUITEMSG_HOSTDATA, 0, 0, 0, options_.Data, ModuleAddress(options_.Address), wnd);
+bool THostSimulator::SendHostData(const AnsiString& Data, Integer HostWnd) {
+  const Integer wnd = HostWnd != 0 ? HostWnd : WindowNumber();
+  const AnsiString address = options_.NoArguments ? AnsiString() : ModuleAddress(options_.Address);
+  const AnsiString text = BuildSuiteText(SUITEMSG_HOSTDATA, 0, 0, 0, Data, address, wnd);
   TMemoryStream stream;
   WriteClientMessage(&stream, PIPEMSG_SUITE, text, PIPEMSG_SUITE, 0, stamp_);
-  if (!client_->Write(stream.Memory(), static_cast<Cardinal>(stream.Size()))) Log("6066 konnte nicht gesendet werden.");
+  if (client_->Write(stream.Memory(), static_cast<Cardinal>(stream.Size()))) return true;
+  Log("6066 konnte nicht gesendet werden.");
+  return false;
 }
 
-void THostSimulator::CloseModuleWindows() {
+bool THostSimulator::KillRelay() {
+  if (!relayProcess_) return false;
+  TerminateProcess(relayProcess_, 9);
+  WaitForSingleObject(relayProcess_, 5000);
+  CloseHandle(relayProcess_);
+  relayProcess_ = nullptr;
+  return true;
+}
+
+void THostSimulator::CloseModule() {
   struct Search {
     DWORD pid;
     std::vector<HWND> windows;
@@ -241,10 +253,11 @@ void THostSimulator::PipeMessage(TStream* Stream) {
   m.HostWnd = fields.size() > 6 ? fields[6] : AnsiString();
   m.Tag = header.Tag;
   if (OnSuiteMessage) OnSuiteMessage(m);
+  if (done_) return;
   if (m.Kind == SUITEMSG_SHOWN && !shown_) {
     shown_ = true;
     shownTick_ = GetTickCount64();
-    if (options_.SendData) SendHostData();
+    if (options_.SendData) SendHostData(options_.Data, options_.DataHostWnd);
   } else if (m.Kind == SUITEMSG_CLOSING && !closing_) {
     closing_ = true;
     closingTick_ = GetTickCount64();

@@ -11,8 +11,9 @@
 #include "hostlink/UNamepipes.h"
 #include "platform/rtl/SysUtils.h"
 
-// Exit states of a run.
-enum THostResult : int { hrClosed = 0, hrSetupFailed = 1, hrTimeout = 2 };
+// Exit states of a run: the module said 6070 and ended; the run could not be set up; the
+// time ran out (or the module ended without 6070); the module said 6070 but did not end.
+enum THostResult : int { hrClosed = 0, hrSetupFailed = 1, hrTimeout = 2, hrNotEnded = 3 };
 
 struct THostOptions {
   AnsiString ModulePath;  // the module's executable (absolute)
@@ -20,7 +21,10 @@ struct THostOptions {
   AnsiString Address;     // argument 3
   AnsiString Mode = "2";  // argument 2
   AnsiString Monitor;     // argument 4
-  bool PassHandle = true;  // false: argument 1 is empty and the module looks the window up
+  // Argument 1 instead of this window's handle (a text that is not a number, such as
+  // "INSTALL", makes the module look the window up by its class); empty: the handle.
+  AnsiString HandleText;
+  bool NoArguments = false;  // start the module with no arguments at all
   bool SendData = false;
   AnsiString Data;              // the 6066 data text
   Integer DataHostWnd = 0;      // host window stamped on 6066; 0: this simulator's window
@@ -56,6 +60,17 @@ class THostSimulator {
 
   THostResult Run();
   HWND Window() const { return window_; }
+  // The window handle as the module receives it in argument 1.
+  Integer WindowNumber() const { return static_cast<Integer>(reinterpret_cast<intptr_t>(window_)); }
+  DWORD ModuleProcessId() const { return moduleProcessId_; }
+  // Sends 6066 with Data to the module's address, stamped with HostWnd (0: this window).
+  bool SendHostData(const AnsiString& Data, Integer HostWnd);
+  // Asks every visible window of the module to close.
+  void CloseModule();
+  // Ends the relay this run started; false when it started none.
+  bool KillRelay();
+  // Ends the run with the given result once the current message is handled.
+  void Finish(THostResult Result);
   // Every received suite message, as it arrives.
   std::function<void(const THostSuiteMessage&)> OnSuiteMessage;
   // Texts about the run itself (start failures, time-out).
@@ -67,10 +82,7 @@ class THostSimulator {
   bool StartModule();
   void Tick();
   void PipeMessage(TStream* Stream);
-  void SendHostData();
-  void CloseModuleWindows();
   void Log(const AnsiString& Text);
-  void Finish(THostResult Result);
 
   THostOptions options_;
   HWND window_ = nullptr;

@@ -2,12 +2,14 @@
 // starts the module with the host's command line, sends the host data when the module
 // announces itself and writes every suite message received as one line on standard output.
 //
-//   glashost.exe --module PATH [--address TEXT] [--mode N] [--monitor N] [--no-handle]
+//   glashost.exe --module PATH [--address TEXT] [--mode N] [--monitor N] [--handle-text TEXT | --no-args]
 //                [--data TEXT] [--data-wnd N] [--close-after MS] [--timeout MS]
 //                [--relay PATH | --no-relay] [--keep-relay]
 //
-// --data takes the escapes \r \n \t \b \\ \xNN. Exit status: 0 the module said 6070 and
-// ended, 1 the run could not be set up, 2 time-out (or the module ended without 6070).
+// Argument 1 is the host window's handle unless --handle-text gives another text;
+// --no-args starts the module without any argument. --data takes the escapes \r \n \t
+// \b \\ \xNN. Exit status: 0 the module said 6070 and ended, 1 the run could not be set
+// up, 2 time-out (or the module ended without 6070), 3 the module said 6070 but did not end.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,7 +24,7 @@ namespace {
 
 void Usage() {
   std::fputs(
-      "glashost --module PATH [--address TEXT] [--mode N] [--monitor N] [--no-handle] [--data TEXT]\n"
+      "glashost --module PATH [--address TEXT] [--mode N] [--monitor N] [--handle-text TEXT | --no-args] [--data TEXT]\n"
       "         [--data-wnd N] [--close-after MS] [--timeout MS] [--relay PATH | --no-relay] [--keep-relay]\n",
       stderr);
 }
@@ -58,8 +60,10 @@ bool ParseOptions(THostOptions& o) {
       if (!value(o.Mode)) return false;
     } else if (a == "--monitor") {
       if (!value(o.Monitor)) return false;
-    } else if (a == "--no-handle") {
-      o.PassHandle = false;
+    } else if (a == "--handle-text") {
+      if (!value(o.HandleText)) return false;
+    } else if (a == "--no-args") {
+      o.NoArguments = true;
     } else if (a == "--data") {
       AnsiString text;
       if (!value(text)) return false;

@@ -1,0 +1,378 @@
+// The module's main road with real processes: the relay "pipesrv.exe", the host simulator
+// and the module's executable, copied into a folder of its own for every case so that its
+// relay file and its "UserMode.INI" belong to that case alone.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostlink/UKexonPipeConnect.h"
+#include "platform/win/Process.h"
+#include "tools/glashost/UHostSimulator.h"
+
+namespace {
+
+std::wstring Wide(const AnsiString& s) {
+  const WideString w = AnsiToWide(s);
+  return std::wstring(w.begin(), w.end());
+}
+
+AnsiString Narrow(const std::wstring& s) { return WideToAnsi(WideString(s.begin(), s.end())); }
+
+AnsiString BinFolder() {
+  AnsiString path = GLAS_BIN_DIR;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path + "\\";
+}
+
+AnsiString ReadWholeFile(const AnsiString& path) {
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return AnsiString();
+  AnsiString text;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  CloseHandle(f);
+  return text;
+}
+
+bool SuitePipeServed() { return WaitNamedPipeW(L"\\\\.\\pipe\\KexonPipeServer001", 1) != 0; }
+
+// Processes whose parent is ParentId: the relays a module started.
+std::vector<DWORD> ChildProcesses(DWORD ParentId) {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == ParentId && entry.th32ProcessID != ParentId) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+AnsiString ProcessImage(DWORD Id) {
+  HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Id);
+  if (!p) return AnsiString();
+  wchar_t buffer[MAX_PATH * 2];
+  DWORD size = MAX_PATH * 2;
+  AnsiString image;
+  if (QueryFullProcessImageNameW(p, 0, buffer, &size)) image = Narrow(std::wstring(buffer, size));
+  CloseHandle(p);
+  return image;
+}
+
+// The visible top-level windows of a process.
+std::vector<HWND> ProcessWindows(DWORD Id) {
+  struct Search {
+    DWORD id;
+    std::vector<HWND> found;
+  } search{Id, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == s->id && IsWindowVisible(w)) s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+AnsiString WindowText(HWND w) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return "<keine Antwort>";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(w, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                      &copied);
+  text.resize(copied);
+  return Narrow(text);
+}
+
+// The text of the module's host-data field.
+AnsiString HostDataShown(DWORD ModuleId) {
+  for (HWND top : ProcessWindows(ModuleId)) {
+    HWND found = nullptr;
+    EnumChildWindows(
+        top,
+        [](HWND w, LPARAM p) -> BOOL {
+          wchar_t name[64];
+          GetClassNameW(w, name, 64);
+          if (std::wstring(name) != L"THostDataView") return TRUE;
+          *reinterpret_cast<HWND*>(p) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found) return WindowText(found);
+  }
+  return "<kein Feld>";
+}
+
+// A close whose messages cannot leave: at most the reconnection pause after the break
+// (1 s) and the close wait's own bound, far less than the 5 s wait itself when the pipe
+// is known to be gone.
+constexpr ULONGLONG kCloseBoundMs = 8000;
+
+struct Received {
+  THostSuiteMessage Message;
+  ULONGLONG Tick;
+};
+
+class ModuleRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Without a window manager on the test display Wine waits for managed windows to be
+    // unmapped; the module's windows are left unmanaged as the other window tests do.
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", L"Managed", REG_SZ, L"N", 4);
+    ASSERT_FALSE(SuitePipeServed()) << "a relay of an earlier run still serves the suite's pipe";
+    static int counter = 0;
+    folder_ = GetTempPath() + "glas-e2e-" + IntToStr(static_cast<int32_t>(GetCurrentProcessId())) + "-" +
+              IntToStr(++counter) + "\\";
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder_).c_str(), nullptr)) << folder_;
+    ASSERT_TRUE(CopyFileW(Wide(BinFolder() + "glascalc.exe").c_str(), Wide(folder_ + "glascalc.exe").c_str(), FALSE));
+  }
+
+  void TearDown() override {
+    // Relays the module started from its folder end with the case.
+    for (DWORD module : modules_) {
+      for (DWORD child : ChildProcesses(module)) {
+        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, child)) {
+          TerminateProcess(p, 9);
+          WaitForSingleObject(p, 5000);
+          CloseHandle(p);
+        }
+      }
+    }
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(Wide(folder_ + "*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((Wide(folder_) + data.cFileName).c_str());
+      } while (FindNextFileW(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryW(Wide(folder_).c_str());
+  }
+
+  void PutRelayBesideModule() {
+    ASSERT_TRUE(CopyFileW(Wide(BinFolder() + "pipesrv.exe").c_str(), Wide(folder_ + "pipesrv.exe").c_str(), FALSE));
+  }
+
+  THostOptions Options() {
+    THostOptions o;
+    o.ModulePath = folder_ + "glascalc.exe";
+    o.RelayPath = BinFolder() + "pipesrv.exe";
+    o.Address = "c:\\glas\\modul";
+    o.TimeoutMs = 30000;
+    return o;
+  }
+
+  // Runs the host until it ends; Script sees every message with the host and the messages
+  // so far. Returns the run's result.
+  THostResult RunHost(const THostOptions& options,
+                      const std::function<void(THostSimulator&, const std::vector<Received>&)>& Script) {
+    THostSimulator host(options);
+    window_ = host.WindowNumber();
+    host.OnSuiteMessage = [&](const THostSuiteMessage& m) {
+      if (host.ModuleProcessId() && modules_.empty()) modules_.push_back(host.ModuleProcessId());
+      received_.push_back({m, GetTickCount64()});
+      Script(host, received_);
+    };
+    host.OnLog = [&](const AnsiString& text) { log_.push_back(text); };
+    const THostResult result = host.Run();
+    if (host.ModuleProcessId() && modules_.empty()) modules_.push_back(host.ModuleProcessId());
+    return result;
+  }
+
+  std::vector<Integer> Kinds() const {
+    std::vector<Integer> kinds;
+    for (const Received& r : received_) kinds.push_back(r.Message.Kind);
+    return kinds;
+  }
+
+  AnsiString folder_;
+  std::vector<DWORD> modules_;
+  std::vector<Received> received_;
+  std::vector<AnsiString> log_;
+  Integer window_ = 0;
+};
+
+// Heartbeats since the last message of Kind (all of them when there is none).
+size_t HeartbeatsSince(const std::vector<Received>& r, Integer Kind) {
+  size_t n = 0;
+  for (const Received& x : r) {
+    if (x.Message.Kind == Kind) n = 0;
+    else if (x.Message.Kind == SUITEMSG_ALIVE) ++n;
+  }
+  return n;
+}
+
+TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
+  const AnsiString data = "Karte<>17\r\nZeile 2 <> Ende";
+  const AnsiString expectedShown = "Karte<>17\r\nZeile 2 <> Ende\r\n";
+  struct Case {
+    const char* name;
+    AnsiString handleText;
+    bool noArguments;
+    AnsiString address;
+  } cases[] = {
+      {"window handle in argument 1", "", false, "C:\\GLAS\\MODUL\\"},
+      {"argument 1 not a number: window looked up by its class", "INSTALL", false, "C:\\GLAS\\MODUL\\"},
+      {"no arguments at all: window looked up, no address", "", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    received_.clear();
+    DeleteFileW(Wide(folder_ + "UserMode.INI").c_str());
+    THostOptions o = Options();
+    o.HandleText = c.handleText;
+    o.NoArguments = c.noArguments;
+    enum { waitShown, foreignSent, ownSent, closing } step = waitShown;
+    AnsiString shownAfterForeign;
+    AnsiString shownAfterOwn;
+    const THostResult result = RunHost(o, [&](THostSimulator& host, const std::vector<Received>& r) {
+      const Integer kind = r.back().Message.Kind;
+      if (step == waitShown && kind == SUITEMSG_SHOWN) {
+        // First a data message from another host window: it must change nothing.
+        host.SendHostData("Fremd", host.WindowNumber() + 4);
+        step = foreignSent;
+      } else if (step == foreignSent && kind == SUITEMSG_ALIVE && HeartbeatsSince(r, SUITEMSG_SHOWN) >= 2) {
+        shownAfterForeign = HostDataShown(host.ModuleProcessId());
+        host.SendHostData(data, 0);
+        step = ownSent;
+      } else if (step == ownSent && kind == SUITEMSG_ALIVE) {
+        shownAfterOwn = HostDataShown(host.ModuleProcessId());
+        if (shownAfterOwn == expectedShown || HeartbeatsSince(r, SUITEMSG_SHOWN) >= 8) {
+          host.CloseModule();
+          step = closing;
+        }
+      }
+    });
+    EXPECT_EQ(result, hrClosed) << testing::PrintToString(log_);
+    EXPECT_EQ(shownAfterForeign, "");
+    EXPECT_EQ(shownAfterOwn, expectedShown);
+
+    const std::vector<Integer> kinds = Kinds();
+    ASSERT_GE(kinds.size(), 4u);
+    EXPECT_EQ(kinds.front(), SUITEMSG_SHOWN);
+    EXPECT_EQ(kinds.back(), SUITEMSG_CLOSING);
+    size_t heartbeats = 0;
+    for (size_t i = 1; i + 1 < kinds.size(); ++i) {
+      EXPECT_EQ(kinds[i], SUITEMSG_ALIVE) << i;
+      heartbeats += kinds[i] == SUITEMSG_ALIVE;
+    }
+    // One heartbeat a second: never faster than the clock allows.
+    const ULONGLONG span = received_.back().Tick - received_.front().Tick;
+    EXPECT_LE(heartbeats, span / 1000 + 2) << span;
+    for (const Received& r : received_) {
+      EXPECT_EQ(r.Message.Arg2 + "," + r.Message.Arg3 + "," + r.Message.Arg4, "0,0,0");
+      EXPECT_EQ(r.Message.Data, "");
+      EXPECT_EQ(r.Message.Tag, 0);
+      EXPECT_EQ(r.Message.Address, c.address);
+      EXPECT_EQ(r.Message.HostWnd, IntToStr(window_));
+    }
+    // The placement is saved on closing, without ".Add0".
+    const AnsiString ini = ReadWholeFile(folder_ + "UserMode.INI");
+    EXPECT_NE(ini.find("[MODE]"), AnsiString::npos) << ini;
+    for (const char* key : {"Glas.Width=", "Glas.Height=", "Glas.Left=", "Glas.Top="}) {
+      EXPECT_NE(ini.find(key), AnsiString::npos) << key << "\n" << ini;
+    }
+    EXPECT_EQ(ini.find("Glas.Add0"), AnsiString::npos) << ini;
+    modules_.clear();
+  }
+}
+
+TEST_F(ModuleRun, WithoutRelayFileAndServerTheModuleRunsSilentlyAndClosesAtOnce) {
+  TChildProcess module;
+  ASSERT_TRUE(module.Start(folder_ + "glascalc.exe", {"123", "2", "c:\\x", ""}));
+  modules_.push_back(module.ProcessId());
+  // Its one window comes up; no message dialog beside it.
+  std::vector<HWND> windows;
+  const ULONGLONG start = GetTickCount64();
+  while (windows.empty() && GetTickCount64() - start < 15000) {
+    Sleep(50);
+    windows = ProcessWindows(module.ProcessId());
+  }
+  ASSERT_EQ(windows.size(), 1u);
+  Sleep(1500);  // heartbeat ticks pass without a link
+  windows = ProcessWindows(module.ProcessId());
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(WindowText(windows[0]), "Glas");
+  EXPECT_FALSE(SuitePipeServed());
+  EXPECT_TRUE(ChildProcesses(module.ProcessId()).empty());
+
+  const ULONGLONG closeTick = GetTickCount64();
+  PostMessageW(windows[0], WM_CLOSE, 0, 0);
+  ASSERT_TRUE(module.WaitFor(5000));
+  EXPECT_LT(GetTickCount64() - closeTick, 3000u);
+  EXPECT_EQ(module.ExitCode(), 0u);
+  EXPECT_NE(ReadWholeFile(folder_ + "UserMode.INI").find("Glas.Width="), AnsiString::npos);
+}
+
+TEST_F(ModuleRun, RelayKilledTheModuleStartsItsOwnAndCarriesOn) {
+  PutRelayBesideModule();
+  ULONGLONG killTick = 0;
+  AnsiString restartedImage;
+  AnsiString shown;
+  size_t beatsAfterKill = 0;
+  bool dataSent = false;
+  const THostResult result = RunHost(Options(), [&](THostSimulator& host, const std::vector<Received>& r) {
+    const Integer kind = r.back().Message.Kind;
+    if (kind != SUITEMSG_ALIVE) return;
+    if (killTick == 0) {
+      ASSERT_TRUE(host.KillRelay());
+      killTick = GetTickCount64();
+      return;
+    }
+    ++beatsAfterKill;
+    if (restartedImage.empty()) {
+      for (DWORD child : ChildProcesses(host.ModuleProcessId())) restartedImage = ProcessImage(child);
+    }
+    if (!dataSent) {
+      host.SendHostData("Nach dem Neustart", 0);
+      dataSent = true;
+      return;
+    }
+    shown = HostDataShown(host.ModuleProcessId());
+    if (shown == "Nach dem Neustart\r\n" || beatsAfterKill >= 8) host.CloseModule();
+  });
+  EXPECT_EQ(result, hrClosed) << testing::PrintToString(log_);
+  EXPECT_GT(killTick, 0u);
+  EXPECT_GE(beatsAfterKill, 2u);
+  EXPECT_EQ(shown, "Nach dem Neustart\r\n");
+  // Started by the absolute path in the module's own folder.
+  EXPECT_EQ(UpperCase(restartedImage), UpperCase(folder_ + "pipesrv.exe"));
+  ASSERT_FALSE(received_.empty());
+  EXPECT_EQ(received_.back().Message.Kind, SUITEMSG_CLOSING);
+}
+
+TEST_F(ModuleRun, RelayGoneForGoodTheCloseStillEndsInBoundedTime) {
+  // No relay file beside the module: once the host's relay is gone none comes back.
+  ULONGLONG closeTick = 0;
+  const THostResult result = RunHost(Options(), [&](THostSimulator& host, const std::vector<Received>& r) {
+    if (r.back().Message.Kind != SUITEMSG_ALIVE || closeTick != 0) return;
+    ASSERT_TRUE(host.KillRelay());
+    Sleep(200);
+    host.CloseModule();
+    closeTick = GetTickCount64();
+  });
+  const ULONGLONG endTick = GetTickCount64();
+  // The module ended without a closing message reaching anybody.
+  EXPECT_EQ(result, hrTimeout);
+  ASSERT_GT(closeTick, 0u);
+  EXPECT_LT(endTick - closeTick, kCloseBoundMs) << testing::PrintToString(log_);
+  for (const Received& r : received_) EXPECT_NE(r.Message.Kind, SUITEMSG_CLOSING);
+  EXPECT_FALSE(SuitePipeServed());
+}
+
+}  // namespace
