@@ -33,6 +33,8 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
       m.Result = DefWindowProcW(window_, m.Msg, m.WParam, m.LParam);
     }
   });
+  // Enabled from the start with the default interval: runs from creation on.
+  UpdateTimer();
 }
 
 TTimer::~TTimer() {
