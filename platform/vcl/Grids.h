@@ -93,6 +93,7 @@ class TInplaceEdit : public TCustomEdit {
 
  protected:
   friend class TCustomGrid;
+  friend class TStringGrid;
   void CreateParams(TCreateParams& Params) override;
   virtual void BoundsChanged();
   virtual void UpdateContents();
@@ -271,9 +272,16 @@ class TCustomGrid : public TCustomControl {
   void UpdateScrollPos();
   void UpdateScrollRange();
   bool IsActiveControl();
-  // Canvas line drawing shared by the painter: lines right of and below each cell.
-  void DrawLines(bool DoHorz, bool DoVert, int Col, int Row, const std::vector<int>& CellBounds, int Count,
+  void HideEdit();
+  void Initialize();
+  TGridCoord CalcMaxTopLeft(const TGridCoord& Coord, const TGridDrawInfo& DrawInfo);
+  // Lines right of and below each cell of Area, starting at cell (Col, Row).
+  void DrawLines(const TGridDrawInfo& DrawInfo, bool DoHorz, bool DoVert, int Col, int Row, const TRect& Area,
                  TColor Color);
+  void DrawCells(const TGridDrawInfo& DrawInfo, int ACol, int ARow, int StartX, int StartY, int StopX, int StopY,
+                 TColor Color, TGridDrawState IncludeDrawState);
+  // False for a hidden column (width -1).
+  bool ColumnShown(int ACol) const;
 
   TGridCoord anchor_{1, 1};
   TGridCoord current_{1, 1};
@@ -282,26 +290,16 @@ class TCustomGrid : public TCustomControl {
   int inplaceCol_ = -1, inplaceRow_ = -1;
   bool editorMode_ = false;
   bool canEditModify_ = true;
+  bool settingEditText_ = false;  // the editor takes its text from the cell
   TGridState gridState_ = gsNormal;
 
  private:
   void InvalidateRect(const TGridRect& ARect);
   void GridRectToScreenRect(const TGridRect& GridRect, TRect& ScreenRect, bool IncludeLine);
-  void ModifyScrollBar(int ScrollBar, int ScrollCode, int Pos, bool UseRightToLeft);
+  void ModifyScrollBar(int ScrollBar, int ScrollCode, int Pos);
   void SelectionMoved(const TGridRect& OldSel);
   void ResizeAxis(std::vector<int>& Extents, int NewCount, int Default);
-  void WMHScroll(TMessage& m);
-  void WMVScroll(TMessage& m);
-  void WMGetDlgCode(TMessage& m);
-  void WMSetCursor(TMessage& m);
-  void WMSetFocus(TMessage& m);
-  void WMKillFocus(TMessage& m);
-  void WMCommand(TMessage& m);
-  void WMTimer(TMessage& m);
-  void WMCancelMode(TMessage& m);
   void CancelMode();
-  void DoVScroll(int code, int pos);
-  void DoHScroll(int code, int pos);
   int ClampTop(int v);
   int ClampLeft(int v);
 
@@ -317,7 +315,6 @@ class TCustomGrid : public TCustomControl {
   int sizingIndex_ = 0, sizingPos_ = 0, sizingOfs_ = 0;
   int moveIndex_ = 0, movePos_ = 0;
   bool moveDrawn_ = false;
-  TPoint hitTest_{0, 0};
   bool inScrollUpdate_ = false;
   bool timerActive_ = false;
 };
@@ -393,5 +390,5 @@ class TStringGrid : public TDrawGrid {
   std::vector<std::vector<CellData>> cells_;
   std::map<int, std::unique_ptr<TStringGridStrings>> cols_, rows_;
   void CheckCell(int ACol, int ARow) const;
-  int updateLevel_ = 0;
+  int editUpdate_ = 0;  // the editor is writing its text to the cell
 };

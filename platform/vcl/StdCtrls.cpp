@@ -1,5 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
+
 #include "platform/vcl/Forms.h"
 
 // ---- TCustomLabel ---------------------------------------------------------------------------------
@@ -241,5 +243,215 @@ void TCustomCheckBox::Dispatch(TMessage& m) {
       return;
     default:
       TButtonControl::Dispatch(m);
+  }
+}
+
+// ---- Edit --------------------------------------------------------------------------------------------
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  controlStyle_ = TControlStyle{csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight};
+  width_ = 121;
+  height_ = 25;
+  tabStop_ = true;
+  parentColor_ = false;
+  color_ = clWindow;
+  brush_.SetColor(color_);
+  autoSize_ = true;
+}
+
+void TCustomEdit::CreateParams(TCreateParams& p) {
+  static const DWORD kCase[] = {0, ES_UPPERCASE, ES_LOWERCASE};
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, L"EDIT");
+  p.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL | kCase[charCase_];
+  if (!hideSelection_) p.Style |= ES_NOHIDESEL;
+  if (readOnly_) p.Style |= ES_READONLY;
+  if (borderStyle_ == bsSingle) p.ExStyle |= WS_EX_CLIENTEDGE;
+  p.WindowClass.style &= ~static_cast<UINT>(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TCustomEdit::CreateWnd() {
+  creating_ = true;
+  try {
+    TWinControl::CreateWnd();
+  } catch (...) {
+    creating_ = false;
+    throw;
+  }
+  creating_ = false;
+  SendMessageW(handle_, EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
+  SendMessageW(handle_, EM_SETMODIFY, modified_ ? 1 : 0, 0);
+  if (passwordChar_ != 0) {
+    SendMessageW(handle_, EM_SETPASSWORDCHAR, Cp1252ToUtf16(static_cast<uint8_t>(passwordChar_)), 0);
+  }
+  AdjustHeight();
+}
+
+void TCustomEdit::DestroyWnd() {
+  modified_ = Modified();
+  TWinControl::DestroyWnd();
+}
+
+void TCustomEdit::SetMaxLength(int v) {
+  if (v < 0) v = 0;
+  maxLength_ = v;
+  if (handle_) SendMessageW(handle_, EM_LIMITTEXT, static_cast<WPARAM>(v), 0);
+}
+
+void TCustomEdit::SetReadOnly(bool v) {
+  if (v == readOnly_) return;
+  readOnly_ = v;
+  if (handle_) SendMessageW(handle_, EM_SETREADONLY, v ? 1 : 0, 0);
+}
+
+bool TCustomEdit::Modified() {
+  if (handle_) return SendMessageW(handle_, EM_GETMODIFY, 0, 0) != 0;
+  return modified_;
+}
+
+void TCustomEdit::SetModified(bool v) {
+  modified_ = v;
+  if (handle_) SendMessageW(handle_, EM_SETMODIFY, v ? 1 : 0, 0);
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase v) {
+  if (v == charCase_) return;
+  charCase_ = v;
+  // The window converts what it holds when the style changes; the new window starts from
+  // the converted text.
+  if (charCase_ == ecUpperCase) SetText(AnsiUpperCase(GetText()));
+  else if (charCase_ == ecLowerCase) SetText(AnsiLowerCase(GetText()));
+  RecreateWnd();
+}
+
+void TCustomEdit::SetPasswordChar(char v) {
+  if (v == passwordChar_) return;
+  passwordChar_ = v;
+  if (handle_) {
+    SendMessageW(handle_, EM_SETPASSWORDCHAR, v ? Cp1252ToUtf16(static_cast<uint8_t>(v)) : 0, 0);
+    ::InvalidateRect(handle_, nullptr, TRUE);
+  }
+}
+
+void TCustomEdit::SetHideSelection(bool v) {
+  if (v == hideSelection_) return;
+  hideSelection_ = v;
+  RecreateWnd();
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle v) {
+  if (v == borderStyle_) return;
+  borderStyle_ = v;
+  RecreateWnd();
+  AdjustHeight();
+}
+
+void TCustomEdit::SetAutoSize(bool v) {
+  TWinControl::SetAutoSize(v);
+  if (v) AdjustHeight();
+}
+
+// The height of one text line plus the frame, as the platform sizes its edits.
+void TCustomEdit::AdjustHeight() {
+  if (!autoSize_ || !handle_) return;
+  HDC dc = GetDC(nullptr);
+  TEXTMETRICW sys{}, metrics{};
+  GetTextMetricsW(dc, &sys);
+  HGDIOBJ old = SelectObject(dc, font_.Handle());
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int extra = 0;
+  if (borderStyle_ == bsSingle) {
+    int i = std::min(sys.tmHeight, metrics.tmHeight);
+    extra = i / 4 + GetSystemMetrics(SM_CYBORDER) * 4;
+  }
+  SetHeight(metrics.tmHeight + extra);
+}
+
+int TCustomEdit::SelStart() {
+  DWORD start = 0, end = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(start);
+}
+
+void TCustomEdit::SetSelStart(int v) { SendMessageW(Handle(), EM_SETSEL, v, v); }
+
+int TCustomEdit::SelLength() {
+  DWORD start = 0, end = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(end - start);
+}
+
+void TCustomEdit::SetSelLength(int v) {
+  DWORD start = 0, end = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendMessageW(Handle(), EM_SETSEL, start, static_cast<LPARAM>(start) + v);
+  SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
+}
+
+AnsiString TCustomEdit::SelText() {
+  DWORD start = 0, end = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  AnsiString text = GetText();
+  if (start > text.size()) return AnsiString();
+  return text.substr(start, std::min<size_t>(end, text.size()) - start);
+}
+
+void TCustomEdit::SetSelText(const AnsiString& v) {
+  WideString w = AnsiToWide(v);
+  SendMessageW(Handle(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(w.c_str()));
+}
+
+void TCustomEdit::SelectAll() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
+void TCustomEdit::ClearSelection() { SendMessageW(Handle(), WM_CLEAR, 0, 0); }
+void TCustomEdit::Clear() { SetText(AnsiString()); }
+void TCustomEdit::CopyToClipboard() { SendMessageW(Handle(), WM_COPY, 0, 0); }
+void TCustomEdit::CutToClipboard() { SendMessageW(Handle(), WM_CUT, 0, 0); }
+void TCustomEdit::PasteFromClipboard() { SendMessageW(Handle(), WM_PASTE, 0, 0); }
+void TCustomEdit::Undo() { SendMessageW(Handle(), WM_UNDO, 0, 0); }
+bool TCustomEdit::CanUndo() { return SendMessageW(Handle(), EM_CANUNDO, 0, 0) != 0; }
+
+void TCustomEdit::Change() {
+  TWinControl::Changed();
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::DoEnter() {
+  // Entered by keyboard (not by a click into the text): the whole text is selected.
+  if (autoSelect_ && !controlState_.Contains(csLButtonDown) && handle_ &&
+      (GetWindowLongW(handle_, GWL_STYLE) & ES_MULTILINE) == 0)
+    SelectAll();
+  TWinControl::DoEnter();
+}
+
+void TCustomEdit::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_COMMAND:
+      if (HIWORD(m.WParam) == EN_CHANGE && !creating_) Change();
+      return;
+    case CM_TEXTCHANGED:
+      TWinControl::Dispatch(m);
+      // The window reports its own changes by EN_CHANGE; a multi-line window does not
+      // do so for text set from code, and without a window only this message tells.
+      if (!handle_ || (GetWindowLongW(handle_, GWL_STYLE) & ES_MULTILINE) != 0) Change();
+      return;
+    case CM_FONTCHANGED:
+      TWinControl::Dispatch(m);
+      AdjustHeight();
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      controlState_.Include(csLButtonDown);
+      try {
+        TWinControl::Dispatch(m);
+      } catch (...) {
+        controlState_.Exclude(csLButtonDown);
+        throw;
+      }
+      controlState_.Exclude(csLButtonDown);
+      return;
+    default:
+      TWinControl::Dispatch(m);
   }
 }
