@@ -267,10 +267,15 @@ void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
     if (!temp.empty()) DeleteFile(temp);
     if (clear) FileSetAttr(FileName, saved);
     throw;
-  } catch (const std::exception& e) {
+  } catch (const Exception& e) {
     if (!temp.empty()) DeleteFile(temp);
     if (clear) FileSetAttr(FileName, saved);
-    throw EFCreateError(createText + ". " + e.what());
+    throw EFCreateError(createText + ". " + e.Message());
+  } catch (...) {
+    // Not a file failure (no memory, a fault of the writer): passed on as it is.
+    if (!temp.empty()) DeleteFile(temp);
+    if (clear) FileSetAttr(FileName, saved);
+    throw;
   }
   if (clear) FileSetAttr(FileName, saved);
 }

@@ -2,6 +2,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/UFileTools.h"
 #include "platform/win/TestFolder.h"
@@ -198,8 +199,13 @@ TEST_F(FileToolsTest, Deleting) {
   WriteFile("t\\keep.txt", "");
   WriteFile("t\\a\\x.dat", "");
   WriteFile("t\\a\\b\\y.txt", "");
+  WriteFile("t\\hidden.dat", "");
+  FileSetAttr(Path("t\\hidden.dat"), faHidden);
   EXPECT_TRUE(DeleteFilesByMask(Path("t"), "*.dat"));
-  EXPECT_EQ(Names("t\\"), (std::vector<AnsiString>{"a", "keep.txt"}));
+  // Hidden files are not listed, so they stay.
+  EXPECT_EQ(Names("t\\"), (std::vector<AnsiString>{"a", "hidden.dat", "keep.txt"}));
+  FileSetAttr(Path("t\\hidden.dat"), faNormal);
+  DeleteFile(Path("t\\hidden.dat"));
   EXPECT_TRUE(DeleteFolderTree(Path("t"), false));  // sub-folders go, the root's files stay
   EXPECT_EQ(Names("t\\"), (std::vector<AnsiString>{"keep.txt"}));
   EXPECT_TRUE(DeleteFolderTree(Path("t"), true));
@@ -281,6 +287,31 @@ TEST_F(FileToolsTest, SaveResourceToFileFallsBackToAlternativeNames) {
   SaveResourceToFile(&other, Path("new\\c.ani"), used);
   EXPECT_EQ(used, Path("new\\[1]c.ani"));
   EXPECT_EQ(ReadFile("new\\[1]c.ani"), "other");
+}
+
+// A source stream that fails in the middle with something other than a file error.
+class FailingStream : public TStringStream {
+ public:
+  FailingStream() : TStringStream("abc") {}
+  Integer Read(void*, Integer) override { throw std::length_error("kaputt"); }
+};
+
+TEST_F(FileToolsTest, SaveResourceToFileGivesUpAfterTheLastAttempt) {
+  // The folder is a file: no name in it can ever be written.
+  WriteFile("file", "");
+  TStringStream data("cursor");
+  AnsiString used = "unchanged";
+  const auto start = GetTickCount64();
+  EXPECT_THROW(SaveResourceToFile(&data, Path("file\\c.ani"), used), EFCreateError);
+  EXPECT_EQ(used, "unchanged");
+  // 100 attempts with the shortened pause of 1 ms.
+  EXPECT_GE(GetTickCount64() - start, 99u);
+
+  // A failure that is no platform error is raised at once, with nothing left behind.
+  FailingStream failing;
+  EXPECT_THROW(SaveResourceToFile(&failing, Path("d.ani"), used), std::length_error);
+  EXPECT_EQ(used, "unchanged");
+  EXPECT_EQ(Names(), (std::vector<AnsiString>{"file"}));
 }
 
 TEST_F(FileToolsTest, CopyFileRetryWaitsForAHeldTarget) {
