@@ -1,5 +1,6 @@
 // File access of the INI engine in the native build of the portable units: the C++ library,
 // with the same retries; there are no share modes to honour.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -97,8 +98,20 @@ std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
 
 void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
   if (fileName.empty()) throw EFCreateError(CreateText(fileName));
+  // A new file of an unpredictable name beside the target, made exclusively so that no
+  // existing file is ever taken over.
   std::random_device random;
-  const AnsiString temp = fileName + ".~" + std::to_string(random()) + ".tmp";
+  AnsiString temp;
+  for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+    const AnsiString name = fileName + ".~" + std::to_string(random()) + std::to_string(random()) + ".tmp";
+    if (FILE* f = std::fopen(name.c_str(), "wbx")) {
+      std::fclose(f);
+      temp = name;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  if (temp.empty()) throw EFCreateError(CreateText(fileName));
   try {
     {
       TFileStreamEx stream(temp, kCreate);
