@@ -326,7 +326,7 @@ void TInplaceEdit::WndProc(TMessage& m) {
       Dispatch(m);
       return;
     case WM_LBUTTONDOWN:
-      if (GetMessageTime() - clickTime_ < static_cast<LONG>(GetDoubleClickTime())) m.Msg = WM_LBUTTONDBLCLK;
+      if (static_cast<UINT>(GetMessageTime() - clickTime_) < GetDoubleClickTime()) m.Msg = WM_LBUTTONDBLCLK;
       clickTime_ = 0;
       break;
     case CM_SHOWINGCHANGED:
@@ -360,7 +360,8 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TCustomGrid::~TCustomGrid() {
   if (handle_ && timerActive_) KillTimer(handle_, kScrollTimer);
-  // The editor is our child and owned by us; it goes with us.
+  // The editor is our child and owned by us; it goes with us and must not reach back.
+  if (inplaceEdit_) inplaceEdit_->SetGrid(nullptr);
   inplaceEdit_ = nullptr;
 }
 
@@ -1714,6 +1715,11 @@ void TCustomGrid::Dispatch(TMessage& m) {
         return;
       }
       break;
+    case WM_LBUTTONDOWN:
+      TCustomControl::Dispatch(m);
+      // A second click that lands in the editor just opened counts as a double click.
+      if (inplaceEdit_) inplaceEdit_->clickTime_ = GetMessageTime();
+      return;
     case WM_CANCELMODE:
     case CM_CANCELMODE:
       CancelMode();

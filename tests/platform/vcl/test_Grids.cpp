@@ -468,6 +468,97 @@ TEST_F(GridTest, ChangingAnEditedCellFromCodeUpdatesTheEditor) {
   EXPECT_EQ(grid_->Cells(1, 1), "neu") << "closing does not write the old text back";
 }
 
+TEST_F(GridTest, ClickOnTheCursorCellOpensTheEditorAndAQuickSecondClickIsADoubleClick) {
+  Fill();
+  grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
+  int clicks = 0, doubles = 0;
+  grid_->OnClick = [&](TObject*) { ++clicks; };
+  grid_->OnDblClick = [&](TObject*) { ++doubles; };
+  Mouse(WM_LBUTTONDOWN, 200, 60, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, 200, 60, 0);
+  EXPECT_EQ(CellText(grid_), "3,2");
+  EXPECT_FALSE(EditorShown()) << "a click on another cell only moves";
+  Mouse(WM_LBUTTONDOWN, 200, 60, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, 200, 60, 0);
+  ASSERT_TRUE(EditorShown()) << "a click on the cursor cell opens the editor";
+  EXPECT_EQ(GetFocus(), EditorHandle());
+  EXPECT_EQ(doubles, 0);
+  EXPECT_GE(clicks, 2);
+  PostMessageW(EditorHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(EditorHandle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(doubles, 1) << "the click into the fresh editor completes a double click of the grid";
+}
+
+TEST_F(GridTest, EditorKeysPassThroughTheGridEvents) {
+  Fill();
+  grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
+  std::vector<std::string> log;
+  grid_->OnKeyDown = [&](TObject* s, Word& k, TShiftState) {
+    EXPECT_EQ(s, grid_);
+    log.push_back("down " + std::to_string(k));
+  };
+  grid_->OnKeyPress = [&](TObject*, char& k) {
+    log.push_back(std::string("press ") + k);
+    if (k == 'q') k = 0;        // swallowed
+    else if (k == 'a') k = 'b';  // changed
+  };
+  FocusGrid();
+  grid_->SetEditorMode(true);
+  ASSERT_TRUE(EditorShown());
+  PressKey(EditorHandle(), 'Q');
+  PressKey(EditorHandle(), 'A');
+  PressKey(EditorHandle(), VK_DOWN);
+  EXPECT_EQ(log, (std::vector<std::string>{"down 81", "press q", "down 65", "press a", "down 40"}));
+  EXPECT_EQ(grid_->Cells(1, 1), "1:1b");
+  EXPECT_EQ(CellText(grid_), "1,2");
+}
+
+TEST_F(GridTest, DialogCodeFollowsTheOptions) {
+  struct Case {
+    TGridOptions options;
+    LRESULT code;
+  } cases[] = {
+      {{}, DLGC_WANTARROWS},
+      {{goTabs}, DLGC_WANTARROWS | DLGC_WANTTAB},
+      {{goEditing}, DLGC_WANTARROWS | DLGC_WANTCHARS},
+      {{goEditing, goTabs, goRowSelect}, DLGC_WANTARROWS},
+  };
+  for (const auto& c : cases) {
+    grid_->SetOptions(c.options);
+    EXPECT_EQ(SendMessageW(grid_->Handle(), WM_GETDLGCODE, 0, 0), c.code) << c.options.Bits();
+  }
+  grid_->SetOptions({goEditing, goTabs});
+  FocusGrid();
+  grid_->SetEditorMode(true);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_NE(SendMessageW(EditorHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0) << "the editor wants Tab with goTabs";
+}
+
+TEST_F(GridTest, DraggingAndTheWheelMoveTheSelection) {
+  grid_->SetRowCount(20);
+  Drag(80, 30, 210, 80);  // from cell (1,1) to cell (3,3)
+  TGridRect sel = grid_->Selection();
+  EXPECT_EQ(sel.Left, 1);
+  EXPECT_EQ(sel.Top, 1);
+  EXPECT_EQ(sel.Right, 3);
+  EXPECT_EQ(sel.Bottom, 3);
+  EXPECT_EQ(CellText(grid_), "1,1") << "the cursor stays where the drag began";
+  grid_->SetOptions(grid_->Options() - TGridOptions{goRangeSelect});
+  Drag(80, 30, 210, 80);
+  sel = grid_->Selection();
+  EXPECT_EQ(sel.Left, 3) << "without goRangeSelect the cursor follows";
+  EXPECT_EQ(sel.Right, 3);
+  EXPECT_EQ(CellText(grid_), "3,3");
+  for (int i = 0; i < 6; ++i) PostMessageW(grid_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(50, 50));
+  Pump();
+  EXPECT_EQ(grid_->Row(), 9);
+  EXPECT_EQ(grid_->TopRow(), 3) << "the cursor row is brought into view";
+  PostMessageW(grid_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(50, 50));
+  Pump();
+  EXPECT_EQ(grid_->Row(), 8);
+}
+
 // ---- Rows and columns --------------------------------------------------------------------------------
 
 TEST_F(GridTest, InsertDeleteAndMoveRowsCarryCellsHeightsAndCursor) {
