@@ -375,4 +375,95 @@ TEST_F(ModuleRun, RelayGoneForGoodTheCloseStillEndsInBoundedTime) {
   EXPECT_FALSE(SuitePipeServed());
 }
 
+// Runs glashost.exe with Args and answers its exit status and the lines of standard output
+// that report suite messages.
+DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString>& Lines) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 1000;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  std::wstring command = Wide(BuildCommandLine(BinFolder() + "glashost.exe", Args));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  PROCESS_INFORMATION pi{};
+  const BOOL started =
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return 1001;
+  }
+  CloseHandle(pi.hThread);
+  // Programs the host starts may hold the pipe's other end: read what is there until the
+  // host has ended instead of waiting for the end of the pipe.
+  std::string output;
+  auto drain = [&] {
+    DWORD available = 0;
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      std::string chunk(available, '\0');
+      DWORD n = 0;
+      if (!ReadFile(readEnd, chunk.data(), available, &n, nullptr)) return;
+      output.append(chunk, 0, n);
+    }
+  };
+  const ULONGLONG start = GetTickCount64();
+  bool ended = false;
+  while (!ended && GetTickCount64() - start < 60000) {
+    ended = WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0;
+    drain();
+  }
+  drain();
+  DWORD status = 1002;
+  if (ended) GetExitCodeProcess(pi.hProcess, &status);
+  else TerminateProcess(pi.hProcess, 1002);
+  CloseHandle(pi.hProcess);
+  CloseHandle(readEnd);
+  size_t from = 0;
+  while (from < output.size()) {
+    size_t to = output.find('\n', from);
+    if (to == std::string::npos) to = output.size();
+    AnsiString line = output.substr(from, to - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("kind=", 0) == 0) Lines.push_back(line);
+    from = to + 1;
+  }
+  return status;
+}
+
+TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
+  const AnsiString module = folder_ + "glascalc.exe";
+  struct Case {
+    const char* name;
+    std::vector<AnsiString> args;
+    DWORD status;
+    bool messages;
+  } cases[] = {
+      {"closed after a while",
+       {"--module", module, "--address", "c:\\x", "--data", "A<>B\\r\\nC", "--close-after", "2500"},
+       hrClosed,
+       true},
+      {"time-out without a close", {"--module", module, "--address", "c:\\x", "--timeout", "4000"}, hrTimeout, true},
+      {"module that cannot be started", {"--module", folder_ + "fehlt.exe"}, hrSetupFailed, false},
+      {"unknown option", {"--module", module, "--unbekannt"}, hrSetupFailed, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<AnsiString> lines;
+    EXPECT_EQ(RunHostProgram(c.args, lines), c.status) << c.name;
+    EXPECT_FALSE(SuitePipeServed()) << c.name << ": the relay it started has ended";
+    if (!c.messages) {
+      EXPECT_TRUE(lines.empty()) << c.name;
+      continue;
+    }
+    ASSERT_GE(lines.size(), 2u) << c.name;
+    EXPECT_EQ(lines.front().rfind("kind=6065 args=0,0,0 hostwnd=", 0), 0u) << lines.front();
+    EXPECT_NE(lines.front().find(" tag=0 address=\"C:\\X\\\" data=\"\""), AnsiString::npos) << lines.front();
+    EXPECT_EQ(lines[1].rfind("kind=6068 args=0,0,0 hostwnd=", 0), 0u) << lines[1];
+    EXPECT_EQ(lines.back().rfind("kind=6070 ", 0) == 0, c.status == hrClosed) << lines.back();
+  }
+}
+
 }  // namespace

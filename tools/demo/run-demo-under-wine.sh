@@ -37,10 +37,14 @@ if [[ -n "${GLAS_DEMO_SCREENSHOT:-}" ]] && command -v import >/dev/null; then
   shot=$!
 fi
 
-echo "host simulator: starts the relay and the module, then prints the suite messages it receives"
+data_win=$(winpath "$data")
+# The simulator reads escapes in --data: backslashes of the path are doubled.
+host_data="Daten=${data_win//\\/\\\\}\\r\\nScreen=0\\r\\nHinweis=Text mit <> darin"
+echo "host simulator: starts the relay and the module, sends it the host data"
+echo "  $host_data"
+echo "once it has announced itself, then prints the suite messages it receives"
 status=0
-"$wine" "$bin/glashost.exe" --module "$(winpath "$bin/glascalc.exe")" --address "$(winpath "$data")" \
-  --data "Daten=$(winpath "$data")\\r\\nScreen=0\\r\\nHinweis=Text mit <> darin" \
+"$wine" "$bin/glashost.exe" --module "$(winpath "$bin/glascalc.exe")" --address "$data_win" --data "$host_data" \
   --close-after 10000 --timeout 40000 || status=$?
 [[ -n "${shot:-}" ]] && wait "$shot" || true
 

@@ -85,14 +85,20 @@ THostSimulator::THostSimulator(const THostOptions& Options) : options_(Options),
 
 THostSimulator::~THostSimulator() {
   delete client_;
+  // A module still running when the run ends is ended with it, and so is the relay this
+  // run started unless it is to stay.
   if (moduleProcess_) {
-    if (WaitForSingleObject(moduleProcess_, 0) == WAIT_TIMEOUT) TerminateProcess(moduleProcess_, 1);
+    if (WaitForSingleObject(moduleProcess_, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(moduleProcess_, 1);
+      WaitForSingleObject(moduleProcess_, 5000);
+    }
     CloseHandle(moduleProcess_);
   }
-  if (relayProcess_) {
-    if (!options_.KeepRelay) TerminateProcess(relayProcess_, 0);
+  if (options_.KeepRelay && relayProcess_) {
     CloseHandle(relayProcess_);
+    relayProcess_ = nullptr;
   }
+  KillRelay();
   if (window_) DestroyWindow(window_);
   UnregisterClassW(kHostClass, GetModuleHandleW(nullptr));
 }
