@@ -667,19 +667,12 @@ TGridRect TCustomGrid::Selection() const {
 }
 
 void TCustomGrid::SetSelection(const TGridRect& v) {
+  auto inside = [&](int c, int r) { return c >= 0 && r >= 0 && c < colCount_ && r < rowCount_; };
+  if (!inside(v.Left, v.Top)) GridIndexError(v.Left, v.Top);
+  if (!inside(v.Right, v.Bottom)) GridIndexError(v.Right, v.Bottom);
   TGridRect old = Selection();
-  TGridCoord anchor{v.Left, v.Top};
-  TGridCoord current{v.Right, v.Bottom};
-  if (current.X < 0 || current.Y < 0 || current.X >= colCount_ || current.Y >= rowCount_ || anchor.X < 0 ||
-      anchor.Y < 0 || anchor.X >= colCount_ || anchor.Y >= rowCount_)
-    GridIndexError(current.X, current.Y);
-  current_ = current;
-  anchor_ = options_.Contains(goRangeSelect) ? anchor : current;
-  if (options_.Contains(goRowSelect)) {
-    anchor_.X = colCount_ - 1;
-    current_.X = fixedCols_;
-  }
-  ClampInView(current_);
+  anchor_ = {v.Left, v.Top};
+  current_ = {v.Right, v.Bottom};
   SelectionMoved(old);
 }
 

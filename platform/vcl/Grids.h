@@ -269,8 +269,9 @@ class TCustomGrid : public TCustomControl {
   void ClampInView(const TGridCoord& Coord);
   void UpdateEdit();
   void UpdateText();
-  void UpdateScrollPos();
-  void UpdateScrollRange();
+  // A descendant that runs its own vertical bar (over records, say) replaces these.
+  virtual void UpdateScrollPos();
+  virtual void UpdateScrollRange();
   bool IsActiveControl();
   void HideEdit();
   void Initialize();

@@ -316,6 +316,17 @@ TEST_F(GridTest, ClickSelectsAndShiftClickExtendsTheRange) {
   EXPECT_EQ(CellText(grid_), "3,2");
 }
 
+TEST_F(GridTest, SelectionSetFromCodeSpansAnchorAndCursor) {
+  grid_->SetSelection(TGridRect{1, 2, 3, 4});
+  EXPECT_EQ(grid_->Selection(), (TGridRect{1, 2, 3, 4}));
+  EXPECT_EQ(CellText(grid_), "3,4") << "the cursor is the bottom right corner";
+  grid_->SetSelection(TGridRect{3, 4, 1, 2});
+  EXPECT_EQ(grid_->Selection(), (TGridRect{1, 2, 3, 4})) << "reversed corners give the same block";
+  EXPECT_EQ(CellText(grid_), "1,2");
+  EXPECT_THROW(grid_->SetSelection(TGridRect{1, 1, 5, 1}), EInvalidGridOperation);
+  EXPECT_EQ(CellText(grid_), "1,2");
+}
+
 TEST_F(GridTest, ColumnsAndRowsAreSizedByDraggingTheirLines) {
   grid_->SetOptions(grid_->Options() + TGridOptions{goColSizing, goRowSizing});
   Drag(130, 10, 160, 10);  // right edge of column 1, in the fixed row
