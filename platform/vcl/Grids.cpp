@@ -406,6 +406,20 @@ void TCustomGrid::SetRowHeights(int index, int value) {
   RowHeightsChanged();
 }
 
+bool TCustomGrid::TabStops(int i) const {
+  if (i < 0 || i >= colCount_ || tabStops_.empty()) return true;
+  return tabStops_[i] != 0;
+}
+
+void TCustomGrid::SetTabStops(int i, bool v) {
+  if (i < 0 || i >= colCount_) GridIndexError(i, 0);
+  if (tabStops_.empty()) {
+    if (v) return;
+    tabStops_.assign(colCount_, 1);
+  }
+  tabStops_[i] = v ? 1 : 0;
+}
+
 void TCustomGrid::SetDefaultColWidth(int v) {
   if (v == defaultColWidth_) return;
   defaultColWidth_ = v;
@@ -524,6 +538,7 @@ void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
   if (fixedCols_ > newColCount) fixedCols_ = newColCount - 1;
   if (fixedRows_ > newRowCount) fixedRows_ = newRowCount - 1;
   ResizeAxis(colWidths_, newColCount, defaultColWidth_);
+  ResizeAxis(tabStops_, newColCount, 1);
   ResizeAxis(rowHeights_, newRowCount, defaultRowHeight_);
   SizeChanged(oldCols, oldRows);
   // Keep the cursor, the anchor and the scroll position inside the new size.
@@ -1030,6 +1045,7 @@ void TCustomGrid::MoveColumn(int from, int to) {
   if (from == to) return;
   if (from < 0 || to < 0 || from >= colCount_ || to >= colCount_) GridIndexError(std::max(from, to), 0);
   MoveItem(colWidths_, from, to);
+  MoveItem(tabStops_, from, to);
   MoveAdjust(current_.X, from, to);
   MoveAdjust(anchor_.X, from, to);
   if (inplaceCol_ != -1) MoveAdjust(inplaceCol_, from, to);
@@ -1585,7 +1601,7 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
               cur.X = fixedCols_;
               if (++cur.Y >= rowCount_) cur.Y = fixedRows_;
             }
-          } while (!ColumnShown(cur.X) && cur.X != current_.X && --guard > 0);
+          } while (!(ColumnShown(cur.X) && TabStops(cur.X)) && cur.X != current_.X && --guard > 0);
           shift = TShiftState{};
         }
         break;

@@ -140,6 +140,9 @@ class TCustomGrid : public TCustomControl {
   void SetColWidths(int Index, int Value);
   int RowHeights(int Index) const;
   void SetRowHeights(int Index, int Value);
+  // Tab skips columns without a tab stop (all have one at first).
+  bool TabStops(int Index) const;
+  void SetTabStops(int Index, bool Value);
   int GridLineWidth() const { return gridLineWidth_; }
   void SetGridLineWidth(int v);
   TGridOptions Options() const { return options_; }
@@ -307,6 +310,7 @@ class TCustomGrid : public TCustomControl {
   int colCount_ = 5, rowCount_ = 5, fixedCols_ = 1, fixedRows_ = 1;
   int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
   std::vector<int> colWidths_, rowHeights_;  // empty: all at the default
+  std::vector<int> tabStops_;                // empty: all set
   TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
   TScrollStyle scrollBars_ = ssBoth;
   TBorderStyle borderStyle_ = bsSingle;

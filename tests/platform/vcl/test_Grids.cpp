@@ -257,20 +257,26 @@ TEST_F(GridTest, TabMovesInTheGridOnlyWithGoTabs) {
   EXPECT_EQ(CellText(grid_), "4,1") << "Shift+Tab goes back";
 }
 
-TEST_F(GridTest, HorizontalKeysStepOverHiddenColumns) {
+TEST_F(GridTest, HorizontalKeysStepOverHiddenColumnsAndTabOverColumnsWithoutTabStop) {
   grid_->SetOptions(grid_->Options() + TGridOptions{goTabs});
+  grid_->SetColCount(6);
   grid_->SetColWidths(2, -1);
   grid_->SetColWidths(4, -1);
+  grid_->SetTabStops(3, false);
   FocusGrid();
   struct Case {
     WORD key;
     const char* cell;
-  } cases[] = {{VK_RIGHT, "3,1"}, {VK_RIGHT, "3,1"}, {VK_LEFT, "1,1"}, {VK_END, "3,1"},
-               {VK_HOME, "1,1"},  {VK_TAB, "3,1"},   {VK_TAB, "1,2"}};
+  } cases[] = {{VK_RIGHT, "3,1"}, {VK_RIGHT, "5,1"}, {VK_RIGHT, "5,1"}, {VK_LEFT, "3,1"}, {VK_LEFT, "1,1"},
+               {VK_END, "5,1"},   {VK_HOME, "1,1"},  {VK_TAB, "5,1"},   {VK_TAB, "1,2"}};
   for (const auto& c : cases) {
     PressKey(grid_->Handle(), c.key);
     EXPECT_EQ(CellText(grid_), c.cell) << c.key;
   }
+  EXPECT_FALSE(grid_->TabStops(3));
+  grid_->MoveColumn(3, 1);
+  EXPECT_FALSE(grid_->TabStops(1)) << "the tab stop moves with its column";
+  EXPECT_TRUE(grid_->TabStops(3));
 }
 
 TEST_F(GridTest, RowSelectMovesWholeRowsAndSelectCellCanRefuse) {
