@@ -322,9 +322,6 @@ void TInplaceEdit::WndProc(TMessage& m) {
       if (!form || !grid_ || form->SetFocusedControl(grid_) || grid_->ControlState().Contains(csFocusing)) Dispatch(m);
       return;
     }
-    case WM_KILLFOCUS:
-      Dispatch(m);
-      return;
     case WM_LBUTTONDOWN:
       if (static_cast<UINT>(GetMessageTime() - clickTime_) < GetDoubleClickTime()) m.Msg = WM_LBUTTONDBLCLK;
       clickTime_ = 0;
@@ -1617,6 +1614,13 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
   if (tl.X != LeftCol() || tl.Y != TopRow()) MoveTopLeft(tl.X, tl.Y);
   cur.X = std::clamp(cur.X, fixedCols_, colCount_ - 1);
   cur.Y = std::clamp(cur.Y, fixedRows_, rowCount_ - 1);
+  if (cur.X != Col() && !ColumnShown(cur.X)) {
+    // A page step that lands on a hidden column takes the next shown one, else the one before.
+    int dir = cur.X > Col() ? 1 : -1;
+    int shown = stepCol(cur.X, dir);
+    if (shown == cur.X) shown = stepCol(cur.X, -dir);
+    cur.X = ColumnShown(shown) ? shown : Col();
+  }
   if (cur.X != Col() || cur.Y != Row()) FocusCell(cur.X, cur.Y, !shift.Contains(ssShift));
 }
 
