@@ -11,8 +11,10 @@ void TStringListEx::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TStringListEx*>(Source)) {
     separator_ = source->separator_;
     separatorDefined_ = source->separatorDefined_;
-    TStrings::SetNameValueSeparator(separator_);
   }
+  // The inherited Assign also takes a plain list's separator; the inherited name/value
+  // routines keep following this list's own.
+  TStrings::SetNameValueSeparator(separator_);
 }
 
 char TStringListEx::GetNameValueSeparator() const {

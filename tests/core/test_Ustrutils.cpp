@@ -206,6 +206,11 @@ TEST(StringListEx, OwnSeparatorAndAssign) {
   fromPlain.SetNameValueSeparator(':');
   fromPlain.Assign(&plain);
   EXPECT_EQ(fromPlain.GetNameValueSeparator(), ':');
+  // The inherited name/value routines agree with the list's own.
+  plain.SetText("x:1");
+  fromPlain.Assign(&plain);
+  EXPECT_EQ(fromPlain.GetValue("x"), "1");
+  EXPECT_EQ(fromPlain.Values("x"), "1");
 }
 
 TEST(StringListEx, CustomSortKeepsThePlatformsOrderOfEqualLines) {
