@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/db/AdsTable.h"
 
@@ -23,16 +25,27 @@ namespace {
 constexpr int kArticles = 100000;
 constexpr int kPage = 20;  // records a grid shows at once
 
-double Milliseconds(const std::function<void()>& f, int repeats, const std::function<void()>& reset = {}) {
-  double best = 1e300;
-  for (int r = 0; r < repeats; ++r) {
-    if (reset) reset();
-    auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(
-        best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+// Best times of the layer and of its floor, measured in turns so that both meet the same
+// load of the machine. Each reset runs before its measurement, untimed; the layer's resets
+// reopen the table, so that no record comes from its cache of records read.
+std::pair<double, double> Paired(int rounds, const std::function<void()>& layer,
+                                 const std::function<void()>& layerReset, const std::function<void()>& floor,
+                                 const std::function<void()>& floorReset) {
+  double best[2] = {1e300, 1e300};
+  for (int r = 0; r < rounds; ++r)
+    for (int turn = 0; turn < 2; ++turn) {
+      // Each goes first in every other round: the one after a reset of the other pays for
+      // nothing the other left behind.
+      const int k = (r + turn) % 2;
+      const std::function<void()>& reset = k == 0 ? layerReset : floorReset;
+      if (reset) reset();
+      auto start = std::chrono::steady_clock::now();
+      (k == 0 ? layer : floor)();
+      best[k] = std::min(
+          best[k],
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  return {best[0], best[1]};
 }
 
 void Report(const char* what, double ms, double floorMs) {
@@ -159,39 +172,57 @@ int main(int argc, char** argv) {
     conn.Disconnect();
   }
 
-  constexpr int kRepeats = 5;
-  double open = Milliseconds(
+  constexpr int kRounds = 7;
+  std::unique_ptr<Floor> floorConn;
+  auto [open, openFloor] = Paired(
+      kRounds,
       [&] {
         conn.Connect();
         t.Open();
         ReadTablePage(t);
       },
-      kRepeats, [&] { conn.Disconnect(); });
-  double openFloor = Milliseconds(
+      [&] { conn.Disconnect(); },
       [&] {
-        Floor f(file);
-        f.Keys("SELECT rowid FROM \"Artikelmain\" ORDER BY rowid", {}, readSql.c_str());
+        // The stored order as the table reads it: the range of row ids, then one page.
+        floorConn = std::make_unique<Floor>(file);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            floorConn->db,
+            "SELECT count(*), IFNULL(min(rowid), 1), IFNULL(max(rowid), 0) FROM \"Artikelmain\"", -1, &st,
+            nullptr);
+        sqlite3_step(st);
+        int64_t first = sqlite3_column_int64(st, 1), count = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        std::vector<int64_t> page;
+        for (int64_t i = 0; i < count && i < kPage; ++i) page.push_back(first + i);
+        floorConn->ReadPage(page, readSql.c_str());
       },
-      kRepeats);
+      [&] { floorConn.reset(); });
   Report("open, first page", open, openFloor);
+  if (!conn.IsConnected()) conn.Connect();
+  if (!t.Active()) t.Open();
 
   Floor f(file);
-  int group = 4;
+  const int group = 4;
   size_t floorCount = 0;
-  double filter = Milliseconds(
+  auto [filter, filterFloor] = Paired(
+      kRounds,
       [&] {
         t.SetFilter("GRUP=" + std::to_string(group));
         t.SetFiltered(true);
         ReadTablePage(t);
       },
-      kRepeats, [&] { t.SetFiltered(false); });
-  double filterFloor = Milliseconds(
+      [&] {
+        t.SetFiltered(false);
+        t.Close();
+        t.Open();
+      },
       [&] {
         floorCount = f.Keys(
             "SELECT rowid FROM \"Artikelmain\" WHERE (\"GRUP\" = ?) ORDER BY rowid",
             [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, group); }, readSql.c_str());
       },
-      kRepeats);
+      {});
   std::printf("GRUP=%d leaves %d records (floor %zu)\n", group, t.RecordCount(), floorCount);
   Report("filter GRUP=n, first page", filter, filterFloor);
   t.SetFiltered(false);
@@ -199,10 +230,12 @@ int main(int argc, char** argv) {
   t.SetIndexName("BZK");
   const AnsiString key = "spiegel b";
   bool found = false;
-  double locate = Milliseconds([&] { found = t.Locate("BZK", key, loCaseInsensitivePartial); }, kRepeats,
-                               [&] { t.First(); });
-  std::string foundText = found ? t.FieldByName("BZK")->AsString() : std::string("-");
-  double locateFloor = Milliseconds(
+  auto [locate, locateFloor] = Paired(
+      kRounds, [&] { found = t.Locate("BZK", key, loCaseInsensitivePartial); },
+      [&] {
+        t.Close();
+        t.Open();
+      },
       [&] {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(
@@ -214,11 +247,12 @@ int main(int argc, char** argv) {
         sqlite3_bind_text(st, 1, "spiegel b", -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, "SPIEGEL B", -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 3, "SPIEGEL B\xF4\x8F\xBF\xBF", -1, SQLITE_STATIC);
-        sqlite3_step(st);
+        int64_t row = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
         sqlite3_finalize(st);
-        f.ReadPage({1}, readSql.c_str());
+        f.ReadPage({row}, readSql.c_str());
       },
-      kRepeats);
+      {});
+  std::string foundText = found ? t.FieldByName("BZK")->AsString() : std::string("-");
   std::printf("BZK prefix \"%s\" found \"%s\" at %d\n", key.c_str(), foundText.c_str(), t.RecNo());
   Report("locate BZK prefix (index BZK)", locate, locateFloor);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/rtl/FileNames.h"
@@ -669,6 +670,59 @@ void TAdsConnection::Detach(TAdsTable* t) {
   tables_.erase(std::remove(tables_.begin(), tables_.end(), t), tables_.end());
 }
 
+// ---- Row ids ----------------------------------------------------------------------------------
+
+void TAdsTable::RowKeys::SetRange(int64_t first, int count) {
+  list_.clear();
+  list_.shrink_to_fit();
+  dense_ = true;
+  first_ = first;
+  count_ = count;
+}
+
+void TAdsTable::RowKeys::SetList(std::vector<int64_t>&& list) {
+  list_ = std::move(list);
+  dense_ = false;
+}
+
+int64_t TAdsTable::RowKeys::At(int position) const {
+  if (position < 0 || position >= Count()) throw std::out_of_range("RowKeys::At");
+  return dense_ ? first_ + position : list_[static_cast<size_t>(position)];
+}
+
+int TAdsTable::RowKeys::PositionOf(int64_t rowId) const {
+  if (dense_) return rowId >= first_ && rowId < first_ + count_ ? static_cast<int>(rowId - first_) : -1;
+  auto it = std::find(list_.begin(), list_.end(), rowId);
+  return it == list_.end() ? -1 : static_cast<int>(it - list_.begin());
+}
+
+void TAdsTable::RowKeys::Expand() {
+  if (!dense_) return;
+  list_.resize(static_cast<size_t>(count_));
+  for (int i = 0; i < count_; ++i) list_[static_cast<size_t>(i)] = first_ + i;
+  dense_ = false;
+}
+
+void TAdsTable::RowKeys::Append(int64_t rowId) {
+  if (dense_ && (count_ == 0 || rowId == first_ + count_)) {
+    if (count_ == 0) first_ = rowId;
+    ++count_;
+    return;
+  }
+  Expand();
+  list_.push_back(rowId);
+}
+
+void TAdsTable::RowKeys::Erase(int position) {
+  At(position);  // range check
+  if (dense_ && position == count_ - 1) {
+    --count_;
+    return;
+  }
+  Expand();
+  list_.erase(list_.begin() + position);
+}
+
 // ---- TAdsTable: set-up ------------------------------------------------------------------------------
 
 TAdsTable::TAdsTable(TComponent* owner) : TDataSet(owner), cache_(std::make_unique<Cache>()) {}
@@ -875,7 +929,7 @@ void TAdsTable::InternalClose() {
   readStmt_.reset();
   insertStmt_.reset();
   updateStmt_.reset();
-  keys_.clear();
+  keys_.Clear();
   InvalidateCache();
 }
 
@@ -993,26 +1047,36 @@ static AnsiString FilterToSql(const FilterNode& n, const TDataSet& table, const 
 
 void TAdsTable::BuildKeys() {
   std::vector<SqlValue> params;
+  const bool filtered = filtered_ && filterTree_;
+  if (!filtered && indexName_.empty()) {
+    // Stored order, everything: row ids without gaps need not be read one by one.
+    Statement range(
+        connection_->Handle(),
+        "SELECT count(*), IFNULL(min(rowid), 1), IFNULL(max(rowid), 0) FROM " + Quoted(StoredTableName()));
+    range.Step();
+    int64_t count = sqlite3_column_int64(range.Get(), 0), first = sqlite3_column_int64(range.Get(), 1);
+    if (sqlite3_column_int64(range.Get(), 2) - first + 1 == count) {
+      keys_.SetRange(first, static_cast<int>(count));
+      return;
+    }
+  }
   AnsiString sql = "SELECT rowid FROM " + Quoted(StoredTableName());
-  if (filtered_ && filterTree_) sql += " WHERE " + FilterToSql(*filterTree_, *this, indexDefs_, params);
+  if (filtered) sql += " WHERE " + FilterToSql(*filterTree_, *this, indexDefs_, params);
   sql += OrderClause();
   Statement st(connection_->Handle(), sql);
   st.BindAll(params);
   std::vector<int64_t> keys;
-  keys.reserve(keys_.size());
+  keys.reserve(static_cast<size_t>(keys_.Count()));
   while (st.Step()) keys.push_back(sqlite3_column_int64(st.Get(), 0));
-  keys_.swap(keys);
+  keys_.SetList(std::move(keys));
 }
 
-int TAdsTable::PositionOfRow(int64_t rowId) const {
-  auto it = std::find(keys_.begin(), keys_.end(), rowId);
-  return it == keys_.end() ? -1 : static_cast<int>(it - keys_.begin());
-}
+int TAdsTable::PositionOfRow(int64_t rowId) const { return keys_.PositionOf(rowId); }
 
 void TAdsTable::ReloadKeys(int64_t keepRowId, bool toFirst) {
   BuildKeys();
   int target = toFirst ? 0 : PositionOfRow(keepRowId);
-  if (target >= 0 && !keys_.empty()) MoveTo(target);
+  if (target >= 0 && keys_.Count() > 0) MoveTo(target);
   DataSetChangedExternally();
 }
 
@@ -1024,7 +1088,7 @@ void TAdsTable::SetIndexName(const AnsiString& name) {
     return;
   }
   CheckBrowseMode();
-  int64_t current = RecNo() > 0 ? keys_[static_cast<size_t>(RecNo() - 1)] : 0;
+  int64_t current = RecNo() > 0 ? keys_.At(RecNo() - 1) : 0;
   AnsiString previous = indexName_;
   indexName_ = name.empty() ? name : indexDefs_.Find(name)->Name;
   try {
@@ -1069,7 +1133,7 @@ void TAdsTable::SetFiltered(bool v) {
 
 // ---- Records ---------------------------------------------------------------------------------------
 
-int TAdsTable::InternalRecordCount() const { return static_cast<int>(keys_.size()); }
+int TAdsTable::InternalRecordCount() const { return keys_.Count(); }
 
 void TAdsTable::ReadRecord(int64_t rowId, TRecordBuffer& buffer) const {
   auto cached = cache_->rows.find(rowId);
@@ -1114,7 +1178,7 @@ void TAdsTable::ReadRecord(int64_t rowId, TRecordBuffer& buffer) const {
 }
 
 void TAdsTable::InternalLoadRecord(int position, TRecordBuffer& buffer) const {
-  ReadRecord(keys_.at(static_cast<size_t>(position)), buffer);
+  ReadRecord(keys_.At(position), buffer);
 }
 
 namespace {
@@ -1167,7 +1231,7 @@ int TAdsTable::InternalPost(const TRecordBuffer& buffer, int position, bool inse
   Statement& st = *stmt;
   st.Reset();
   for (size_t i = 0; i < columns_.size(); ++i) st.Bind(ValueToSql(columns_[i].Type, values[i]));
-  int64_t rowId = inserting ? 0 : keys_.at(static_cast<size_t>(position));
+  int64_t rowId = inserting ? 0 : keys_.At(position);
   if (!inserting) st.Bind(SqlValue::OfInt(rowId));
   try {
     st.Step();
@@ -1180,26 +1244,26 @@ int TAdsTable::InternalPost(const TRecordBuffer& buffer, int position, bool inse
   InvalidateCache();
   // In stored order without a filter a new record goes to the end and an edited one stays.
   if (indexName_.empty() && !(filtered_ && filterTree_)) {
-    if (inserting) keys_.push_back(rowId);
-    return inserting ? static_cast<int>(keys_.size()) - 1 : position;
+    if (inserting) keys_.Append(rowId);
+    return inserting ? keys_.Count() - 1 : position;
   }
   BuildKeys();
   int p = PositionOfRow(rowId);
   if (p >= 0) return p;
   // The record left the filter: the cursor stays near where it was.
-  return keys_.empty() ? 0 : std::clamp(position, 0, static_cast<int>(keys_.size()) - 1);
+  return keys_.Count() == 0 ? 0 : std::clamp(position, 0, keys_.Count() - 1);
 }
 
 void TAdsTable::InternalDelete(int position) {
-  int64_t rowId = keys_.at(static_cast<size_t>(position));
+  int64_t rowId = keys_.At(position);
   Statement st(connection_->Handle(), "DELETE FROM " + Quoted(StoredTableName()) + " WHERE rowid = ?");
   st.Bind(SqlValue::OfInt(rowId));
   st.Step();
-  keys_.erase(keys_.begin() + position);
+  keys_.Erase(position);
   InvalidateCache();
 }
 
-TBookmark TAdsTable::InternalBookmark(int position) const { return keys_.at(static_cast<size_t>(position)); }
+TBookmark TAdsTable::InternalBookmark(int position) const { return keys_.At(position); }
 
 int TAdsTable::InternalBookmarkPosition(TBookmark b) const { return PositionOfRow(b); }
 

@@ -196,8 +196,28 @@ class TAdsTable : public TDataSet {
   bool filtered_ = false;
   std::shared_ptr<TAdsFilterNode> filterTree_;
   std::vector<Column> columns_;
-  // Row ids of the records seen, in the current order.
-  std::vector<int64_t> keys_;
+  // Row ids of the records seen, in the current order. A table seen whole in stored order
+  // whose row ids run without gaps is held as its first row id and count only, so that
+  // opening it reads no row id at all.
+  class RowKeys {
+   public:
+    void SetRange(int64_t first, int count);
+    void SetList(std::vector<int64_t>&& list);
+    int Count() const { return dense_ ? count_ : static_cast<int>(list_.size()); }
+    int64_t At(int position) const;       // std::out_of_range outside
+    int PositionOf(int64_t rowId) const;  // -1 when not seen
+    void Append(int64_t rowId);
+    void Erase(int position);
+    void Clear() { SetRange(1, 0); }
+
+   private:
+    void Expand();
+    bool dense_ = true;
+    int64_t first_ = 1;
+    int count_ = 0;
+    std::vector<int64_t> list_;
+  };
+  RowKeys keys_;
   std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
   std::unique_ptr<Cache> cache_;
   TRecordBuffer keyBuffer_;

@@ -142,6 +142,43 @@ TEST_F(AdsTableTest, IndexesOrderTheRecordsAndKeepTheCurrentOne) {
   EXPECT_EQ(t.IndexName(), "ARTN");
 }
 
+TEST_F(AdsTableTest, StoredOrderSurvivesGapsInTheRowIds) {
+  struct Step {
+    const char* action;  // "delete X", "append X", "reopen"
+    const char* seen;
+  } steps[] = {
+      {"delete A-1", "A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9"},
+      {"reopen", "A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9"},
+      {"append N-1", "A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9 N-1"},
+      {"delete N-1", "A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9"},
+      {"delete A-5", "A-2 A-3 A-4 A-6 A-7 A-8 A-9"},
+      {"reopen", "A-2 A-3 A-4 A-6 A-7 A-8 A-9"},
+      {"append N-2", "A-2 A-3 A-4 A-6 A-7 A-8 A-9 N-2"},
+      {"delete A-9", "A-2 A-3 A-4 A-6 A-7 A-8 N-2"},
+      {"reopen", "A-2 A-3 A-4 A-6 A-7 A-8 N-2"},
+  };
+  for (const Step& step : steps) {
+    AnsiString action = step.action;
+    if (action == "reopen") {
+      t.Close();
+      t.Open();
+    } else if (action.rfind("delete ", 0) == 0) {
+      ASSERT_TRUE(t.Locate("ARTN", action.substr(7))) << action;
+      t.Delete();
+    } else {
+      t.Append();
+      t.FieldByName("ARTN")->SetAsString(action.substr(7));
+      t.Post();
+      EXPECT_EQ(Current(), action.substr(7));
+    }
+    EXPECT_EQ(Seen(), step.seen) << action;
+    t.Last();
+    EXPECT_EQ(t.RecNo(), t.RecordCount()) << action;
+    AnsiString seen = step.seen;
+    EXPECT_EQ(Current(), seen.substr(seen.rfind(' ') + 1)) << action;
+  }
+}
+
 TEST_F(AdsTableTest, NavigationOverTheIndexOrder) {
   t.SetIndexName("BZK");
   t.First();
