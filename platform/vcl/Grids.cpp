@@ -1109,25 +1109,26 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
 // ---- Painting -----------------------------------------------------------------------------------------------------
 
 void TCustomGrid::DrawLines(const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row, const TRect& area,
-                            TColor color) {
+                            TColor color, TColor offColor) {
   TCanvas* c = Canvas();
   c->Brush()->SetStyle(bsSolid);
-  c->Brush()->SetColor(color);
-  int lw = gridLineWidth_;
-  if (lw <= 0) return;
-  if (doVert && info.Horz.EffectiveLineWidth > 0) {
+  if (info.Horz.EffectiveLineWidth > 0 && (doVert || offColor != clNone)) {
+    c->Brush()->SetColor(doVert ? color : offColor);
     int x = area.left;
     for (int i = col; i < colCount_ && x < area.right; ++i) {
       x += ColWidths(i);
-      if (ColWidths(i) >= 0 && x < area.right) c->FillRect(Rect(x, area.top, std::min<int>(x + lw, area.right), area.bottom));
+      if (ColWidths(i) >= 0 && x < area.right)
+        c->FillRect(Rect(x, area.top, std::min<int>(x + info.Horz.EffectiveLineWidth, area.right), area.bottom));
       x += info.Horz.EffectiveLineWidth;
     }
   }
-  if (doHorz && info.Vert.EffectiveLineWidth > 0) {
+  if (info.Vert.EffectiveLineWidth > 0 && (doHorz || offColor != clNone)) {
+    c->Brush()->SetColor(doHorz ? color : offColor);
     int y = area.top;
     for (int i = row; i < rowCount_ && y < area.bottom; ++i) {
       y += RowHeights(i);
-      if (RowHeights(i) >= 0 && y < area.bottom) c->FillRect(Rect(area.left, y, area.right, std::min<int>(y + lw, area.bottom)));
+      if (RowHeights(i) >= 0 && y < area.bottom)
+        c->FillRect(Rect(area.left, y, area.right, std::min<int>(y + info.Vert.EffectiveLineWidth, area.bottom)));
       y += info.Vert.EffectiveLineWidth;
     }
   }
@@ -1205,11 +1206,13 @@ void TCustomGrid::Paint() {
   TColor lineColor = ColorToRGB(color_) == ColorToRGB(clSilver) ? clGray : clSilver;
   bool fixedHorz = options_.Contains(goFixedHorzLine), fixedVert = options_.Contains(goFixedVertLine);
   if (h.EffectiveLineWidth > 0 || v.EffectiveLineWidth > 0) {
-    DrawLines(info, fixedHorz, fixedVert, 0, 0, Rect(0, 0, h.FixedBoundary, v.FixedBoundary), clBlack);
-    DrawLines(info, fixedHorz, fixedVert, LeftCol(), 0, Rect(h.FixedBoundary, 0, h.GridBoundary, v.FixedBoundary), clBlack);
-    DrawLines(info, fixedHorz, fixedVert, 0, TopRow(), Rect(0, v.FixedBoundary, h.FixedBoundary, v.GridBoundary), clBlack);
+    DrawLines(info, fixedHorz, fixedVert, 0, 0, Rect(0, 0, h.FixedBoundary, v.FixedBoundary), clBlack, fixedColor_);
+    DrawLines(info, fixedHorz, fixedVert, LeftCol(), 0, Rect(h.FixedBoundary, 0, h.GridBoundary, v.FixedBoundary), clBlack,
+              fixedColor_);
+    DrawLines(info, fixedHorz, fixedVert, 0, TopRow(), Rect(0, v.FixedBoundary, h.FixedBoundary, v.GridBoundary), clBlack,
+              fixedColor_);
     DrawLines(info, options_.Contains(goHorzLine), options_.Contains(goVertLine), LeftCol(), TopRow(),
-              Rect(h.FixedBoundary, v.FixedBoundary, h.GridBoundary, v.GridBoundary), lineColor);
+              Rect(h.FixedBoundary, v.FixedBoundary, h.GridBoundary, v.GridBoundary), lineColor, color_);
   }
   DrawCells(info, 0, 0, 0, 0, h.FixedBoundary, v.FixedBoundary, fixedColor_, {gdFixed});
   DrawCells(info, LeftCol(), 0, h.FixedBoundary, 0, h.GridBoundary, v.FixedBoundary, fixedColor_, {gdFixed});

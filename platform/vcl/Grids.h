@@ -279,9 +279,10 @@ class TCustomGrid : public TCustomControl {
   void HideEdit();
   void Initialize();
   TGridCoord CalcMaxTopLeft(const TGridCoord& Coord, const TGridDrawInfo& DrawInfo);
-  // Lines right of and below each cell of Area, starting at cell (Col, Row).
+  // Lines right of and below each cell of Area, starting at cell (Col, Row): in Color where
+  // drawn, in OffColor (clNone: left alone) where the option is off but the line takes room.
   void DrawLines(const TGridDrawInfo& DrawInfo, bool DoHorz, bool DoVert, int Col, int Row, const TRect& Area,
-                 TColor Color);
+                 TColor Color, TColor OffColor = clNone);
   void DrawCells(const TGridDrawInfo& DrawInfo, int ACol, int ARow, int StartX, int StartY, int StopX, int StopY,
                  TColor Color, TGridDrawState IncludeDrawState);
   // False for a hidden column (width -1).

@@ -674,4 +674,31 @@ TEST_F(GridTest, DrawCellSeesEveryShownCellWithItsRectAndState) {
   EXPECT_NE(bmp->Pixel(150, 40), ColorToRGB(clHighlight)) << "without default drawing the cell is left alone";
 }
 
+// Lines take their room whenever one of the two options of their direction is set; the
+// part whose option is off shows the background of its cells.
+TEST_F(GridTest, LineOptionsDecideWhereLinesShow) {
+  other_->SetFocus();
+  Pump();
+  const TColor face = ColorToRGB(clBtnFace), window = ColorToRGB(clWindow), silver = ColorToRGB(clSilver);
+  struct Case {
+    const char* name;
+    TGridOptions options;
+    TColor color;
+    TColor dataLine, fixedLine, rowLine;  // at (129, 40), (64, 40), (100, 49)
+  } cases[] = {
+      {"all lines", {goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine}, clWindow, silver, clBlack, silver},
+      {"fixed lines only", {goFixedVertLine, goFixedHorzLine}, clWindow, window, clBlack, window},
+      {"data lines only", {goVertLine, goHorzLine}, clWindow, silver, face, silver},
+      {"silver grid: grey lines", {goVertLine, goHorzLine}, clSilver, clGray, face, clGray},
+  };
+  for (const auto& c : cases) {
+    grid_->SetOptions(c.options);
+    grid_->SetColor(c.color);
+    auto bmp = vcltest::PaintToBitmap(grid_);
+    EXPECT_EQ(bmp->Pixel(129, 40), c.dataLine) << c.name;
+    EXPECT_EQ(bmp->Pixel(64, 40), c.fixedLine) << c.name;
+    EXPECT_EQ(bmp->Pixel(100, 49), c.rowLine) << c.name;
+  }
+}
+
 }  // namespace
