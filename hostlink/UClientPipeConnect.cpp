@@ -41,6 +41,13 @@ class TFlagGuard {
   bool& flag_;
 };
 
+// The program is ending (a close handled while waiting posted the quit): waiting on for the
+// relay would only hold the end up.
+bool QuitPending() {
+  MSG msg;
+  return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
 }  // namespace
 
 AnsiString SenderStamp() { return ReadName(&ReadComputerName) + "<>" + ReadName(&ReadUserName); }
@@ -91,7 +98,7 @@ bool TPipeClientConnect::EnsureConnected() {
       for (;;) {
         if (client_->Connect()) break;
         PumpMessagesFor(100);
-        if (destroying_ || GetTickCount64() - relayStartTick_ > RelayStartWaitMs) break;
+        if (destroying_ || QuitPending() || GetTickCount64() - relayStartTick_ > RelayStartWaitMs) break;
       }
     }
   }

@@ -23,12 +23,19 @@ std::wstring Wide(const AnsiString& s) {
 
 AnsiString Narrow(const std::wstring& s) { return WideToAnsi(WideString(s.begin(), s.end())); }
 
-AnsiString BinFolder() {
-  AnsiString path = GLAS_BIN_DIR;
+AnsiString WindowsPath(AnsiString path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
-  return path + "\\";
+  return path;
+}
+
+AnsiString BinFolder() { return WindowsPath(GLAS_BIN_DIR) + "\\"; }
+
+size_t LineCount(const AnsiString& text) {
+  size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
 }
 
 AnsiString ReadWholeFile(const AnsiString& path) {
@@ -180,8 +187,10 @@ class ModuleRun : public testing::Test {
   // Runs the host until it ends; Script sees every message with the host and the messages
   // so far. Returns the run's result.
   THostResult RunHost(const THostOptions& options,
-                      const std::function<void(THostSimulator&, const std::vector<Received>&)>& Script) {
+                      const std::function<void(THostSimulator&, const std::vector<Received>&)>& Script,
+                      const std::function<void(THostSimulator&)>& OnTick = nullptr) {
     THostSimulator host(options);
+    if (OnTick) host.OnTick = [&](ULONGLONG) { OnTick(host); };
     window_ = host.WindowNumber();
     host.OnSuiteMessage = [&](const THostSuiteMessage& m) {
       if (host.ModuleProcessId() && modules_.empty()) modules_.push_back(host.ModuleProcessId());
@@ -373,6 +382,50 @@ TEST_F(ModuleRun, RelayGoneForGoodTheCloseStillEndsInBoundedTime) {
   EXPECT_LT(endTick - closeTick, kCloseBoundMs) << testing::PrintToString(log_);
   for (const Received& r : received_) EXPECT_NE(r.Message.Kind, SUITEMSG_CLOSING);
   EXPECT_FALSE(SuitePipeServed());
+}
+
+TEST_F(ModuleRun, RelayThatNeverServesIsStartedOnceAndHoldsNothingUp) {
+  ASSERT_TRUE(CopyFileW(Wide(WindowsPath(GLAS_RELAY_STANDIN)).c_str(), Wide(folder_ + "pipesrv.exe").c_str(), FALSE));
+  ULONGLONG killTick = 0;
+  ULONGLONG closeTick = 0;
+  size_t messagesAfterKill = 0;
+  AnsiString caption;
+  ULONGLONG answerMs = 0;
+  size_t startsBeforeClose = 0;
+  const THostResult result = RunHost(
+      Options(),
+      [&](THostSimulator& host, const std::vector<Received>& r) {
+        if (killTick != 0) {
+          ++messagesAfterKill;
+        } else if (r.back().Message.Kind == SUITEMSG_ALIVE) {
+          ASSERT_TRUE(host.KillRelay());
+          killTick = GetTickCount64();
+        }
+      },
+      [&](THostSimulator& host) {
+        // Well inside the ten seconds the module gives the relay it has started.
+        if (killTick == 0 || closeTick != 0 || GetTickCount64() - killTick < 4000) return;
+        const std::vector<HWND> windows = ProcessWindows(host.ModuleProcessId());
+        const ULONGLONG asked = GetTickCount64();
+        if (!windows.empty()) caption = WindowText(windows[0]);
+        answerMs = GetTickCount64() - asked;
+        startsBeforeClose = LineCount(ReadWholeFile(folder_ + "starts.txt"));
+        host.CloseModule();
+        closeTick = GetTickCount64();
+      });
+  const ULONGLONG endTick = GetTickCount64();
+  // The closing message had no way out, so the module ended without it reaching the host.
+  EXPECT_EQ(result, hrTimeout) << testing::PrintToString(log_);
+  ASSERT_GT(closeTick, 0u);
+  // Waiting for its relay, the module still answers its window messages at once ...
+  EXPECT_EQ(caption, "Glas");
+  EXPECT_LT(answerMs, 1000u);
+  // ... has started the relay once, skipping the heartbeats meanwhile ...
+  EXPECT_EQ(startsBeforeClose, 1u);
+  EXPECT_EQ(messagesAfterKill, 0u);
+  // ... and its close neither starts another nor waits for the one in flight.
+  EXPECT_LT(endTick - closeTick, 3000u);
+  EXPECT_EQ(LineCount(ReadWholeFile(folder_ + "starts.txt")), 1u);
 }
 
 // Runs glashost.exe with Args and answers its exit status and the lines of standard output

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/UProcessTools.h"
 #include "core/Ustrutils.h"
 #include "hostlink/UCustomCalc.h"
 #include "hostlink/UKexonPipeConnect.h"
@@ -246,6 +247,64 @@ bool WaitForSuitePipe(Cardinal ms) {
     Sleep(20);
   }
   return true;
+}
+
+TEST(SuiteSend, SendTextReachesTheHostAsTheSuiteText) {
+  SuiteRelay relay;
+  ASSERT_TRUE(relay.Started());
+  ASSERT_TRUE(WaitForSuitePipe(10000));
+  TKexonPipeClientConnect connection(nullptr, nullptr, TIdentity());
+  ASSERT_TRUE(connection.Client()->Connected());
+  struct Seen {
+    TPipeMessageHeader header;
+    std::vector<AnsiString> params;
+  };
+  std::vector<Seen> seen;
+  TPipeClient host(nullptr);
+  host.OnPipeMessage = [&](TObject*, Cardinal, TStream* stream) {
+    Seen s;
+    ReadPipeHeader(stream, s.header);
+    const TInternalMessage message = ReadInternalMessage(stream);
+    for (const Variant& v : message.Params) s.params.push_back(VarToStr(v));
+    seen.push_back(s);
+  };
+  ASSERT_TRUE(host.Connect());
+  struct Case {
+    AnsiString address;
+    Integer kind, a2, a3, a4;
+    AnsiString data;
+    Integer wnd, tag;
+    AnsiString text;
+  } cases[] = {
+      {"c:\\mod", 6068, 0, 0, 0, "", 1234, 0, "6068<>0<>0<>0<><>C:\\MOD\\<>1234"},
+      {"c:\\mod", 6067, 0, 0, 0, "MAP7\r\n", 1234, 0, "6067<>0<>0<>0<>MAP7\r\n<>C:\\MOD\\<>1234"},
+      {"D:\\Glas\\", 6069, -4, 5, 6, "a<>b<>", 0, 11, "6069<>-4<>5<>6<>a" + kBS + "b" + kBS + "<>D:\\GLAS\\<>0"},
+  };
+  for (const Case& c : cases) {
+    connection.OwnAddress = UpperCase(AddTrailingBackslash(c.address));
+    EXPECT_TRUE(connection.SendText(c.kind, c.a2, c.a3, c.a4, c.data, c.wnd, c.tag));
+  }
+  const ULONGLONG start = GetTickCount64();
+  while (seen.size() < std::size(cases) && GetTickCount64() - start < 10000) PumpMessagesFor(20);
+  ASSERT_EQ(seen.size(), std::size(cases));
+  const AnsiString stamp = SenderStamp();
+  EXPECT_NE(stamp.find("<>"), AnsiString::npos);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const Seen& s = seen[i];
+    EXPECT_EQ(s.header.Magic, PIPE_HEADER_MAGIC);
+    EXPECT_EQ(s.header.Kind, PIPEMSG_SUITE);
+    EXPECT_EQ(s.header.Route, PIPEMSG_SUITE);
+    EXPECT_EQ(s.header.Tag, cases[i].tag);
+    EXPECT_EQ(s.header.BodyKind, PIPE_BODY_MESSAGE);
+    ASSERT_EQ(s.params.size(), static_cast<size_t>(PIPE_PARAM_COUNT));
+    EXPECT_EQ(s.params[3], cases[i].text) << i;
+    EXPECT_EQ(s.params[16], stamp);
+    for (int p : {0, 1, 2, 4, 15, 17, 19, 20}) EXPECT_EQ(s.params[p], "") << i << " " << p;
+    // What the host answers with the same text passes the module's receive filter.
+    std::vector<AnsiString> fields = SplitSuiteText(s.params[3]);
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_EQ(UnescapeSuiteData(fields[4]), cases[i].data);
+  }
 }
 
 TEST(SuiteReconnect, MessagesQueuedAcrossABreakGoOutThroughTheNextRelay) {

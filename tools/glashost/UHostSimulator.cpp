@@ -177,6 +177,10 @@ void THostSimulator::Tick() {
   const ULONGLONG now = GetTickCount64();
   // A relay that went away may come back (the module starts one); keep asking.
   if (!client_->Connected()) client_->Connect();
+  if (OnTick) {
+    OnTick(now - startTick_);
+    if (done_) return;
+  }
   if (shown_ && options_.CloseAfterMs >= 0 && !closeSent_ &&
       now - shownTick_ >= static_cast<ULONGLONG>(options_.CloseAfterMs)) {
     closeSent_ = true;

@@ -73,6 +73,8 @@ class THostSimulator {
   void Finish(THostResult Result);
   // Every received suite message, as it arrives.
   std::function<void(const THostSuiteMessage&)> OnSuiteMessage;
+  // Every 50 ms while the run lasts, with the milliseconds since it started.
+  std::function<void(ULONGLONG Elapsed)> OnTick;
   // Texts about the run itself (start failures, time-out).
   std::function<void(const AnsiString&)> OnLog;
 
