@@ -600,7 +600,8 @@ void TCustomGrid::CalcDrawInfoXY(TGridDrawInfo& info, int useWidth, int useHeigh
 }
 
 void TCustomGrid::CalcDrawInfo(TGridDrawInfo& info) {
-  TRect r = ClientRect();
+  // Without a window the bounds stand in for the client area; asking makes no window.
+  TRect r = HandleAllocated() ? ClientRect() : Rect(0, 0, width_, height_);
   CalcDrawInfoXY(info, RectWidth(r), RectHeight(r));
 }
 

@@ -122,6 +122,15 @@ TEST_F(GridTest, HiddenColumnTakesNoRoomAndNoHits) {
   EXPECT_EQ(grid_->MouseCoord(280, 30).Y, -1);
 }
 
+TEST_F(GridTest, GeometryOfAGridWithoutWindowUsesItsBounds) {
+  TStringGrid loose(nullptr);
+  loose.SetBounds(0, 0, 200, 100);
+  EXPECT_EQ(RectText(loose.CellRect(1, 1)), "65,25-129,49");
+  EXPECT_EQ(loose.VisibleRowCount(), 3);
+  EXPECT_EQ(loose.MouseCoord(70, 30).X, 1);
+  EXPECT_FALSE(loose.HandleAllocated()) << "measuring makes no window";
+}
+
 TEST_F(GridTest, DrawingInformationOfAScrolledGrid) {
   grid_->SetRowCount(20);
   grid_->SetColCount(10);
