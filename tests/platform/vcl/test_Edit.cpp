@@ -10,6 +10,7 @@
 namespace {
 
 using vcltest::Pump;
+using vcltest::KeyHeld;
 using vcltest::PressKey;
 
 class EditTest : public testing::Test {
@@ -108,10 +109,11 @@ TEST_F(EditTest, TypingObeysMaxLengthReadOnlyAndCharCase) {
     TEditCharCase charCase;
     const char* expected;
   } cases[] = {
-      {"plain", 0, false, ecNormal, "abcd"},
-      {"limited", 2, false, ecNormal, "ab"},
+      {"plain", 0, false, ecNormal, "ABCD"},
+      {"limited", 2, false, ecNormal, "AB"},
       {"read-only", 0, true, ecNormal, ""},
       {"upper case", 0, false, ecUpperCase, "ABCD"},
+      {"lower case", 0, false, ecLowerCase, "abcd"},
   };
   for (const auto& c : cases) {
     edit_->SetText("");
@@ -119,6 +121,7 @@ TEST_F(EditTest, TypingObeysMaxLengthReadOnlyAndCharCase) {
     edit_->SetReadOnly(c.readOnly);
     edit_->SetCharCase(c.charCase);
     Focus(edit_);
+    KeyHeld shift(VK_SHIFT);  // typed as capitals
     Type("ABCD");
     EXPECT_EQ(edit_->GetText(), c.expected) << c.name;
     EXPECT_EQ(edit_->MaxLength(), c.maxLength);
@@ -171,6 +174,18 @@ TEST_F(EditTest, DialogCodeKeepsArrowsAndCharactersOnly) {
   EXPECT_EQ(edit_->SelStart(), 2);
   PressKey(edit_->Handle(), VK_TAB);
   EXPECT_EQ(GetFocus(), first_->Handle()) << "Tab moves on";
+}
+
+TEST_F(EditTest, StylesFollowBorderAndSelectionSettings) {
+  HWND before = edit_->Handle();
+  EXPECT_NE(GetWindowLongW(before, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+  EXPECT_EQ(GetWindowLongW(before, GWL_STYLE) & ES_NOHIDESEL, 0);
+  edit_->SetText("bleibt");
+  edit_->SetBorderStyle(bsNone);
+  edit_->SetHideSelection(false);
+  EXPECT_EQ(GetWindowLongW(edit_->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+  EXPECT_NE(GetWindowLongW(edit_->Handle(), GWL_STYLE) & ES_NOHIDESEL, 0);
+  EXPECT_EQ(edit_->GetText(), "bleibt") << "the text survives the new window";
 }
 
 TEST_F(EditTest, AutoSizeFollowsTheFont) {

@@ -482,6 +482,29 @@ TEST_F(GridTest, EditorSkipsReadOnlyCellsThroughCanEditShow) {
   EXPECT_EQ(GetFocus(), g->Handle());
 }
 
+TEST_F(GridTest, EditorFollowsScrollingOutOfAndBackIntoView) {
+  Fill();
+  grid_->SetRowCount(20);
+  grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
+  int topChanges = 0;
+  grid_->OnTopLeftChanged = [&](TObject*) { ++topChanges; };
+  FocusGrid();
+  grid_->SetRow(2);
+  grid_->SetEditorMode(true);
+  ASSERT_TRUE(EditorShown());
+  SendMessageW(grid_->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_TRUE(EditorShown());
+  EXPECT_TRUE(grid_->InplaceEditor()->PosEqual(grid_->CellRect(1, 2))) << "moved up with its row";
+  SendMessageW(grid_->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_FALSE(EditorShown()) << "its row scrolled away";
+  EXPECT_EQ(GetFocus(), grid_->Handle());
+  SendMessageW(grid_->Handle(), WM_VSCROLL, SB_TOP, 0);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_TRUE(grid_->InplaceEditor()->PosEqual(grid_->CellRect(1, 2)));
+  EXPECT_EQ(GetFocus(), EditorHandle()) << "the focus returns to it";
+  EXPECT_EQ(topChanges, 3);
+}
+
 TEST_F(GridTest, ChangingAnEditedCellFromCodeUpdatesTheEditor) {
   Fill();
   grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
