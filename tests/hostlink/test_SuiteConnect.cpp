@@ -307,6 +307,40 @@ TEST(SuiteSend, SendTextReachesTheHostAsTheSuiteText) {
   }
 }
 
+TEST(SuiteDrain, DrainSendsWhatIsQueuedAndEndsWhenThePipeIsGone) {
+  SuiteRelay relay;
+  ASSERT_TRUE(relay.Started());
+  ASSERT_TRUE(WaitForSuitePipe(10000));
+  TKexonPipeClientConnect connection(nullptr, nullptr, TIdentity());
+  ASSERT_TRUE(connection.Client()->Connected());
+  int received = 0;
+  TPipeClient host(nullptr);
+  host.OnPipeMessage = [&](TObject*, Cardinal, TStream*) { ++received; };
+  ASSERT_TRUE(host.Connect());
+
+  // The worker takes every buffer through the main thread, which only the drain serves here.
+  for (Integer i = 0; i < 5; ++i) connection.SendText(6068, i, 0, 0, "", 1, 0);
+  EXPECT_EQ(connection.Client()->WriteCount(), 5);
+  ULONGLONG start = GetTickCount64();
+  connection.DrainWriteQueue();
+  EXPECT_EQ(connection.Client()->WriteCount(), 0);
+  EXPECT_LT(GetTickCount64() - start, 3000u);
+  start = GetTickCount64();
+  while (received < 5 && GetTickCount64() - start < 5000) PumpMessagesFor(20);
+  EXPECT_EQ(received, 5);
+
+  // With the relay gone the queue never empties; the drain ends once the loss is known.
+  relay.Kill();
+  Sleep(300);
+  ASSERT_TRUE(connection.Client()->Connected());
+  for (Integer i = 0; i < 3; ++i) connection.SendText(6068, i, 0, 0, "", 1, 0);
+  start = GetTickCount64();
+  connection.DrainWriteQueue();
+  EXPECT_LT(GetTickCount64() - start, static_cast<ULONGLONG>(TPipeClientConnect::DrainTimeoutMs));
+  EXPECT_FALSE(connection.Client()->Connected());
+  EXPECT_EQ(connection.Client()->WriteCount(), 3);
+}
+
 TEST(SuiteReconnect, MessagesQueuedAcrossABreakGoOutThroughTheNextRelay) {
   std::vector<AnsiString> shown;
   ShowMessageProc = [&](const AnsiString& m) { shown.push_back(m); };
