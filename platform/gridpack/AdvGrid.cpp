@@ -341,14 +341,37 @@ void TAdvStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawS
   }
   cv->Font()->Assign(*Font());
   CellColors(block.Left, block.Top, state, cv->Brush(), cv->Font(), false);
-  cv->FillRect(r);
-  if (state.Contains(gdFixed) && fixedAsButtons_) {
-    TRect e = r;
-    ::DrawEdge(cv->Handle(), &e, BDR_RAISEDINNER, BF_RECT);
+  // A block scrolled partly out of view stays out of the fixed cells.
+  HRGN saved = nullptr;
+  int hadClip = 0;
+  if (r.left < ARect.left || r.top < ARect.top) {
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    saved = CreateRectRgn(0, 0, 0, 0);
+    hadClip = GetClipRgn(cv->Handle(), saved);
+    IntersectClipRect(cv->Handle(), ACol >= FixedCols() ? info.Horz.FixedBoundary : 0,
+                      ARow >= FixedRows() ? info.Vert.FixedBoundary : 0, info.Horz.GridExtent, info.Vert.GridExtent);
   }
-  DrawCellText(cv, block.Left, block.Top, r, false);
-  DrawCellBorders(cv, block.Left, block.Top, r);
-  if (OnDrawCell) OnDrawCell(this, c, ARow, r, AState);
+  try {
+    cv->FillRect(r);
+    if (state.Contains(gdFixed) && fixedAsButtons_) {
+      TRect e = r;
+      ::DrawEdge(cv->Handle(), &e, BDR_RAISEDINNER, BF_RECT);
+    }
+    DrawCellText(cv, block.Left, block.Top, r, false);
+    DrawCellBorders(cv, block.Left, block.Top, r);
+    if (OnDrawCell) OnDrawCell(this, c, ARow, r, AState);
+  } catch (...) {
+    if (saved) {
+      SelectClipRgn(cv->Handle(), hadClip == 1 ? saved : nullptr);
+      DeleteObject(saved);
+    }
+    throw;
+  }
+  if (saved) {
+    SelectClipRgn(cv->Handle(), hadClip == 1 ? saved : nullptr);
+    DeleteObject(saved);
+  }
 }
 
 // ---- Hints ---------------------------------------------------------------------------------
@@ -615,6 +638,25 @@ void TAdvStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
   if (Button != mbLeft || !OnClickCell) return;
   int c, r;
   if (MouseToCell(X, Y, c, r)) OnClickCell(this, r, c);
+}
+
+TInplaceEdit* TAdvStringGrid::CreateEditor() { return new TAdvInplaceEdit(this); }
+
+void TAdvInplaceEdit::BoundsChanged() {
+  if (!placing_ && HandleAllocated() && adv_->RealCol(adv_->TCustomGrid::Col()) >= 0) {
+    TRect cell = adv_->TCustomGrid::CellRect(adv_->TCustomGrid::Col(), adv_->Row());
+    TRect want = IsRectEmpty(&cell) ? cell : adv_->BlockRect(adv_->Col(), adv_->Row(), cell);
+    if (!IsRectEmpty(&want) && !(want == BoundsRect())) {
+      placing_ = true;
+      left_ = want.left;
+      top_ = want.top;
+      width_ = RectWidth(want);
+      height_ = RectHeight(want);
+      SetWindowPos(handle_, HWND_TOP, want.left, want.top, width_, height_, SWP_NOACTIVATE);
+      placing_ = false;
+    }
+  }
+  TInplaceEdit::BoundsChanged();
 }
 
 // ---- Drop-down list editor -------------------------------------------------------------------

@@ -226,9 +226,11 @@ class TAdvStringGrid : public TStringGrid {
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void DoExit() override;
+  TInplaceEdit* CreateEditor() override;
 
  private:
   friend class TAdvComboEditor;
+  friend class TAdvInplaceEdit;
   void ModelChanged(TAdvGridChange Change);
   void SyncShape();
   int RealCol(int ADisplayCol) const { return model_->RealColIndex(ADisplayCol); }
@@ -270,6 +272,21 @@ class TAdvStringGrid : public TStringGrid {
   TAdvComboEditor* combo_ = nullptr;
   TPrintSettings printSettings_;
   int hintCol_ = -1, hintRow_ = -1;
+};
+
+// The plain, numeric and float editor: the base grid's in-place edit, stretched over the
+// whole block when its cell is merged.
+class TAdvInplaceEdit : public TInplaceEdit {
+ public:
+  explicit TAdvInplaceEdit(TAdvStringGrid* Grid) : TInplaceEdit(Grid), adv_(Grid) {}
+  AnsiString ClassName() const override { return "TAdvInplaceEdit"; }
+
+ protected:
+  void BoundsChanged() override;
+
+ private:
+  TAdvStringGrid* adv_;
+  bool placing_ = false;
 };
 
 // The drop-down list editor: the system's combo box with a fixed list, placed over the

@@ -204,11 +204,33 @@ TEST_F(AdvGridTest, ABlockShowsAsOneCellAndItsClickNamesTheClickedCell) {
   EXPECT_EQ(block.right, last.right);
   EXPECT_EQ(block.bottom, last.bottom);
   EXPECT_TRUE(IsRectEmpty(&static_cast<const TRect&>(grid_->CellRect(5, 1))));  // hidden
+  // The editor over a block covers the whole block and edits its first cell.
+  grid_->SetCol(2);
+  grid_->SetRow(3);
+  Pump();
+  ASSERT_NE(grid_->InplaceEditor(), nullptr);
+  EXPECT_EQ(grid_->InplaceEditor()->BoundsRect(), block);
+  Type("Glas");
+  EXPECT_EQ(grid_->Model()->OwnCell(1, 2), "Glas");
   std::vector<std::pair<int, int>> clicks;
   grid_->OnClickCell = [&clicks](TObject*, int r, int c) { clicks.emplace_back(c, r); };
   TRect cell = grid_->TCustomGrid::CellRect(4, 1);
   vcltest::Click(grid_->Handle(), cell.left + 3, cell.top + 3);
   EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{4, 1}}));
+}
+
+TEST_F(AdvGridTest, ABlockScrolledPartlyOutOfViewStaysOffTheFixedColumn) {
+  for (int c = 1; c < 5; ++c) grid_->SetColWidths(c, 150);
+  grid_->SetColor(clWhite);
+  grid_->MergeCells(1, 1, 3, 1);
+  grid_->SetLeftCol(2);
+  Pump();
+  auto shot = vcltest::PaintToBitmap(grid_);
+  TRect fixed = grid_->CellRect(0, 1);
+  TRect block = grid_->CellRect(2, 1);
+  EXPECT_LT(block.left, fixed.right);  // the block begins left of the view
+  EXPECT_EQ(shot->Pixel(fixed.left + 5, fixed.top + 5), static_cast<TColor>(ColorToRGB(clBtnFace)));
+  EXPECT_EQ(shot->Pixel(fixed.right + 5, fixed.top + 5), clWhite);
 }
 
 TEST_F(AdvGridTest, LongTextsAreHintsAndTheHintEventHasTheLastWord) {
