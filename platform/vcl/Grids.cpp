@@ -1741,9 +1741,6 @@ void TCustomGrid::Dispatch(TMessage& m) {
     case CM_CANCELMODE:
       CancelMode();
       break;
-    case CM_FONTCHANGED:
-      if (inplaceEdit_) inplaceEdit_->SetFont(&font_);
-      break;
     default:
       break;
   }

@@ -513,6 +513,9 @@ TEST_F(GridTest, ChangingAnEditedCellFromCodeUpdatesTheEditor) {
   ASSERT_TRUE(EditorShown());
   grid_->SetCells(1, 1, "neu");
   EXPECT_EQ(grid_->InplaceEditor()->GetText(), "neu");
+  grid_->Font()->SetSize(14);
+  EXPECT_EQ(grid_->InplaceEditor()->Font()->Size(), 14) << "the editor writes in the grid's font";
+  EXPECT_TRUE(grid_->InplaceEditor()->ParentFont());
   grid_->SetEditorMode(false);
   EXPECT_EQ(grid_->Cells(1, 1), "neu") << "closing does not write the old text back";
 }
