@@ -495,7 +495,9 @@ Cardinal IniSaveFailureCount() { return saveFailures.load(); }
 
 TFastIniFile::~TFastIniFile() {
   try {
-    SaveIfModified();
+    // A failure the caller has already been given (and no change since) is neither tried
+    // nor reported a second time.
+    if (!failureRaised_) SaveIfModified();
   } catch (const std::exception& e) {
     ReportSaveFailure(FileName(), e.what());
   } catch (...) {
@@ -541,13 +543,25 @@ void TFastIniFile::Clear() {
   items_->Clear();
   loaded_ = false;
   modified_ = false;
+  failureRaised_ = false;
+}
+
+void TFastIniFile::MarkModified() {
+  modified_ = true;
+  failureRaised_ = false;
 }
 
 void TFastIniFile::SaveIfModified() {
   if (!modified_) return;
   // On failure Modified stays set, so a later UpdateFile tries again.
-  items_->SaveToFile(FileName());
+  try {
+    items_->SaveToFile(FileName());
+  } catch (...) {
+    failureRaised_ = true;
+    throw;
+  }
   modified_ = false;
+  failureRaised_ = false;
 }
 
 void TFastIniFile::UpdateFile() { SaveIfModified(); }
@@ -606,7 +620,7 @@ void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& iden
     newValue += comment;
   }
   items_->SetValue(k, newValue);
-  modified_ = true;
+  MarkModified();
 }
 
 void TFastIniFile::ReadSection(const AnsiString& section, TStrings* strings) {
@@ -669,7 +683,7 @@ void TFastIniFile::ReadSectionValues(const AnsiString& section, TStrings* string
 void TFastIniFile::EraseSection(const AnsiString& section) {
   EnsureLoaded();
   if (TSectionItem* sec = items_->FindSection(section, false)) items_->EraseSection(sec);
-  modified_ = true;
+  MarkModified();
 }
 
 void TFastIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
@@ -679,7 +693,7 @@ void TFastIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident)
   int k = items_->FindKey(sec, ident);
   if (k < 0) return;
   items_->DeleteLine(sec, k);
-  modified_ = true;
+  MarkModified();
 }
 
 int TFastIniFile::CompareStrings(TStrings* a, TStrings* b) {

@@ -194,7 +194,8 @@ class TFastIniFile : public TCustomIniFile {
   explicit TFastIniFile(const AnsiString& fileName);
   // Saves pending changes, then releases the store. A destructor cannot raise: a save that
   // fails here goes to the handler set with SetIniSaveFailureHandler. Callers that must
-  // act on a failed save call UpdateFile first, which raises.
+  // act on a failed save call UpdateFile first, which raises; when it did and nothing
+  // changed since, the destructor neither tries again nor reports it a second time.
   ~TFastIniFile() override;
   AnsiString ClassName() const override;
 
@@ -232,6 +233,8 @@ class TFastIniFile : public TCustomIniFile {
  private:
   void EnsureLoaded();
   void SelectRoutines();
+  // Sets Modified after a real change.
+  void MarkModified();
 
   bool loaded_ = false;
   bool caseSensitive_ = false;
@@ -240,6 +243,7 @@ class TFastIniFile : public TCustomIniFile {
   bool modified_ = false;
   bool ansiFold_ = true;
   bool unquoteValues_ = false;
+  bool failureRaised_ = false;  // the last save failed and was raised to the caller
 };
 
 // Receives the saves that failed while an engine was being destroyed: the file's name and

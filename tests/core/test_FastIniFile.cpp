@@ -333,9 +333,17 @@ TEST_F(FastIniTest, AFailedSaveIsRaisedByUpdateFileAndReportedByTheDestructor) {
     EXPECT_THROW(ini.UpdateFile(), EFCreateError);
     EXPECT_TRUE(ini.Modified());
     EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
-    EXPECT_TRUE(reports.empty());
   }
-  // The destructor tried again, failed again and said so instead of raising.
+  // The caller was given that failure: the destructor neither repeats nor reports it.
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(IniSaveFailureCount(), failuresBefore);
+  {
+    TFastIniFile ini(file);
+    ini.WriteString("S", "k", "v");
+    EXPECT_THROW(ini.UpdateFile(), EFCreateError);
+    ini.WriteString("S", "k", "w");  // a change nobody has tried to save yet
+  }
+  // The destructor tried, failed and said so instead of raising.
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].first, file);
   EXPECT_NE(reports[0].second.find("kann nicht erstellt werden"), AnsiString::npos) << reports[0].second;
