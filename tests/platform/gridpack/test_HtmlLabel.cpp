@@ -140,6 +140,13 @@ TEST_F(HtmlLabelTest, WrapsToItsWidthAndAlignsRight) {
   int w = label_->Layout().Width();
   EXPECT_EQ(label_->AnchorAt(340 - 1 - w / 2, 5), "r");
   EXPECT_EQ(label_->AnchorAt(5 + w / 2, 5), "");
+  // Sized to its text: two lines high, one line as wide as its text.
+  label_->SetWordWrap(false);
+  label_->SetAutoSizing(true);
+  label_->SetHTMLText("eins<BR>zwei und drei");
+  EXPECT_EQ(label_->Height(), label_->Layout().Height() + 2);
+  EXPECT_EQ(label_->Width(), label_->Layout().Width() + 2);
+  EXPECT_EQ(label_->Layout().LineCount(), 2);
 }
 
 }  // namespace

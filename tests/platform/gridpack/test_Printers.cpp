@@ -81,6 +81,17 @@ TEST_F(PrintersTest, TheMetafilePageIsA4AndFontsCountInItsResolution) {
   EXPECT_GT(landscape.PageWidth(), landscape.PageHeight());
 }
 
+TEST(Printer, AnUnknownPrinterIsRefusedByName) {
+  TPrinter printer;
+  try {
+    printer.SetPrinterName("Gibt es nicht");
+    FAIL();
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message(), "Der Drucker \"Gibt es nicht\" ist nicht installiert.");
+  }
+  EXPECT_THROW(printer.SetPrinterIndex(static_cast<int>(printer.Printers().size())), EPrinter);
+}
+
 TEST(PrintDialog, AnInstalledRunnerAnswersInsteadOfTheSystemDialog) {
   int asked = 0;
   TPrintDialogRunner old = SetPrintDialogRunner([&asked](TPrintDialog* d) {
