@@ -575,6 +575,71 @@ TEST_F(AdsTableTest, EmptyAndEmptyTableBehave) {
   EXPECT_TRUE(t.IsEmpty());
 }
 
+// What a grid hears: a filter change is one change of the whole data set, and the window
+// of records follows the filtered records.
+class WindowLink : public TDataLink {
+ public:
+  int changes = 0;
+
+ protected:
+  void DataSetChanged() override { ++changes; }
+};
+
+TEST_F(AdsTableTest, AGridSeesTheFilteredRecordsInItsWindow) {
+  TDataSource ds(nullptr);
+  ds.SetDataSet(&t);
+  WindowLink link;
+  link.SetBufferCount(3);
+  link.SetDataSource(&ds);
+  t.SetIndexName("BZK");
+  link.changes = 0;
+  t.DisableControls();
+  t.SetFilter("BZK=\"*glas*\"");
+  t.SetFiltered(true);
+  EXPECT_EQ(link.changes, 0);
+  t.EnableControls();
+  EXPECT_EQ(link.changes, 1);
+  ASSERT_EQ(link.RecordCount(), 3);
+  const char* window[] = {"A-4", "A-3", "A-1"};
+  for (int i = 0; i < 3; ++i) {
+    link.SetActiveRecord(i);
+    EXPECT_EQ(Current(), window[i]) << i;
+  }
+  link.SetActiveRecord(-1);
+  t.Last();
+  EXPECT_EQ(Current(), "A-2");
+  EXPECT_EQ(link.ActiveRecord(), 2);
+  link.SetActiveRecord(0);
+  EXPECT_EQ(Current(), "A-3");
+  link.SetActiveRecord(-1);
+  EXPECT_EQ(Current(), "A-2");
+}
+
+TEST_F(AdsTableTest, RefreshShowsWhatAnotherWorkstationWrote) {
+  TAdsConnection other(nullptr);
+  other.SetConnectPath(folder.Root().string());
+  other.Connect();
+  TAdsTable u(nullptr);
+  u.SetAdsConnection(&other);
+  u.SetTableName("Artikelmain.ADT");
+  u.Open();
+  u.Locate("ARTN", "A-2");
+  u.Edit();
+  u.FieldByName("BZK")->SetAsString("Geändert");
+  u.Post();
+  u.Append();
+  u.FieldByName("ARTN")->SetAsString("W-1");
+  u.Post();
+
+  t.Locate("ARTN", "A-2");
+  EXPECT_EQ(t.RecordCount(), 9);
+  t.Refresh();
+  EXPECT_EQ(t.RecordCount(), 10);
+  EXPECT_EQ(Current(), "A-2");
+  EXPECT_EQ(t.FieldByName("BZK")->AsString(), "Geändert");
+  EXPECT_TRUE(t.Locate("ARTN", "W-1"));
+}
+
 TEST(AdsConnection, ConnectRunsAfterConnectAndChecksItsFolder) {
   TempFolder folder;
   TAdsConnection c(nullptr);
