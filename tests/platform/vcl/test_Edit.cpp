@@ -157,6 +157,11 @@ TEST_F(EditTest, AutoSelectMarksTheWholeTextWhenTabbedInto) {
     ASSERT_EQ(GetFocus(), edit_->Handle());
     EXPECT_EQ(edit_->SelLength(), autoSelect ? 6 : 0) << autoSelect;
   }
+  edit_->SetAutoSelect(true);
+  Focus(first_);
+  vcltest::Click(edit_->Handle(), 3, 5);
+  ASSERT_EQ(GetFocus(), edit_->Handle());
+  EXPECT_EQ(edit_->SelLength(), 0) << "entered by a click: the caret goes where the click was";
 }
 
 // The edit keeps arrows and characters for itself and leaves Tab and Enter to the form.

@@ -249,6 +249,26 @@ TEST_F(GridTest, KeyboardNavigationTable) {
   }
 }
 
+TEST_F(GridTest, ShiftWithArrowsExtendsTheSelectionFromTheAnchor) {
+  FocusGrid();
+  {
+    KeyHeld shift(VK_SHIFT);
+    PressKey(grid_->Handle(), VK_DOWN);
+    PressKey(grid_->Handle(), VK_DOWN);
+    PressKey(grid_->Handle(), VK_RIGHT);
+  }
+  EXPECT_EQ(grid_->Selection(), (TGridRect{1, 1, 2, 3}));
+  EXPECT_EQ(CellText(grid_), "2,3");
+  PressKey(grid_->Handle(), VK_UP);
+  EXPECT_EQ(grid_->Selection(), (TGridRect{2, 2, 2, 2})) << "a plain move drops the range";
+  grid_->SetOptions(grid_->Options() - TGridOptions{goRangeSelect});
+  {
+    KeyHeld shift(VK_SHIFT);
+    PressKey(grid_->Handle(), VK_DOWN);
+  }
+  EXPECT_EQ(grid_->Selection(), (TGridRect{2, 3, 2, 3})) << "without goRangeSelect there is no range";
+}
+
 TEST_F(GridTest, TabMovesInTheGridOnlyWithGoTabs) {
   FocusGrid();
   grid_->SetCol(4);
