@@ -8,6 +8,7 @@
 
 #include "core/FastIniFile.h"
 #include "core/IniTestSupport.h"
+#include "platform/win/FileStream.h"
 #include "platform/win/Files.h"
 #include "platform/win/TestFolder.h"
 
@@ -147,6 +148,66 @@ TEST_F(FastIniRetryTest, LoadingNextToAHolderFollowsTheShareModes) {
       EXPECT_EQ(ini.ReadString("S", "k", ""), "1") << c.holder;
     }
     holder->Release();
+  }
+}
+
+TEST_F(FastIniRetryTest, FileStreamExReadsWritesAndNamesItsFailures) {
+  TFileStreamEx::RetryTimeout = 100;
+  {
+    // Reading denies writers and answers 0 for a write instead of raising.
+    TFileStreamEx reader(file_, fmOpenRead | fmShareDenyWrite);
+    char buffer[64] = {};
+    EXPECT_EQ(reader.Read(buffer, 3), 3);
+    EXPECT_EQ(AnsiString(buffer, 3), "[S]");
+    EXPECT_EQ(reader.Write("x", 1), 0);
+    EXPECT_EQ(reader.Seek(0, soFromEnd), 14);
+    EXPECT_EQ(reader.Read(buffer, 10), 0);
+    EXPECT_THROW(reader.SetSize(2), EOSError);
+    EXPECT_THROW(TFileStreamEx(file_, fmOpenReadWrite), EFCreateError);
+    // Other readers may join, whatever they share.
+    TFileStreamEx second(file_, fmOpenRead | fmShareDenyWrite);
+    TFileStreamEx third(file_, fmOpenRead | fmShareDenyNone);
+    EXPECT_THROW(TFileStreamEx(file_, fmOpenWrite | fmShareDenyNone), EFCreateError);
+  }
+  {
+    TFileStreamEx writer(file_, fmOpenReadWrite | fmShareExclusive);
+    EXPECT_EQ(writer.Seek(0, soFromEnd), 14);
+    EXPECT_EQ(writer.Write("x=2\r\n", 5), 5);
+    writer.SetSize(5);
+    EXPECT_EQ(writer.Position(), 5);
+    EXPECT_EQ(writer.Size(), 5);
+  }
+  EXPECT_EQ(ReadBytes(temp_.Path("held.ini")), "[S]\r\n");
+  {
+    // Creating truncates and is exclusive.
+    TFileStreamEx created(file_, fmCreate);
+    EXPECT_EQ(created.Size(), 0);
+    EXPECT_THROW(TFileStreamEx(file_, fmOpenRead | fmShareDenyNone), EFCreateError);
+  }
+
+  const AnsiString missing = temp_.Name("missing.ini");
+  const AnsiString noFolder = temp_.Name("none") + "\\x.ini";
+  const struct {
+    AnsiString name;
+    Word mode;
+    AnsiString message;
+  } failures[] = {
+      {missing, fmOpenRead, "Datei " + missing + " kann nicht geöffnet werden"},
+      {noFolder, fmCreate, "Datei " + noFolder + " kann nicht erstellt werden"},
+      {"", fmCreate, "Datei  kann nicht erstellt werden"},
+  };
+  for (const auto& f : failures) {
+    const auto start = Clock::now();
+    try {
+      TFileStreamEx stream(f.name, f.mode);
+      ADD_FAILURE() << "opened " << f.name;
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), f.message);
+    }
+    // Every refusal is retried until the time-out, not only sharing conflicts.
+    if (!f.name.empty()) {
+      EXPECT_GE(MillisecondsSince(start), 100) << f.name;
+    }
   }
 }
 
