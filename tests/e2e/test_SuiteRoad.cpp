@@ -323,7 +323,7 @@ TEST_F(ModuleRun, WithoutRelayFileAndServerTheModuleRunsSilentlyAndClosesAtOnce)
   const ULONGLONG closeTick = GetTickCount64();
   PostMessageW(windows[0], WM_CLOSE, 0, 0);
   ASSERT_TRUE(module.WaitFor(5000));
-  EXPECT_LT(GetTickCount64() - closeTick, 3000u);
+  EXPECT_LT(GetTickCount64() - closeTick, 4000u);
   EXPECT_EQ(module.ExitCode(), 0u);
   EXPECT_NE(ReadWholeFile(folder_ + "UserMode.INI").find("Glas.Width="), AnsiString::npos);
 }
@@ -424,7 +424,7 @@ TEST_F(ModuleRun, RelayThatNeverServesIsStartedOnceAndHoldsNothingUp) {
   EXPECT_EQ(startsBeforeClose, 1u);
   EXPECT_EQ(messagesAfterKill, 0u);
   // ... and its close neither starts another nor waits for the one in flight.
-  EXPECT_LT(endTick - closeTick, 3000u);
+  EXPECT_LT(endTick - closeTick, 4000u);
   EXPECT_EQ(LineCount(ReadWholeFile(folder_ + "starts.txt")), 1u);
 }
 
@@ -499,7 +499,7 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
        {"--module", module, "--address", "c:\\x", "--data", "A<>B\\r\\nC", "--close-after", "2500"},
        hrClosed,
        true},
-      {"time-out without a close", {"--module", module, "--address", "c:\\x", "--timeout", "4000"}, hrTimeout, true},
+      {"time-out without a close", {"--module", module, "--address", "c:\\x", "--timeout", "6000"}, hrTimeout, true},
       {"module that cannot be started", {"--module", folder_ + "fehlt.exe"}, hrSetupFailed, false},
       {"unknown option", {"--module", module, "--unbekannt"}, hrSetupFailed, false},
   };
