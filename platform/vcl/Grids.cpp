@@ -1263,10 +1263,8 @@ void TCustomGrid::DrawSizingLine(const TGridDrawInfo& info) {
 
 void TCustomGrid::DrawMove() {
   if (!handle_) return;
-  TRect r = CellRect(moveIndex_ == movePos_ || gridState_ == gsRowMoving ? 0 : movePos_,
-                     gridState_ == gsRowMoving ? movePos_ : 0);
-  if (gridState_ == gsRowMoving) r = CellRect(0, movePos_);
-  else r = CellRect(movePos_, 0);
+  // A bar on the edge where the dragged line will land.
+  TRect r = gridState_ == gsRowMoving ? CellRect(0, movePos_) : CellRect(movePos_, 0);
   if (IsRectEmpty(&r)) return;
   HDC dc = GetDC(handle_);
   if (gridState_ == gsRowMoving) {
@@ -1335,8 +1333,8 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y
     CalcDrawInfo(info);
     CalcSizingState(X, Y, gridState_, sizingIndex_, sizingPos_, sizingOfs_, info);
     if (gridState_ != gsNormal) {
+      // Sizing starts; OnMouseDown is not told, as on the platform.
       DrawSizingLine(info);
-      TCustomControl::MouseDown(button, shift, X, Y);
       return;
     }
     TGridCoord hit = MouseCoord(X, Y);
