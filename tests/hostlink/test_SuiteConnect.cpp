@@ -193,6 +193,30 @@ TEST_F(SuiteConnection, BodiesThatAreNotMessagesReachNoSuiteHandler) {
   EXPECT_EQ(received, 1);  // only body kind 2, handed over as the raw stream
 }
 
+TEST_F(SuiteConnection, FirstListenerOfTheRouteGetsTheMessageAfterTheOwnerCallback) {
+  std::vector<AnsiString> calls;
+  auto listener = [&](const char* name) {
+    return [&calls, name](const TPipeMessageHeader& h, TClientBackData* p, Integer, const AnsiString&,
+                          const AnsiString&, TStream*) {
+      calls.push_back(AnsiString(name) + " " + IntToStr(h.Route) + (p ? " " + VarToStr(p->Params[3]) : ""));
+    };
+  };
+  connection_->AddListener(4000, listener("a"));
+  connection_->AddListener(4001, nullptr);
+  connection_->AddListener(4001, listener("b"));
+  connection_->AddListener(4000, listener("c"));
+  connection_->OnOtherMessage = listener("other");
+  for (Integer route : {4000, 4001, 4002}) Deliver(route, "T" + IntToStr(route), "");
+  // Route 4001: its first listener has no handler, so nobody after it is called either.
+  const std::vector<AnsiString> expected = {"other 4000 T4000", "a 4000 T4000", "other 4001 T4001",
+                                            "other 4002 T4002"};
+  EXPECT_EQ(calls, expected);
+  connection_->ClearListeners();
+  calls.clear();
+  Deliver(4000, "X", "");
+  EXPECT_EQ(calls, std::vector<AnsiString>{"other 4000 X"});
+}
+
 TEST_F(SuiteConnection, ReconnectionCounterAndTheOneMessage) {
   std::vector<AnsiString> shown;
   ShowMessageProc = [&](const AnsiString& m) { shown.push_back(m); };
