@@ -240,6 +240,45 @@ TEST_F(FastIniTest, KeyIndexesFindTheLaterDuplicateAndFollowEdits) {
   EXPECT_EQ(again.ReadString("B", "k8", ""), "B8");
 }
 
+TEST_F(FastIniTest, KeyIndexesStartAt250LinesPerSectionAndStayOn) {
+  // Lines other than headers, comments and blank lines, divided by the headers.
+  const auto content = [](int sections, int linesPerSection) {
+    AnsiString text = "; Kopf\r\n\r\n";
+    for (int s = 0; s < sections; ++s) {
+      text += "[S" + IntToStr(s) + "]\r\n";
+      for (int i = 0; i < linesPerSection; ++i)
+        text += i % 2 ? "k" + IntToStr(i) + "=v\r\n" : "text " + IntToStr(i) + "\r\n";
+      text += "\r\n";
+    }
+    return text;
+  };
+  const struct {
+    int sections, lines;
+    bool indexed;
+  } cases[] = {{1, 249, false}, {1, 250, true}, {2, 249, false}, {2, 250, true}, {0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(IntToStr(c.sections) + " x " + IntToStr(c.lines));
+    TFastIniFile ini(IniWith(content(c.sections, c.lines)));
+    ini.Load();
+    EXPECT_EQ(ini.Items().KeyIndexMode(), c.indexed);
+    const TStatistics& st = ini.Items().Statistics();
+    EXPECT_EQ(st.SectionLines, static_cast<Cardinal>(c.sections));
+    EXPECT_EQ(st.UnparsedLines, static_cast<Cardinal>(c.sections * c.lines));
+    EXPECT_EQ(st.CommentLines, 1u);
+    EXPECT_EQ(st.EmptyLines, static_cast<Cardinal>(1 + c.sections));
+  }
+
+  // Once on, the mode stays for this object, also for a small file read later: of two equal
+  // names the later one is found.
+  TFastIniFile ini(IniWith(content(1, 250)));
+  ini.Load();
+  ASSERT_TRUE(ini.Items().KeyIndexMode());
+  IniWith("[A]\r\ndup=first\r\ndup=second\r\n");
+  ini.Clear();
+  EXPECT_EQ(ini.ReadString("A", "dup", ""), "second");
+  EXPECT_TRUE(ini.Items().KeyIndexMode());
+}
+
 TEST_F(FastIniTest, SmallSectionsAreSearchedLineByLine) {
   TFastIniFile ini(IniWith("[A]\r\ndup=first\r\ndup=second\r\n"));
   EXPECT_EQ(ini.ReadString("A", "dup", ""), "first");
