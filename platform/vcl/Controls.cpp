@@ -989,6 +989,14 @@ void TWinControl::SelectNext(TWinControl* cur, bool forward, bool checkTabStop) 
   if (TWinControl* c = FindNextControl(cur, forward, checkTabStop, !checkTabStop)) c->SetFocus();
 }
 
+void TWinControl::SelectFirst() {
+  TCustomForm* form = GetParentForm(this);
+  if (!form) return;
+  TWinControl* c = FindNextControl(nullptr, true, true, false);
+  if (!c) c = FindNextControl(nullptr, true, false, false);
+  if (c) form->SetActiveControl(c);
+}
+
 // ---- Keys ------------------------------------------------------------------------------------------
 
 void TWinControl::KeyDown(Word& key, TShiftState shift) { if (OnKeyDown) OnKeyDown(this, key, shift); }
@@ -1165,6 +1173,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_EXIT: CMExit(m); return;
     case CM_SHOWINGCHANGED: CMShowingChanged(m); return;
     case CM_FOCUSCHANGED: Broadcast(m); return;
+    case CM_CHILDKEY:
+      // Every parent up to the form may take a key before the dialog keys see it.
+      if (parent_) parent_->WindowProc(m);
+      else DefaultHandler(m);
+      return;
     case WM_COMMAND:
       if (!DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) DefaultHandler(m);
       return;

@@ -267,6 +267,8 @@ class TWinControl : public TControl {
   void GetTabOrderList(std::vector<TWinControl*>& List);
   TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  // Makes the first control in tab order (a tab stop if there is one) the form's active control.
+  void SelectFirst();
 
   // ---- Layout
   int BorderWidth() const { return borderWidth_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -238,7 +239,7 @@ void Initialize() {
   TClassBuilder<TComponent>("TComponent", "TPersistent")
       .Creatable()
       .Str("Name", [](TComponent* o) { return o->Name(); }, [](TComponent* o, const AnsiString& v) { o->SetName(v); })
-      .Int("Tag", [](TComponent* o) { return static_cast<int32_t>(o->Tag()); }, [](TComponent* o, int v) { o->SetTag(v); });
+      .Int64("Tag", [](TComponent* o) { return static_cast<int64_t>(o->Tag()); }, [](TComponent* o, int64_t v) { o->SetTag(static_cast<intptr_t>(v)); }, "NativeInt");
   TClassBuilder<TGraphicsObject>("TGraphicsObject", "TPersistent");
   TClassBuilder<TFont>("TFont", "TGraphicsObject")
       .Str("Name", [](TFont* o) { return o->Name(); }, [](TFont* o, const AnsiString& v) { o->SetName(v); })
@@ -313,6 +314,23 @@ void Initialize() {
       .Bool("AllowGrayed", [](TCustomCheckBox* o) { return o->AllowGrayed(); }, [](TCustomCheckBox* o, bool v) { o->SetAllowGrayed(v); })
       .Enum("Alignment", "TLeftRight", {"taLeftJustify", "taRightJustify"}, [](TCustomCheckBox* o) { return o->Alignment() == taLeftJustify ? 0 : 1; }, [](TCustomCheckBox* o, int v) { o->SetAlignment(v == 0 ? taLeftJustify : taRightJustify); });
   TClassBuilder<TCheckBox>("TCheckBox", "TCustomCheckBox").Creatable();
+  TClassBuilder<TCustomTabControl>("TCustomTabControl", "TWinControl")
+      .Int("TabIndex", [](TCustomTabControl* o) { return o->TabIndex(); }, [](TCustomTabControl* o, int v) { o->SetTabIndex(v); })
+      .Bool("MultiLine", [](TCustomTabControl* o) { return o->MultiLine(); }, [](TCustomTabControl* o, bool v) { o->SetMultiLine(v); })
+      .Bool("HotTrack", [](TCustomTabControl* o) { return o->HotTrack(); }, [](TCustomTabControl* o, bool v) { o->SetHotTrack(v); })
+      .Enum("TabPosition", "TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"}, [](TCustomTabControl* o) { return o->TabPosition(); }, [](TCustomTabControl* o, int v) { o->SetTabPosition(static_cast<TTabPosition>(v)); })
+      .Enum("Style", "TTabStyle", {"tsTabs", "tsButtons", "tsFlatButtons"}, [](TCustomTabControl* o) { return o->Style(); }, [](TCustomTabControl* o, int v) { o->SetStyle(static_cast<TTabStyle>(v)); });
+  TClassBuilder<TPageControl>("TPageControl", "TCustomTabControl")
+      .Creatable()
+      .Int("ActivePageIndex", [](TPageControl* o) { return o->ActivePageIndex(); }, [](TPageControl* o, int v) { o->SetActivePageIndex(v); })
+      .Object("ActivePage", "TTabSheet", [](TPageControl* o) -> TObject* { return o->ActivePage(); });
+  TClassBuilder<TTabSheet>("TTabSheet", "TWinControl")
+      .Creatable()
+      .Str("Caption", [](TTabSheet* o) { return o->Caption(); }, [](TTabSheet* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool("TabVisible", [](TTabSheet* o) { return o->TabVisible(); }, [](TTabSheet* o, bool v) { o->SetTabVisible(v); })
+      .Int("PageIndex", [](TTabSheet* o) { return o->PageIndex(); }, [](TTabSheet* o, int v) { o->SetPageIndex(v); })
+      .Int("ImageIndex", [](TTabSheet* o) { return o->ImageIndex(); }, [](TTabSheet* o, int v) { o->SetImageIndex(v); }, "TImageIndex")
+      .Object("PageControl", "TPageControl", [](TTabSheet* o) -> TObject* { return o->PageControl(); });
   TClassBuilder<TCustomForm>("TCustomForm", "TWinControl")
       .Str("Caption", [](TCustomForm* o) { return o->Caption(); }, [](TCustomForm* o, const AnsiString& v) { o->SetCaption(v); })
       .Enum("BorderStyle", "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}, [](TCustomForm* o) { return o->BorderStyle(); }, [](TCustomForm* o, int v) { o->SetBorderStyle(static_cast<TFormBorderStyle>(v)); })

@@ -83,6 +83,12 @@ class TClassBuilder {
     return Add(name, tkInteger, typeName, {}, [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
                [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInteger()); });
   }
+  // Pointer-sized and 64-bit integers (Tag) keep every bit.
+  template <typename G, typename S>
+  TClassBuilder& Int64(const char* name, G get, S set, const char* typeName = "Int64") {
+    return Add(name, tkInt64, typeName, {}, [get](TObject* o) { return Variant(static_cast<int64_t>(get(static_cast<T*>(o)))); },
+               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInt64()); });
+  }
   template <typename G, typename S>
   TClassBuilder& Color(const char* name, G get, S set);
   template <typename G, typename S>

@@ -322,6 +322,49 @@ TEST_F(ControlsTest, MouseEnterAndLeaveFollowTheCursorOverGraphicChildren) {
   EXPECT_EQ(log, (std::vector<std::string>{"enter", "leave"}));
 }
 
+// The wheel goes to the window under focus and from there up the parents until a handler
+// takes it, with the keys as shift state and the cursor in screen coordinates.
+TEST_F(ControlsTest, TheWheelClimbsToTheFirstControlThatTakesIt) {
+  auto* outer = new Probe(form_);
+  outer->SetParent(form_);
+  outer->SetBounds(0, 0, 200, 200);
+  auto* inner = new Probe(form_);
+  inner->SetParent(outer);
+  inner->SetBounds(20, 20, 100, 100);
+  std::vector<std::string> log;
+  bool innerTakes = false, outerTakes = false;
+  auto handler = [&](const char* name, bool* takes) {
+    return [&log, name, takes](TObject*, TShiftState s, int delta, TPoint pos, bool& handled) {
+      log.push_back(std::string(name) + " " + std::to_string(delta) + (s.Contains(ssCtrl) ? " ctrl " : " ") +
+                    std::to_string(pos.x) + "," + std::to_string(pos.y));
+      handled = *takes;
+    };
+  };
+  inner->OnMouseWheel = handler("inner", &innerTakes);
+  outer->OnMouseWheel = handler("outer", &outerTakes);
+  form_->OnMouseWheel = handler("form", &outerTakes);
+  form_->Show();
+  Pump();
+  struct Case {
+    const char* name;
+    bool inner, outer;
+    WPARAM keys;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"the inner control takes it", true, false, 0, {"inner 120 300,310"}},
+      {"passed on to the parent", false, true, 0, {"inner 120 300,310", "outer 120 300,310"}},
+      {"Ctrl travels along", false, true, MK_CONTROL, {"inner 120 ctrl 300,310", "outer 120 ctrl 300,310"}},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    innerTakes = c.inner;
+    outerTakes = c.outer;
+    PostMessageW(inner->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(c.keys, WHEEL_DELTA), MAKELPARAM(300, 310));
+    Pump();
+    EXPECT_EQ(log, c.expected) << c.name;
+  }
+}
+
 TEST_F(ControlsTest, PaintingPutsGraphicChildrenOverTheWindow) {
   auto* p = new Probe(form_);
   p->SetParent(form_);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ class KeyForm : public testing::Test {
     cancel_ = MakeButton("Abbrechen", 130);
     cancel_->SetCancel(true);
     accel_ = MakeButton("&Bestätigen", 160);
+    // The form may take any key of its controls first (CM_CHILDKEY climbs the parents).
+    auto formProc = form_->WindowProc;
+    form_->WindowProc = [this, formProc](TMessage& m) {
+      if (m.Msg == CM_CHILDKEY && formTakesChildKey) {
+        log_.push_back("form childkey " + std::to_string(m.WParam));
+        m.Result = 1;
+        return;
+      }
+      formProc(m);
+    };
     form_->OnKeyDown = [this](TObject*, Word& k, TShiftState) {
       log_.push_back("form down " + std::to_string(k));
       if (formSwallowsDown) k = 0;
@@ -107,7 +118,7 @@ class KeyForm : public testing::Test {
   Field *a_, *b_;
   TButton *ok_, *cancel_, *accel_;
   Log log_;
-  bool formSwallowsDown = false, fieldSwallowsChar = false;
+  bool formSwallowsDown = false, fieldSwallowsChar = false, formTakesChildKey = false;
 };
 
 TEST_F(KeyForm, KeyRoutingTable) {
@@ -120,6 +131,7 @@ TEST_F(KeyForm, KeyRoutingTable) {
     WORD vk;
     bool alt;
     Log expected;
+    bool childKey = false;
   };
   const Case cases[] = {
       {"plain key", false, false, false, 0, 'X', false,
@@ -142,6 +154,14 @@ TEST_F(KeyForm, KeyRoutingTable) {
       {"a control that wants all keys gets Enter", false, false, false, DLGC_WANTALLKEYS, VK_RETURN, false,
        {"A down 13", "A default down 13", "A press \\r", "A default char \\r", "A up 13"}},
       {"Alt plus the marked letter clicks", false, false, false, 0, 'B', true, {"A down 66", "click &Bestätigen", "A up 66"}},
+      {"without DLGC_WANTCHARS the marked letter alone clicks", false, false, false, 0, 'B', false,
+       {"A down 66", "A default down 66", "click &Bestätigen", "A up 66"}},
+      {"a control that wants characters keeps the marked letter", false, false, false, DLGC_WANTCHARS, 'B', false,
+       {"A down 66", "A default down 66", "A press b", "A default char b", "A up 66"}},
+      {"a parent that takes CM_CHILDKEY ends the key-down and its character", false, false, false, DLGC_WANTCHARS, 'X', false,
+       {"form childkey 88", "A up 88"}, true},
+      {"CM_CHILDKEY comes before the dialog keys", false, false, false, 0, VK_TAB, false,
+       {"form childkey 9", "A up 9"}, true},
   };
   for (const auto& c : cases) {
     a_->SetFocus();
@@ -150,6 +170,7 @@ TEST_F(KeyForm, KeyRoutingTable) {
     form_->SetKeyPreview(c.preview);
     formSwallowsDown = c.swallowDown;
     fieldSwallowsChar = c.swallowChar;
+    formTakesChildKey = c.childKey;
     a_->dlgCode = c.dlgCode;
     HWND target = a_->Handle();
     if (c.alt) vcltest::PressAltKey(target, c.vk);
@@ -202,6 +223,111 @@ TEST_F(KeyForm, SetFocusBackFromExitDoesNotRecurse) {
   EXPECT_LT(log_.size(), 12u);
   // B never got CM_ENTER: A took the focus back inside its exit.
   for (const auto& l : log_) EXPECT_NE(l, "B enter");
+}
+
+// A window of another library (a plain dialog of the system) takes its Tab and arrow keys
+// through the loop's IsDlgMsg step only while it is the application's DialogHandle.
+TEST(MessageLoop, IsDlgMsgServesTheDialogHandle) {
+  HWND dlg = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(dlg, nullptr);
+  HWND first = CreateWindowExW(0, L"BUTTON", L"Eins", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 80, 24, dlg, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  HWND second = CreateWindowExW(0, L"BUTTON", L"Zwei", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 40, 80, 24, dlg, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  struct Case {
+    const char* name;
+    bool dialogHandle;
+    HWND expectedFocus;
+  } cases[] = {
+      {"no dialog handle: Tab is an ordinary key", false, first},
+      {"dialog handle: Tab moves to the next tab stop", true, second},
+  };
+  for (const auto& c : cases) {
+    SetForegroundWindow(dlg);
+    SetFocus(first);
+    Pump();
+    ASSERT_EQ(GetFocus(), first) << c.name;
+    Application->SetDialogHandle(c.dialogHandle ? dlg : nullptr);
+    vcltest::PressKey(first, VK_TAB);
+    EXPECT_EQ(GetFocus(), c.expectedFocus) << c.name;
+  }
+  Application->SetDialogHandle(nullptr);
+  DestroyWindow(dlg);
+  Pump();
+}
+
+// The hint comes up after HintPause over a control with ShowHint, placed below the cursor,
+// with what OnShowHint made of it, and goes after HintHidePause.
+TEST(Hints, PauseShowHideAndOnShowHint) {
+  auto* f = NewForm<TForm>(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(100, 100, 240, 120);
+  auto* panel = new TPanel(f);
+  panel->SetParent(f);
+  panel->SetBounds(10, 10, 120, 60);
+  panel->SetHint("Glasdicke|Die Dicke des Glases in mm");
+  f->Show();
+  Pump();
+  // The loop waits for messages when idle; a steady timer keeps it turning.
+  TTimer heartbeat(nullptr);
+  heartbeat.SetInterval(20);
+  Application->SetHintPause(150);
+  Application->SetHintHidePause(400);
+  auto hintUp = [] {
+    THintWindow* w = Application->HintWindow();
+    return w && w->HandleAllocated() && IsWindowVisible(w->Handle());
+  };
+  auto runFor = [](DWORD ms, const std::function<bool()>& until) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms && !until()) Application->HandleMessage();
+    return GetTickCount() - start;
+  };
+  struct Case {
+    const char* name;
+    bool showHint;
+    bool canShow;
+    bool expectHint;
+    std::vector<std::string> expectedLog;
+  } cases[] = {
+      {"ShowHint off: no hint, nobody asked", false, true, false, {}},
+      {"OnShowHint refuses", true, false, false, {"asked Glasdicke"}},
+      {"shown with the changed text", true, true, true, {"asked Glasdicke"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> log;
+    bool canShow = c.canShow;
+    Application->OnShowHint = [&](AnsiString& text, bool& can, THintInfo& info) {
+      log.push_back("asked " + text);
+      EXPECT_EQ(info.HintControl, panel);
+      text += " (mm)";
+      can = canShow;
+    };
+    panel->SetShowHint(c.showHint);
+    // Leave the control first, so that coming back starts the pause again.
+    SetCursorPos(0, 0);
+    runFor(100, [] { return false; });
+    TPoint at = panel->ClientToScreen(Point(30, 20));
+    SetCursorPos(at.x, at.y);
+    DWORD waited = runFor(1200, hintUp);
+    EXPECT_EQ(hintUp(), c.expectHint) << c.name;
+    EXPECT_EQ(log, c.expectedLog) << c.name;
+    if (!c.expectHint) continue;
+    EXPECT_GE(waited, 140u) << c.name;
+    EXPECT_EQ(Application->HintWindow()->Caption(), "Glasdicke (mm)");
+    TRect r{};
+    GetWindowRect(Application->HintWindow()->Handle(), &r);
+    EXPECT_EQ(r.left, at.x);
+    EXPECT_GT(r.top, at.y);
+    DWORD shown = runFor(2000, [&] { return !hintUp(); });
+    EXPECT_FALSE(hintUp()) << c.name;
+    EXPECT_GE(shown, 380u) << c.name;
+  }
+  Application->OnShowHint = nullptr;
+  Application->SetHintPause(500);
+  Application->SetHintHidePause(2500);
+  delete f;
+  Pump();
 }
 
 class FormEvents : public testing::Test {

@@ -57,7 +57,8 @@ TEST_F(Registry, ReadAndWriteByName) {
       {panel, "Constraints.MinWidth", Variant(int32_t(50)), Variant(int32_t(50))},
       {check, "Checked", Variant(true), Variant(true)},
       {check, "State", Variant("cbGrayed"), Variant(int32_t(cbGrayed))},
-      {owner_.get(), "Tag", Variant(int32_t(-4)), Variant(int32_t(-4))},
+      {owner_.get(), "Tag", Variant(int32_t(-4)), Variant(int64_t(-4))},
+      {owner_.get(), "Tag", Variant(int64_t(0x123456789AB)), Variant(int64_t(0x123456789AB))},  // pointer-sized
   };
   for (const auto& c : cases) {
     SetPropValue(c.object, c.prop, c.value);
