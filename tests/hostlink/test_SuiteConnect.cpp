@@ -14,6 +14,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win/Process.h"
+#include "platform/vcl/VclTestSupport.h"
 
 namespace {
 
@@ -507,6 +508,38 @@ TEST_F(CustomCalcForm, HostMessageTakesOnlyHostDataOfItsOwnHostWindow) {
     EXPECT_EQ(form->calls, c.calls) << c.name;
     EXPECT_EQ(form->HostDataList->Count(), c.lines) << c.name;
   }
+}
+
+TEST_F(CustomCalcForm, ScreenValueOfTheHostDataMovesTheFormToThatMonitor) {
+  // Two monitors side by side; the form starts on the first.
+  vcltest::InstallMonitors({vcltest::MakeMonitor(0, TRect{0, 0, 1600, 1000}, 0, true),
+                            vcltest::MakeMonitor(1, TRect{1600, 0, 3200, 1000}, 0, false)});
+  std::unique_ptr<CalcForm> form(NewForm<CalcForm>(nullptr));
+  form->HostWnd = 5;
+  struct Case {
+    const char* name;
+    Integer monitorIndex;
+    AnsiString data;
+    int left;
+  } cases[] = {
+      {"monitor 1 asked, none preferred: centred on monitor 1", -1, "MAP\r\nScreen=1", 1600 + (1600 - 400) / 2},
+      {"monitor 1 asked and already preferred", 1, "Screen=1", 100},
+      {"monitor 0 is never asked for", -1, "Screen=0", 100},
+      {"beyond the monitors: nothing, no error", -1, "Screen=7", 100},
+      {"not a number", -1, "Screen=eins", 100},
+      {"no Screen line", -1, "MAP", 100},
+  };
+  for (const Case& c : cases) {
+    form->SetPosition(poScreenCenter);
+    form->SetBounds(100, 100, 400, 200);
+    form->MonitorIndex = c.monitorIndex;
+    form->HostMessage(SUITEMSG_HOSTDATA, 0, 0, 0, c.data, 5, 0);
+    EXPECT_EQ(form->calls.size(), 1u) << c.name;
+    form->calls.clear();
+    EXPECT_EQ(form->Left(), c.left) << c.name;
+  }
+  form.reset();
+  vcltest::RestoreMonitors();
 }
 
 TEST_F(CustomCalcForm, HeartbeatTicksFromCreationUntilTheClose) {
