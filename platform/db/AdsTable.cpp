@@ -658,10 +658,15 @@ void TAdsConnection::Commit() {
 
 void TAdsConnection::Rollback() {
   if (!inTransaction_) throw EDatabaseError("Keine Transaktion aktiv");
-  inTransaction_ = false;
-  Execute("ROLLBACK");
+  Abort();
+  // The tables show what is stored again; one being edited keeps its edit.
   for (TAdsTable* t : tables_)
-    if (t->Active()) t->Refresh();
+    if (t->Active() && t->State() == dsBrowse) t->Refresh();
+}
+
+void TAdsConnection::Abort() {
+  inTransaction_ = false;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TAdsConnection::Attach(TAdsTable* t) { tables_.push_back(t); }
@@ -1202,14 +1207,45 @@ SqlValue ValueToSql(TFieldType t, const TFieldValue& v) {
 int TAdsTable::InternalPost(const TRecordBuffer& buffer, int position, bool inserting) {
   const AnsiString table = Quoted(StoredTableName());
   TRecordBuffer values = buffer;
+  bool numbering = false;
   for (size_t i = 0; i < columns_.size(); ++i)
-    if (columns_[i].Type == ftAutoInc && values[i].Null && inserting) {
-      Statement next(connection_->Handle(),
-                     "SELECT IFNULL(MAX(" + Quoted(columns_[i].Name) + "), 0) + 1 FROM " + table);
-      next.Step();
-      values[i].Null = false;
-      values[i].Number = static_cast<long double>(sqlite3_column_int64(next.Get(), 0));
-    }
+    numbering |= inserting && columns_[i].Type == ftAutoInc && values[i].Null;
+  // The next number and the record go in together, so that two workstations never take
+  // the same number.
+  const bool ownTransaction = numbering && !connection_->InTransaction();
+  if (ownTransaction) connection_->BeginTransaction();
+  int64_t rowId = 0;
+  try {
+    for (size_t i = 0; i < columns_.size() && numbering; ++i)
+      if (columns_[i].Type == ftAutoInc && values[i].Null) {
+        Statement next(connection_->Handle(),
+                       "SELECT IFNULL(MAX(" + Quoted(columns_[i].Name) + "), 0) + 1 FROM " + table);
+        next.Step();
+        values[i].Null = false;
+        values[i].Number = static_cast<long double>(sqlite3_column_int64(next.Get(), 0));
+      }
+    rowId = WriteRecord(values, position, inserting);
+    if (ownTransaction) connection_->Commit();
+  } catch (...) {
+    if (ownTransaction) connection_->Abort();
+    InvalidateCache();
+    throw;
+  }
+  InvalidateCache();
+  // In stored order without a filter a new record goes to the end and an edited one stays.
+  if (indexName_.empty() && !(filtered_ && filterTree_)) {
+    if (inserting) keys_.Append(rowId);
+    return inserting ? keys_.Count() - 1 : position;
+  }
+  BuildKeys();
+  int p = PositionOfRow(rowId);
+  if (p >= 0) return p;
+  // The record left the filter: the cursor stays near where it was.
+  return keys_.Count() == 0 ? 0 : std::clamp(position, 0, keys_.Count() - 1);
+}
+
+int64_t TAdsTable::WriteRecord(const TRecordBuffer& values, int position, bool inserting) {
+  const AnsiString table = Quoted(StoredTableName());
   // Both statements are made once per opening.
   std::unique_ptr<Statement>& stmt = inserting ? insertStmt_ : updateStmt_;
   if (!stmt) {
@@ -1240,18 +1276,7 @@ int TAdsTable::InternalPost(const TRecordBuffer& buffer, int position, bool inse
     throw;
   }
   st.Reset();
-  if (inserting) rowId = sqlite3_last_insert_rowid(connection_->Handle());
-  InvalidateCache();
-  // In stored order without a filter a new record goes to the end and an edited one stays.
-  if (indexName_.empty() && !(filtered_ && filterTree_)) {
-    if (inserting) keys_.Append(rowId);
-    return inserting ? keys_.Count() - 1 : position;
-  }
-  BuildKeys();
-  int p = PositionOfRow(rowId);
-  if (p >= 0) return p;
-  // The record left the filter: the cursor stays near where it was.
-  return keys_.Count() == 0 ? 0 : std::clamp(position, 0, keys_.Count() - 1);
+  return inserting ? sqlite3_last_insert_rowid(connection_->Handle()) : rowId;
 }
 
 void TAdsTable::InternalDelete(int position) {

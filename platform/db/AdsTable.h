@@ -71,6 +71,8 @@ class TAdsConnection : public TComponent {
 
  private:
   friend class TAdsTable;
+  // Rolls back without touching the tables (a failed write inside a table).
+  void Abort();
   void Attach(class TAdsTable* t);
   void Detach(class TAdsTable* t);
   AnsiString connectPath_;
@@ -186,6 +188,8 @@ class TAdsTable : public TDataSet {
   int SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const;
   std::vector<TField*> KeyFields() const;
   void ReadRecord(int64_t rowId, TRecordBuffer& buffer) const;
+  // Inserts or updates the stored record; answers its row id.
+  int64_t WriteRecord(const TRecordBuffer& values, int position, bool inserting);
   void InvalidateCache() const;
 
   TAdsConnection* connection_ = nullptr;

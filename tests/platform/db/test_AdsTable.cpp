@@ -494,6 +494,38 @@ TEST_F(AdsTableTest, PostingWritesThroughAndSurvivesAnotherConnection) {
   EXPECT_FALSE(u.Locate("ARTN", "A-2"));
 }
 
+TEST_F(AdsTableTest, TransactionsGroupWritesAndNumbersAreTakenOnce) {
+  // A refused record leaves no transaction behind and takes no number.
+  t.Append();
+  t.FieldByName("ARTN")->SetAsString("A-3");
+  EXPECT_THROW(t.Post(), EDatabaseError);
+  EXPECT_FALSE(conn.InTransaction());
+  t.Cancel();
+
+  conn.BeginTransaction();
+  for (const char* artn : {"T-1", "T-2"}) {
+    t.Append();
+    t.FieldByName("ARTN")->SetAsString(artn);
+    t.Post();
+  }
+  EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 11);
+  EXPECT_EQ(t.RecordCount(), 11);
+  conn.Rollback();
+  EXPECT_EQ(t.RecordCount(), 9);
+  EXPECT_FALSE(t.Locate("ARTN", "T-1"));
+
+  conn.BeginTransaction();
+  t.Append();
+  t.FieldByName("ARTN")->SetAsString("T-3");
+  t.Post();
+  conn.Commit();
+  EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 10);
+  t.Close();
+  t.Open();
+  ASSERT_TRUE(t.Locate("ARTN", "T-3"));
+  EXPECT_THROW(conn.Commit(), EDatabaseError);
+}
+
 TEST_F(AdsTableTest, ARecordPostedOutsideTheFilterLeavesTheView) {
   t.SetFilter("GRUP=1");
   t.SetFiltered(true);
