@@ -6,7 +6,8 @@
 // parameter; identifiers are checked against the table's columns and quoted.
 //
 // Texts are Windows-1252 in memory and UTF-8 in the file, so that any SQLite tool reads the
-// database. Text columns carry the collation "ANSI", registered on every connection:
+// texts as they are. Text columns carry the collation "ANSI", registered on every connection
+// (a tool that compares or sorts them registers it with RegisterAdsSqlFunctions):
 // letters compare first without case and accents (Ä beside A, ß beside S), then by their
 // upper-case form, then byte by byte, so the order is total and stable. Indexes made
 // case-insensitive use "ANSI_NOCASE", which stops after the second level.
