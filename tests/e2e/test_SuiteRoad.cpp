@@ -428,6 +428,37 @@ TEST_F(ModuleRun, RelayThatNeverServesIsStartedOnceAndHoldsNothingUp) {
   EXPECT_EQ(LineCount(ReadWholeFile(folder_ + "starts.txt")), 1u);
 }
 
+TEST(HostLine, OneLinePerMessageWithTheDataEscapedAndReadBack) {
+  struct Case {
+    AnsiString data;
+    AnsiString shown;
+  } cases[] = {
+      {"", ""},
+      {"MAP1\r\n", "MAP1\\r\\n"},
+      {"a\x08" "b", "a\\bb"},
+      {"\"C:\\X\"\t\x01", "\\\"C:\\\\X\\\"\\t\\x01"},
+      {"Gr\xF6\xDF" "e", "Gr\xF6\xDF" "e"},
+  };
+  for (const Case& c : cases) {
+    THostSuiteMessage m;
+    m.Kind = 6067;
+    m.Arg2 = "1";
+    m.Arg3 = "-2";
+    m.Arg4 = "x";
+    m.HostWnd = "4711";
+    m.Tag = 3;
+    m.Address = "C:\\MOD\\";
+    m.Data = c.data;
+    EXPECT_EQ(FormatHostLine(m),
+              "kind=6067 args=1,-2,x hostwnd=4711 tag=3 address=\"C:\\MOD\\\" data=\"" + c.shown + "\"");
+    EXPECT_EQ(UnescapeHostText(c.shown), c.data);
+  }
+  // Escapes given on the command line that the line never writes.
+  EXPECT_EQ(UnescapeHostText("\\x4"), "\\x4");
+  EXPECT_EQ(UnescapeHostText("ab\\"), "ab\\");
+  EXPECT_EQ(UnescapeHostText("\\q"), "q");
+}
+
 // Runs glashost.exe with Args and answers its exit status and the lines of standard output
 // that report suite messages.
 DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString>& Lines) {
