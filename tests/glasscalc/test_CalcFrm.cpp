@@ -273,11 +273,25 @@ TEST_F(CalcFrm, LookUpOpensOnlyFromColumnZeroOrF2AboveTheSums) {
   ASSERT_EQ(lookups_.size(), 3u);
   EXPECT_EQ(lookups_[2].row, 8);
   EXPECT_EQ(G()->Row(), 2);
+  // F2 with a modifier, a message from a column other than 0 and a row of the sums open
+  // nothing.
+  {
+    vcltest::KeyHeld shift(VK_SHIFT);
+    Cursor(7, 1);
+    Press(VK_F2);
+  }
+  PostMessageW(page_->Handle(), WM_LOOKUPARTICLE, 1, 3);
+  PostMessageW(page_->Handle(), WM_LOOKUPARTICLE, RC() - 4, 0);
+  Pump();
+  EXPECT_EQ(lookups_.size(), 3u);
+  PostMessageW(page_->Handle(), WM_LOOKUPARTICLE, RC() - 5, 0);
+  Pump();
+  EXPECT_EQ(lookups_.size(), 4u);
   // Without its owner the page opens nothing.
   page_->Calc = nullptr;
   PostMessageW(page_->Handle(), WM_LOOKUPARTICLE, 1, 0);
   Pump();
-  EXPECT_EQ(lookups_.size(), 3u);
+  EXPECT_EQ(lookups_.size(), 4u);
 }
 
 TEST_F(CalcFrm, ATakenArticleRepricesThePage) {
