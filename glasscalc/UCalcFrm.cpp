@@ -65,7 +65,9 @@ TFCaclFrm::TFCaclFrm(TComponent* AOwner) : TForm(AOwner), TCalcPageContent(nullp
   ADVC->SetDefaultDrawing(false);
   ADVC->SetFloatFormat("%.2f");
 
-  ADVC->OnDrawCell = [this](TObject* s, int c, int r, TRect rc, TGridDrawState st) { ADVCDrawCell(s, c, r, rc, st); };
+  ADVC->OnDrawCell = [this](TObject* s, int c, int r, TRect rc, TGridDrawState st) {
+    ADVCDrawCell(s, c, r, rc, st);
+  };
   ADVC->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { ADVCKeyDown(s, k, sh); };
   ADVC->OnKeyPress = [this](TObject* s, char& k) { ADVCKeyPress(s, k); };
   ADVC->OnKeyUp = [this](TObject* s, Word& k, TShiftState sh) { ADVCKeyUp(s, k, sh); };
@@ -76,7 +78,9 @@ TFCaclFrm::TFCaclFrm(TComponent* AOwner) : TForm(AOwner), TCalcPageContent(nullp
   ADVC->OnGetCellPrintColor = [this](TObject* s, int r, int c, TGridDrawState st, TBrush* b, TFont* f) {
     ADVCGetCellPrintColor(s, r, c, st, b, f);
   };
-  ADVC->OnGetCellBorder = [this](TObject* s, int r, int c, TPen* p, TCellBorders& b) { ADVCGetCellBorder(s, r, c, p, b); };
+  ADVC->OnGetCellBorder = [this](TObject* s, int r, int c, TPen* p, TCellBorders& b) {
+    ADVCGetCellBorder(s, r, c, p, b);
+  };
   ADVC->OnGetAlignment = [this](TObject* s, int r, int c, TAlignment& h, TVAlignment& v) {
     ADVCGetAlignment(s, r, c, h, v);
   };
@@ -84,7 +88,9 @@ TFCaclFrm::TFCaclFrm(TComponent* AOwner) : TForm(AOwner), TCalcPageContent(nullp
   ADVC->OnFitToPage = [this](TObject* s, bool& allow) { ADVCFitToPage(s, allow); };
   ADVC->OnClickCell = [this](TObject* s, int r, int c) { ADVCClickCell(s, r, c); };
   ADVC->OnCanEditCell = [this](TObject* s, int r, int c, bool& can) { ADVCCanEditCell(s, r, c, can); };
-  ADVC->OnCellValidate = [this](TObject* s, int c, int r, AnsiString& v, bool& ok) { ADVCCellValidate(s, c, r, v, ok); };
+  ADVC->OnCellValidate = [this](TObject* s, int c, int r, AnsiString& v, bool& ok) {
+    ADVCCellValidate(s, c, r, v, ok);
+  };
   ADVC->OnGetEditorType = [this](TObject* s, int c, int r, TEditorType& e) { ADVCGetEditorType(s, c, r, e); };
   ADVC->OnEditingDone = [this](TObject* s) { ADVCEditingDone(s); };
 
@@ -134,13 +140,15 @@ void TFCaclFrm::ADVCKeyDown(TObject*, Word& Key, TShiftState Shift) {
         moveTo(calccol::Text, 0);
       }
       break;
-    case VK_ADD:
-      if (rc < CalcMaxRowCount) {
+    case VK_ADD: {
+      const TCalcRowKind kind = RowKind(r);
+      if (rc < CalcMaxRowCount && (kind == crkOtherArea || kind == crkArticle || kind == crkHolder)) {
         Key = 0;
         ADVC->HideEditor();
         InsertRangeRow(ADVC->Row());
       }
       break;
+    }
     case VK_SUBTRACT:
       Key = 0;
       ADVC->HideEditor();
@@ -179,7 +187,9 @@ void TFCaclFrm::ADVCSelectCell(TObject*, int ACol, int ARow, bool& CanSelect) {
   CanSelect = IsEditableCell(ACol, ARow);
 }
 
-void TFCaclFrm::ADVCCanEditCell(TObject*, int ARow, int ACol, bool& CanEdit) { CanEdit = IsEditableCell(ACol, ARow); }
+void TFCaclFrm::ADVCCanEditCell(TObject*, int ARow, int ACol, bool& CanEdit) {
+  CanEdit = IsEditableCell(ACol, ARow);
+}
 
 void TFCaclFrm::ADVCGetEditorType(TObject*, int ACol, int ARow, TEditorType& AEditor) {
   const int rc = ADVC->RowCount();

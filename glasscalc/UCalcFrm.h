@@ -36,7 +36,8 @@ class TFCaclFrm : public TForm, public TCalcPageContent {
   void ADVCKeyPress(TObject* Sender, char& Key);
   void ADVCKeyUp(TObject* Sender, Word& Key, TShiftState Shift);
   void ADVCSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
-  void ADVCGetCellColor(TObject* Sender, int ARow, int ACol, TGridDrawState AState, TBrush* ABrush, TFont* AFont);
+  void ADVCGetCellColor(TObject* Sender, int ARow, int ACol, TGridDrawState AState, TBrush* ABrush,
+                        TFont* AFont);
   void ADVCGetCellPrintColor(TObject* Sender, int ARow, int ACol, TGridDrawState AState, TBrush* ABrush,
                              TFont* AFont);
   void ADVCGetCellBorder(TObject* Sender, int ARow, int ACol, TPen* APen, TCellBorders& Borders);

@@ -16,10 +16,14 @@ namespace {
 // Default article of a range (LocalSetup's numbering).
 Integer DefaultArticleOf(TCalcRowKind Kind) {
   switch (Kind) {
-    case crkOtherArea: return 7;
-    case crkArticle: return 8;
-    case crkHolder: return 9;
-    default: return 0;
+    case crkOtherArea:
+      return 7;
+    case crkArticle:
+      return 8;
+    case crkHolder:
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -61,19 +65,42 @@ void TCalcPageContent::WriteRowLabels(int R, TCalcRowKind Kind, bool Fresh) {
       g.SetCells(2, R, "Breite");
       g.SetCells(4, R, "Höhe:");
       break;
-    case crkEdge2B2H: line("Bearbeitung:", "2B2H:", "Zuschlag %"); break;
-    case crkEdge1B: line("Bearbeitung:", "1B:", "Zuschlag %"); break;
-    case crkEdge1H: line("Bearbeitung:", "1H:", "Zuschlag %"); break;
-    case crkOtherArea: line(Fresh ? "sonst. Flächen:" : "sonst.Flächen:", "Preis:", "Zuschlag%:"); break;
-    case crkArticle: line("Artikel:", "Preis:", "Menge:"); break;
-    case crkHolder: line("Halterung:", "Preis:", "Anzahl/pro:"); break;
-    case crkAssembly: line("Montage:", "Preis:", "Menge:"); break;
+    case crkEdge2B2H:
+      line("Bearbeitung:", "2B2H:", "Zuschlag %");
+      break;
+    case crkEdge1B:
+      line("Bearbeitung:", "1B:", "Zuschlag %");
+      break;
+    case crkEdge1H:
+      line("Bearbeitung:", "1H:", "Zuschlag %");
+      break;
+    case crkOtherArea:
+      line(Fresh ? "sonst. Flächen:" : "sonst.Flächen:", "Preis:", "Zuschlag%:");
+      break;
+    case crkArticle:
+      line("Artikel:", "Preis:", "Menge:");
+      break;
+    case crkHolder:
+      line("Halterung:", "Preis:", "Anzahl/pro:");
+      break;
+    case crkAssembly:
+      line("Montage:", "Preis:", "Menge:");
+      break;
     // Columns 6 to 9 (or 8) are merged in the bottom rows: the label lands in column 6.
-    case crkSubtotal: g.SetCells(9, R, "Zwischensumme:"); break;
-    case crkDiscount: g.SetCells(6, R, "Rabatt%:"); break;
-    case crkTax: g.SetCells(6, R, "Steuer%:"); break;
-    case crkTotal: g.SetCells(6, R, "Summe:"); break;
-    case crkNone: break;
+    case crkSubtotal:
+      g.SetCells(9, R, "Zwischensumme:");
+      break;
+    case crkDiscount:
+      g.SetCells(6, R, "Rabatt%:");
+      break;
+    case crkTax:
+      g.SetCells(6, R, "Steuer%:");
+      break;
+    case crkTotal:
+      g.SetCells(6, R, "Summe:");
+      break;
+    case crkNone:
+      break;
   }
 }
 
@@ -134,9 +161,12 @@ AnsiString TCalcPageContent::NormalizedValue(int ACol, int ARow, const AnsiStrin
     case calccol::Width:
     case calccol::Height:
       return ARow == 1 ? FormatFloat("000", x) : Text;
-    case calccol::Price: return RoundedFormattedText(x);
-    case calccol::Factor: return FormatFloat("##.0#", x);
-    default: return Text;
+    case calccol::Price:
+      return RoundedFormattedText(x);
+    case calccol::Factor:
+      return FormatFloat("##.0#", x);
+    default:
+      return Text;
   }
 }
 
@@ -173,10 +203,17 @@ bool TCalcPageContent::RemoveOrClearRow(int R) {
   int* begin = nullptr;
   int* end = nullptr;
   switch (kind) {
-    case crkOtherArea: begin = &fla_begin, end = &fla_end; break;
-    case crkArticle: begin = &sons_begin, end = &sons_end; break;
-    case crkHolder: begin = &halt_begin, end = &halt_end; break;
-    default: break;
+    case crkOtherArea:
+      begin = &fla_begin, end = &fla_end;
+      break;
+    case crkArticle:
+      begin = &sons_begin, end = &sons_end;
+      break;
+    case crkHolder:
+      begin = &halt_begin, end = &halt_end;
+      break;
+    default:
+      break;
   }
   if (begin) {
     if (*end > *begin) {
@@ -209,14 +246,26 @@ AnsiString TCalcPageContent::PrepareLookupGroup(int R) {
   TArticleGroupSlot slot = 0;
   switch (RowKind(R)) {
     case crkGlassName:
-    case crkGlassDimensions: slot = LocalSetup ? LocalSetup->dcc_a_glas : 0; break;
+    case crkGlassDimensions:
+      slot = LocalSetup ? LocalSetup->dcc_a_glas : 0;
+      break;
     case crkEdge2B2H:
     case crkEdge1B:
-    case crkEdge1H: slot = LocalSetup ? LocalSetup->dca_kante : 0; break;
-    case crkArticle: slot = LocalSetup ? LocalSetup->dcc_a_sonst : 0; break;
-    case crkOtherArea: slot = LocalSetup ? LocalSetup->dcc_a_flaeche : 0; break;
-    case crkHolder: slot = LocalSetup ? LocalSetup->dcc_a_halterung : 0; break;
-    default: slot = LocalSetup ? LocalSetup->dcc_a_work : 0; break;
+    case crkEdge1H:
+      slot = LocalSetup ? LocalSetup->dca_kante : 0;
+      break;
+    case crkArticle:
+      slot = LocalSetup ? LocalSetup->dcc_a_sonst : 0;
+      break;
+    case crkOtherArea:
+      slot = LocalSetup ? LocalSetup->dcc_a_flaeche : 0;
+      break;
+    case crkHolder:
+      slot = LocalSetup ? LocalSetup->dcc_a_halterung : 0;
+      break;
+    default:
+      slot = LocalSetup ? LocalSetup->dcc_a_work : 0;
+      break;
   }
   const AnsiString group = GroupNameByIndex(slot);
   g.SetCells(calccol::Group, R, "");
@@ -251,7 +300,8 @@ void TCalcPageContent::Recalculate() {
 
   // 2. Glass: price per m² over the whole area plus the surcharge.
   const Extended base = num(calccol::Price, 1) * A;
-  g.SetCells(calccol::Sum, 1, RoundedFormattedText(base + PercentOf(FloatToStr(base), g.Cells(calccol::Factor, 1))));
+  g.SetCells(calccol::Sum, 1,
+             RoundedFormattedText(base + PercentOf(FloatToStr(base), g.Cells(calccol::Factor, 1))));
 
   // 3. Edges: price per metre with surcharge, over the edge length of every pane.
   auto edge = [&](int r, Extended length) {
@@ -272,7 +322,8 @@ void TCalcPageContent::Recalculate() {
   for (int r = halt_begin; r <= halt_end; ++r)
     g.SetCells(calccol::Sum, r, RoundedText(num(calccol::Factor, r) * num(calccol::Price, r) * N));
   const int assembly = rc - 5;
-  g.SetCells(calccol::Sum, assembly, RoundedText(num(calccol::Price, assembly) * num(calccol::Factor, assembly)));
+  g.SetCells(calccol::Sum, assembly,
+             RoundedText(num(calccol::Price, assembly) * num(calccol::Factor, assembly)));
 
   // 8. Subtotal over every line row.
   Extended subtotal = 0;
@@ -281,13 +332,14 @@ void TCalcPageContent::Recalculate() {
   g.SetCells(calccol::Sum, subtotalRow, RoundedFormattedText(subtotal));
 
   // 9. and 10. Discount (always written as a reduction) and the net amount.
-  const Extended discount =
-      TextToFloatOrZero(RoundedText(num(calccol::Sum, subtotalRow) * num(calccol::Factor, discountRow) / 100));
+  const Extended discount = TextToFloatOrZero(
+      RoundedText(num(calccol::Sum, subtotalRow) * num(calccol::Factor, discountRow) / 100));
   g.SetCells(calccol::Sum, discountRow, FormatFloat(M, -std::fabs(discount)));
   const Extended net = num(calccol::Sum, subtotalRow) + num(calccol::Sum, discountRow);
 
   // 11. and 12. Tax and total.
-  g.SetCells(calccol::Sum, taxRow, RoundedFormattedText(PercentOf(FloatToStr(net), g.Cells(calccol::Factor, taxRow))));
+  g.SetCells(calccol::Sum, taxRow,
+             RoundedFormattedText(PercentOf(FloatToStr(net), g.Cells(calccol::Factor, taxRow))));
   Extended total = num(calccol::Sum, taxRow) + net;
   RoundAmountBySettings(total, !Calc->DM());
   g.SetCells(calccol::Sum, totalRow, FormatFloat(AmountFormatLong2(), total));

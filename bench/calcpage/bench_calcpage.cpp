@@ -30,7 +30,8 @@ double Milliseconds(const std::function<void()>& f, int repeats) {
   for (int r = 0; r < repeats; ++r) {
     auto start = std::chrono::steady_clock::now();
     f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -47,7 +48,9 @@ std::unique_ptr<Page> MakePage(Owner& owner, int seed) {
   p->content.Calc = &owner;
   int turn = 0;
   while (p->sheet.RowCount() < CalcMaxRowCount) {
-    const int row = turn % 3 == 0 ? p->content.fla_begin : turn % 3 == 1 ? p->content.sons_begin : p->content.halt_begin;
+    const int row = turn % 3 == 0   ? p->content.fla_begin
+                    : turn % 3 == 1 ? p->content.sons_begin
+                                    : p->content.halt_begin;
     p->content.InsertRangeRow(row);
     ++turn;
   }
@@ -101,13 +104,31 @@ int main() {
   size_t sink = 0;
 
   const int kCalls = 200;
-  const double one = Milliseconds([&] { for (int i = 0; i < kCalls; ++i) pages[0]->content.Recalculate(); }, 5) / kCalls;
-  const double oneFloor =
-      Milliseconds([&] { for (int i = 0; i < kCalls; ++i) ReadAndWriteCells(pages[0]->sheet, text, sink); }, 5) / kCalls;
+  const double one = Milliseconds(
+                         [&] {
+                           for (int i = 0; i < kCalls; ++i) pages[0]->content.Recalculate();
+                         },
+                         5) /
+                     kCalls;
+  const double oneFloor = Milliseconds(
+                              [&] {
+                                for (int i = 0; i < kCalls; ++i)
+                                  ReadAndWriteCells(pages[0]->sheet, text, sink);
+                              },
+                              5) /
+                          kCalls;
   Report("one page of 100 rows", one, oneFloor);
 
-  const double all = Milliseconds([&] { for (auto& p : pages) p->content.Recalculate(); }, 10);
-  const double allFloor = Milliseconds([&] { for (auto& p : pages) ReadAndWriteCells(p->sheet, text, sink); }, 10);
+  const double all = Milliseconds(
+      [&] {
+        for (auto& p : pages) p->content.Recalculate();
+      },
+      10);
+  const double allFloor = Milliseconds(
+      [&] {
+        for (auto& p : pages) ReadAndWriteCells(p->sheet, text, sink);
+      },
+      10);
   Report("100 pages of 100 rows", all, allFloor);
 
   pages[0]->content.Recalculate();

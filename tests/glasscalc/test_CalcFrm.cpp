@@ -73,7 +73,8 @@ class CalcFrm : public testing::Test {
     bool operator==(const Ranges&) const = default;
   };
   Ranges Now() const {
-    return {page_->fla_begin, page_->fla_end, page_->sons_begin, page_->sons_end, page_->halt_begin, page_->halt_end};
+    return {page_->fla_begin, page_->fla_end,    page_->sons_begin,
+            page_->sons_end,  page_->halt_begin, page_->halt_end};
   }
 
   ScopedMode mode_;
@@ -108,19 +109,22 @@ TEST_F(CalcFrm, CursorKeysJumpWhereThePageSays) {
     WORD key;
     int toCol, toRow;
   } cases[] = {
-      {9, -3, VK_LEFT, 1, 0},  {9, -3, VK_RIGHT, 1, 0}, {1, 0, VK_RIGHT, 1, 0}, {1, 0, VK_LEFT, 1, 0},
-      {7, -5, VK_DOWN, 9, -3}, {9, -5, VK_DOWN, 9, -3}, {9, -3, VK_DOWN, 9, -3},
-      {7, 2, VK_DOWN, 7, 3},   // elsewhere the sheet's own move
+      {9, -3, VK_LEFT, 1, 0},  {9, -3, VK_RIGHT, 1, 0}, {1, 0, VK_RIGHT, 1, 0},
+      {1, 0, VK_LEFT, 1, 0},   {7, -5, VK_DOWN, 9, -3}, {9, -5, VK_DOWN, 9, -3},
+      {9, -3, VK_DOWN, 9, -3}, {7, 2, VK_DOWN, 7, 3},  // elsewhere the sheet's own move
       {9, -2, VK_DOWN, 1, 0},  // the tax cell (its drop-down list keeps the arrows; see below)
   };
   for (const auto& c : cases) {
     const int row = c.row < 0 ? RC() + c.row : c.row;
     Cursor(c.col, row);
     // The tax cell's drop-down list uses the arrows itself; the key is given to the sheet.
-    if (c.col == 9 && c.row == -2) vcltest::PressKey(G()->Handle(), c.key);
-    else Press(c.key);
+    if (c.col == 9 && c.row == -2)
+      vcltest::PressKey(G()->Handle(), c.key);
+    else
+      Press(c.key);
     EXPECT_EQ(G()->Col(), c.toCol) << c.col << "/" << c.row << " key " << c.key;
-    EXPECT_EQ(G()->Row(), c.toRow < 0 ? RC() + c.toRow : c.toRow) << c.col << "/" << c.row << " key " << c.key;
+    EXPECT_EQ(G()->Row(), c.toRow < 0 ? RC() + c.toRow : c.toRow)
+        << c.col << "/" << c.row << " key " << c.key;
   }
 }
 
@@ -141,10 +145,10 @@ TEST_F(CalcFrm, KeypadPlusAddsRowsToTheRangeOfTheCursor) {
     int row;
     Ranges after;
   } cases[] = {
-      {7, {7, 8, 9, 9, 10, 10}},  // other areas
-      {9, {7, 8, 9, 10, 11, 11}},  // articles
+      {7, {7, 8, 9, 9, 10, 10}},    // other areas
+      {9, {7, 8, 9, 10, 11, 11}},   // articles
       {11, {7, 8, 9, 10, 11, 12}},  // holders
-      {1, {7, 8, 9, 10, 11, 12}},  // no range: nothing
+      {1, {7, 8, 9, 10, 11, 12}},   // no range: nothing
       {13, {7, 8, 9, 10, 11, 12}},  // assembly: nothing
   };
   for (const auto& c : cases) {
@@ -191,7 +195,7 @@ TEST_F(CalcFrm, KeypadMinusRemovesEmptiesOrLeavesRows) {
   G()->SetCells(3, 1, "1000");
   const struct {
     int col, row;
-    int rows;  // RowCount afterwards
+    int rows;                    // RowCount afterwards
     int emptiedCol, emptiedRow;  // -1: nothing emptied
   } cases[] = {
       {7, 8, 15, -1, -1},  // one of two other-area rows goes
@@ -345,10 +349,22 @@ TEST_F(CalcFrm, MissingThicknessIsShownOnRed) {
 // light blue with the red-framed total, thickness and area with their units.
 TEST_F(CalcFrm, ScreenshotOfAPricedPage) {
   G()->HideEditor();  // the editor of the glass description would write its empty text back
-  calctest::Fill(*G()->Model(), {{1, 0, "Float 4 mm klar"}, {1, 1, "2"}, {3, 1, "1000"}, {5, 1, "500"},
-                                 {7, 1, "40,00"}, {9, 1, "10,0"}, {1, 2, "Kante geschliffen"}, {7, 2, "3,00"},
-                                 {1, 8, "Griffmuschel"}, {7, 8, "1,50"}, {9, 8, "4,0"}, {1, 10, "Montage"},
-                                 {7, 10, "35,00"}, {9, 10, "2,0"}, {9, 12, "10,0"}, {9, 13, "19,00"}});
+  calctest::Fill(*G()->Model(), {{1, 0, "Float 4 mm klar"},
+                                 {1, 1, "2"},
+                                 {3, 1, "1000"},
+                                 {5, 1, "500"},
+                                 {7, 1, "40,00"},
+                                 {9, 1, "10,0"},
+                                 {1, 2, "Kante geschliffen"},
+                                 {7, 2, "3,00"},
+                                 {1, 8, "Griffmuschel"},
+                                 {7, 8, "1,50"},
+                                 {9, 8, "4,0"},
+                                 {1, 10, "Montage"},
+                                 {7, 10, "35,00"},
+                                 {9, 10, "2,0"},
+                                 {9, 12, "10,0"},
+                                 {9, 13, "19,00"}});
   setup_->PH2 = DefaultPH2Template();
   page_->Recalculate();
   Cursor(7, 8);

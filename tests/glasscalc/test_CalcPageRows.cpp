@@ -42,14 +42,38 @@ TEST_F(CalcPageRows, AFreshPageHasItsLabelsMergesAndHiddenColumns) {
   EXPECT_EQ(sheet_.RowCount(), 15);
   for (int c = 0; c <= 16; ++c) EXPECT_EQ(sheet_.IsHiddenColumn(c), c >= 11 && c <= 15) << c;
   const CellText labels[] = {
-      {0, 0, "Glas:"},         {10, 0, "Summen:"},        {0, 1, "Maße: Menge:"},     {2, 1, "Breite"},
-      {4, 1, "Höhe:"},         {6, 1, "Preis:"},          {8, 1, "Zuschlag %"},       {0, 2, "Bearbeitung:"},
-      {6, 2, "2B2H:"},         {8, 2, "Zuschlag %"},      {6, 3, "1B:"},              {6, 4, "1B:"},
-      {6, 5, "1H:"},           {6, 6, "1H:"},             {0, 6, "Bearbeitung:"},     {0, 7, "sonst. Flächen:"},
-      {6, 7, "Preis:"},        {8, 7, "Zuschlag%:"},      {0, 8, "Artikel:"},         {8, 8, "Menge:"},
-      {0, 9, "Halterung:"},    {8, 9, "Anzahl/pro:"},     {0, 10, "Montage:"},        {6, 10, "Preis:"},
-      {8, 10, "Menge:"},       {6, 11, "Zwischensumme:"}, {9, 11, "Zwischensumme:"},  {6, 12, "Rabatt%:"},
-      {8, 12, "Rabatt%:"},     {6, 13, "Steuer%:"},       {6, 14, "Summe:"},          {9, 14, "Summe:"},
+      {0, 0, "Glas:"},
+      {10, 0, "Summen:"},
+      {0, 1, "Maße: Menge:"},
+      {2, 1, "Breite"},
+      {4, 1, "Höhe:"},
+      {6, 1, "Preis:"},
+      {8, 1, "Zuschlag %"},
+      {0, 2, "Bearbeitung:"},
+      {6, 2, "2B2H:"},
+      {8, 2, "Zuschlag %"},
+      {6, 3, "1B:"},
+      {6, 4, "1B:"},
+      {6, 5, "1H:"},
+      {6, 6, "1H:"},
+      {0, 6, "Bearbeitung:"},
+      {0, 7, "sonst. Flächen:"},
+      {6, 7, "Preis:"},
+      {8, 7, "Zuschlag%:"},
+      {0, 8, "Artikel:"},
+      {8, 8, "Menge:"},
+      {0, 9, "Halterung:"},
+      {8, 9, "Anzahl/pro:"},
+      {0, 10, "Montage:"},
+      {6, 10, "Preis:"},
+      {8, 10, "Menge:"},
+      {6, 11, "Zwischensumme:"},
+      {9, 11, "Zwischensumme:"},
+      {6, 12, "Rabatt%:"},
+      {8, 12, "Rabatt%:"},
+      {6, 13, "Steuer%:"},
+      {6, 14, "Summe:"},
+      {9, 14, "Summe:"},
   };
   for (const CellText& l : labels) EXPECT_EQ(sheet_.Cells(l.col, l.row), l.text) << l.col << "/" << l.row;
   // Blocks, by a cell inside each: the block it belongs to.
@@ -57,9 +81,9 @@ TEST_F(CalcPageRows, AFreshPageHasItsLabelsMergesAndHiddenColumns) {
     int col, row;
     TCellBlock block;
   } spans[] = {
-      {5, 0, {1, 0, 9, 0}},   {9, 0, {1, 0, 9, 0}},     {3, 1, {3, 1, 3, 1}},   {4, 2, {1, 2, 5, 2}},
-      {2, 6, {1, 6, 5, 6}},   {5, 10, {1, 10, 5, 10}},  {3, 13, {1, 11, 5, 14}}, {1, 11, {1, 11, 5, 14}},
-      {8, 11, {6, 11, 9, 11}}, {7, 12, {6, 12, 8, 12}}, {9, 12, {9, 12, 9, 12}}, {8, 13, {6, 13, 8, 13}},
+      {5, 0, {1, 0, 9, 0}},    {9, 0, {1, 0, 9, 0}},    {3, 1, {3, 1, 3, 1}},       {4, 2, {1, 2, 5, 2}},
+      {2, 6, {1, 6, 5, 6}},    {5, 10, {1, 10, 5, 10}}, {3, 13, {1, 11, 5, 14}},    {1, 11, {1, 11, 5, 14}},
+      {8, 11, {6, 11, 9, 11}}, {7, 12, {6, 12, 8, 12}}, {9, 12, {9, 12, 9, 12}},    {8, 13, {6, 13, 8, 13}},
       {9, 13, {9, 13, 9, 13}}, {9, 14, {6, 14, 9, 14}}, {10, 14, {10, 14, 10, 14}},
   };
   for (const auto& s : spans) EXPECT_EQ(sheet_.CellSpan(s.col, s.row), s.block) << s.col << "/" << s.row;
@@ -141,7 +165,7 @@ TEST_F(CalcPageRows, MinusRemovesClearsOrIgnoresByRowKind) {
   const struct {
     int row;
     bool acted;
-    int rows;     // RowCount afterwards
+    int rows;  // RowCount afterwards
     Bounds after;
   } cases[] = {
       {8, true, 15, {7, 7, 8, 8, 9, 9}},     // one of two other-area rows
@@ -150,8 +174,7 @@ TEST_F(CalcPageRows, MinusRemovesClearsOrIgnoresByRowKind) {
       {1, true, 16, {7, 8, 9, 9, 10, 10}},   // dimensions: inputs emptied
       {4, true, 16, {7, 8, 9, 9, 10, 10}},   // edge
       {11, true, 16, {7, 8, 9, 9, 10, 10}},  // assembly
-      {0, false, 16, {7, 8, 9, 9, 10, 10}},
-      {12, false, 16, {7, 8, 9, 9, 10, 10}},
+      {0, false, 16, {7, 8, 9, 9, 10, 10}},  {12, false, 16, {7, 8, 9, 9, 10, 10}},
       {15, false, 16, {7, 8, 9, 9, 10, 10}},
   };
   for (const auto& c : cases) {
@@ -206,18 +229,28 @@ TEST_F(CalcPageRows, LeavingACellNormalisesItsNumber) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {Mode::Euro, false, 1, 1, "2,7", "2"},       {Mode::Euro, false, 1, 1, "0", ""},
-      {Mode::Euro, false, 1, 1, "-3,9", "-3"},     {Mode::Euro, false, 1, 1, "zwei", ""},
+      {Mode::Euro, false, 1, 1, "2,7", "2"},
+      {Mode::Euro, false, 1, 1, "0", ""},
+      {Mode::Euro, false, 1, 1, "-3,9", "-3"},
+      {Mode::Euro, false, 1, 1, "zwei", ""},
       {Mode::Euro, false, 1, 8, "Schraube 2,7", "Schraube 2,7"},
-      {Mode::Euro, false, 3, 1, "50", "050"},      {Mode::Euro, false, 3, 1, "1234,6", "1235"},
-      {Mode::Euro, false, 5, 1, "", "000"},        {Mode::Euro, false, 3, 2, "50", "50"},
-      {Mode::Swiss, false, 3, 1, "1234,6", "000"}, {Mode::Swiss, false, 5, 1, "999.5", "1000"},
-      {Mode::Euro, false, 7, 1, "12,345", "12,35"}, {Mode::Euro, false, 7, 8, "3", "3,00"},
-      {Mode::Euro, false, 7, 8, "0,5", ",50"},     {Mode::Swiss, false, 7, 8, "12.34", "12.35"},
-      {Mode::Swiss, false, 7, 8, "12.31", "12.30"}, {Mode::SwissExempt, false, 7, 8, "12.34", "12.34"},
+      {Mode::Euro, false, 3, 1, "50", "050"},
+      {Mode::Euro, false, 3, 1, "1234,6", "1235"},
+      {Mode::Euro, false, 5, 1, "", "000"},
+      {Mode::Euro, false, 3, 2, "50", "50"},
+      {Mode::Swiss, false, 3, 1, "1234,6", "000"},
+      {Mode::Swiss, false, 5, 1, "999.5", "1000"},
+      {Mode::Euro, false, 7, 1, "12,345", "12,35"},
+      {Mode::Euro, false, 7, 8, "3", "3,00"},
+      {Mode::Euro, false, 7, 8, "0,5", ",50"},
+      {Mode::Swiss, false, 7, 8, "12.34", "12.35"},
+      {Mode::Swiss, false, 7, 8, "12.31", "12.30"},
+      {Mode::SwissExempt, false, 7, 8, "12.34", "12.34"},
       {Mode::Swiss, true, 7, 8, "12.34", "12.34"},
-      {Mode::Euro, false, 9, 1, "10", "10,0"},     {Mode::Euro, false, 9, 13, "7,5", "7,5"},
-      {Mode::Euro, false, 9, 12, "12,345", "12,35"}, {Mode::Swiss, false, 9, 8, "3", "3.0"},
+      {Mode::Euro, false, 9, 1, "10", "10,0"},
+      {Mode::Euro, false, 9, 13, "7,5", "7,5"},
+      {Mode::Euro, false, 9, 12, "12,345", "12,35"},
+      {Mode::Swiss, false, 9, 8, "3", "3.0"},
       {Mode::Euro, false, 2, 1, "Breite", "Breite"},
   };
   for (const auto& c : cases) {
@@ -235,12 +268,13 @@ TEST_F(CalcPageRows, EditableCells) {
     int col, row;
     bool editable;
   } cases[] = {
-      {1, 0, true},   {6, 1, false}, {8, 3, false},  {10, 0, false}, {10, 5, false}, {2, 1, false},
-      {4, 1, false},  {3, 1, true},  {5, 1, true},   {1, 1, true},   {7, 1, true},   {9, 1, true},
-      {2, 2, true},   {1, 10, true}, {1, 11, false}, {1, 14, false}, {9, 12, true},  {9, 13, true},
-      {0, 5, true},   {7, 10, true},
+      {1, 0, true},   {6, 1, false}, {8, 3, false}, {10, 0, false}, {10, 5, false},
+      {2, 1, false},  {4, 1, false}, {3, 1, true},  {5, 1, true},   {1, 1, true},
+      {7, 1, true},   {9, 1, true},  {2, 2, true},  {1, 10, true},  {1, 11, false},
+      {1, 14, false}, {9, 12, true}, {9, 13, true}, {0, 5, true},   {7, 10, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(page_.IsEditableCell(c.col, c.row), c.editable) << c.col << "/" << c.row;
+  for (const auto& c : cases)
+    EXPECT_EQ(page_.IsEditableCell(c.col, c.row), c.editable) << c.col << "/" << c.row;
   ASSERT_TRUE(page_.InsertRangeRow(8));
   EXPECT_TRUE(page_.IsEditableCell(1, 11));  // the assembly row moved down
   EXPECT_FALSE(page_.IsEditableCell(1, 12));
@@ -256,8 +290,8 @@ TEST_F(CalcPageRows, LookUpGroupsFollowTheRowKind) {
   const struct {
     int row;
     const char* group;
-  } cases[] = {{0, "Glas"}, {1, "Glas"}, {2, "Kanten"}, {6, "Kanten"}, {7, "Alle"},
-               {8, "Sonstiges"}, {9, ""}, {10, ""}};
+  } cases[] = {{0, "Glas"}, {1, "Glas"},      {2, "Kanten"}, {6, "Kanten"},
+               {7, "Alle"}, {8, "Sonstiges"}, {9, ""},       {10, ""}};
   for (const auto& c : cases) {
     for (int r = 0; r < sheet_.RowCount(); ++r) sheet_.SetCells(16, r, "alt");
     EXPECT_EQ(page_.PrepareLookupGroup(c.row), c.group) << c.row;

@@ -29,15 +29,15 @@ TEST(CalcThicknessFromText, ReadsTheNumberInFrontOfTheFirstMm) {
       {"6/8mm", 68, 68},          // other characters are skipped without ending the number
       {"Float klar", 0, 0},
       {"", 0, 0},
-      {"4mm", 4, 4},                 // the appended blank completes "mm "
-      {"Float 4 MM", 0, 0},          // case-sensitive
-      {"Glas 4mmx", 0, 0},           // "mm" not followed by a blank
+      {"4mm", 4, 4},                // the appended blank completes "mm "
+      {"Float 4 MM", 0, 0},         // case-sensitive
+      {"Glas 4mmx", 0, 0},          // "mm" not followed by a blank
       {"VSG   10     mm", 10, 10},  // runs of blanks collapse, blanks before "mm" are skipped
-      {"ESG 8mm / 10mm", 8, 8},      // the first occurrence counts
-      {"2 Scheiben 6mm", 6, 6},      // a blank ends the number
-      {"x-4mm", 4, 4},               // the minus is skipped like any other character
+      {"ESG 8mm / 10mm", 8, 8},     // the first occurrence counts
+      {"2 Scheiben 6mm", 6, 6},     // a blank ends the number
+      {"x-4mm", 4, 4},              // the minus is skipped like any other character
       {"12 mm 4 mm", 12, 12},
-      {"Ornament 1,2,3mm", 0, 0},    // two commas: no number in either mode
+      {"Ornament 1,2,3mm", 0, 0},  // two commas: no number in either mode
   };
   for (const auto& c : cases) {
     for (Mode m : {Mode::Euro, Mode::Swiss}) {
@@ -53,12 +53,12 @@ TEST(CalcRoundUpToThreeCm, RaisesToTheNextDigitSumDivisibleByThree) {
     Extended metres;
     Extended expected;
   } cases[] = {
-      {1.00L, 1.02L},  {1.02L, 1.02L},   {0.994L, 0.99L},  // rounded to 99 cm first
+      {1.00L, 1.02L},   {1.02L, 1.02L},    {0.994L, 0.99L},  // rounded to 99 cm first
       {0.996L, 1.02L},                                       // rounded to 100 cm first
-      {0.5L, 0.51L},   {0.125L, 0.12L},  // 12.5 cm: half to even gives 12
-      {0.875L, 0.90L},                   // 87.5 cm: half to even gives 88, then 89, 90
-      {0.0L, 0.0L},    {0.004L, 0.0L},   {2.5L, 2.52L},  {1.23L, 1.23L},
-      {12.34L, 12.36L},                  // 1234 -> 1236 (digit sum 12)
+      {0.5L, 0.51L},    {0.125L, 0.12L},                     // 12.5 cm: half to even gives 12
+      {0.875L, 0.90L},                                       // 87.5 cm: half to even gives 88, then 89, 90
+      {0.0L, 0.0L},     {0.004L, 0.0L},    {2.5L, 2.52L},
+      {1.23L, 1.23L},   {12.34L, 12.36L},   // 1234 -> 1236 (digit sum 12)
       {-1.00L, -1.02L}, {-0.994L, -0.99L},  // negative lengths keep their sign
   };
   for (const auto& c : cases)
@@ -70,8 +70,14 @@ TEST(CalcDigitSum, SumsTheDecimalDigitsWhateverTheSign) {
     int64_t n;
     Integer sum;
   } cases[] = {
-      {0, 0}, {7, 7}, {10, 1}, {1234, 10}, {-1234, 10}, {999999999999LL, 108},
-      {std::numeric_limits<int64_t>::min(), 89}, {std::numeric_limits<int64_t>::max(), 88},
+      {0, 0},
+      {7, 7},
+      {10, 1},
+      {1234, 10},
+      {-1234, 10},
+      {999999999999LL, 108},
+      {std::numeric_limits<int64_t>::min(), 89},
+      {std::numeric_limits<int64_t>::max(), 88},
   };
   for (const auto& c : cases) EXPECT_EQ(DigitSum(c.n), c.sum) << c.n;
 }

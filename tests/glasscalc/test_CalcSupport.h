@@ -12,9 +12,12 @@ enum class Mode { Euro, Swiss, SwissExempt };
 
 inline const char* ModeName(Mode m) {
   switch (m) {
-    case Mode::Euro: return "euro";
-    case Mode::Swiss: return "swiss";
-    case Mode::SwissExempt: return "swiss-exempt";
+    case Mode::Euro:
+      return "euro";
+    case Mode::Swiss:
+      return "swiss";
+    case Mode::SwissExempt:
+      return "swiss-exempt";
   }
   return "?";
 }
