@@ -62,12 +62,8 @@ bool SameFolded(const AnsiString& a, const AnsiString& b, const uint8_t* fold) {
 }
 
 bool SameExact(const AnsiString& a, const AnsiString& b) { return a == b; }
-bool SameAnsi(const AnsiString& a, const AnsiString& b) {
-  return SameFolded(a, b, Tables().ansi);
-}
-bool SameAscii(const AnsiString& a, const AnsiString& b) {
-  return SameFolded(a, b, Tables().ascii);
-}
+bool SameAnsi(const AnsiString& a, const AnsiString& b) { return SameFolded(a, b, Tables().ansi); }
+bool SameAscii(const AnsiString& a, const AnsiString& b) { return SameFolded(a, b, Tables().ascii); }
 Cardinal HashExact(const AnsiString& s) { return IniNameHash(s, nullptr); }
 Cardinal HashAnsi(const AnsiString& s) { return IniNameHash(s, Tables().ansi); }
 Cardinal HashAscii(const AnsiString& s) { return IniNameHash(s, Tables().ascii); }
@@ -168,10 +164,18 @@ void TSectionItems::DropKeyIndexes() {
 
 void TStatistics::Count(TIniItemKind kind, int delta) {
   switch (kind) {
-    case ikEmpty: EmptyLines += delta; break;
-    case ikComment: CommentLines += delta; break;
-    case ikSection: SectionLines += delta; break;
-    default: UnparsedLines += delta; break;
+    case ikEmpty:
+      EmptyLines += delta;
+      break;
+    case ikComment:
+      CommentLines += delta;
+      break;
+    case ikSection:
+      SectionLines += delta;
+      break;
+    default:
+      UnparsedLines += delta;
+      break;
   }
 }
 
@@ -197,9 +201,12 @@ const TIniItem& TIniItems::Items(int index) const {
 AnsiString TIniItems::LineText(int index) const {
   const TIniItem& item = Items(index);
   switch (item.Kind) {
-    case ikEmpty: return AnsiString();
-    case ikKey: return item.Text + "=" + item.Value;
-    default: return item.Text;
+    case ikEmpty:
+      return AnsiString();
+    case ikKey:
+      return item.Text + "=" + item.Value;
+    default:
+      return item.Text;
   }
 }
 
@@ -440,7 +447,9 @@ void TIniItems::EraseSection(TSectionItem* section) {
   int end = SectionEnd(section);
   for (int i = section->FirstLine; i < end; ++i) {
     switch (items_[i].Kind) {
-      case ikComment: blanks = -1; break;
+      case ikComment:
+        blanks = -1;
+        break;
       case ikEmpty:
         if (++blanks > 0) last = i;
         break;
@@ -584,8 +593,7 @@ AnsiString TFastIniFile::ReadString(const AnsiString& section, const AnsiString&
   return value;
 }
 
-void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
-                               const AnsiString& value) {
+void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
   EnsureLoaded();
   if (ident.empty()) {
     if (!value.empty()) return;
@@ -670,8 +678,7 @@ void TFastIniFile::ReadSectionValues(const AnsiString& section, TStrings* string
         items_->ParseLine(i);
         if (items_->Items(i).Kind == ikKey) names.push_back(items_->Items(i).Text);
       }
-      for (const AnsiString& name : names)
-        strings->Add(name + "=" + ReadString(section, name, AnsiString()));
+      for (const AnsiString& name : names) strings->Add(name + "=" + ReadString(section, name, AnsiString()));
     }
   } catch (...) {
     strings->EndUpdate();

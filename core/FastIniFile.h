@@ -201,8 +201,7 @@ class TFastIniFile : public TCustomIniFile {
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
                         const AnsiString& defaultValue) override;
-  void WriteString(const AnsiString& section, const AnsiString& ident,
-                   const AnsiString& value) override;
+  void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
   void ReadSection(const AnsiString& section, TStrings* strings) override;
   void ReadSections(TStrings* strings) override;
   void ReadSectionValues(const AnsiString& section, TStrings* strings) override;

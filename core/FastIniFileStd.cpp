@@ -45,8 +45,7 @@ TFileStreamEx::TFileStreamEx(const AnsiString& fileName, Word mode) : fileName_(
   const unsigned open = mode & 0x0F;
   const char* how = create ? "w+b" : open == 0 ? "rb" : open <= 2 ? "r+b" : nullptr;
   FILE* f = nullptr;
-  if (how && !fileName.empty())
-    RetryFor([&] { return (f = std::fopen(fileName.c_str(), how)) != nullptr; });
+  if (how && !fileName.empty()) RetryFor([&] { return (f = std::fopen(fileName.c_str(), how)) != nullptr; });
   if (!f) throw EFCreateError(create ? CreateText(fileName) : OpenText(fileName));
   handle_ = f;
 }

@@ -293,8 +293,8 @@ struct TypedCase {
 
 TEST_F(FastIniTest, TypedValuesGoThroughTheTexts) {
   const TypedCase cases[] = {
-      {"42", 42, true}, {"0x1F", 31, true}, {"0X10", 16, true}, {"0", 0, false},
-      {"abc", -7, true}, {"", -7, true},   {"-3", -3, true},
+      {"42", 42, true},  {"0x1F", 31, true}, {"0X10", 16, true}, {"0", 0, false},
+      {"abc", -7, true}, {"", -7, true},     {"-3", -3, true},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -311,7 +311,8 @@ TEST_F(FastIniTest, TypedValuesGoThroughTheTexts) {
   EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "yes", 0), 1);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "missing", 2.5), 2.5);
   ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(temp_.Path("test.ini")), "[S]\r\nyes=1\r\nno=0\r\nn=-12\r\nf=" + FloatToStr(1.5) + "\r\n");
+  EXPECT_EQ(ReadBytes(temp_.Path("test.ini")),
+            "[S]\r\nyes=1\r\nno=0\r\nn=-12\r\nf=" + FloatToStr(1.5) + "\r\n");
 }
 
 TEST_F(FastIniTest, EmptyIdentErasesOrSaves) {
@@ -408,7 +409,8 @@ TEST_F(FastIniTest, AFailedSaveIsRaisedByUpdateFileAndReportedByTheDestructor) {
   EXPECT_EQ(ReadBytes(temp_.Path("test.ini")), "[S]\r\nk=v\r\n");
 
   // A handler that raises itself cannot take the process down from a destructor.
-  SetIniSaveFailureHandler([](const AnsiString&, const AnsiString&) { throw Exception("Anzeige fehlgeschlagen"); });
+  SetIniSaveFailureHandler(
+      [](const AnsiString&, const AnsiString&) { throw Exception("Anzeige fehlgeschlagen"); });
   {
     TFastIniFile ini(file);
     ini.WriteString("S", "k", "v");
@@ -423,7 +425,8 @@ TEST(FastIniCompareStrings, ByCountThenByLine) {
     const char* a;
     const char* b;
     int sign;
-  } cases[] = {{"a\nb", "a", 1}, {"a", "a\nb", -1}, {"a\nb", "a\nc", -1}, {"a\nB", "a\nb", -1}, {"x\ny", "x\ny", 0}};
+  } cases[] = {
+      {"a\nb", "a", 1}, {"a", "a\nb", -1}, {"a\nb", "a\nc", -1}, {"a\nB", "a\nb", -1}, {"x\ny", "x\ny", 0}};
   for (const Case& c : cases) {
     TStringList a, b;
     a.SetText(c.a);

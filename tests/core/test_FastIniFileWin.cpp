@@ -37,8 +37,8 @@ class FastIniRetryTest : public testing::Test {
 
   // A second process holding the INI file; its ready signal lives outside the INI folder.
   std::unique_ptr<LockingProcess> Hold(uint32_t holdMs, uint32_t share, bool readOnly) {
-    return std::make_unique<LockingProcess>(file_, signals_.Name("ready" + std::to_string(++holders_)), holdMs,
-                                            share, readOnly);
+    return std::make_unique<LockingProcess>(file_, signals_.Name("ready" + std::to_string(++holders_)),
+                                            holdMs, share, readOnly);
   }
 
   TempFolder temp_;

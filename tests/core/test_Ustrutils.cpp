@@ -74,7 +74,7 @@ TEST(TextToFloatOrZero, UnreadableTextsAreZero) {
     const char* text;
     Extended expected;
   } cases[] = {{"12,5", 12.5L}, {"-0,25", -0.25L}, {"1E3", 1000.0L}, {"", 0},
-               {"   ", 0},      {"1.234,5", 0},    {"12.5", 0},       {"abc", 0}};
+               {"   ", 0},      {"1.234,5", 0},    {"12.5", 0},      {"abc", 0}};
   for (const Case& c : cases) EXPECT_EQ(TextToFloatOrZero(c.text), c.expected) << c.text;
 }
 
@@ -226,7 +226,8 @@ TEST(StringListEx, CustomSortKeepsThePlatformsOrderOfEqualLines) {
   for (const auto& c : cases) {
     TStringListEx list;
     for (const AnsiString& line : c.lines) list.Add(line);
-    list.CustomSort([](TStringList* l, int i, int j) { return int(l->Strings(i)[0]) - int(l->Strings(j)[0]); });
+    list.CustomSort(
+        [](TStringList* l, int i, int j) { return int(l->Strings(i)[0]) - int(l->Strings(j)[0]); });
     std::vector<AnsiString> sorted;
     for (int i = 0; i < list.Count(); ++i) sorted.push_back(list.Strings(i));
     EXPECT_EQ(sorted, c.expected) << c.lines[0];
@@ -264,7 +265,8 @@ TEST(StringListEx, CustomSortOrdersLikeASortOfTheLines) {
   sortedList.SetSorted(true);
   sortedList.Add("b");
   sortedList.Add("a");
-  sortedList.CustomSort([](TStringList* l, int i, int j) { return CompareStr(l->Strings(j), l->Strings(i)); });
+  sortedList.CustomSort(
+      [](TStringList* l, int i, int j) { return CompareStr(l->Strings(j), l->Strings(i)); });
   EXPECT_EQ(sortedList.Text(), "a\r\nb\r\n");
 }
 

@@ -138,7 +138,8 @@ TEST(NewGUIDText, ThirtySixCharactersAndFresh) {
       if (p == 8 || p == 13 || p == 18 || p == 23)
         EXPECT_EQ(text[p], '-') << text;
       else
-        EXPECT_TRUE(isxdigit(static_cast<unsigned char>(text[p])) && !islower(static_cast<unsigned char>(text[p])))
+        EXPECT_TRUE(isxdigit(static_cast<unsigned char>(text[p])) &&
+                    !islower(static_cast<unsigned char>(text[p])))
             << text;
     }
     seen.insert(text);
@@ -163,7 +164,8 @@ TEST(PumpMessagesFor, DispatchesForTheTimeAndLeavesQuitToTheMainLoop) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"UstrutilsPumpTest";
   ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  HWND window =
+      CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
 
   g_received = 0;

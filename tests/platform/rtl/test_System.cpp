@@ -28,7 +28,8 @@ TEST(Cp1252, TheRangeFrom0x80To0x9FMapsByTheCodePage) {
   };
   for (int b = 0x80; b <= 0x9F; ++b) {
     EXPECT_EQ(Cp1252ToUtf16(static_cast<uint8_t>(b)), expected[b - 0x80]) << "byte " << b;
-    EXPECT_EQ(WideToAnsi(WideString(1, expected[b - 0x80])), AnsiString(1, static_cast<char>(b))) << "byte " << b;
+    const AnsiString back = WideToAnsi(WideString(1, expected[b - 0x80]));
+    EXPECT_EQ(back, AnsiString(1, static_cast<char>(b))) << "byte " << b;
   }
   // Latin-1 above: every byte is its own code point.
   for (int b = 0xA0; b <= 0xFF; ++b) EXPECT_EQ(Cp1252ToUtf16(static_cast<uint8_t>(b)), b) << "byte " << b;

@@ -48,8 +48,8 @@ class LockingProcess {
  public:
   // Returns once the lock is held (fails the test when it never is). share takes the
   // FILE_SHARE_... flags of the holder's handle; readOnly holds it for reading only.
-  LockingProcess(const AnsiString& fileName, const AnsiString& readyFile, uint32_t holdMs,
-                 uint32_t share = 0, bool readOnly = false);
+  LockingProcess(const AnsiString& fileName, const AnsiString& readyFile, uint32_t holdMs, uint32_t share = 0,
+                 bool readOnly = false);
   ~LockingProcess();
   void Release();
   TChildProcess& Process() { return process_; }
