@@ -9,14 +9,21 @@ wine_env_start() {
   export WINESERVER=/usr/lib/wine/wineserver64
   WINE_ENV_XVFB_PID=
   if [[ -z "${DISPLAY:-}" ]]; then
-    local n
-    for n in $(seq 90 130); do
-      if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then break; fi
-    done
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb takes the first free display number itself and tells it through a file, so
+    # that several runs starting at once never share or steal a display.
+    local numfile
+    numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
     WINE_ENV_XVFB_PID=$!
+    for _ in $(seq 100); do [[ -s "$numfile" ]] && break; sleep 0.1; done
+    local n
+    n=$(tr -dc '0-9' <"$numfile")
+    rm -f "$numfile"
+    if [[ -z "$n" ]]; then
+      echo "Xvfb did not start" >&2
+      return 1
+    fi
     export DISPLAY=":$n"
-    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
   fi
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     echo "creating Wine prefix in $WINEPREFIX"
