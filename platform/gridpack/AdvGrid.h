@@ -32,7 +32,8 @@ enum TAdvanceDirection { adLeftRight, adTopBottom };
 enum TPrintPosition { ppNone, ppTopLeft, ppTopCenter, ppTopRight, ppBottomLeft, ppBottomCenter, ppBottomRight };
 enum TPrintBorderStyle { pbNoborder, pbSingle, pbDouble };
 
-// The print settings of a sheet.
+// The print settings of a sheet. The title, date, time and page number stand where their
+// positions say; the page number is PagePrefix, the page, PageNumSep and the page count.
 class TPrintSettings {
  public:
   TPrintSettings();
@@ -63,10 +64,9 @@ class TPrintSettings {
   TPrinterOrientation Orientation = poPortrait;
   bool FitToPage = false;   // scale the sheet down to the page width
   AnsiString JobName;       // the print job's title; the sheet's Title when empty
-  bool UseFixedHeight = false;
-  bool NoAutoSize = true;
-  bool PrintGraphics = false;
   bool UseDisplayFont = false;  // print with the screen fonts instead of Font/FixedFont
+  // Columns print at their screen widths and rows at their screen heights (rows grow in
+  // multi-line mode only); cells print their texts, no graphics.
 };
 
 class TAdvStringGrid;
