@@ -1173,6 +1173,13 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_EXIT: CMExit(m); return;
     case CM_SHOWINGCHANGED: CMShowingChanged(m); return;
     case CM_FOCUSCHANGED: Broadcast(m); return;
+    case WM_SYSCOLORCHANGE:
+      // The system tells the top-level windows; the controls learn it from their form.
+      graphics::SysColorsChanged();
+      Perform(CM_SYSCOLORCHANGE, 0, 0);
+      DefaultHandler(m);
+      return;
+    case CM_SYSCOLORCHANGE: CMSysColorChange(m); return;
     case CM_CHILDKEY:
       // Every parent up to the form may take a key before the dialog keys see it.
       if (parent_) parent_->WindowProc(m);
@@ -1411,6 +1418,13 @@ void TWinControl::CMColorChanged(TMessage& m) {
 }
 
 void TWinControl::CMTextChanged(TMessage& m) { TControl::CMTextChanged(m); }
+
+void TWinControl::CMSysColorChange(TMessage& m) {
+  m.Result = 0;
+  Broadcast(m);
+  m.Result = 0;
+  Invalidate();
+}
 
 // ---- Canvas of a control ---------------------------------------------------------------------
 

@@ -347,6 +347,8 @@ class TWinControl : public TControl {
   virtual void CMEnter(TMessage&) { DoEnter(); }
   virtual void CMExit(TMessage&) { DoExit(); }
   virtual void CMShowingChanged(TMessage& m);
+  // New system colours: every windowed control repaints and tells its children.
+  virtual void CMSysColorChange(TMessage& m);
   void CMEnabledChanged(TMessage& m) override;
   void CMVisibleChanged(TMessage& m) override;
   void CMFontChanged(TMessage& m) override;

@@ -6,6 +6,9 @@
 namespace {
 
 int g_screenPpi = 96;
+unsigned g_sysColorGeneration = 0;
+
+bool IsSysColor(TColor c) { return c < 0; }
 
 struct ColorName {
   TColor color;
@@ -191,7 +194,12 @@ void TPen::Assign(const TPen& s) {
   Modified();
 }
 HPEN TPen::Handle() {
+  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_)) {
+    DeleteObject(handle_);
+    handle_ = nullptr;
+  }
   if (!handle_) {
+    sysColors_ = g_sysColorGeneration;
     static const int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
     handle_ = CreatePen(kStyles[static_cast<int>(style_)], width_, ColorToRGB(color_));
   }
@@ -223,7 +231,12 @@ void TBrush::Assign(const TBrush& s) {
   Modified();
 }
 HBRUSH TBrush::Handle() {
+  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_) && style_ != bsClear && !(bitmap_ && !bitmap_->Empty())) {
+    DeleteObject(handle_);
+    handle_ = nullptr;
+  }
   if (!handle_) {
+    sysColors_ = g_sysColorGeneration;
     if (bitmap_ && !bitmap_->Empty()) {
       handle_ = CreatePatternBrush(bitmap_->Handle());
     } else if (style_ == bsClear) {
@@ -722,6 +735,8 @@ void TBitmapCanvas::FreeContext() {
 
 namespace graphics {
 int ScreenPixelsPerInch() { return g_screenPpi; }
+void SysColorsChanged() { ++g_sysColorGeneration; }
+unsigned SysColorGeneration() { return g_sysColorGeneration; }
 void Initialize() {
   HDC dc = GetDC(nullptr);
   g_screenPpi = GetDeviceCaps(dc, LOGPIXELSY);

@@ -176,6 +176,7 @@ class TPen : public TGraphicsObject {
   TPenStyle style_ = psSolid;
   TPenMode mode_ = pmCopy;
   HPEN handle_ = nullptr;
+  unsigned sysColors_ = 0;  // the system colours' generation the handle was made with
 };
 
 class TBrush : public TGraphicsObject {
@@ -201,6 +202,7 @@ class TBrush : public TGraphicsObject {
   TBrushStyle style_ = bsSolid;
   std::unique_ptr<TBitmap> bitmap_;
   HBRUSH handle_ = nullptr;
+  unsigned sysColors_ = 0;  // the system colours' generation the handle was made with
 };
 
 // ---- Canvas ---------------------------------------------------------------------------------
@@ -375,6 +377,10 @@ GLAS_DECLARE_EXCEPTION(EResNotFound, Exception);
 namespace graphics {
 // Screen pixels per inch (96 under Wine), read once at start-up.
 int ScreenPixelsPerInch();
+// The system's colours changed (WM_SYSCOLORCHANGE): pens and brushes of system colours make
+// their handles anew with the next use.
+void SysColorsChanged();
+unsigned SysColorGeneration();
 void Initialize();
 void Finalize();
 }  // namespace graphics

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -363,6 +364,42 @@ TEST_F(ControlsTest, TheWheelClimbsToTheFirstControlThatTakesIt) {
     Pump();
     EXPECT_EQ(log, c.expected) << c.name;
   }
+}
+
+// New system colours reach every control that shows one: windowed ones through their own
+// brush, graphic ones through their parent's canvas.
+TEST_F(ControlsTest, SystemColourChangesRepaintWithTheNewColour) {
+  form_->SetColor(clBtnFace);
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(0, 0, 100, 60);
+  panel->SetBevelOuter(bvNone);
+  panel->SetCaption("");
+  auto* label = new TLabel(form_);
+  label->SetParent(form_);
+  label->SetAutoSize(false);
+  label->SetTransparent(false);
+  label->SetBounds(120, 0, 60, 30);
+  label->SetCaption("");
+  form_->Show();
+  Pump();
+  const TColor original = ColorToRGB(clBtnFace);
+  const COLORREF changed = RGB(200, 30, 10);
+  struct Probe {
+    const char* where;
+    int x, y;
+  } probes[] = {{"panel", 50, 30}, {"label", 150, 15}, {"form", 250, 150}};
+  auto before = vcltest::PaintToBitmap(form_);
+  for (const auto& p : probes) EXPECT_EQ(before->Pixel(p.x, p.y), original) << p.where;
+  int element = COLOR_BTNFACE;
+  COLORREF value = changed;
+  ASSERT_TRUE(SetSysColors(1, &element, &value));
+  Pump();
+  auto after = vcltest::PaintToBitmap(form_);
+  value = static_cast<COLORREF>(original);
+  SetSysColors(1, &element, &value);
+  Pump();
+  for (const auto& p : probes) EXPECT_EQ(after->Pixel(p.x, p.y), static_cast<TColor>(changed)) << p.where;
 }
 
 TEST_F(ControlsTest, PaintingPutsGraphicChildrenOverTheWindow) {
