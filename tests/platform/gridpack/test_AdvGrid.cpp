@@ -243,6 +243,26 @@ TEST_F(AdvGridTest, LongTextsAreHintsAndTheHintEventHasTheLastWord) {
     if (r == 1 && c == 1) h = "1020";
   };
   EXPECT_EQ(grid_->CellHint(1, 1), "1020");
+  // The hint the application asks for is the one of the cell under the mouse.
+  struct Case {
+    int col, row;
+    bool shown;
+    AnsiString hint;
+  };
+  const Case cases[] = {{1, 1, true, "1020"}, {2, 1, true, "ein sehr langer Text, der nicht in die Zelle passt"},
+                        {3, 1, false, ""}};
+  for (const Case& c : cases) {
+    TRect r = grid_->CellRect(c.col, c.row);
+    THintInfo info;
+    info.HintControl = grid_;
+    info.CursorPos = Point(r.left + 3, r.top + 3);
+    LRESULT refused = grid_->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(refused == 0, c.shown) << c.col;
+    if (c.shown) {
+      EXPECT_EQ(info.HintStr, c.hint);
+      EXPECT_EQ(info.CursorRect, r);
+    }
+  }
 }
 
 // The reference was looked at by eye: a fixed first column drawn as buttons, a block over
@@ -396,6 +416,32 @@ TEST_F(AdvGridPrintTest, LongSheetsRunOverPagesRepeatingFixedRowsAndThePrintColo
   EXPECT_FALSE(Has(EnhMetafileTexts(pages[0]), "R119"));
   EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(4, 7)), asked.end());
   EXPECT_EQ(std::find(asked.begin(), asked.end(), std::make_pair(5, 7)), asked.end());  // hidden: never printed
+}
+
+TEST_F(AdvGridPrintTest, AWideSheetRunsAcrossPagesUnlessFittedToThePage) {
+  for (int c = 1; c < 5; ++c) grid_->SetColWidths(c, 300);
+  grid_->PrintSettings()->RepeatFixedCols = true;
+  int asked = 0;
+  bool allow = false;
+  grid_->OnFitToPage = [&](TObject*, bool& a) {
+    ++asked;
+    a = allow;
+  };
+  grid_->Print();  // not fitted: nobody asked, pages across
+  EXPECT_EQ(asked, 0);
+  ASSERT_EQ(target_->Documents().size(), 1u);
+  const auto& across = target_->Documents()[0].Pages;
+  ASSERT_GE(across.size(), 2u);
+  for (HENHMETAFILE page : across) EXPECT_TRUE(Has(EnhMetafileTexts(page), "Z3"));  // the fixed column repeats
+  grid_->PrintSettings()->FitToPage = true;
+  grid_->Print();  // the hook refuses
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(target_->Documents()[1].Pages.size(), across.size());
+  allow = true;
+  grid_->Print();
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(target_->Documents()[2].Pages.size(), 1u);
+  EXPECT_TRUE(Has(EnhMetafileTexts(target_->Documents()[2].Pages[0]), "Betrag4"));
 }
 
 TEST_F(AdvGridPrintTest, MultiLineCellsPrintEveryLine) {
