@@ -107,7 +107,13 @@ std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
 
 void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
   if (fileName.empty()) throw EFCreateError(CreateText(fileName));
-  const AnsiString temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
+  AnsiString temp;
+  try {
+    temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
+  } catch (const EFCreateError&) {
+    // The caller knows the target, not the name of the new file beside it.
+    throw EFCreateError(CreateText(fileName));
+  }
   try {
     {
       TFileStreamEx stream(temp, fmOpenWrite | fmShareExclusive);

@@ -255,7 +255,12 @@ void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
   if (clear && FileSetAttr(FileName, saved & ~cleared) != 0) throw EFCreateError(createText);
   AnsiString temp;
   try {
-    temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
+    try {
+      temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
+    } catch (const EFCreateError&) {
+      // The caller knows the target, not the name of the new file beside it.
+      throw EFCreateError(createText);
+    }
     {
       TFileStream stream(temp, fmOpenReadWrite | fmShareExclusive);
       write(stream);

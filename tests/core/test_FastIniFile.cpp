@@ -386,7 +386,7 @@ TEST_F(FastIniTest, AFailedSaveIsRaisedByUpdateFileAndReportedByTheDestructor) {
   // The destructor tried, failed and said so instead of raising.
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].first, file);
-  EXPECT_NE(reports[0].second.find("kann nicht erstellt werden"), AnsiString::npos) << reports[0].second;
+  EXPECT_EQ(reports[0].second, "Datei " + file + " kann nicht erstellt werden");
   EXPECT_EQ(IniSaveFailureCount(), failuresBefore + 1);
 
   // Also while another exception unwinds the caller.

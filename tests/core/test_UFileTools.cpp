@@ -265,7 +265,12 @@ TEST_F(FileToolsTest, SavesKeepAttributesAndNeverLoseTheOldFile) {
   TStringList list;
   list.Add("a");
   list.Add("b");
-  EXPECT_THROW(SaveStringListStream(&list, Path("sub\\l.txt")), EFCreateError);  // no folder
+  try {
+    SaveStringListStream(&list, Path("sub\\l.txt"));  // no folder
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Datei " + Path("sub\\l.txt") + " kann nicht erstellt werden");
+  }
   EXPECT_FALSE(FileExistsEx(Path("sub\\l.txt")));
   SaveStringListStream(&list, Path("l.txt"));
   EXPECT_EQ(ReadFile("l.txt"), "a\r\nb\r\n");
