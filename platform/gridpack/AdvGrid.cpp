@@ -257,7 +257,7 @@ void TAdvStringGrid::CellColors(int ACol, int ARow, TGridDrawState AState, TBrus
     Brush->SetColor(Printing ? clWhite : Color());
   Brush->SetStyle(bsSolid);
   if (Printing) {
-    if (Printing && OnGetCellPrintColor) OnGetCellPrintColor(this, ARow, ACol, AState, Brush, Font);
+    if (OnGetCellPrintColor) OnGetCellPrintColor(this, ARow, ACol, AState, Brush, Font);
     return;
   }
   if (OnGetCellColor) OnGetCellColor(this, ARow, ACol, AState, Brush, Font);
@@ -277,7 +277,7 @@ void TAdvStringGrid::CellAlignment(int ACol, int ARow, TAlignment& HAlign, TVAli
   if (OnGetAlignment) OnGetAlignment(this, ARow, ACol, HAlign, VAlign);
 }
 
-void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R, bool Printing) {
+void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R) {
   AnsiString text = model_->Cells(ACol, ARow);
   if (text.empty()) return;
   TAlignment ha;
@@ -298,7 +298,6 @@ void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRe
   THtmlVAlign v = ToHtml(va);
   if (layout.Height() > RectHeight(inner)) v = vaTop;
   layout.Draw(Canvas->Handle(), inner, ToHtml(ha), v);
-  (void)Printing;
 }
 
 void TAdvStringGrid::DrawCellBorders(TCanvas* Canvas, int ACol, int ARow, const TRect& R) {
@@ -358,7 +357,7 @@ void TAdvStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawS
       TRect e = r;
       ::DrawEdge(cv->Handle(), &e, BDR_RAISEDINNER, BF_RECT);
     }
-    DrawCellText(cv, block.Left, block.Top, r, false);
+    DrawCellText(cv, block.Left, block.Top, r);
     DrawCellBorders(cv, block.Left, block.Top, r);
     if (OnDrawCell) OnDrawCell(this, c, ARow, r, AState);
   } catch (...) {
@@ -538,10 +537,6 @@ void TAdvStringGrid::FinishEdit() {
   editorType_ = edNormal;
   askCol_ = askRow_ = -1;
   Invalidate();
-}
-
-void TAdvStringGrid::ShowEditor() {
-  TStringGrid::ShowEditor();
 }
 
 void TAdvStringGrid::HideEditor() {
@@ -1018,7 +1013,7 @@ void TAdvStringGrid::Print() {
             if (fixed) state.Include(gdFixed);
             CellColors(blk.Left, blk.Top, state, cv->Brush(), cv->Font(), true);
             if (ColorToRGB(cv->Brush()->Color()) != RGB(255, 255, 255)) cv->FillRect(cell);
-            DrawCellText(cv, blk.Left, blk.Top, cell, true);
+            DrawCellText(cv, blk.Left, blk.Top, cell);
             if (ps.Borders != pbNoborder) {
               cv->Pen()->SetColor(clBlack);
               cv->Pen()->SetStyle(ps.BorderStyle);

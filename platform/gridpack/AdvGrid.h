@@ -192,7 +192,6 @@ class TAdvStringGrid : public TStringGrid {
   bool EditActive() const { return editCol_ >= 0; }
   // Ends an open edit as leaving the cell does: validate, store, editing done.
   void FinishEdit();
-  void ShowEditor() override;
   void HideEditor() override;
 
   // ---- Printing
@@ -239,7 +238,7 @@ class TAdvStringGrid : public TStringGrid {
   TRect BlockRect(int ACol, int ARow, const TRect& CellR);
   void CellColors(int ACol, int ARow, TGridDrawState AState, TBrush* Brush, TFont* Font, bool Printing);
   void CellAlignment(int ACol, int ARow, TAlignment& HAlign, TVAlignment& VAlign);
-  void DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R, bool Printing);
+  void DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R);
   void DrawCellBorders(TCanvas* Canvas, int ACol, int ARow, const TRect& R);
   bool AskCanEdit(int ACol, int ARow);
   TEditorType AskEditorType(int ACol, int ARow);
