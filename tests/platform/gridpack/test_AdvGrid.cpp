@@ -146,6 +146,33 @@ TEST_F(AdvGridTest, EditorKinds) {
   EXPECT_EQ(grid_->Col(), 4);
 }
 
+TEST_F(AdvGridTest, EscTakesTheEditBackInEveryEditor) {
+  WireLog();
+  grid_->SetCells(1, 1, "alt");
+  grid_->SetCells(3, 1, "19.00");
+  grid_->SetCol(1);
+  grid_->SetRow(1);
+  Pump();
+  Type("neu");
+  EXPECT_EQ(grid_->Cells(1, 1), "neu");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(grid_->Cells(1, 1), "alt");
+  EXPECT_EQ(grid_->InplaceEditor()->GetText(), "alt");
+  grid_->SetCol(3);
+  Pump();
+  TAdvComboEditor* combo = grid_->ComboEditor();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  combo->SetFocus();
+  Pump();
+  Key(VK_DOWN);
+  EXPECT_EQ(grid_->Cells(3, 1), "07.00");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(grid_->Cells(3, 1), "19.00");
+  EXPECT_EQ(grid_->ComboEditor(), nullptr);
+  for (const AnsiString& s : log_) EXPECT_EQ(s.find("validate"), AnsiString::npos) << s;
+}
+
 TEST_F(AdvGridTest, EnterAdvancesLeftToRightOverBlocksAndHiddenColumnsIntoTheNextRow) {
   grid_->MergeCells(1, 3, 2, 1);
   struct Case {
