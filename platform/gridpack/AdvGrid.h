@@ -90,6 +90,8 @@ class TAdvStringGrid : public TStringGrid {
   AnsiString ClassName() const override { return "TAdvStringGrid"; }
 
   // ---- Content (all columns counted, see above)
+  // The sheet's content; its OnChange belongs to the sheet, which repaints and re-lays
+  // itself out on every change made through it.
   TAdvGridModel* Model() { return model_.get(); }
   int ColCount() const { return model_->ColCount(); }
   void SetColCount(int v);
