@@ -317,10 +317,7 @@ void TCustomEdit::SetModified(bool v) {
 void TCustomEdit::SetCharCase(TEditCharCase v) {
   if (v == charCase_) return;
   charCase_ = v;
-  // The window converts what it holds when the style changes; the new window starts from
-  // the converted text.
-  if (charCase_ == ecUpperCase) SetText(AnsiUpperCase(GetText()));
-  else if (charCase_ == ecLowerCase) SetText(AnsiLowerCase(GetText()));
+  // The new window converts the text it is created with.
   RecreateWnd();
 }
 
