@@ -11,6 +11,7 @@ TScreen* Screen = nullptr;
 std::function<void(const AnsiString&)> ShowMessageProc;
 std::function<void(UINT)> MessageBeepProc;
 std::function<void(const AnsiString&, const AnsiString&)> ShowErrorProc;
+THintWindowClass HintWindowClass = [](TComponent* owner) { return new THintWindow(owner); };
 
 namespace {
 
@@ -828,7 +829,12 @@ void TApplication::SetTitle(const AnsiString& v) {
 
 void TApplication::SetShowHint(bool v) {
   showHint_ = v;
-  if (!v) CancelHint();
+  if (v) return;
+  // The window goes too: the next one is made with the HintWindowClass of then.
+  CancelHint();
+  delete hintWindow_;
+  hintWindow_ = nullptr;
+  hintControl_ = nullptr;
 }
 
 bool TApplication::IsKeyMsg(MSG& msg) {
@@ -968,7 +974,10 @@ void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
   bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
   if (!canShow || info.HintStr.empty()) return;
-  if (!hintWindow_) hintWindow_ = new THintWindow(nullptr);
+  if (!hintWindow_) {
+    hintWindow_ = HintWindowClass ? HintWindowClass(nullptr) : nullptr;
+    if (!hintWindow_) hintWindow_ = new THintWindow(nullptr);
+  }
   hintWindow_->SetColor(info.HintColor);
   TRect r = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr);
   OffsetRect(&r, info.HintPos.x, info.HintPos.y);

@@ -349,6 +349,11 @@ class THintWindow : public TCustomControl {
   void Dispatch(TMessage& m) override;
 };
 
+// Makes the application's hint window; replace it for hints of another look. The next hint
+// window is made with it after ShowHint goes off and on again (or before the first hint).
+using THintWindowClass = std::function<THintWindow*(TComponent* Owner)>;
+extern THintWindowClass HintWindowClass;
+
 extern TApplication* Application;
 extern TScreen* Screen;
 

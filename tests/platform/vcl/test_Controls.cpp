@@ -366,6 +366,41 @@ TEST_F(ControlsTest, TheWheelClimbsToTheFirstControlThatTakesIt) {
   }
 }
 
+// The cursor over a window is the graphic child's under the point, else the control's own;
+// Screen->Cursor stands above both.
+TEST_F(ControlsTest, CursorOfTheControlUnderTheMouse) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  p->SetBounds(0, 0, 200, 200);
+  p->SetCursor(crIBeam);
+  auto* box = new Box(form_);
+  box->SetBounds(50, 50, 20, 20);
+  box->SetParent(p);
+  box->SetCursor(crHandPoint);
+  form_->Show();
+  Pump();
+  struct Case {
+    const char* name;
+    TPoint at;
+    TCursor screen;
+    TCursor expected;
+  } cases[] = {
+      {"the control's own", {10, 10}, crDefault, crIBeam},
+      {"the graphic child's", {55, 55}, crDefault, crHandPoint},
+      {"Screen->Cursor above all", {55, 55}, crHourGlass, crHourGlass},
+  };
+  for (const auto& c : cases) {
+    Screen->SetCursor(c.screen);
+    TPoint s = p->ClientToScreen(c.at);
+    SetCursorPos(s.x, s.y);
+    SetCursor(nullptr);
+    SendMessageW(p->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(p->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), Screen->Cursors(c.expected)) << c.name;
+  }
+  Screen->SetCursor(crDefault);
+  EXPECT_NE(Screen->Cursors(crIBeam), Screen->Cursors(crHandPoint));
+}
+
 // New system colours reach every control that shows one: windowed ones through their own
 // brush, graphic ones through their parent's canvas.
 TEST_F(ControlsTest, SystemColourChangesRepaintWithTheNewColour) {

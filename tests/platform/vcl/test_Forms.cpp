@@ -31,6 +31,7 @@ class Field : public TCustomControl {
     height_ = 20;
   }
   UINT dlgCode = 0;
+  bool wantSpecial = false;
   void WndProc(TMessage& m) override {
     if (m.Msg == WM_SETFOCUS) log_->push_back(name_ + " WM_SETFOCUS");
     if (m.Msg == WM_KILLFOCUS) log_->push_back(name_ + " WM_KILLFOCUS");
@@ -39,6 +40,10 @@ class Field : public TCustomControl {
   void DefaultHandler(TMessage& m) override {
     if (m.Msg == WM_GETDLGCODE) {
       m.Result = dlgCode;
+      return;
+    }
+    if (m.Msg == CM_WANTSPECIALKEY) {
+      m.Result = wantSpecial ? 1 : 0;
       return;
     }
     if (m.Msg == WM_KEYDOWN) log_->push_back(name_ + " default down " + std::to_string(m.WParam));
@@ -132,6 +137,7 @@ TEST_F(KeyForm, KeyRoutingTable) {
     bool alt;
     Log expected;
     bool childKey = false;
+    bool wantSpecial = false;
   };
   const Case cases[] = {
       {"plain key", false, false, false, 0, 'X', false,
@@ -162,6 +168,10 @@ TEST_F(KeyForm, KeyRoutingTable) {
        {"form childkey 88", "A up 88"}, true},
       {"CM_CHILDKEY comes before the dialog keys", false, false, false, 0, VK_TAB, false,
        {"form childkey 9", "A up 9"}, true},
+      {"CM_WANTSPECIALKEY claims Enter as WM_GETDLGCODE would", false, false, false, 0, VK_RETURN, false,
+       {"A down 13", "A default down 13", "A press \\r", "A default char \\r", "A up 13"}, false, true},
+      {"CM_WANTSPECIALKEY claims arrows", false, false, false, 0, VK_DOWN, false,
+       {"A down 40", "A default down 40", "A up 40"}, false, true},
   };
   for (const auto& c : cases) {
     a_->SetFocus();
@@ -171,6 +181,7 @@ TEST_F(KeyForm, KeyRoutingTable) {
     formSwallowsDown = c.swallowDown;
     fieldSwallowsChar = c.swallowChar;
     formTakesChildKey = c.childKey;
+    a_->wantSpecial = c.wantSpecial;
     a_->dlgCode = c.dlgCode;
     HWND target = a_->Handle();
     if (c.alt) vcltest::PressAltKey(target, c.vk);
@@ -257,6 +268,13 @@ TEST(MessageLoop, IsDlgMsgServesTheDialogHandle) {
   Pump();
 }
 
+// A hint window of another look, made through HintWindowClass.
+class FramedHint : public THintWindow {
+ public:
+  using THintWindow::THintWindow;
+  TRect CalcHintRect(int, const AnsiString&) override { return Rect(0, 0, 150, 40); }
+};
+
 // The hint comes up after HintPause over a control with ShowHint, placed below the cursor,
 // with what OnShowHint made of it, and goes after HintHidePause.
 TEST(Hints, PauseShowHideAndOnShowHint) {
@@ -289,12 +307,19 @@ TEST(Hints, PauseShowHideAndOnShowHint) {
     bool canShow;
     bool expectHint;
     std::vector<std::string> expectedLog;
+    bool framed = false;
   } cases[] = {
       {"ShowHint off: no hint, nobody asked", false, true, false, {}},
       {"OnShowHint refuses", true, false, false, {"asked Glasdicke"}},
       {"shown with the changed text", true, true, true, {"asked Glasdicke"}},
+      {"another hint window class", true, true, true, {"asked Glasdicke"}, true},
   };
   for (const auto& c : cases) {
+    if (c.framed) {
+      HintWindowClass = [](TComponent* owner) -> THintWindow* { return new FramedHint(owner); };
+      Application->SetShowHint(false);
+      Application->SetShowHint(true);
+    }
     std::vector<std::string> log;
     bool canShow = c.canShow;
     Application->OnShowHint = [&](AnsiString& text, bool& can, THintInfo& info) {
@@ -319,11 +344,19 @@ TEST(Hints, PauseShowHideAndOnShowHint) {
     GetWindowRect(Application->HintWindow()->Handle(), &r);
     EXPECT_EQ(r.left, at.x);
     EXPECT_GT(r.top, at.y);
+    EXPECT_EQ(dynamic_cast<FramedHint*>(Application->HintWindow()) != nullptr, c.framed) << c.name;
+    if (c.framed) {
+      EXPECT_EQ(RectWidth(r), 150);
+      EXPECT_EQ(RectHeight(r), 40);
+    }
     DWORD shown = runFor(2000, [&] { return !hintUp(); });
     EXPECT_FALSE(hintUp()) << c.name;
     EXPECT_GE(shown, 380u) << c.name;
   }
   Application->OnShowHint = nullptr;
+  HintWindowClass = [](TComponent* owner) { return new THintWindow(owner); };
+  Application->SetShowHint(false);
+  Application->SetShowHint(true);
   Application->SetHintPause(500);
   Application->SetHintHidePause(2500);
   delete f;
