@@ -332,12 +332,10 @@ void TAdvStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawS
   TCanvas* cv = Canvas();
   TCellBlock block = model_->CellSpan(c, ARow);
   TRect r = block.SpanX() > 1 || block.SpanY() > 1 ? BlockRect(c, ARow, ARect) : ARect;
-  // A block is one cell: focused or selected when its current cell is inside.
+  // A block is one cell: the active cell when the current cell is inside. The active cell
+  // keeps its look while the focus is elsewhere.
   TGridDrawState state = AState;
-  if (block.Contains(Col(), Row()) && !AState.Contains(gdFixed)) {
-    state.Include(gdSelected);
-    if (Focused() || EditorMode()) state.Include(gdFocused);
-  }
+  if (block.Contains(Col(), Row()) && !AState.Contains(gdFixed)) state.Include(gdSelected).Include(gdFocused);
   cv->Font()->Assign(*Font());
   CellColors(block.Left, block.Top, state, cv->Brush(), cv->Font(), false);
   // A block scrolled partly out of view stays out of the fixed cells.

@@ -260,6 +260,37 @@ TEST_F(AdvGridTest, ABlockScrolledPartlyOutOfViewStaysOffTheFixedColumn) {
   EXPECT_EQ(shot->Pixel(fixed.right + 5, fixed.top + 5), clWhite);
 }
 
+TEST_F(AdvGridTest, SelectedCellsTakeTheSelectionColourAndTheCellColourEventComesFirst) {
+  grid_->SetOptions(grid_->Options() - TGridOptions{goAlwaysShowEditor, goEditing} + TGridOptions{goRangeSelect});
+  grid_->SetSelectionColor(static_cast<TColor>(15387318));
+  grid_->SetActiveCellShow(true);
+  grid_->SetActiveCellColor(clGray);
+  grid_->OnGetCellColor = [](TObject*, int r, int c, TGridDrawState, TBrush* b, TFont*) {
+    if (c == 4 || r == 4) b->SetColor(clLime);
+  };
+  grid_->SetCol(1);
+  grid_->SetRow(1);
+  TGridRect sel;
+  sel.Left = 1;
+  sel.Top = 1;
+  sel.Right = 4;
+  sel.Bottom = 2;
+  grid_->SetSelection(sel);
+  Pump();
+  auto shot = vcltest::PaintToBitmap(grid_);
+  auto at = [&](int c, int r) {
+    TRect rc = grid_->CellRect(c, r);
+    return shot->Pixel(rc.left + 3, rc.top + 3);
+  };
+  int ac = grid_->Col(), ar = grid_->Row();
+  ASSERT_TRUE((ac == 1 && ar == 1) || (ac == 4 && ar == 2)) << ac << "," << ar;  // a corner of the selection
+  EXPECT_EQ(at(ac, ar), clGray);                             // the active cell
+  EXPECT_EQ(at(3, 2), static_cast<TColor>(15387318));        // selected
+  EXPECT_EQ(at(4, 1), static_cast<TColor>(15387318));        // selected wins over the event
+  EXPECT_EQ(at(4, 3), clLime);                               // the event's colour outside
+  EXPECT_EQ(at(2, 4), clLime);
+}
+
 TEST_F(AdvGridTest, LongTextsAreHintsAndTheHintEventHasTheLastWord) {
   grid_->SetHintShowLargeText(true);
   grid_->SetCells(1, 1, "kurz");
