@@ -1362,6 +1362,8 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y
         Update();
         DrawMove();
         moveDrawn_ = true;
+        SetTimer(handle_, kScrollTimer, 60, nullptr);
+        timerActive_ = true;
       }
     } else if (options_.Contains(goColMoving) && hit.Y >= 0 && hit.Y < fixedRows_ && hit.X >= fixedCols_) {
       moveIndex_ = hit.X;
@@ -1371,6 +1373,8 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y
         Update();
         DrawMove();
         moveDrawn_ = true;
+        SetTimer(handle_, kScrollTimer, 60, nullptr);
+        timerActive_ = true;
       }
     }
   }
@@ -1450,6 +1454,8 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int X, int Y) 
       }
       case gsColMoving: case gsRowMoving: {
         bool cols = gridState_ == gsColMoving;
+        if (timerActive_) KillTimer(handle_, kScrollTimer);
+        timerActive_ = false;
         if (moveDrawn_) DrawMove();
         moveDrawn_ = false;
         gridState_ = gsNormal;
@@ -1485,6 +1491,8 @@ void TCustomGrid::CancelMode() {
       DrawSizingLine(info);
       break;
     case gsColMoving: case gsRowMoving:
+      if (timerActive_ && handle_) KillTimer(handle_, kScrollTimer);
+      timerActive_ = false;
       if (moveDrawn_) DrawMove();
       moveDrawn_ = false;
       break;
@@ -1492,6 +1500,49 @@ void TCustomGrid::CancelMode() {
       break;
   }
   gridState_ = gsNormal;
+}
+
+// While the button is held beyond the visible cells, the grid scrolls one line per tick:
+// a selection grows that way, a dragged title's target follows.
+void TCustomGrid::TimedScroll() {
+  if (GetKeyState(VK_LBUTTON) >= 0) return;
+  TPoint p = ScreenToClient(MouseCursorPos());
+  TGridDrawInfo info;
+  CalcDrawInfo(info);
+  int dx = 0, dy = 0;
+  if (p.x < info.Horz.FixedBoundary) dx = -1;
+  else if (p.x > info.Horz.FullVisBoundary) dx = 1;
+  if (p.y < info.Vert.FixedBoundary) dy = -1;
+  else if (p.y > info.Vert.FullVisBoundary) dy = 1;
+  if (gridState_ == gsSelecting) {
+    if (dx != 0 || dy != 0) {
+      int col = std::clamp(anchor_.X + dx, fixedCols_, colCount_ - 1);
+      int row = std::clamp(anchor_.Y + dy, fixedRows_, rowCount_ - 1);
+      MoveAnchor({col, row});
+    }
+    return;
+  }
+  if (gridState_ != gsColMoving && gridState_ != gsRowMoving) return;
+  bool cols = gridState_ == gsColMoving;
+  int d = cols ? dx : dy;
+  if (d == 0) return;
+  const TGridAxisDrawInfo& a = cols ? info.Horz : info.Vert;
+  int first = a.FirstGridCell;
+  int maxFirst = std::max(a.FixedCellCount, CalcMaxCell(a, a.GridCellCount - 1));
+  int newFirst = std::clamp(first + d, a.FixedCellCount, maxFirst);
+  if (newFirst == first) return;
+  if (moveDrawn_) DrawMove();
+  moveDrawn_ = false;
+  if (cols) MoveTopLeft(newFirst, topLeft_.Y);
+  else MoveTopLeft(topLeft_.X, newFirst);
+  Update();
+  CalcDrawInfo(info);
+  const TGridAxisDrawInfo& b = cols ? info.Horz : info.Vert;
+  int pos = d < 0 ? b.FirstGridCell : b.LastFullVisibleCell;
+  bool ok = cols ? CheckColumnDrag(moveIndex_, pos, p) : CheckRowDrag(moveIndex_, pos, p);
+  if (ok) movePos_ = pos;
+  DrawMove();
+  moveDrawn_ = true;
 }
 
 bool TCustomGrid::DoMouseWheel(TShiftState shift, int delta, TPoint pos) {
@@ -1712,21 +1763,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
       break;
     case WM_TIMER:
       if (m.WParam == kScrollTimer) {
-        // Only a held button drags the selection beyond the visible cells.
-        if (gridState_ != gsSelecting || GetKeyState(VK_LBUTTON) >= 0) return;
-        TPoint p = ScreenToClient(MouseCursorPos());
-        TGridDrawInfo info;
-        CalcDrawInfo(info);
-        int dx = 0, dy = 0;
-        if (p.x < info.Horz.FixedBoundary) dx = -1;
-        else if (p.x > info.Horz.FullVisBoundary) dx = 1;
-        if (p.y < info.Vert.FixedBoundary) dy = -1;
-        else if (p.y > info.Vert.FullVisBoundary) dy = 1;
-        if (dx != 0 || dy != 0) {
-          int col = std::clamp(anchor_.X + dx, fixedCols_, colCount_ - 1);
-          int row = std::clamp(anchor_.Y + dy, fixedRows_, rowCount_ - 1);
-          MoveAnchor({col, row});
-        }
+        TimedScroll();
         return;
       }
       break;

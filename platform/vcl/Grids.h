@@ -248,6 +248,7 @@ class TCustomGrid : public TCustomControl {
   virtual void FocusCell(int ACol, int ARow, bool MoveAnchor);
   virtual void MoveColRow(int ACol, int ARow, bool MoveAnchor, bool Show);
   virtual void ScrollData(int DX, int DY);
+  virtual void TimedScroll();
   virtual void Sizing(int /*X*/, int /*Y*/) {}
   virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
   virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);

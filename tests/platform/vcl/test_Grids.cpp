@@ -390,6 +390,25 @@ TEST_F(GridTest, ColumnsAndRowsAreMovedByDraggingTheirTitles) {
   EXPECT_EQ(grid_->Cells(0, 1), "0:2");
 }
 
+TEST_F(GridTest, HoldingADraggedTitleBeyondTheEdgeScrollsTowardsIt) {
+  grid_->SetColCount(10);
+  Fill();
+  grid_->SetOptions(grid_->Options() + TGridOptions{goColMoving});
+  Mouse(WM_LBUTTONDOWN, 80, 10, MK_LBUTTON);
+  {
+    KeyHeld button(VK_LBUTTON);
+    TPoint outside = grid_->ClientToScreen(Point(320, 10));
+    SetCursorPos(outside.x, outside.y);
+    for (int i = 0; i < 20 && grid_->LeftCol() < 7; ++i) SendMessageW(grid_->Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(grid_->LeftCol(), 7) << "scrolled to the last columns";
+  }
+  Mouse(WM_LBUTTONUP, 320, 10, 0);
+  EXPECT_EQ(grid_->Cells(9, 0), "1:0") << "dropped on the last column";
+  EXPECT_EQ(grid_->Cells(1, 0), "2:0");
+  SendMessageW(grid_->Handle(), WM_TIMER, 1, 0);
+  EXPECT_EQ(grid_->LeftCol(), 7) << "no drag, no scrolling";
+}
+
 // ---- Editor --------------------------------------------------------------------------------------------
 
 TEST_F(GridTest, EditorOpensTypesAndClosesThroughKeys) {
