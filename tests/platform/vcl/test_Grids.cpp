@@ -456,6 +456,20 @@ TEST_F(GridTest, TypingInTheGridOpensTheEditorWithThatCharacter) {
   EXPECT_EQ(grid_->Cells(2, 2), "2:2");
 }
 
+TEST_F(GridTest, LeavingTheGridFromTheEditorStoresAndClosesIt) {
+  Fill();
+  grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
+  FocusGrid();
+  PressKey(grid_->Handle(), 'K');
+  ASSERT_TRUE(EditorShown());
+  PressKey(EditorHandle(), VK_TAB);
+  EXPECT_EQ(GetFocus(), other_->Handle()) << "without goTabs Tab leaves the grid";
+  EXPECT_FALSE(EditorShown());
+  EXPECT_FALSE(grid_->EditorMode());
+  EXPECT_EQ(grid_->Cells(1, 1), "k");
+  EXPECT_EQ(form_->ActiveControl(), other_);
+}
+
 TEST_F(GridTest, EnterTogglesTheEditorAndEscapeKeepsIt) {
   Fill();
   grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
