@@ -762,6 +762,38 @@ TEST_F(GridTest, DrawCellSeesEveryShownCellWithItsRectAndState) {
   EXPECT_NE(bmp->Pixel(150, 40), ColorToRGB(clHighlight)) << "without default drawing the cell is left alone";
 }
 
+TEST_F(GridTest, InvalidationCoversTheCellsWithTheirLines) {
+  HWND h = grid_->Handle();
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    const char* rect;
+  } cases[] = {
+      {"cell", [&] { grid_->InvalidateCell(3, 2); }, "195,50-260,75"},
+      {"row", [&] { grid_->InvalidateRow(2); }, "0,50-300,75"},
+      {"column", [&] { grid_->InvalidateCol(1); }, "65,0-130,125"},
+      {"hidden cell",
+       [&] {
+         grid_->SetColWidths(2, -1);
+         Pump();
+         ValidateRect(h, nullptr);
+         grid_->InvalidateCell(2, 1);
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    Pump();
+    ValidateRect(h, nullptr);
+    c.op();
+    TRect r{};
+    bool pending = GetUpdateRect(h, &r, FALSE) != 0;
+    EXPECT_EQ(pending, *c.rect != 0) << c.name;
+    if (pending) {
+      EXPECT_EQ(RectText(r), c.rect) << c.name;
+    }
+  }
+}
+
 // Lines take their room whenever one of the two options of their direction is set; the
 // part whose option is off shows the background of its cells.
 TEST_F(GridTest, LineOptionsDecideWhereLinesShow) {
