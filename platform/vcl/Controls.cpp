@@ -825,6 +825,90 @@ void TWinControl::AlignControl(TControl* c) {
   }
   controlState_.Exclude(csAlignmentNeeded);
   --alignLevel_;
+  if (autoSize_) AdjustSize();
+}
+
+void TWinControl::AdjustSize() {
+  if (!autoSize_ || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+  DoAutoSize();
+}
+
+void TWinControl::DoAutoSize() {
+  if (autoSizing_ || ControlCount() == 0) return;
+  // Free children give their bounding box; aligned ones add their size across the stack:
+  // top and bottom ones their height, left and right ones their width.
+  bool anyFree = false;
+  int minL = 0, minT = 0, maxR = 0, maxB = 0, stackW = 0, stackH = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!c->visible_) continue;
+    switch (c->align_) {
+      case alTop: case alBottom: stackH += c->height_; break;
+      case alLeft: case alRight: stackW += c->width_; break;
+      case alClient: break;
+      default:
+        if (!anyFree) {
+          minL = c->left_;
+          minT = c->top_;
+          maxR = c->left_ + c->width_;
+          maxB = c->top_ + c->height_;
+          anyFree = true;
+        } else {
+          minL = std::min(minL, c->left_);
+          minT = std::min(minT, c->top_);
+          maxR = std::max(maxR, c->left_ + c->width_);
+          maxB = std::max(maxB, c->top_ + c->height_);
+        }
+    }
+  }
+  if (!anyFree && stackW == 0 && stackH == 0) return;
+  TRect client = handle_ ? ClientRect() : Rect(0, 0, width_, height_);
+  TRect inner = client;
+  AdjustClientRect(inner);
+  int frameW = width_ - RectWidth(inner), frameH = height_ - RectHeight(inner);
+  int dx = 0, dy = 0;
+  if (anyFree && stackW == 0 && stackH == 0) {
+    // Only free children: the empty margin goes, and so that they keep their place on the
+    // screen the control moves by what they move back.
+    dx = minL - inner.left;
+    dy = minT - inner.top;
+  }
+  int contentW, contentH;
+  if (stackW == 0 && stackH == 0) {
+    contentW = maxR - minL;
+    contentH = maxB - minT;
+  } else {
+    // Free children stand where they are, beside or below the aligned ones.
+    contentW = std::max<int>(stackW, anyFree ? maxR - inner.left : 0);
+    contentH = std::max<int>(stackH, anyFree ? maxB - inner.top : 0);
+  }
+  int w = contentW > 0 ? frameW + contentW : width_;
+  int h = contentH > 0 ? frameH + contentH : height_;
+  // The parent decides the side an alignment stretches.
+  if (align_ == alTop || align_ == alBottom || align_ == alClient) {
+    w = width_;
+    dx = 0;
+  }
+  if (align_ == alLeft || align_ == alRight || align_ == alClient) {
+    h = height_;
+    dy = 0;
+  }
+  autoSizing_ = true;
+  try {
+    if (dx != 0 || dy != 0) {
+      DisableAlign();
+      for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (c->align_ == alNone || c->align_ == alCustom) c->SetBounds(c->left_ - dx, c->top_ - dy, c->width_, c->height_);
+      }
+      EnableAlign();
+    }
+    SetBounds(left_ + dx, top_ + dy, w, h);
+  } catch (...) {
+    autoSizing_ = false;
+    throw;
+  }
+  autoSizing_ = false;
 }
 
 void TWinControl::AdjustClientRect(TRect& r) { InflateRect(&r, -borderWidth_, -borderWidth_); }

@@ -316,6 +316,9 @@ class TWinControl : public TControl {
   void UpdateBounds();
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   virtual void AdjustClientRect(TRect& Rect);
+  // AutoSize of a container: it takes the size its visible children need.
+  void AdjustSize() override;
+  virtual void DoAutoSize();
   virtual void PaintWindow(HDC DC);
   void PaintHandler(TMessage& m);
   void PaintControls(HDC DC, TControl* First);
@@ -361,7 +364,7 @@ class TWinControl : public TControl {
   std::vector<TControl*> controls_;
   std::vector<TWinControl*> winControls_;
   std::vector<TWinControl*> tabList_;
-  bool showing_ = false, tabStop_ = false, doubleBuffered_ = false, trackingMouse_ = false;
+  bool showing_ = false, tabStop_ = false, doubleBuffered_ = false, trackingMouse_ = false, autoSizing_ = false;
   int borderWidth_ = 0, alignLevel_ = 0;
   TBrush brush_;
   TControl* mouseControl_ = nullptr;

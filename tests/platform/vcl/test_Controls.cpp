@@ -143,6 +143,16 @@ TEST_F(ControlsTest, MessagesReachDispatchAndExceptionsStayInside) {
   vcltest::Click(p->Handle(), 2, 2);
   Application->OnException = nullptr;
   EXPECT_EQ(errors, (std::vector<AnsiString>{"kaputt@probe"}));
+  // Without OnException the error display shows it under the application's title, as a sentence.
+  std::vector<AnsiString> shown;
+  auto saved = ShowErrorProc;
+  ShowErrorProc = [&](const AnsiString& title, const AnsiString& msg) { shown.push_back(title + ": " + msg); };
+  for (const char* text : {"kaputt", "Glas fehlt."}) {
+    p->OnClick = [text](TObject*) { throw EConvertError(text); };
+    vcltest::Click(p->Handle(), 2, 2);
+  }
+  ShowErrorProc = saved;
+  EXPECT_EQ(shown, (std::vector<AnsiString>{Application->Title() + ": kaputt.", Application->Title() + ": Glas fehlt."}));
 }
 
 struct AlignCase {
@@ -204,6 +214,74 @@ TEST_F(ControlsTest, AlignLaysOutByKindThenPosition) {
     }
     delete host;
   }
+}
+
+// A container with AutoSize takes the size its visible children need and follows them.
+TEST_F(ControlsTest, AutoSizeContainerFollowsItsChildren) {
+  struct Child {
+    TAlign align;
+    TRect bounds;
+  };
+  struct Case {
+    const char* name;
+    TPanelBevel bevel;
+    int borderWidth;
+    std::vector<Child> children;
+    TRect expectedPanel;
+    std::vector<TRect> expectedChildren;
+  } cases[] = {
+      {"free children: the margin goes, they keep their place on the screen", bvNone, 0,
+       {{alNone, Bounds(20, 10, 50, 20)}, {alNone, Bounds(40, 40, 30, 30)}},
+       Bounds(120, 110, 50, 60), {Bounds(0, 0, 50, 20), Bounds(20, 30, 30, 30)}},
+      {"border and bevel stay around them", bvRaised, 4,
+       {{alNone, Bounds(20, 10, 50, 20)}, {alNone, Bounds(40, 40, 30, 30)}},
+       Bounds(115, 105, 60, 70), {Bounds(5, 5, 50, 20), Bounds(25, 35, 30, 30)}},
+      {"top-aligned children stack their heights, the width stays", bvNone, 0,
+       {{alTop, Bounds(0, 0, 10, 20)}, {alTop, Bounds(0, 30, 10, 30)}},
+       Bounds(100, 100, 300, 50), {Bounds(0, 0, 300, 20), Bounds(0, 20, 300, 30)}},
+      {"a free child below an aligned one gives the width and the rest of the height", bvNone, 0,
+       {{alTop, Bounds(0, 0, 10, 20)}, {alNone, Bounds(10, 30, 40, 15)}},
+       Bounds(100, 100, 50, 45), {Bounds(0, 0, 50, 20), Bounds(10, 30, 40, 15)}},
+  };
+  for (const auto& c : cases) {
+    auto* panel = new TPanel(form_);
+    panel->SetParent(form_);
+    panel->SetBevelOuter(c.bevel);
+    panel->SetBorderWidth(c.borderWidth);
+    panel->SetBounds(100, 100, 300, 300);
+    std::vector<TControl*> kids;
+    for (const auto& k : c.children) {
+      auto* child = new Probe(form_);
+      child->SetBoundsRect(k.bounds);
+      child->SetAlign(k.align);
+      child->SetParent(panel);
+      kids.push_back(child);
+    }
+    form_->Show();
+    panel->SetAutoSize(true);
+    Pump();
+    EXPECT_EQ(panel->BoundsRect(), c.expectedPanel) << c.name;
+    for (size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]->BoundsRect(), c.expectedChildren[i]) << c.name << " " << i;
+    delete panel;
+  }
+  // Later changes of the children resize it again; hidden children do not count.
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBevelOuter(bvNone);
+  panel->SetAutoSize(true);
+  auto* a = new Probe(form_);
+  a->SetBounds(0, 0, 50, 20);
+  a->SetParent(panel);
+  auto* b = new Probe(form_);
+  b->SetBounds(0, 20, 30, 30);
+  b->SetParent(panel);
+  EXPECT_EQ(panel->Width(), 50);
+  EXPECT_EQ(panel->Height(), 50);
+  b->SetWidth(80);
+  EXPECT_EQ(panel->Width(), 80);
+  b->SetVisible(false);
+  EXPECT_EQ(panel->Width(), 50);
+  EXPECT_EQ(panel->Height(), 20);
 }
 
 TEST_F(ControlsTest, ConstraintsLimitSizeAndAlign) {
