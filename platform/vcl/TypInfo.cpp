@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -13,6 +16,14 @@ namespace {
 std::vector<std::unique_ptr<TClassInfo>>& Registry() {
   static std::vector<std::unique_ptr<TClassInfo>> list;
   return list;
+}
+
+// The most derived registered class per dynamic type: every property access asks it, and
+// walking the whole registry each time would make a pass over all controls slow. Any change
+// of the registry empties it.
+std::unordered_map<std::type_index, const TClassInfo*>& ClassCache() {
+  static std::unordered_map<std::type_index, const TClassInfo*> cache;
+  return cache;
 }
 
 const TPropInfo* FindOwnProp(const TClassInfo* c, const AnsiString& name) {
@@ -43,6 +54,7 @@ const TPropInfo* ResolveOrRaise(TObject*& target, const AnsiString& path) {
 }  // namespace
 
 void RegisterClassInfo(TClassInfo info) {
+  ClassCache().clear();
   auto& reg = Registry();
   for (auto& c : reg) {
     if (SameText(c->Name, info.Name)) {
@@ -54,6 +66,7 @@ void RegisterClassInfo(TClassInfo info) {
 }
 
 void UnRegisterClass(const AnsiString& name) {
+  ClassCache().clear();
   auto& reg = Registry();
   reg.erase(std::remove_if(reg.begin(), reg.end(), [&](const auto& c) { return SameText(c->Name, name); }), reg.end());
 }
@@ -82,6 +95,9 @@ std::vector<AnsiString> ClassAncestry(const AnsiString& name) {
 
 const TClassInfo* ClassInfoOf(const TObject* obj) {
   if (!obj) return nullptr;
+  std::type_index type(typeid(*obj));
+  auto& cache = ClassCache();
+  if (auto it = cache.find(type); it != cache.end()) return it->second;
   // The deepest registered class the object belongs to.
   const TClassInfo* best = nullptr;
   size_t depth = 0;
@@ -93,6 +109,7 @@ const TClassInfo* ClassInfoOf(const TObject* obj) {
       best = c.get();
     }
   }
+  cache.emplace(type, best);
   return best;
 }
 
@@ -356,6 +373,9 @@ void Initialize() {
       .Int("Interval", [](TTimer* o) { return static_cast<int32_t>(o->Interval()); }, [](TTimer* o, int v) { o->SetInterval(static_cast<Cardinal>(std::max(0, v))); }, "Cardinal");
 }
 
-void Finalize() { Registry().clear(); }
+void Finalize() {
+  ClassCache().clear();
+  Registry().clear();
+}
 
 }  // namespace typinfo

@@ -103,14 +103,21 @@ TEST_F(Registry, FactoryByName) {
   EXPECT_THROW(CreateComponent("TUnbekannt", nullptr), EClassNotFound);
   EXPECT_THROW(CreateComponent("TControl", nullptr), EClassNotFound);  // registered, not creatable
   EXPECT_EQ(GetClass("TLookAndFeelWrapper"), nullptr);
+  auto* shop = new ShopPanel(owner_.get());
+  EXPECT_EQ(ClassInfoOf(shop)->Name, "TPanel");
   {
     TClassBuilder<ShopPanel>("TLookAndFeelWrapper", "TPanel").Creatable();
   }
   ASSERT_NE(GetClass("TLookAndFeelWrapper"), nullptr);
   TComponent* w = CreateComponent("TLookAndFeelWrapper", owner_.get());
   EXPECT_EQ(GetPropValue(w, "BevelWidth").AsInteger(), 1);
+  // A class registered later takes over its objects at once, and gives them back when it goes.
+  EXPECT_EQ(ClassInfoOf(shop)->Name, "TLookAndFeelWrapper");
+  EXPECT_TRUE(InheritsFrom(shop, "TLookAndFeelWrapper"));
   UnRegisterClass("TLookAndFeelWrapper");
   EXPECT_EQ(GetClass("TLookAndFeelWrapper"), nullptr);
+  EXPECT_EQ(ClassInfoOf(shop)->Name, "TPanel");
+  EXPECT_FALSE(InheritsFrom(shop, "TLookAndFeelWrapper"));
 }
 
 }  // namespace
