@@ -360,8 +360,10 @@ void TControl::SetText(const AnsiString& v) {
   if (GetText() == v) return;
   text_ = v;
   if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated()) {
+    // WM_SETTEXT itself tells the control (CM_TEXTCHANGED), once.
     WideString s = AnsiToWide(v);
     SetWindowTextW(w->handle_, reinterpret_cast<LPCWSTR>(s.c_str()));
+    return;
   }
   Perform(CM_TEXTCHANGED, 0, 0);
 }

@@ -216,6 +216,43 @@ TEST_F(ControlsTest, AlignLaysOutByKindThenPosition) {
   }
 }
 
+// A new text is announced once, with or without a window, and not at all when it is the same.
+TEST_F(ControlsTest, TextChangesAreAnnouncedOnce) {
+  auto* windowed = new Probe(form_);
+  windowed->SetParent(form_);
+  auto* graphic = new Box(form_);
+  graphic->SetParent(form_);
+  int count = 0;
+  for (TControl* c : std::vector<TControl*>{windowed, graphic}) {
+    auto proc = c->WindowProc;
+    c->WindowProc = [&count, proc](TMessage& m) {
+      if (m.Msg == CM_TEXTCHANGED) ++count;
+      proc(m);
+    };
+  }
+  struct Case {
+    const char* name;
+    TControl* control;
+    bool withWindow;
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"windowed, before its window", windowed, false, "Eins", 1},
+      {"windowed, with its window", windowed, true, "Zwei", 1},
+      {"the same text again", windowed, true, "Zwei", 0},
+      {"set on the window directly", windowed, true, nullptr, 1},
+      {"graphic control", graphic, false, "Drei", 1},
+  };
+  for (const auto& c : cases) {
+    if (c.withWindow) windowed->HandleNeeded();
+    count = 0;
+    if (c.text) c.control->SetText(c.text);
+    else SetWindowTextW(windowed->Handle(), L"Vier");
+    EXPECT_EQ(count, c.expected) << c.name;
+  }
+  EXPECT_EQ(windowed->GetText(), "Vier");
+}
+
 // A container with AutoSize takes the size its visible children need and follows them.
 TEST_F(ControlsTest, AutoSizeContainerFollowsItsChildren) {
   struct Child {
