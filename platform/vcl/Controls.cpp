@@ -18,6 +18,52 @@ TPoint MsgPos(const TMessage& m) { return Point(GET_X_LPARAM(m.LParam), GET_Y_LP
 
 // ---- Free helpers ------------------------------------------------------------------------------
 
+namespace {
+struct CursorName {
+  TCursor cursor;
+  const char* name;
+};
+const CursorName kCursorNames[] = {
+    {crDefault, "crDefault"}, {crNone, "crNone"}, {crArrow, "crArrow"}, {crCross, "crCross"},
+    {crIBeam, "crIBeam"}, {crSize, "crSize"}, {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"},
+    {crSizeNWSE, "crSizeNWSE"}, {crSizeWE, "crSizeWE"}, {crUpArrow, "crUpArrow"}, {crHourGlass, "crHourGlass"},
+    {crDrag, "crDrag"}, {crNoDrop, "crNoDrop"}, {crHSplit, "crHSplit"}, {crVSplit, "crVSplit"},
+    {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"}, {crNo, "crNo"}, {crAppStart, "crAppStart"},
+    {crHelp, "crHelp"}, {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+};
+}  // namespace
+
+bool CursorToIdent(TCursor cursor, AnsiString& ident) {
+  for (const auto& n : kCursorNames)
+    if (n.cursor == cursor) {
+      ident = n.name;
+      return true;
+    }
+  return false;
+}
+
+bool IdentToCursor(const AnsiString& ident, TCursor& cursor) {
+  for (const auto& n : kCursorNames)
+    if (SameText(ident, n.name)) {
+      cursor = n.cursor;
+      return true;
+    }
+  return false;
+}
+
+AnsiString CursorToString(TCursor cursor) {
+  AnsiString s;
+  return CursorToIdent(cursor, s) ? s : IntToStr(cursor);
+}
+
+TCursor StringToCursor(const AnsiString& s) {
+  TCursor c;
+  if (IdentToCursor(s, c)) return c;
+  int n;
+  if (!TryStrToInt(s, n) || n < -32768 || n > 32767) throw EConvertError("'" + s + "' ist kein gültiger Mauszeiger");
+  return static_cast<TCursor>(n);
+}
+
 TShiftState KeysToShiftState(WORD keys) {
   TShiftState s;
   if (keys & MK_SHIFT) s.Include(ssShift);

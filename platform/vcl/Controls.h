@@ -37,7 +37,7 @@ using TShiftState = TSmallSet<TShiftStateItem>;
 
 using TCursor = int16_t;
 constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
-                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
+                  crSize = -5, crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
                   crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
                   crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17,
                   crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
@@ -420,6 +420,12 @@ void SetCaptureControl(TControl* Control);
 TPoint MouseCursorPos();
 TWinControl* FindControl(HWND Handle);
 TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
+
+// Cursor names ("crHandPoint") and numbers; StringToCursor takes either, EConvertError else.
+bool CursorToIdent(TCursor Cursor, AnsiString& Ident);
+bool IdentToCursor(const AnsiString& Ident, TCursor& Cursor);
+AnsiString CursorToString(TCursor Cursor);
+TCursor StringToCursor(const AnsiString& S);
 
 TShiftState KeysToShiftState(WORD Keys);
 TShiftState KeyDataToShiftState(LPARAM KeyData);

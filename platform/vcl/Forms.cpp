@@ -632,7 +632,7 @@ HCURSOR TScreen::Cursors(int index) {
   } kStd[] = {{crArrow, IDC_ARROW}, {crCross, IDC_CROSS}, {crIBeam, IDC_IBEAM}, {crSizeNESW, IDC_SIZENESW},
               {crSizeNS, IDC_SIZENS}, {crSizeNWSE, IDC_SIZENWSE}, {crSizeWE, IDC_SIZEWE}, {crUpArrow, IDC_UPARROW},
               {crHourGlass, IDC_WAIT}, {crNo, IDC_NO}, {crAppStart, IDC_APPSTARTING}, {crHelp, IDC_HELP},
-              {crHandPoint, IDC_HAND}, {crSizeAll, IDC_SIZEALL}, {crSQLWait, IDC_WAIT}, {crDrag, IDC_ARROW},
+              {crHandPoint, IDC_HAND}, {crSizeAll, IDC_SIZEALL}, {crSize, IDC_SIZEALL}, {crSQLWait, IDC_WAIT}, {crDrag, IDC_ARROW},
               {crNoDrop, IDC_NO}, {crHSplit, IDC_SIZEWE}, {crVSplit, IDC_SIZENS}, {crMultiDrag, IDC_ARROW}};
   if (index == crNone) return nullptr;
   for (const auto& s : kStd)

@@ -247,6 +247,20 @@ int32_t VariantToColor(const Variant& v) {
   return static_cast<int32_t>(v.AsInt64());
 }
 
+// Cursors read as numbers and take numbers or names ("crHandPoint").
+TPropInfo CursorProp() {
+  TPropInfo p;
+  p.Name = "Cursor";
+  p.Kind = tkInteger;
+  p.TypeName = "TCursor";
+  p.Get = [](TObject* o) { return Variant(static_cast<int32_t>(static_cast<TControl*>(o)->Cursor())); };
+  p.Set = [](TObject* o, const Variant& v) {
+    TCursor c = v.VType() == varString || v.VType() == varOleStr ? StringToCursor(v.AsString()) : StringToCursor(IntToStr(v.AsInteger()));
+    static_cast<TControl*>(o)->SetCursor(c);
+  };
+  return p;
+}
+
 void Initialize() {
   const std::vector<AnsiString> kAlign = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
   const std::vector<AnsiString> kAlignment = {"taLeftJustify", "taRightJustify", "taCenter"};
@@ -294,7 +308,7 @@ void Initialize() {
       .Str("Hint", [](TControl* o) { return o->Hint(); }, [](TControl* o, const AnsiString& v) { o->SetHint(v); })
       .Bool("ShowHint", [](TControl* o) { return o->ShowHint(); }, [](TControl* o, bool v) { o->SetShowHint(v); })
       .Enum("Align", "TAlign", kAlign, [](TControl* o) { return o->Align(); }, [](TControl* o, int v) { o->SetAlign(static_cast<TAlign>(v)); })
-      .Int("Cursor", [](TControl* o) { return o->Cursor(); }, [](TControl* o, int v) { o->SetCursor(static_cast<TCursor>(v)); }, "TCursor");
+      .Prop(CursorProp());
   TClassBuilder<TWinControl>("TWinControl", "TControl")
       .Bool("TabStop", [](TWinControl* o) { return o->TabStop(); }, [](TWinControl* o, bool v) { o->SetTabStop(v); })
       .Int("TabOrder", [](TWinControl* o) { return o->TabOrder(); }, [](TWinControl* o, int v) { o->SetTabOrder(v); }, "TTabOrder");

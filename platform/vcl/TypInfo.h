@@ -127,6 +127,12 @@ class TClassBuilder {
     return *this;
   }
 
+  // A property described by hand (conversions of its own).
+  TClassBuilder& Prop(TPropInfo p) {
+    info_.Props.push_back(std::move(p));
+    return *this;
+  }
+
   // Shared conversions (also used by the colour property).
   static bool ToBool(const Variant& v);
   static int ToOrdinal(const Variant& v, const std::vector<AnsiString>& names);

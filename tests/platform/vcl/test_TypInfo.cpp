@@ -55,6 +55,8 @@ TEST_F(Registry, ReadAndWriteByName) {
       {panel, "Font.Color", Variant("clNavy"), Variant(int32_t(clNavy))},
       {panel, "Font.Style", Variant("[fsBold, fsItalic]"), Variant("[fsBold,fsItalic]")},
       {panel, "Constraints.MinWidth", Variant(int32_t(50)), Variant(int32_t(50))},
+      {panel, "Cursor", Variant("crHandPoint"), Variant(int32_t(crHandPoint))},
+      {panel, "Cursor", Variant(int32_t(crIBeam)), Variant(int32_t(crIBeam))},
       {check, "Checked", Variant(true), Variant(true)},
       {check, "State", Variant("cbGrayed"), Variant(int32_t(cbGrayed))},
       {owner_.get(), "Tag", Variant(int32_t(-4)), Variant(int64_t(-4))},
@@ -73,6 +75,10 @@ TEST_F(Registry, ReadAndWriteByName) {
   EXPECT_EQ(panel->Constraints()->MinWidth(), 50);
   EXPECT_EQ(check->State(), cbGrayed);
   EXPECT_EQ(GetEnumProp(panel, "Align"), "alLeft");
+  EXPECT_EQ(panel->Cursor(), crIBeam);
+  EXPECT_EQ(CursorToString(crHandPoint), "crHandPoint");
+  EXPECT_EQ(CursorToString(7), "7");
+  EXPECT_EQ(StringToCursor("crsizeall"), crSizeAll);
   EXPECT_EQ(GetEnumProp(panel, "Visible"), "False");
   EXPECT_EQ(GetObjectProp(panel, "Font"), panel->Font());
 }
@@ -90,6 +96,8 @@ TEST_F(Registry, HasPropertyAndErrors) {
   EXPECT_THROW(SetPropValue(label, "Align", Variant(int32_t(7))), EPropertyError);
   EXPECT_THROW(SetPropValue(label, "Font.Style", Variant("[fsFett]")), EPropertyError);
   EXPECT_THROW(SetPropValue(label, "Color", Variant("Rot")), EConvertError);
+  EXPECT_THROW(SetPropValue(label, "Cursor", Variant("crNirgends")), EConvertError);
+  EXPECT_THROW(SetPropValue(label, "Cursor", Variant(int32_t(70000))), EConvertError);
   EXPECT_THROW(SetPropValue(label, "Font", Variant(int32_t(0))), EPropertyError);  // sub-objects are read-only
 }
 
