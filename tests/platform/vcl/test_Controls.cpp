@@ -216,6 +216,46 @@ TEST_F(ControlsTest, AlignLaysOutByKindThenPosition) {
   }
 }
 
+// A mouse action that starts on another control tells the form's active control first, with
+// the control it starts on as sender, so that an open drop-down or edit can close.
+TEST_F(ControlsTest, MouseDownElsewhereSendsCancelModeWithItsSender) {
+  auto* active = new Probe(form_);
+  active->SetParent(form_);
+  active->SetBounds(0, 0, 50, 50);
+  active->SetTabStop(true);
+  auto* other = new Probe(form_);
+  other->SetParent(form_);
+  other->SetBounds(60, 0, 100, 100);
+  auto* box = new Box(form_);
+  box->SetBounds(50, 50, 20, 20);
+  box->SetParent(other);
+  std::vector<TControl*> senders;
+  auto proc = active->WindowProc;
+  active->WindowProc = [&senders, proc](TMessage& m) {
+    if (m.Msg == CM_CANCELMODE) senders.push_back(reinterpret_cast<TControl*>(m.LParam));
+    proc(m);
+  };
+  form_->Show();
+  active->SetFocus();
+  Pump();
+  struct Case {
+    const char* name;
+    int x, y;
+    TControl* expected;
+  } cases[] = {
+      {"on another windowed control", 5, 5, other},
+      {"on a graphic control inside it", 55, 55, box},
+  };
+  for (const auto& c : cases) {
+    senders.clear();
+    PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+    PostMessageW(other->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    Pump();
+    ASSERT_EQ(form_->ActiveControl(), active) << c.name;
+    EXPECT_EQ(senders, (std::vector<TControl*>{c.expected})) << c.name;
+  }
+}
+
 // A new text is announced once, with or without a window, and not at all when it is the same.
 TEST_F(ControlsTest, TextChangesAreAnnouncedOnce) {
   auto* windowed = new Probe(form_);
