@@ -353,6 +353,13 @@ void Initialize() {
       .Enum("Style", "TTabStyle", {"tsTabs", "tsButtons", "tsFlatButtons"}, [](TCustomTabControl* o) { return o->Style(); }, [](TCustomTabControl* o, int v) { o->SetStyle(static_cast<TTabStyle>(v)); });
   TClassBuilder<TPageControl>("TPageControl", "TCustomTabControl")
       .Creatable()
+      // On a page control the tab and the page go together: a tab index selects its page.
+      .Int("TabIndex", [](TPageControl* o) { return o->TabIndex(); },
+           [](TPageControl* o, int v) {
+             for (int i = 0; i < o->PageCount(); ++i)
+               if (o->Pages(i)->TabIndex() == v) o->SetActivePage(o->Pages(i));
+             if (v == -1) o->SetActivePage(nullptr);
+           })
       .Int("ActivePageIndex", [](TPageControl* o) { return o->ActivePageIndex(); }, [](TPageControl* o, int v) { o->SetActivePageIndex(v); })
       .Object("ActivePage", "TTabSheet", [](TPageControl* o) -> TObject* { return o->ActivePage(); });
   TClassBuilder<TTabSheet>("TTabSheet", "TWinControl")

@@ -260,6 +260,10 @@ TEST_F(Pages, PublishedByName) {
   SetPropValue(pc_, "ActivePageIndex", Variant(int32_t(0)));
   EXPECT_EQ(GetObjectProp(pc_, "ActivePage"), sheet);
   EXPECT_EQ(GetPropValue(pc_, "TabIndex").AsInteger(), 0);
+  SetPropValue(pc_, "TabIndex", Variant(int32_t(2)));
+  EXPECT_EQ(pc_->ActivePage(), sheets_[1]);
+  EXPECT_EQ(ShownPages(), "010");
+  SetPropValue(pc_, "TabIndex", Variant(int32_t(0)));
   SetPropValue(sheet, "TabVisible", Variant("False"));
   EXPECT_EQ(WindowTabs(pc_).size(), 3u);
   EXPECT_EQ(GetPropValue(pc_, "ActivePage.Caption").AsString(), "Allgemein");
