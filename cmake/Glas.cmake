@@ -61,4 +61,9 @@ function(glas_test name)
   target_compile_definitions(${name} PRIVATE GLAS_TEST_DATA_DIR="${data_dir}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "GLAS_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # Tests with windows share one display: focus and activation are the desktop's, so they
+  # take turns.
+  if(ARG_MAIN STREQUAL "glas_testmain_vcl")
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK glas_desktop)
+  endif()
 endfunction()

@@ -376,21 +376,7 @@ TEST(AdvGridScreenshot, SheetWithABlockAndBands) {
   EXPECT_EQ(shot->Pixel(band3.left + 2, band3.top + 2), static_cast<TColor>(ColorToRGB(clWindow)));
   EXPECT_EQ(shot->Pixel(active.left + 2, active.top + 2), clGray);
   EXPECT_EQ(shot->Pixel(block.right - 3, block.bottom - 3), static_cast<TColor>(ColorToRGB(clWindow)));
-  AnsiString reference = AnsiString(GLAS_TEST_DATA_DIR) + "/gridpack/sheet_block_bands.bmp";
-  if (std::getenv("GLAS_WRITE_REFERENCE")) shot->SaveToFile(reference);
-  TBitmap ref;
-  ref.LoadFromFile(reference);
-  ASSERT_EQ(ref.Width(), shot->Width());
-  ASSERT_EQ(ref.Height(), shot->Height());
-  int differing = 0;
-  for (int y = 0; y < ref.Height(); ++y)
-    for (int x = 0; x < ref.Width(); ++x) {
-      TColor a = ref.Pixel(x, y), b = shot->Pixel(x, y);
-      int d = std::abs((a & 0xFF) - (b & 0xFF)) + std::abs(((a >> 8) & 0xFF) - ((b >> 8) & 0xFF)) +
-              std::abs(((a >> 16) & 0xFF) - ((b >> 16) & 0xFF));
-      if (d > 48) ++differing;
-    }
-  EXPECT_LT(differing, ref.Width() * ref.Height() / 200);
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "gridpack/sheet_block_bands.bmp"));
   delete f;
 }
 

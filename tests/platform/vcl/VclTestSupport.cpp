@@ -1,5 +1,7 @@
 #include "platform/vcl/VclTestSupport.h"
 
+#include <cstdlib>
+
 namespace vcltest {
 
 void Pump() {
@@ -66,5 +68,30 @@ TMonitorData MakeMonitor(int index, TRect bounds, int taskbarHeight, bool primar
 void InstallMonitors(std::vector<TMonitorData> list) { Screen->SetMonitorProvider(new FakeMonitors(std::move(list))); }
 
 void RestoreMonitors() { Screen->SetMonitorProvider(nullptr); }
+
+}  // namespace vcltest
+
+namespace vcltest {
+
+::testing::AssertionResult MatchesReference(const TBitmap& shot, const AnsiString& name) {
+  const AnsiString reference = AnsiString(GLAS_TEST_DATA_DIR) + "/" + name;
+  if (std::getenv("GLAS_WRITE_REFERENCE")) const_cast<TBitmap&>(shot).SaveToFile(reference);
+  TBitmap ref;
+  ref.LoadFromFile(reference);
+  if (ref.Width() != shot.Width() || ref.Height() != shot.Height())
+    return ::testing::AssertionFailure() << name << " is " << ref.Width() << "x" << ref.Height()
+                                         << ", the shot " << shot.Width() << "x" << shot.Height();
+  int differing = 0;
+  for (int y = 0; y < ref.Height(); ++y)
+    for (int x = 0; x < ref.Width(); ++x) {
+      const TColor a = ref.Pixel(x, y), b = shot.Pixel(x, y);
+      const int d = std::abs((a & 0xFF) - (b & 0xFF)) + std::abs(((a >> 8) & 0xFF) - ((b >> 8) & 0xFF)) +
+                    std::abs(((a >> 16) & 0xFF) - ((b >> 16) & 0xFF));
+      if (d > 48) ++differing;
+    }
+  if (differing >= ref.Width() * ref.Height() / 200)
+    return ::testing::AssertionFailure() << differing << " pixels differ from " << name;
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace vcltest

@@ -2,6 +2,8 @@
 // monitors.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,11 @@ class KeyHeld {
 void Click(HWND wnd, int x, int y);
 // The control painted into a new bitmap of its size.
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control);
+// Compares shot with the kept reference image Name (a path below tests/data). A pixel
+// differs when its three channels differ by more than 48 together; fewer than one pixel in
+// 200 may differ (anti-aliased edges vary between Wine builds, the layout may not). With
+// GLAS_WRITE_REFERENCE set, the shot is written as the new reference first.
+::testing::AssertionResult MatchesReference(const TBitmap& shot, const AnsiString& name);
 
 // Fixed monitors for placement tests; installed into Screen for the fixture's life.
 class FakeMonitors : public TMonitorProvider {

@@ -556,22 +556,7 @@ TEST(Screenshot, FormWithPanelLabelAndCheckBox) {
   f->Show();
   Pump();
   auto shot = vcltest::PaintToBitmap(f);
-  AnsiString reference = AnsiString(GLAS_TEST_DATA_DIR) + "/vcl/form_panel_label_checkbox.bmp";
-  if (std::getenv("GLAS_WRITE_REFERENCE")) shot->SaveToFile(reference);
-  TBitmap ref;
-  ref.LoadFromFile(reference);
-  ASSERT_EQ(ref.Width(), shot->Width());
-  ASSERT_EQ(ref.Height(), shot->Height());
-  int differing = 0;
-  for (int y = 0; y < ref.Height(); ++y)
-    for (int x = 0; x < ref.Width(); ++x) {
-      TColor a = ref.Pixel(x, y), b = shot->Pixel(x, y);
-      int d = std::abs((a & 0xFF) - (b & 0xFF)) + std::abs(((a >> 8) & 0xFF) - ((b >> 8) & 0xFF)) +
-              std::abs(((a >> 16) & 0xFF) - ((b >> 16) & 0xFF));
-      if (d > 48) ++differing;
-    }
-  // A few anti-aliased edge pixels may differ between Wine builds; the layout may not.
-  EXPECT_LT(differing, ref.Width() * ref.Height() / 200);
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "vcl/form_panel_label_checkbox.bmp"));
   delete f;
 }
 
