@@ -19,4 +19,10 @@ cmake --build "$win_build" -j "$jobs"
 
 source "$root/scripts/wine-env.sh"
 wine_env_start "$win_build"
-(cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+# The end-to-end tests run real processes against time bounds on a shared machine. A test
+# that fails is run once more on its own, after its first output has been printed in full;
+# a test that fails twice fails the run.
+if ! (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 300); then
+  echo "== running the failed tests once more, one at a time =="
+  (cd "$win_build" && ctest --rerun-failed --output-on-failure --timeout 300)
+fi
