@@ -1629,19 +1629,23 @@ void TCustomControl::Dispatch(TMessage& m) {
   TWinControl::Dispatch(m);
 }
 
-void TCustomControl::PaintWindow(HDC dc) {
-  canvas_->Lock();
-  canvas_->FreeHandle();
-  canvas_->SetHandle(dc);
+void TControlCanvas::PaintOn(HDC dc, const std::function<void()>& paint) {
+  Lock();
+  FreeHandle();
+  SetHandle(dc);
   try {
-    Paint();
+    paint();
   } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
+    SetHandle(nullptr);
+    Unlock();
     throw;
   }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  SetHandle(nullptr);
+  Unlock();
+}
+
+void TCustomControl::PaintWindow(HDC dc) {
+  canvas_->PaintOn(dc, [this] { Paint(); });
 }
 
 void TCustomControl::DestroyWnd() {

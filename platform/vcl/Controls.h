@@ -376,6 +376,9 @@ class TControlCanvas : public TCanvas {
   explicit TControlCanvas(TControl* Control) : control_(Control) {}
   ~TControlCanvas() override { FreeHandle(); }
   void FreeHandle();
+  // Locks the canvas, lends it dc for paint() and gives the dc back afterwards, also when
+  // paint() raises: the painting of WM_PAINT of a window that owns this canvas.
+  void PaintOn(HDC dc, const std::function<void()>& paint);
 
  protected:
   void CreateHandle() override;
