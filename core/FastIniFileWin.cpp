@@ -64,25 +64,14 @@ TFileStreamEx::~TFileStreamEx() {
   if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
-Integer TFileStreamEx::Read(void* buffer, Integer count) {
-  DWORD done = 0;
-  if (count <= 0 || !ReadFile(handle_, buffer, static_cast<DWORD>(count), &done, nullptr)) return 0;
-  return static_cast<Integer>(done);
-}
+// Reading, writing and positioning are those of any handle stream; only opening retries.
+Integer TFileStreamEx::Read(void* buffer, Integer count) { return THandleStream(handle_).Read(buffer, count); }
 
 Integer TFileStreamEx::Write(const void* buffer, Integer count) {
-  DWORD done = 0;
-  if (count <= 0 || !WriteFile(handle_, buffer, static_cast<DWORD>(count), &done, nullptr)) return 0;
-  return static_cast<Integer>(done);
+  return THandleStream(handle_).Write(buffer, count);
 }
 
-Int64 TFileStreamEx::Seek(Int64 offset, int origin) {
-  LARGE_INTEGER distance, position;
-  distance.QuadPart = offset;
-  const DWORD method = origin == soFromCurrent ? FILE_CURRENT : origin == soFromEnd ? FILE_END : FILE_BEGIN;
-  if (!SetFilePointerEx(handle_, distance, &position, method)) return -1;
-  return position.QuadPart;
-}
+Int64 TFileStreamEx::Seek(Int64 offset, int origin) { return THandleStream(handle_).Seek(offset, origin); }
 
 void TFileStreamEx::SetSize(Int64 newSize) {
   Seek(newSize, soFromBeginning);
