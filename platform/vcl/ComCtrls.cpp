@@ -362,21 +362,7 @@ void TPageControl::SetActivePageIndex(int v) {
 }
 
 TTabSheet* TPageControl::FindNextPage(TTabSheet* cur, bool forward, bool checkTabVisible) {
-  int n = PageCount();
-  if (n == 0) return nullptr;
-  auto it = std::find(pages_.begin(), pages_.end(), cur);
-  int start = it == pages_.end() ? (forward ? n - 1 : 0) : static_cast<int>(it - pages_.begin());
-  int i = start;
-  do {
-    if (forward) {
-      if (++i == n) i = 0;
-    } else {
-      if (i == 0) i = n;
-      --i;
-    }
-    if (!checkTabVisible || pages_[i]->tabVisible_) return pages_[i];
-  } while (i != start);
-  return nullptr;
+  return FindNextInCycle(pages_, cur, forward, [&](TTabSheet* p) { return !checkTabVisible || p->tabVisible_; });
 }
 
 void TPageControl::SelectNextPage(bool forward, bool checkTabVisible) {

@@ -1099,22 +1099,9 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
 TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward, bool checkTabStop, bool checkParent) {
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
-  if (list.empty()) return nullptr;
-  int n = static_cast<int>(list.size());
-  auto it = std::find(list.begin(), list.end(), cur);
-  int start = it == list.end() ? (forward ? n - 1 : 0) : static_cast<int>(it - list.begin());
-  int i = start;
-  do {
-    if (forward) {
-      if (++i == n) i = 0;
-    } else {
-      if (i == 0) i = n;
-      --i;
-    }
-    TWinControl* c = list[i];
-    if (c->CanFocus() && (!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this)) return c;
-  } while (i != start);
-  return nullptr;
+  return FindNextInCycle(list, cur, forward, [&](TWinControl* c) {
+    return c->CanFocus() && (!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this);
+  });
 }
 
 void TWinControl::SelectNext(TWinControl* cur, bool forward, bool checkTabStop) {

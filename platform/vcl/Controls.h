@@ -64,6 +64,26 @@ struct TCreateParams {
 };
 
 // Size limits; 0 means no limit.
+// The next item after cur in list, going round, that accept takes; cur itself comes last.
+// Without cur in the list the search starts at the first (forward) or last item.
+template <class T, class Accept>
+T* FindNextInCycle(const std::vector<T*>& list, T* cur, bool forward, Accept accept) {
+  const int n = static_cast<int>(list.size());
+  if (n == 0) return nullptr;
+  int start = forward ? n - 1 : 0;
+  for (int k = 0; k < n; ++k)
+    if (list[k] == cur) {
+      start = k;
+      break;
+    }
+  int i = start;
+  do {
+    i = forward ? (i + 1) % n : (i + n - 1) % n;
+    if (accept(list[i])) return list[i];
+  } while (i != start);
+  return nullptr;
+}
+
 class TSizeConstraints : public TPersistent {
  public:
   AnsiString ClassName() const override { return "TSizeConstraints"; }
