@@ -16,24 +16,58 @@ struct ColorName {
 };
 
 const ColorName kColorNames[] = {
-    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
-    {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
-    {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
-    {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"},
-    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"},
-    {clMedGray, "clMedGray"}, {clActiveBorder, "clActiveBorder"},
-    {clActiveCaption, "clActiveCaption"}, {clAppWorkSpace, "clAppWorkSpace"},
-    {clBackground, "clBackground"}, {clBtnFace, "clBtnFace"}, {clBtnHighlight, "clBtnHighlight"},
-    {clBtnShadow, "clBtnShadow"}, {clBtnText, "clBtnText"}, {clCaptionText, "clCaptionText"},
-    {clGrayText, "clGrayText"}, {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
-    {clInactiveBorder, "clInactiveBorder"}, {clInactiveCaption, "clInactiveCaption"},
-    {clInactiveCaptionText, "clInactiveCaptionText"}, {clInfoBk, "clInfoBk"},
-    {clInfoText, "clInfoText"}, {clMenu, "clMenu"}, {clMenuText, "clMenuText"},
-    {clScrollBar, "clScrollBar"}, {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"},
-    {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
-    {clHotLight, "clHotLight"}, {clGradientActiveCaption, "clGradientActiveCaption"},
-    {clGradientInactiveCaption, "clGradientInactiveCaption"}, {clMenuHighlight, "clMenuHighlight"},
-    {clMenuBar, "clMenuBar"}, {clNone, "clNone"}, {clDefault, "clDefault"},
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnText, "clBtnText"},
+    {clCaptionText, "clCaptionText"},
+    {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"},
+    {clMenu, "clMenu"},
+    {clMenuText, "clMenuText"},
+    {clScrollBar, "clScrollBar"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clWindowText, "clWindowText"},
+    {clHotLight, "clHotLight"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"},
+    {clNone, "clNone"},
+    {clDefault, "clDefault"},
 };
 
 }  // namespace
@@ -105,6 +139,13 @@ void TFont::Assign(const TFont& s) {
   color_ = s.color_;
   charset_ = s.charset_;
   pitch_ = s.pitch_;
+  orientation_ = s.orientation_;
+  Modified();
+}
+
+void TFont::SetOrientation(int v) {
+  if (v == orientation_) return;
+  orientation_ = v;
   Modified();
 }
 
@@ -112,12 +153,15 @@ HFONT TFont::Handle() {
   if (!handle_) {
     LOGFONTW lf{};
     lf.lfHeight = height_;
+    lf.lfEscapement = lf.lfOrientation = orientation_;
     lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = style_.Contains(fsItalic);
     lf.lfUnderline = style_.Contains(fsUnderline);
     lf.lfStrikeOut = style_.Contains(fsStrikeOut);
     lf.lfCharSet = charset_;
-    lf.lfPitchAndFamily = pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
+    lf.lfPitchAndFamily = pitch_ == fpFixed      ? FIXED_PITCH
+                          : pitch_ == fpVariable ? VARIABLE_PITCH
+                                                 : DEFAULT_PITCH;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     lf.lfQuality = DEFAULT_QUALITY;
@@ -141,6 +185,7 @@ void TFont::SetHandle(HFONT font) {
   if (lf.lfStrikeOut) st.Include(fsStrikeOut);
   style_ = st;
   charset_ = lf.lfCharSet;
+  orientation_ = lf.lfEscapement;
   Modified();
 }
 
@@ -200,15 +245,36 @@ HPEN TPen::Handle() {
   }
   if (!handle_) {
     sysColors_ = g_sysColorGeneration;
-    static const int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+    static const int kStyles[] = {PS_SOLID,      PS_DASH, PS_DOT,        PS_DASHDOT,
+                                  PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
     handle_ = CreatePen(kStyles[static_cast<int>(style_)], width_, ColorToRGB(color_));
   }
   return handle_;
 }
-void TPen::SetColor(TColor v) { if (v != color_) { color_ = v; Modified(); } }
-void TPen::SetWidth(int v) { if (v >= 0 && v != width_) { width_ = v; Modified(); } }
-void TPen::SetStyle(TPenStyle v) { if (v != style_) { style_ = v; Modified(); } }
-void TPen::SetMode(TPenMode v) { if (v != mode_) { mode_ = v; Changed(); } }
+void TPen::SetColor(TColor v) {
+  if (v != color_) {
+    color_ = v;
+    Modified();
+  }
+}
+void TPen::SetWidth(int v) {
+  if (v >= 0 && v != width_) {
+    width_ = v;
+    Modified();
+  }
+}
+void TPen::SetStyle(TPenStyle v) {
+  if (v != style_) {
+    style_ = v;
+    Modified();
+  }
+}
+void TPen::SetMode(TPenMode v) {
+  if (v != mode_) {
+    mode_ = v;
+    Changed();
+  }
+}
 
 TBrush::~TBrush() {
   if (handle_) DeleteObject(handle_);
@@ -231,7 +297,8 @@ void TBrush::Assign(const TBrush& s) {
   Modified();
 }
 HBRUSH TBrush::Handle() {
-  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_) && style_ != bsClear && !(bitmap_ && !bitmap_->Empty())) {
+  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_) && style_ != bsClear &&
+      !(bitmap_ && !bitmap_->Empty())) {
     DeleteObject(handle_);
     handle_ = nullptr;
   }
@@ -244,7 +311,8 @@ HBRUSH TBrush::Handle() {
     } else if (style_ == bsSolid) {
       handle_ = CreateSolidBrush(ColorToRGB(color_));
     } else {
-      static const int kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+      static const int kHatch[] = {
+          0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
       handle_ = CreateHatchBrush(kHatch[static_cast<int>(style_)], ColorToRGB(color_));
     }
   }
@@ -257,7 +325,12 @@ void TBrush::SetColor(TColor v) {
   if (style_ == bsClear) style_ = bsSolid;
   Modified();
 }
-void TBrush::SetStyle(TBrushStyle v) { if (v != style_) { style_ = v; Modified(); } }
+void TBrush::SetStyle(TBrushStyle v) {
+  if (v != style_) {
+    style_ = v;
+    Modified();
+  }
+}
 void TBrush::SetBitmap(TBitmap* v) {
   if (v) {
     bitmap_ = std::make_unique<TBitmap>();
@@ -272,9 +345,15 @@ void TBrush::SetBitmap(TBitmap* v) {
 
 TCanvas::TCanvas() {
   InitializeCriticalSection(&lock_);
-  font_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectFont(); };
-  pen_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectPen(); };
-  brush_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectBrush(); };
+  font_.OnChange = [this](TGraphicsObject*) {
+    if (dc_) SelectFont();
+  };
+  pen_.OnChange = [this](TGraphicsObject*) {
+    if (dc_) SelectPen();
+  };
+  brush_.OnChange = [this](TGraphicsObject*) {
+    if (dc_) SelectBrush();
+  };
 }
 
 TCanvas::~TCanvas() {
@@ -320,9 +399,10 @@ void TCanvas::SelectFont() {
 }
 void TCanvas::SelectPen() {
   SelectObject(dc_, pen_.Handle());
-  static const int kRop2[] = {R2_BLACK, R2_WHITE, R2_NOP, R2_NOT, R2_COPYPEN, R2_NOTCOPYPEN, R2_MERGEPENNOT,
-                              R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
-                              R2_MASKPEN, R2_NOTMASKPEN, R2_XORPEN, R2_NOTXORPEN};
+  static const int kRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                              R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                              R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                              R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
   SetROP2(dc_, kRop2[pen_.Mode()]);
 }
 void TCanvas::SelectBrush() {
@@ -337,8 +417,12 @@ void TCanvas::SelectBrush() {
   }
 }
 
-void TCanvas::Changing() { if (OnChanging) OnChanging(this); }
-void TCanvas::Changed() { if (OnChange) OnChange(this); }
+void TCanvas::Changing() {
+  if (OnChanging) OnChanging(this);
+}
+void TCanvas::Changed() {
+  if (OnChange) OnChange(this);
+}
 
 void TCanvas::SetPenPos(TPoint p) {
   penPos_ = p;
@@ -400,8 +484,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   Changing();
-  ExtFloodFill(Handle(), x, y, ColorToRGB(color),
-               style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+  ExtFloodFill(Handle(), x, y, ColorToRGB(color), style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
   Changed();
 }
 void TCanvas::DrawFocusRect(const TRect& r) {
@@ -415,7 +498,8 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
   WideString w = AnsiToWide(text);
   HDC dc = Handle();
   SetBkMode(dc, brush_.Style() == bsClear ? TRANSPARENT : OPAQUE);
-  ExtTextOutW(dc, x, y, 0, nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
+  ExtTextOutW(dc, x, y, 0, nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()),
+              nullptr);
   penPos_ = Point(x + TextWidth(text), y);
   Changed();
 }
@@ -431,7 +515,8 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const AnsiString& text) {
   } else {
     SetBkMode(dc, TRANSPARENT);
   }
-  ExtTextOutW(dc, x, y, options, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
+  ExtTextOutW(dc, x, y, options, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()),
+              nullptr);
   Changed();
 }
 
@@ -481,8 +566,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src) {
 void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& src, TColor transparent) {
   if (!bitmap || bitmap->Empty()) return;
   TBitmap part(RectWidth(src), RectHeight(src));
-  BitBlt(part.Canvas()->Handle(), 0, 0, part.Width(), part.Height(), bitmap->Canvas()->Handle(), src.left, src.top,
-         SRCCOPY);
+  BitBlt(part.Canvas()->Handle(), 0, 0, part.Width(), part.Height(), bitmap->Canvas()->Handle(), src.left,
+         src.top, SRCCOPY);
   part.SetTransparentMode(tmFixed);
   part.SetTransparentColor(transparent);
   part.SetTransparent(true);
@@ -521,9 +606,11 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   --rect.right;
   for (int i = 0; i < width; ++i) {
     pen->SetColor(topColor);
-    canvas->Polyline({Point(rect.left, rect.bottom), Point(rect.left, rect.top), Point(rect.right, rect.top)});
+    canvas->Polyline(
+        {Point(rect.left, rect.bottom), Point(rect.left, rect.top), Point(rect.right, rect.top)});
     pen->SetColor(bottomColor);
-    canvas->Polyline({Point(rect.right, rect.top), Point(rect.right, rect.bottom), Point(rect.left - 1, rect.bottom)});
+    canvas->Polyline(
+        {Point(rect.right, rect.top), Point(rect.right, rect.bottom), Point(rect.left - 1, rect.bottom)});
     InflateRect(&rect, -1, -1);
   }
   ++rect.bottom;
@@ -561,7 +648,9 @@ void TBitmap::Allocate(int width, int height) {
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap_) throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) + " kann nicht angelegt werden");
+  if (!bitmap_)
+    throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) +
+                       " kann nicht angelegt werden");
   bits_ = static_cast<uint32_t*>(bits);
   std::fill(bits_, bits_ + size_t(width_) * size_t(height_), 0xFFFFFFu);  // a new bitmap is white
 }
@@ -627,14 +716,16 @@ void TBitmap::SetTransparentColor(TColor v) {
 
 void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
   WideString w = AnsiToWide(name);
-  HBITMAP h = static_cast<HBITMAP>(LoadImageW(instance, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  HBITMAP h = static_cast<HBITMAP>(
+      LoadImageW(instance, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (!h) throw EResNotFound("Ressource " + name + " wurde nicht gefunden");
   TakeFrom(h);
 }
 
 void TBitmap::LoadFromFile(const AnsiString& fileName) {
   WideString w = AnsiToWide(fileName);
-  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0,
+                                              0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
   if (!h) throw EFOpenError("Datei " + fileName + " kann nicht als Bitmap geöffnet werden");
   TakeFrom(h);
 }
@@ -667,7 +758,8 @@ void TBitmap::SaveToFile(const AnsiString& fileName) {
     data += row;
   }
   WideString w = AnsiToWide(fileName);
-  HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden");
   DWORD written = 0;
   BOOL ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
