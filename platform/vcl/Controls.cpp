@@ -186,6 +186,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
   if (g_captureControl == this) SetCaptureControl(nullptr);
+  controls::ForgetDragControl(this);
   if (parent_) parent_->RemoveControl(this);
 }
 
@@ -206,6 +207,11 @@ void TControl::WndProc(TMessage& m) {
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL) {
     // A click on a disabled control goes nowhere.
     if (!enabled_ && !dynamic_cast<TWinControl*>(this)) return;
+    // An automatic drag takes the press for itself.
+    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic) {
+      BeginDrag(true);
+      return;
+    }
   }
   Dispatch(m);
 }
