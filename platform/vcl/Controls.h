@@ -311,6 +311,9 @@ class TWinControl : public TControl {
   void SetParentWindow(HWND v);
   bool Showing() const { return showing_; }
   static TWinControl* FromHandle(HWND Wnd);
+  // A window made with WS_POPUP under a control parent (a marker or pop-up on top of the
+  // screen): its parent neither paints it (PaintTo) nor finds it at a position.
+  bool IsPopupWindow();
 
   // ---- Focus and keys
   bool TabStop() const { return tabStop_; }
@@ -424,6 +427,32 @@ class TWinControl : public TControl {
   int borderWidth_ = 0, alignLevel_ = 0;
   TBrush brush_;
   TControl* mouseControl_ = nullptr;
+};
+
+// A hook on a real window (SetWindowSubclass): Proc sees every message before the
+// window's own procedure and hooks installed earlier, and passes it on with CallNext.
+// Hooks come off in any order; the window's destruction takes its hooks off. A control
+// whose window is made anew (RecreateWnd) must be hooked again.
+class TWindowHook {
+ public:
+  using TProc = std::function<LRESULT(UINT Msg, WPARAM WParam, LPARAM LParam)>;
+  TWindowHook() = default;
+  ~TWindowHook() { Unhook(); }
+  TWindowHook(const TWindowHook&) = delete;
+  TWindowHook& operator=(const TWindowHook&) = delete;
+  // Hooks Wnd (taking off a hook on another window first); false when the system refuses.
+  bool Hook(HWND Wnd, TProc Proc);
+  void Unhook();
+  bool Hooked() const { return wnd_ != nullptr; }
+  HWND Window() const { return wnd_; }
+  // Only inside Proc: the message goes on to the window.
+  LRESULT CallNext(UINT Msg, WPARAM WParam, LPARAM LParam);
+
+ private:
+  struct Link;
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  HWND wnd_ = nullptr;
+  Link* link_ = nullptr;
 };
 
 // A canvas on a control's window (or its parent's, for a control without one).
