@@ -16,58 +16,24 @@ struct ColorName {
 };
 
 const ColorName kColorNames[] = {
-    {clBlack, "clBlack"},
-    {clMaroon, "clMaroon"},
-    {clGreen, "clGreen"},
-    {clOlive, "clOlive"},
-    {clNavy, "clNavy"},
-    {clPurple, "clPurple"},
-    {clTeal, "clTeal"},
-    {clGray, "clGray"},
-    {clSilver, "clSilver"},
-    {clRed, "clRed"},
-    {clLime, "clLime"},
-    {clYellow, "clYellow"},
-    {clBlue, "clBlue"},
-    {clFuchsia, "clFuchsia"},
-    {clAqua, "clAqua"},
-    {clWhite, "clWhite"},
-    {clMoneyGreen, "clMoneyGreen"},
-    {clSkyBlue, "clSkyBlue"},
-    {clCream, "clCream"},
-    {clMedGray, "clMedGray"},
-    {clActiveBorder, "clActiveBorder"},
-    {clActiveCaption, "clActiveCaption"},
-    {clAppWorkSpace, "clAppWorkSpace"},
-    {clBackground, "clBackground"},
-    {clBtnFace, "clBtnFace"},
-    {clBtnHighlight, "clBtnHighlight"},
-    {clBtnShadow, "clBtnShadow"},
-    {clBtnText, "clBtnText"},
-    {clCaptionText, "clCaptionText"},
-    {clGrayText, "clGrayText"},
-    {clHighlight, "clHighlight"},
-    {clHighlightText, "clHighlightText"},
-    {clInactiveBorder, "clInactiveBorder"},
-    {clInactiveCaption, "clInactiveCaption"},
-    {clInactiveCaptionText, "clInactiveCaptionText"},
-    {clInfoBk, "clInfoBk"},
-    {clInfoText, "clInfoText"},
-    {clMenu, "clMenu"},
-    {clMenuText, "clMenuText"},
-    {clScrollBar, "clScrollBar"},
-    {cl3DDkShadow, "cl3DDkShadow"},
-    {cl3DLight, "cl3DLight"},
-    {clWindow, "clWindow"},
-    {clWindowFrame, "clWindowFrame"},
-    {clWindowText, "clWindowText"},
-    {clHotLight, "clHotLight"},
-    {clGradientActiveCaption, "clGradientActiveCaption"},
-    {clGradientInactiveCaption, "clGradientInactiveCaption"},
-    {clMenuHighlight, "clMenuHighlight"},
-    {clMenuBar, "clMenuBar"},
-    {clNone, "clNone"},
-    {clDefault, "clDefault"},
+    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
+    {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
+    {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
+    {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"},
+    {clMedGray, "clMedGray"}, {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"}, {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"}, {clBtnFace, "clBtnFace"}, {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"}, {clBtnText, "clBtnText"}, {clCaptionText, "clCaptionText"},
+    {clGrayText, "clGrayText"}, {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
+    {clInactiveBorder, "clInactiveBorder"}, {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"}, {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"}, {clMenu, "clMenu"}, {clMenuText, "clMenuText"},
+    {clScrollBar, "clScrollBar"}, {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
+    {clHotLight, "clHotLight"}, {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"}, {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"}, {clNone, "clNone"}, {clDefault, "clDefault"},
 };
 
 }  // namespace
@@ -159,9 +125,7 @@ HFONT TFont::Handle() {
     lf.lfUnderline = style_.Contains(fsUnderline);
     lf.lfStrikeOut = style_.Contains(fsStrikeOut);
     lf.lfCharSet = charset_;
-    lf.lfPitchAndFamily = pitch_ == fpFixed      ? FIXED_PITCH
-                          : pitch_ == fpVariable ? VARIABLE_PITCH
-                                                 : DEFAULT_PITCH;
+    lf.lfPitchAndFamily = pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     lf.lfQuality = DEFAULT_QUALITY;
@@ -245,36 +209,15 @@ HPEN TPen::Handle() {
   }
   if (!handle_) {
     sysColors_ = g_sysColorGeneration;
-    static const int kStyles[] = {PS_SOLID,      PS_DASH, PS_DOT,        PS_DASHDOT,
-                                  PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+    static const int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
     handle_ = CreatePen(kStyles[static_cast<int>(style_)], width_, ColorToRGB(color_));
   }
   return handle_;
 }
-void TPen::SetColor(TColor v) {
-  if (v != color_) {
-    color_ = v;
-    Modified();
-  }
-}
-void TPen::SetWidth(int v) {
-  if (v >= 0 && v != width_) {
-    width_ = v;
-    Modified();
-  }
-}
-void TPen::SetStyle(TPenStyle v) {
-  if (v != style_) {
-    style_ = v;
-    Modified();
-  }
-}
-void TPen::SetMode(TPenMode v) {
-  if (v != mode_) {
-    mode_ = v;
-    Changed();
-  }
-}
+void TPen::SetColor(TColor v) { if (v != color_) { color_ = v; Modified(); } }
+void TPen::SetWidth(int v) { if (v >= 0 && v != width_) { width_ = v; Modified(); } }
+void TPen::SetStyle(TPenStyle v) { if (v != style_) { style_ = v; Modified(); } }
+void TPen::SetMode(TPenMode v) { if (v != mode_) { mode_ = v; Changed(); } }
 
 TBrush::~TBrush() {
   if (handle_) DeleteObject(handle_);
@@ -297,8 +240,7 @@ void TBrush::Assign(const TBrush& s) {
   Modified();
 }
 HBRUSH TBrush::Handle() {
-  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_) && style_ != bsClear &&
-      !(bitmap_ && !bitmap_->Empty())) {
+  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_) && style_ != bsClear && !(bitmap_ && !bitmap_->Empty())) {
     DeleteObject(handle_);
     handle_ = nullptr;
   }
@@ -311,8 +253,7 @@ HBRUSH TBrush::Handle() {
     } else if (style_ == bsSolid) {
       handle_ = CreateSolidBrush(ColorToRGB(color_));
     } else {
-      static const int kHatch[] = {
-          0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+      static const int kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
       handle_ = CreateHatchBrush(kHatch[static_cast<int>(style_)], ColorToRGB(color_));
     }
   }
@@ -325,12 +266,7 @@ void TBrush::SetColor(TColor v) {
   if (style_ == bsClear) style_ = bsSolid;
   Modified();
 }
-void TBrush::SetStyle(TBrushStyle v) {
-  if (v != style_) {
-    style_ = v;
-    Modified();
-  }
-}
+void TBrush::SetStyle(TBrushStyle v) { if (v != style_) { style_ = v; Modified(); } }
 void TBrush::SetBitmap(TBitmap* v) {
   if (v) {
     bitmap_ = std::make_unique<TBitmap>();
@@ -345,15 +281,9 @@ void TBrush::SetBitmap(TBitmap* v) {
 
 TCanvas::TCanvas() {
   InitializeCriticalSection(&lock_);
-  font_.OnChange = [this](TGraphicsObject*) {
-    if (dc_) SelectFont();
-  };
-  pen_.OnChange = [this](TGraphicsObject*) {
-    if (dc_) SelectPen();
-  };
-  brush_.OnChange = [this](TGraphicsObject*) {
-    if (dc_) SelectBrush();
-  };
+  font_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectFont(); };
+  pen_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectPen(); };
+  brush_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectBrush(); };
 }
 
 TCanvas::~TCanvas() {
@@ -399,10 +329,9 @@ void TCanvas::SelectFont() {
 }
 void TCanvas::SelectPen() {
   SelectObject(dc_, pen_.Handle());
-  static const int kRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
-                              R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
-                              R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
-                              R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
+  static const int kRop2[] = {R2_BLACK, R2_WHITE, R2_NOP, R2_NOT, R2_COPYPEN, R2_NOTCOPYPEN, R2_MERGEPENNOT,
+                              R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
+                              R2_MASKPEN, R2_NOTMASKPEN, R2_XORPEN, R2_NOTXORPEN};
   SetROP2(dc_, kRop2[pen_.Mode()]);
 }
 void TCanvas::SelectBrush() {
@@ -417,12 +346,8 @@ void TCanvas::SelectBrush() {
   }
 }
 
-void TCanvas::Changing() {
-  if (OnChanging) OnChanging(this);
-}
-void TCanvas::Changed() {
-  if (OnChange) OnChange(this);
-}
+void TCanvas::Changing() { if (OnChanging) OnChanging(this); }
+void TCanvas::Changed() { if (OnChange) OnChange(this); }
 
 void TCanvas::SetPenPos(TPoint p) {
   penPos_ = p;
@@ -484,7 +409,8 @@ void TCanvas::LineTo(int x, int y) {
 }
 void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   Changing();
-  ExtFloodFill(Handle(), x, y, ColorToRGB(color), style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+  ExtFloodFill(Handle(), x, y, ColorToRGB(color),
+               style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
   Changed();
 }
 void TCanvas::DrawFocusRect(const TRect& r) {
@@ -498,8 +424,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
   WideString w = AnsiToWide(text);
   HDC dc = Handle();
   SetBkMode(dc, brush_.Style() == bsClear ? TRANSPARENT : OPAQUE);
-  ExtTextOutW(dc, x, y, 0, nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()),
-              nullptr);
+  ExtTextOutW(dc, x, y, 0, nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
   penPos_ = Point(x + TextWidth(text), y);
   Changed();
 }
@@ -515,8 +440,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const AnsiString& text) {
   } else {
     SetBkMode(dc, TRANSPARENT);
   }
-  ExtTextOutW(dc, x, y, options, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()),
-              nullptr);
+  ExtTextOutW(dc, x, y, options, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
   Changed();
 }
 
@@ -566,8 +490,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src) {
 void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& src, TColor transparent) {
   if (!bitmap || bitmap->Empty()) return;
   TBitmap part(RectWidth(src), RectHeight(src));
-  BitBlt(part.Canvas()->Handle(), 0, 0, part.Width(), part.Height(), bitmap->Canvas()->Handle(), src.left,
-         src.top, SRCCOPY);
+  BitBlt(part.Canvas()->Handle(), 0, 0, part.Width(), part.Height(), bitmap->Canvas()->Handle(), src.left, src.top,
+         SRCCOPY);
   part.SetTransparentMode(tmFixed);
   part.SetTransparentColor(transparent);
   part.SetTransparent(true);
@@ -606,11 +530,9 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   --rect.right;
   for (int i = 0; i < width; ++i) {
     pen->SetColor(topColor);
-    canvas->Polyline(
-        {Point(rect.left, rect.bottom), Point(rect.left, rect.top), Point(rect.right, rect.top)});
+    canvas->Polyline({Point(rect.left, rect.bottom), Point(rect.left, rect.top), Point(rect.right, rect.top)});
     pen->SetColor(bottomColor);
-    canvas->Polyline(
-        {Point(rect.right, rect.top), Point(rect.right, rect.bottom), Point(rect.left - 1, rect.bottom)});
+    canvas->Polyline({Point(rect.right, rect.top), Point(rect.right, rect.bottom), Point(rect.left - 1, rect.bottom)});
     InflateRect(&rect, -1, -1);
   }
   ++rect.bottom;
@@ -638,30 +560,76 @@ void TBitmap::Allocate(int width, int height) {
   bits_ = nullptr;
   width_ = std::max(0, width);
   height_ = std::max(0, height);
+  const int bpp = pixelFormat_ == pf24bit ? 24 : 32;
+  stride_ = (width_ * bpp / 8 + 3) & ~3;
   if (width_ == 0 || height_ == 0) return;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bi.bmiHeader.biWidth = width_;
   bi.bmiHeader.biHeight = -height_;  // top-down rows
   bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biBitCount = static_cast<WORD>(bpp);
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap_)
     throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) +
                        " kann nicht angelegt werden");
-  bits_ = static_cast<uint32_t*>(bits);
-  std::fill(bits_, bits_ + size_t(width_) * size_t(height_), 0xFFFFFFu);  // a new bitmap is white
+  bits_ = static_cast<BYTE*>(bits);
+  // A new bitmap is white; the 32-bit format keeps its unused high byte 0.
+  if (bpp == 24)
+    std::fill(bits_, bits_ + size_t(stride_) * height_, BYTE(0xFF));
+  else
+    std::fill(reinterpret_cast<uint32_t*>(bits_),
+              reinterpret_cast<uint32_t*>(bits_) + size_t(width_) * height_, 0xFFFFFFu);
+}
+
+uint32_t TBitmap::ReadRaw(int x, int y) const {
+  const BYTE* row = bits_ + size_t(y) * stride_;
+  if (pixelFormat_ == pf24bit) {
+    const BYTE* p = row + size_t(x) * 3;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+  }
+  return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+void TBitmap::WriteRaw(int x, int y, uint32_t v) {
+  BYTE* row = bits_ + size_t(y) * stride_;
+  if (pixelFormat_ == pf24bit) {
+    BYTE* p = row + size_t(x) * 3;
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+    p[2] = BYTE(v >> 16);
+    return;
+  }
+  reinterpret_cast<uint32_t*>(row)[x] = v & 0xFFFFFFu;
 }
 
 void TBitmap::SetSize(int width, int height) {
   if (width == width_ && height == height_) return;
-  std::vector<uint32_t> old(bits_ ? bits_ : nullptr, bits_ ? bits_ + size_t(width_) * height_ : nullptr);
-  int ow = width_, oh = height_;
+  GdiFlush();
+  std::vector<BYTE> old(bits_ ? bits_ : nullptr, bits_ ? bits_ + size_t(stride_) * height_ : nullptr);
+  int ow = width_, oh = height_, oldStride = stride_;
   Allocate(width, height);
+  const int bytesPerPixel = pixelFormat_ == pf24bit ? 3 : 4;
   for (int y = 0; y < std::min(oh, height_); ++y)
-    std::copy_n(old.data() + size_t(y) * ow, std::min(ow, width_), bits_ + size_t(y) * width_);
+    std::copy_n(old.data() + size_t(y) * oldStride, size_t(std::min(ow, width_)) * bytesPerPixel,
+                bits_ + size_t(y) * stride_);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat v) {
+  if (v != pfDevice && v != pf24bit && v != pf32bit)
+    throw EInvalidGraphic("Pixelformat wird nicht unterstützt");
+  if (v == pixelFormat_) return;
+  GdiFlush();
+  std::vector<uint32_t> pixels;
+  pixels.reserve(size_t(width_) * height_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) pixels.push_back(ReadRaw(x, y));
+  pixelFormat_ = v;
+  Allocate(width_, height_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) WriteRaw(x, y, pixels[size_t(y) * width_ + x]);
 }
 
 void TBitmap::Assign(const TBitmap* s) {
@@ -670,12 +638,36 @@ void TBitmap::Assign(const TBitmap* s) {
     Allocate(0, 0);
     return;
   }
+  pixelFormat_ = s->pixelFormat_;
   Allocate(s->width_, s->height_);
   GdiFlush();
-  if (bits_) std::copy_n(s->bits_, size_t(width_) * height_, bits_);
+  if (bits_) std::copy_n(s->bits_, size_t(stride_) * height_, bits_);
   transparent_ = s->transparent_;
   transparentMode_ = s->transparentMode_;
   transparentColor_ = s->transparentColor_;
+}
+
+void TBitmap::AssignMonochrome(const TBitmap* s) {
+  if (!s || s->Empty()) {
+    Allocate(0, 0);
+    return;
+  }
+  const bool keyed = s->transparent_;
+  const COLORREF key = keyed ? ColorToRGB(s->TransparentColor()) : 0;
+  const uint32_t keyRaw = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
+  GdiFlush();
+  std::vector<uint32_t> out(size_t(s->width_) * s->height_);
+  for (int y = 0; y < s->height_; ++y)
+    for (int x = 0; x < s->width_; ++x) {
+      uint32_t v = s->ReadRaw(x, y);
+      int mean = (int(v & 0xFF) + int((v >> 8) & 0xFF) + int((v >> 16) & 0xFF)) / 3;
+      out[size_t(y) * s->width_ + x] = (keyed && v == keyRaw) || mean >= 128 ? 0xFFFFFFu : 0u;
+    }
+  const int w = s->width_, h = s->height_;
+  Allocate(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) WriteRaw(x, y, out[size_t(y) * w + x]);
+  transparent_ = false;
 }
 
 TCanvas* TBitmap::Canvas() {
@@ -683,16 +675,16 @@ TCanvas* TBitmap::Canvas() {
   return canvas_.get();
 }
 
-uint32_t* TBitmap::ScanLine(int row) {
+void* TBitmap::ScanLine(int row) {
   if (row < 0 || row >= height_) throw EInvalidGraphic("Zeilenindex außerhalb des Bereichs");
   GdiFlush();
-  return bits_ + size_t(row) * width_;
+  return bits_ + size_t(row) * stride_;
 }
 
 TColor TBitmap::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return clNone;
   GdiFlush();
-  uint32_t v = bits_[size_t(y) * width_ + x];
+  uint32_t v = ReadRaw(x, y);
   // 0x00RRGGBB in memory order B,G,R -> TColor 0x00BBGGRR
   return static_cast<TColor>(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
 }
@@ -701,7 +693,7 @@ void TBitmap::SetPixel(int x, int y, TColor c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   GdiFlush();
   COLORREF rgb = ColorToRGB(c);
-  bits_[size_t(y) * width_ + x] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+  WriteRaw(x, y, ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -716,16 +708,14 @@ void TBitmap::SetTransparentColor(TColor v) {
 
 void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
   WideString w = AnsiToWide(name);
-  HBITMAP h = static_cast<HBITMAP>(
-      LoadImageW(instance, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  HBITMAP h = static_cast<HBITMAP>(LoadImageW(instance, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (!h) throw EResNotFound("Ressource " + name + " wurde nicht gefunden");
   TakeFrom(h);
 }
 
 void TBitmap::LoadFromFile(const AnsiString& fileName) {
   WideString w = AnsiToWide(fileName);
-  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0,
-                                              0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
   if (!h) throw EFOpenError("Datei " + fileName + " kann nicht als Bitmap geöffnet werden");
   TakeFrom(h);
 }
@@ -750,7 +740,7 @@ void TBitmap::SaveToFile(const AnsiString& fileName) {
   for (int y = height_ - 1; y >= 0; --y) {
     std::string row(static_cast<size_t>(stride), '\0');
     for (int x = 0; x < width_; ++x) {
-      uint32_t v = bits_[size_t(y) * width_ + x];
+      uint32_t v = ReadRaw(x, y);
       row[x * 3] = static_cast<char>(v & 0xFF);
       row[x * 3 + 1] = static_cast<char>((v >> 8) & 0xFF);
       row[x * 3 + 2] = static_cast<char>((v >> 16) & 0xFF);
@@ -758,8 +748,7 @@ void TBitmap::SaveToFile(const AnsiString& fileName) {
     data += row;
   }
   WideString w = AnsiToWide(fileName);
-  HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden");
   DWORD written = 0;
   BOOL ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
