@@ -266,6 +266,7 @@ class Engine {
   THtmlFont base_;
   THtmlColor background_ = htmlNone;
   bool collectPlain_ = true;
+  int extra_ = 0;  // the sub- and superscript room of the line being drawn, from its measuring
 };
 
 void Engine::Run(const AnsiString& html) {
@@ -298,6 +299,7 @@ void Engine::Run(const AnsiString& html) {
     if (!lastPass) {
       st = start;
       collectPlain_ = true;
+      extra_ = line.extra;
       Apply(st);
       LayLine(st, Pass::Draw, x, y, height);
     }
@@ -357,7 +359,7 @@ Engine::Line Engine::LayLine(State& st, Pass pass, int startX, int y, int lineHe
       const int x = startX + lx;
       const int shift = st.sub ? segHeight / 4 : st.sup ? -segHeight / 4 : 0;
       const THtmlRect cell{x, y + shift, p_.WordWrap ? x + segWidth : r_.right,
-                           y + lineHeight - line.extra + shift};
+                           y + lineHeight - extra_ + shift};
       if (draw) {
         if (st.shadow) {
           THtmlFont f = c_.Font();
@@ -569,7 +571,7 @@ bool Engine::Tag(State& st, const AnsiString& tag, Pass pass, int& lx, int start
         c_.SetFont(symbol);
         const AnsiString bullet = st.listLevel % 2 == 1 ? AnsiString("\xB7") : AnsiString("o");
         const int x = startX + lx - 12;
-        c_.DrawTextLine(bullet, {x, y, x + 12, y + lineHeight - line.extra}, THtmlEllipsis::None);
+        c_.DrawTextLine(bullet, {x, y, x + 12, y + lineHeight - extra_}, THtmlEllipsis::None);
         c_.SetFont(text);
       }
       break;

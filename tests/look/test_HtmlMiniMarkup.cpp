@@ -205,6 +205,7 @@ TEST(HtmlEngineTest, HiddenTextSubAndSuperscriptRotation) {
   EXPECT_EQ(c.Piece("b ").rect.left, 6) << "hidden text takes no room";
   EXPECT_GT(c.Piece("2").rect.top, c.Piece("x").rect.top);
   EXPECT_LT(c.Piece("3").rect.top, c.Piece("x").rect.top);
+  EXPECT_EQ(c.Piece("x").rect.bottom, c.Piece(" ").rect.bottom) << "text before and after keeps one place";
   EXPECT_EQ(r.YSize, 13 + 3) << "a quarter of the height reserved";
   EXPECT_EQ(c.Piece("r").font.Escapement, 900);
   EXPECT_EQ(c.Piece("s").font.Escapement, 0);

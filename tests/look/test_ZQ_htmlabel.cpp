@@ -182,3 +182,21 @@ TEST_F(HtmlLabelTest, HintsShowTheLinkOrThePlainText) {
   label_->HTMLHintRaw = true;
   EXPECT_EQ(hint(Point(1, 1)).HintStr, "<B>Kopf</B><BR>mit <A HREF=\"mailto:a@b.de\">Mail</A>");
 }
+
+TEST_F(HtmlLabelTest, ScreenshotOfStylesColoursLinksListsRulesAndMarks) {
+  form_->SetBorderStyle(bsNone);
+  form_->SetColor(clWhite);
+  form_->SetBounds(10, 10, 320, 200);
+  label_->SetAlign(alClient);
+  label_->SetAutoSizing(false);
+  SetText(
+      "<B>Fett</B> <I>kursiv</I> <U>unter</U> <S>durch</S> <FONT COLOR=\"clRed\" SIZE=\"3\">rot</FONT> "
+      "<FONT BGCOLOR=\"#FFFF80\">gelb</FONT><BR>"
+      "Ein <A HREF=\"http://example.com\">Link</A> und <E>Fehlr</E> H<SUB>2</SUB>O m<SUP>3</SUP><HR>"
+      "<UL><LI>eins<LI>zwei<UL><LI>drei</UL></UL><BR>"
+      "<P ALIGN=\"CENTER\">mittig</P>");
+  form_->Show();
+  vcltest::Pump();
+  auto shot = vcltest::PaintToBitmap(form_);
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "look/htmlabel_styles.bmp"));
+}
