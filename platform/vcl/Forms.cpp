@@ -629,6 +629,16 @@ HCURSOR TScreen::Cursors(int index) {
   return LoadCursorW(nullptr, IDC_ARROW);
 }
 
+int TScreen::Width() {
+  TMonitor* primary = PrimaryMonitor();
+  return primary ? primary->Width() : GetSystemMetrics(SM_CXSCREEN);
+}
+
+int TScreen::Height() {
+  TMonitor* primary = PrimaryMonitor();
+  return primary ? primary->Height() : GetSystemMetrics(SM_CYSCREEN);
+}
+
 void TScreen::SetCursors(int index, HCURSOR h) {
   for (auto it = cursors_.begin(); it != cursors_.end(); ++it) {
     if (it->first == index) {

@@ -207,8 +207,9 @@ class TScreen : public TComponent {
   // no handle removes the entry.
   void SetCursors(int Index, HCURSOR Handle);
   int PixelsPerInch() const { return graphics::ScreenPixelsPerInch(); }
-  int Width() const { return GetSystemMetrics(SM_CXSCREEN); }
-  int Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+  // The primary monitor's size, from the monitor provider (fake monitors in tests).
+  int Width();
+  int Height();
   TRect DesktopRect();
   TRect WorkAreaRect();
   // Installed font names, sorted.
