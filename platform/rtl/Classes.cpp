@@ -118,6 +118,23 @@ void ClassesSaveFile(const AnsiString& FileName, const AnsiString& Bytes) { gSav
 // ---- TObject, TPersistent ---------------------------------------------------------------
 
 TObject::~TObject() = default;
+
+void* TObject::operator new(std::size_t size) { return ::operator new(size); }
+void TObject::operator delete(void* memory) { ::operator delete(memory); }
+
+void TObject::operator delete(TObject* object, std::destroying_delete_t) {
+  if (object == nullptr) return;
+  void* memory = dynamic_cast<void*>(object);
+  try {
+    object->BeforeDestruction();
+  } catch (...) {
+    object->~TObject();
+    ::operator delete(memory);
+    throw;
+  }
+  object->~TObject();
+  ::operator delete(memory);
+}
 AnsiString TObject::ClassName() const { return "TObject"; }
 
 AnsiString TPersistent::ClassName() const { return "TPersistent"; }
@@ -301,7 +318,28 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  // An object that delete did not free (one on the stack) says goodbye here, later than
+  // it should but not never.
+  if (!removeNoticesSent_) {
+    Destroying();
+    SendRemoveNotices();
+  }
+  DestroyComponents();
+  if (owner_ != nullptr) {
+    auto& list = owner_->components_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    owner_ = nullptr;
+  }
+}
+
+void TComponent::BeforeDestruction() {
   Destroying();
+  SendRemoveNotices();
+}
+
+void TComponent::SendRemoveNotices() {
+  if (removeNoticesSent_) return;
+  removeNoticesSent_ = true;
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
     freeNotifies_.pop_back();
@@ -309,8 +347,7 @@ TComponent::~TComponent() {
     theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
     other->Notification(this, opRemove);
   }
-  DestroyComponents();
-  if (owner_ != nullptr) owner_->RemoveComponent(this);
+  if (owner_ != nullptr) owner_->Notification(this, opRemove);
 }
 
 AnsiString TComponent::ClassName() const { return "TComponent"; }
@@ -392,8 +429,15 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 void TComponent::DestroyComponents() {
   // The owned components go last first; each one is out of the list before it is freed.
+  // One that a sibling watches (FreeNotification) is announced through the owner first,
+  // while it is whole; the others go quietly, as all of them go.
   while (!components_.empty()) {
     TComponent* c = components_.back();
+    if (c->state_.Contains(csFreeNotification) && !c->removeNoticesSent_) {
+      c->Destroying();
+      Notification(c, opRemove);
+    }
+    if (components_.empty() || components_.back() != c) continue;  // a handler took it
     components_.pop_back();
     c->owner_ = nullptr;
     delete c;

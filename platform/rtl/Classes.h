@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,16 @@ class TObject {
  public:
   virtual ~TObject();
   virtual AnsiString ClassName() const;
+  // Run once the most derived constructor has finished (where the class library knows
+  // that moment) and by delete while the object is still whole, before any destructor.
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+  // delete of any object runs BeforeDestruction first, so that what it does still sees
+  // the object's own class (its virtual methods, its name, dynamic_cast to it).
+  void operator delete(TObject* Object, std::destroying_delete_t);
+  // The global allocation, and its release when a constructor raises.
+  static void* operator new(std::size_t Size);
+  void operator delete(void* Memory);
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -216,6 +227,8 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* AComponent);
   void DestroyComponents();
   virtual void Destroying();
+  // Sets csDestroying and sends the removal notices while the component is whole.
+  void BeforeDestruction() override;
 
   // AComponent tells this component when it is freed, and the other way round.
   void FreeNotification(TComponent* AComponent);
@@ -232,12 +245,17 @@ class TComponent : public TPersistent {
   virtual void ChangeName(const AnsiString& NewName) { name_ = NewName; }
 
  private:
+  // The owner (and through it the siblings) and every FreeNotification subscriber hear
+  // once that this component goes.
+  void SendRemoveNotices();
+
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
   AnsiString name_;
   intptr_t tag_ = 0;
   TComponentState state_;
+  bool removeNoticesSent_ = false;
 };
 
 // ---- Collections ----------------------------------------------------------------------
