@@ -29,10 +29,16 @@ std::vector<TCustomForm*>& PendingCreation() {
   return list;
 }
 
+void ForgetPendingCreation(TCustomForm* form) {
+  auto& list = PendingCreation();
+  list.erase(std::remove(list.begin(), list.end(), form), list.end());
+}
+
 void CompletePendingCreation() {
   auto& list = PendingCreation();
   while (!list.empty()) list.front()->AfterConstruction();
 }
+
 const UINT_PTR kHintShowTimer = 1;
 const UINT_PTR kHintHideTimer = 2;
 
@@ -104,8 +110,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), pixelsPerInc
 
 TCustomForm::~TCustomForm() {
   // Only delete runs OnCreate of a form still waiting for it; a destructor is too late.
-  auto& pending = PendingCreation();
-  pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+  ForgetPendingCreation(this);
   created_ = true;
   BeforeDestruction();
   canvas_->FreeHandle();
@@ -122,8 +127,7 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::AfterConstruction() {
-  auto& pending = PendingCreation();
-  pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+  ForgetPendingCreation(this);
   if (created_) return;
   created_ = true;
   formState_.Exclude(fsCreating);
