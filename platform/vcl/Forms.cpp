@@ -1106,9 +1106,11 @@ void Initialize() {
   };
   if (!Screen) Screen = new TScreen(nullptr);
   if (!Application) Application = new TApplication(nullptr);
+  CursorHandleOf = [](TCursor c) { return Screen ? Screen->Cursors(c) : LoadCursorW(nullptr, IDC_ARROW); };
 }
 void Finalize() {
   UtilWindowExceptionHook = nullptr;
+  CursorHandleOf = nullptr;
   delete Application;
   Application = nullptr;
   delete Screen;
