@@ -1602,7 +1602,8 @@ void TWinControl::Dispatch(TMessage& m) {
 
 bool TWinControl::DoControlMsg(HWND h, TMessage& m) {
   TWinControl* c = FromHandle(h);
-  if (!c || c == this) return false;
+  // A child being freed gets no notifications handed back: its handlers do not run then.
+  if (!c || c == this || c->TearingDown()) return false;
   m.Result = c->Perform(m.Msg + CN_BASE, m.WParam, m.LParam);
   return true;
 }

@@ -158,6 +158,7 @@ TEST_F(BusyForm, OnDestroyOfTheFormFindsItsControlsMarkedAsGoing) {
   form_->OnDestroy = [&](TObject*) {
     marked = edit_->ComponentState().Contains(csDestroying) && form_->ComponentState().Contains(csDestroying);
     // What a handler does to its controls here runs no handler of theirs.
+    edit_->SetText("weg");
     other_->SetFocus();
     panel_->SetAlign(alNone);
     panel_->SetBounds(0, 0, 10, 10);
