@@ -657,6 +657,11 @@ Int64 TCustomMemoryStream::Seek(Int64 Offset, int Origin) {
   return position_;
 }
 
+const char* TCustomMemoryStream::DirectMemory(Int64& Count) {
+  Count = position_ >= 0 && position_ < size_ ? size_ - position_ : 0;
+  return Count ? static_cast<const char*>(memory_) + position_ : nullptr;
+}
+
 void TCustomMemoryStream::SaveToStream(TStream* Stream) {
   if (size_ == 0) return;
   const char* p = static_cast<const char*>(memory_);
@@ -766,6 +771,12 @@ Integer TStringStream::Read(void* Buffer, Integer Count) {
   std::memcpy(Buffer, data_.data() + position_, static_cast<size_t>(n));
   position_ += n;
   return static_cast<Integer>(n);
+}
+
+const char* TStringStream::DirectMemory(Int64& Count) {
+  Int64 size = static_cast<Int64>(data_.size());
+  Count = position_ >= 0 && position_ < size ? size - position_ : 0;
+  return Count ? data_.data() + position_ : nullptr;
 }
 
 Integer TStringStream::Write(const void* Buffer, Integer Count) {

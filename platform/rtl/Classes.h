@@ -368,6 +368,12 @@ class TStream : public TObject {
   void WriteBuffer(const void* Buffer, Integer Count);
   // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
   Int64 CopyFrom(TStream* Source, Int64 Count);
+  // A stream whose bytes lie in memory answers where the bytes from its position on are and
+  // their number, so that a reader can take them in place; the others answer nullptr.
+  virtual const char* DirectMemory(Int64& Count) {
+    Count = 0;
+    return nullptr;
+  }
 };
 
 class TCustomMemoryStream : public TStream {
@@ -376,6 +382,7 @@ class TCustomMemoryStream : public TStream {
   Integer Read(void* Buffer, Integer Count) override;
   Int64 Seek(Int64 Offset, int Origin) override;
   Int64 Size() override { return size_; }
+  const char* DirectMemory(Int64& Count) override;
   void* Memory() const { return memory_; }
   void SaveToStream(TStream* Stream);
   void SaveToFile(const AnsiString& FileName);
@@ -426,6 +433,7 @@ class TStringStream : public TStream {
   AnsiString ReadString(Integer Count);
   void WriteString(const AnsiString& AString);
   const AnsiString& DataString() const { return data_; }
+  const char* DirectMemory(Int64& Count) override;
 
  private:
   AnsiString data_;
