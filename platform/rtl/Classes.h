@@ -411,9 +411,13 @@ class TMemoryStream : public TCustomMemoryStream {
 
  protected:
   virtual void SetCapacity(Int64 NewCapacity);
-  // Resizes the memory block for NewCapacity, which it may round up (to 8 KB blocks here);
-  // answers the block. Descendants change the growth by adjusting NewCapacity first.
+  // Resizes the memory block for NewCapacity, which it may round up (Grown, then to 8 KB
+  // blocks here); answers the block. Descendants change the growth by adjusting NewCapacity
+  // first.
   virtual void* Realloc(Int64& NewCapacity);
+  // The capacity asked for when the stream outgrows its memory: at least double the current
+  // one. A descendant with a growth of its own answers NewCapacity.
+  virtual Int64 Grown(Int64 NewCapacity) const;
 
  private:
   Int64 capacity_ = 0;
