@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
       std::to_wstring(reinterpret_cast<uintptr_t>(host)) + L" 2 \"c:\\glas\\modul\" \"\"";
 
   // The relay for the runs that find one.
-  std::wstring relayCmd = L"\"" + dir + L"pipesrv.exe\" --idle 600";
+  std::wstring relayCmd = L"\"" + dir + L"pipesrv.exe\" --idle 600 --log \"" + dir + L"pipesrv.log\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION relay{};

@@ -69,6 +69,15 @@ double Floor(const char* bytes, size_t size, size_t* lines = nullptr) {
   return ms;
 }
 
+// The same into new memory, whose pages the system has yet to supply, as any loader that
+// keeps the bytes must take.
+double FloorInNewMemory(const char* bytes, size_t size) {
+  auto start = Clock::now();
+  std::unique_ptr<char[]> buffer(new char[size]);
+  CopyAndSplit(bytes, size, buffer.get());
+  return Since(start);
+}
+
 size_t WorkingSet() {
   PROCESS_MEMORY_COUNTERS c{};
   c.cb = sizeof c;
@@ -169,11 +178,12 @@ int main(int argc, char** argv) {
     if (t.RecordCount() != kRecords) std::printf("wrong record count %d\n", t.RecordCount());
   }
 
-  Best floorCalc, loadCalc, destroyCalc, saveCalc, floorMap, loadMap, saveMap;
+  Best floorCalc, freshCalc, loadCalc, destroyCalc, saveCalc, floorMap, loadMap, saveMap;
   TMemoryStream out;
   size_t lines = 0;
   for (int r = 0; r < rounds; ++r) {
     floorCalc.Take(Floor(calcBytes.data(), calcBytes.size(), &lines));
+    freshCalc.Take(FloorInNewMemory(calcBytes.data(), calcBytes.size()));
     {
       TStringStream s(calcBytes);
       auto t = std::make_unique<TkbmMemTable>(nullptr);
@@ -217,6 +227,7 @@ int main(int argc, char** argv) {
               kRecords, calcBytes.size(), lines, static_cast<long long>(mapTable),
               static_cast<unsigned long>(kMapSize));
   Report("load 160,000-record calculation file", loadCalc.ms, floorCalc.ms);
+  Report("  the same against the floor in new memory", loadCalc.ms, freshCalc.ms);
   Report("save 160,000-record calculation file", saveCalc.ms, floorCalc.ms);
   Report("load full 1,000,000-byte order map (view)", loadMap.ms, floorMap.ms);
   Report("save full order map (view)", saveMap.ms, floorMap.ms);
