@@ -186,6 +186,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
   if (g_captureControl == this) SetCaptureControl(nullptr);
+  controls::ForgetDragControl(this);
   if (parent_) parent_->RemoveControl(this);
 }
 
@@ -206,6 +207,11 @@ void TControl::WndProc(TMessage& m) {
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL) {
     // A click on a disabled control goes nowhere.
     if (!enabled_ && !dynamic_cast<TWinControl*>(this)) return;
+    // An automatic drag takes the press for itself.
+    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic) {
+      BeginDrag(true);
+      return;
+    }
   }
   Dispatch(m);
 }
@@ -624,6 +630,13 @@ bool TWinControl::ContainsControl(TControl* c) const {
   return c == this;
 }
 
+bool TWinControl::IsPopupWindow() {
+  if (handle_) return (GetWindowLongW(handle_, GWL_STYLE) & WS_POPUP) != 0;
+  TCreateParams p;
+  CreateParams(p);
+  return (p.Style & WS_POPUP) != 0;
+}
+
 TControl* TWinControl::ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls) {
   auto hit = [&](TControl* c) {
     TRect r = c->BoundsRect();
@@ -632,7 +645,7 @@ TControl* TWinControl::ControlAtPos(TPoint pos, bool allowDisabled, bool allowWi
   };
   if (allowWinControls)
     for (auto it = winControls_.rbegin(); it != winControls_.rend(); ++it)
-      if (hit(*it)) return *it;
+      if (!(*it)->IsPopupWindow() && hit(*it)) return *it;
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
     if (hit(*it)) return *it;
   return nullptr;
@@ -1481,7 +1494,7 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
     Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(idc), 0);
     Perform(WM_PAINT, reinterpret_cast<WPARAM>(idc), 0);
     for (TWinControl* c : winControls_)
-      if (c->visible_) c->PaintTo(idc, c->left_, c->top_);
+      if (c->visible_ && !c->IsPopupWindow()) c->PaintTo(idc, c->left_, c->top_);
     BitBlt(bdc, client.left, client.top, RectWidth(client), RectHeight(client), idc, 0, 0, SRCCOPY);
   }
   RestoreDC(bdc, saved);

@@ -48,6 +48,16 @@ using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shi
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 
+// Dragging: a control is dragged by the mouse to a target that accepts it in DragOver.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+class TDragImageList;
+// Source is the dragged control, or the object OnStartDrag put in place of it.
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TObject*& DragObject)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 GLAS_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 GLAS_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
 
@@ -199,6 +209,30 @@ class TControl : public TComponent {
   virtual void Click();
   virtual void DblClick();
 
+  // ---- Dragging (X, Y of the events in the receiver's client coordinates)
+  // Immediate starts at once; else after the mouse moved Threshold pixels (-1: the
+  // system's drag distance) with the button held. The drag ends with the release, Esc,
+  // the right button or a lost capture.
+  void BeginDrag(bool Immediate, int Threshold = -1);
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode v) { dragMode_ = v; }
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor v) { dragCursor_ = v; }
+  // The image shown under the cursor while this control is dragged (none here).
+  virtual TDragImageList* GetDragImages() { return nullptr; }
+  // As a target: accepts when OnDragOver is set and says so.
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
+  // As the source, when the drag starts and when it ends (Target nullptr: cancelled).
+  virtual void DoStartDrag(TObject*& DragObject);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
+
  protected:
   friend class TWinControl;
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -248,6 +282,8 @@ class TControl : public TComponent {
   TCursor cursor_ = crDefault;
   TSizeConstraints constraints_;
   int anchorMoveLevel_ = 0;
+  TDragMode dragMode_ = dmManual;
+  TCursor dragCursor_ = crDrag;
 };
 
 class TWinControl : public TControl {
@@ -275,6 +311,9 @@ class TWinControl : public TControl {
   void SetParentWindow(HWND v);
   bool Showing() const { return showing_; }
   static TWinControl* FromHandle(HWND Wnd);
+  // A window made with WS_POPUP under a control parent (a marker or pop-up on top of the
+  // screen): its parent neither paints it (PaintTo) nor finds it at a position.
+  bool IsPopupWindow();
 
   // ---- Focus and keys
   bool TabStop() const { return tabStop_; }
@@ -390,6 +429,32 @@ class TWinControl : public TControl {
   TControl* mouseControl_ = nullptr;
 };
 
+// A hook on a real window (SetWindowSubclass): Proc sees every message before the
+// window's own procedure and hooks installed earlier, and passes it on with CallNext.
+// Hooks come off in any order; the window's destruction takes its hooks off. A control
+// whose window is made anew (RecreateWnd) must be hooked again.
+class TWindowHook {
+ public:
+  using TProc = std::function<LRESULT(UINT Msg, WPARAM WParam, LPARAM LParam)>;
+  TWindowHook() = default;
+  ~TWindowHook() { Unhook(); }
+  TWindowHook(const TWindowHook&) = delete;
+  TWindowHook& operator=(const TWindowHook&) = delete;
+  // Hooks Wnd (taking off a hook on another window first); false when the system refuses.
+  bool Hook(HWND Wnd, TProc Proc);
+  void Unhook();
+  bool Hooked() const { return wnd_ != nullptr; }
+  HWND Window() const { return wnd_; }
+  // Only inside Proc: the message goes on to the window.
+  LRESULT CallNext(UINT Msg, WPARAM WParam, LPARAM LParam);
+
+ private:
+  struct Link;
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  HWND wnd_ = nullptr;
+  Link* link_ = nullptr;
+};
+
 // A canvas on a control's window (or its parent's, for a control without one).
 class TControlCanvas : public TCanvas {
  public:
@@ -443,6 +508,10 @@ void SetCaptureControl(TControl* Control);
 TPoint MouseCursorPos();
 TWinControl* FindControl(HWND Handle);
 TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
+// The control being dragged, nullptr when no drag runs.
+TControl* DragControl();
+// Cursor handles by number; the screen installs its lookup at start-up.
+extern HCURSOR (*CursorHandleOf)(TCursor Cursor);
 
 // Cursor names ("crHandPoint") and numbers; StringToCursor takes either, EConvertError else.
 bool CursorToIdent(TCursor Cursor, AnsiString& Ident);
@@ -458,6 +527,8 @@ bool IsAccel(WORD VK, const AnsiString& Caption);
 AnsiString StripHotkey(const AnsiString& Caption);
 
 namespace controls {
+// A control being destroyed leaves the drag: as its source the drag ends without events.
+void ForgetDragControl(TControl* Control);
 void Initialize();
 void Finalize();
 }  // namespace controls

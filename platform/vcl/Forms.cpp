@@ -1034,8 +1034,10 @@ void Initialize() {
   InitCommonControls();
   if (!Screen) Screen = new TScreen(nullptr);
   if (!Application) Application = new TApplication(nullptr);
+  CursorHandleOf = [](TCursor c) { return Screen ? Screen->Cursors(c) : LoadCursorW(nullptr, IDC_ARROW); };
 }
 void Finalize() {
+  CursorHandleOf = nullptr;
   delete Application;
   Application = nullptr;
   delete Screen;
