@@ -386,6 +386,12 @@ class TStream : public TObject {
   void WriteBuffer(const void* Buffer, Integer Count);
   // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
   Int64 CopyFrom(TStream* Source, Int64 Count);
+  // A stream whose bytes lie in memory answers where the bytes from its position on are and
+  // their number, so that a reader can take them in place; the others answer nullptr.
+  virtual const char* DirectMemory(Int64& Count) {
+    Count = 0;
+    return nullptr;
+  }
 };
 
 class TCustomMemoryStream : public TStream {
@@ -394,6 +400,7 @@ class TCustomMemoryStream : public TStream {
   Integer Read(void* Buffer, Integer Count) override;
   Int64 Seek(Int64 Offset, int Origin) override;
   Int64 Size() override { return size_; }
+  const char* DirectMemory(Int64& Count) override;
   void* Memory() const { return memory_; }
   void SaveToStream(TStream* Stream);
   void SaveToFile(const AnsiString& FileName);
@@ -422,9 +429,13 @@ class TMemoryStream : public TCustomMemoryStream {
 
  protected:
   virtual void SetCapacity(Int64 NewCapacity);
-  // Resizes the memory block for NewCapacity, which it may round up (to 8 KB blocks here);
-  // answers the block. Descendants change the growth by adjusting NewCapacity first.
+  // Resizes the memory block for NewCapacity, which it may round up (Grown, then to 8 KB
+  // blocks here); answers the block. Descendants change the growth by adjusting NewCapacity
+  // first.
   virtual void* Realloc(Int64& NewCapacity);
+  // The capacity asked for when the stream outgrows its memory: at least double the current
+  // one. A descendant with a growth of its own answers NewCapacity.
+  virtual Int64 Grown(Int64 NewCapacity) const;
 
  private:
   Int64 capacity_ = 0;
@@ -444,6 +455,7 @@ class TStringStream : public TStream {
   AnsiString ReadString(Integer Count);
   void WriteString(const AnsiString& AString);
   const AnsiString& DataString() const { return data_; }
+  const char* DirectMemory(Int64& Count) override;
 
  private:
   AnsiString data_;

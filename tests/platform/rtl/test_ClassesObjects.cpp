@@ -448,6 +448,32 @@ TEST(MemoryStream, GrowsInBlocksAndKeepsData) {
   EXPECT_EQ(s.Capacity(), 0);
 }
 
+TEST(MemoryStream, ManyWritesKeepEveryByteAndGrowByDoubling) {
+  TMemoryStream s;
+  std::string expected;
+  int growths = 0;
+  Int64 capacity = 0;
+  for (int i = 0; expected.size() < 3000000; ++i) {
+    std::string piece(static_cast<size_t>(1 + (i * 37) % 500), static_cast<char>('a' + i % 26));
+    piece[0] = static_cast<char>(i);
+    s.WriteBuffer(piece.data(), static_cast<Integer>(piece.size()));
+    expected += piece;
+    if (s.Capacity() != capacity) ++growths, capacity = s.Capacity();
+    ASSERT_GE(s.Capacity(), s.Size());
+  }
+  ASSERT_EQ(s.Size(), static_cast<Int64>(expected.size()));
+  EXPECT_EQ(std::memcmp(s.Memory(), expected.data(), expected.size()), 0);
+  // 8 KB doubled up to 3 MB: nine growths, not one per 8 KB.
+  EXPECT_LE(growths, 10);
+
+  // A write behind the end shows zeros between, also where earlier bytes stood.
+  s.SetSize(10);
+  s.SetPosition(20);
+  s.WriteBuffer("!", 1);
+  EXPECT_EQ(s.Size(), 21);
+  EXPECT_EQ(std::string(static_cast<char*>(s.Memory()) + 10, 11), std::string(10, '\0') + "!");
+}
+
 TEST(MemoryStream, DescendantsCanChangeTheGrowth) {
   // Asks for half the current capacity on top, then the base rounding applies.
   class GrowByHalf : public TMemoryStream {
