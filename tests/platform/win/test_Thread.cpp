@@ -1,6 +1,6 @@
-#include "platform/win/Thread.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/win/Thread.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TEST(EventTest, WaitingWithMessagesDispatchesPostedOnesAndKeepsTheQuit) {
   PostQuitMessage(7);
   EXPECT_EQ(WaitWithMessages(never.Handle(), 50), static_cast<DWORD>(WAIT_TIMEOUT));
   MSG msg;
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit stays for the caller's loop";
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+      << "the quit stays for the caller's loop";
   EXPECT_EQ(msg.wParam, 7u);
   DestroyWindow(window);
 }
