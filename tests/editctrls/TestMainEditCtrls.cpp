@@ -2,6 +2,7 @@
 // class library's test main), then the edit controls' units, torn down in reverse.
 #include <gtest/gtest.h>
 
+#include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
   extctrls::Initialize();
   typinfo::Initialize();
   umarkup::Initialize();
+  ueditbuttons::Initialize();
   int result = RUN_ALL_TESTS();
+  ueditbuttons::Finalize();
   umarkup::Finalize();
   typinfo::Finalize();
   extctrls::Finalize();
