@@ -404,6 +404,7 @@ void TI_EditButton::DrawContent(TCanvas* c, const TRect& rect) {
   TRect glyph = CalcContentRect(), text = CalcGlyphAndTextRects();
   OffsetRect(&glyph, rect.left, rect.top);
   OffsetRect(&text, rect.left, rect.top);
+  text.right = std::min<int>(text.right, rect.left + Width());  // cut to the button
   const Byte st = EffectiveState();
   c->Brush()->SetBitmap(nullptr);
   c->Brush()->SetStyle(bsSolid);
@@ -578,10 +579,10 @@ void TI_EditButton::DrawCaption(TCanvas* c, const TRect& textRect) {
   const TPoint shift = GetCaptionShift();
   TRect r = textRect;
   OffsetRect(&r, shift.x, shift.y);
-  r.right = std::min<int>(r.right, Width());
   UINT format = DT_END_ELLIPSIS | (layout_ >= 2 ? DT_CENTER : 0);
   c->SetFont(font_);
   PrepareCanvas(c, r);
+  c->Brush()->SetStyle(bsClear);  // the text on the face, never on a box of the brush
   SetBkMode(c->Handle(), TRANSPARENT);
   auto draw = [&](TRect at, TColor color) {
     if (color != clNone) c->Font()->SetColor(color);
