@@ -140,9 +140,30 @@ TEST_F(ArrowTest, MoveDropArrowsShowsThenHides) {
   info.Orientation = 0;
   MoveDropArrows(info);
   EXPECT_FALSE(info.Shown);
-  // The drag image far from the band: it is no longer hidden, for good.
+  // A drag image far from the band is no longer hidden, for good.
   TDragImageList images(nullptr);
-  EXPECT_FALSE(images.Dragging());
+  TBitmap pic(16, 16);
+  images.SetSize(16, 16);
+  images.Add(&pic);
+  images.SetDragImage(0, 0, 0);
+  ASSERT_TRUE(images.BeginDrag(o.x + 250, o.y + 150));
+  info.DragImages = &images;
+  info.HideDragImage = true;
+  info.Orientation = 1;
+  hides = shows = 0;
+  MoveDropArrows(info);
+  EXPECT_TRUE(info.Shown);
+  EXPECT_FALSE(info.HideDragImage);
+  EXPECT_EQ(hides + shows, 0);
+  // One that touches the band stays hidden around the move.
+  MoveDropArrows(info);
+  images.DragMove(o.x + 45, o.y + 28);
+  info.HideDragImage = true;
+  MoveDropArrows(info);
+  EXPECT_TRUE(info.HideDragImage);
+  EXPECT_EQ(hides, 1);
+  EXPECT_EQ(shows, 1);
+  images.EndDrag();
 }
 
 TEST(Painters, DragFrameTwiceRestoresTheBitmap) {
