@@ -143,7 +143,7 @@ TEST(Markup, DrawingAgreesWithMeasuringAndStopsAtTheRightEdge) {
 
 TEST(Markup, EscapedTextDrawsAsItself) {
   AnsiString all;
-  for (int c = 1; c < 256; ++c)
+  for (int c = 0; c < 256; ++c)
     if (c != '\r' && c != '\n') all += static_cast<char>(c);
   all += "/}/{/b//";
   FakeSurface s;
@@ -154,6 +154,15 @@ TEST(Markup, EscapedTextDrawsAsItself) {
   EXPECT_EQ(joined, all);
   EXPECT_FALSE(s.font.Bold);
   EXPECT_EQ(s.fontChanges, 0);
+  // Line breaks stay line breaks, as in the plain text.
+  FakeSurface escaped;
+  const AnsiString lines = "/a\r\n/b0\n\nc/";
+  TMarkupPoint p2;
+  LayoutMarkup(escaped, MarkupEscape(lines), 0, 0, 1000, 1000, false, true, p2);
+  EXPECT_EQ(p2.Y, 60);  // three lines of text
+  AnsiString joined2;
+  for (const auto& r : escaped.drawn) joined2 += r;
+  EXPECT_EQ(joined2, "/a/b0c/");
 }
 
 TEST(Markup, FuzzEntryWithSeededInput) {
