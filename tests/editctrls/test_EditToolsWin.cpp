@@ -282,4 +282,30 @@ TEST(GlyphEffectsOnBitmaps, RecolorAndBlendTake24Bits) {
   EXPECT_EQ(black.Pixel(1, 1), clWhite);
 }
 
+TEST(GlyphEffectsOnBitmaps, TransparentDrawsLeaveTheKeyOut) {
+  TBitmap sprite(2, 2);
+  sprite.Canvas()->Brush()->SetColor(clFuchsia);
+  sprite.Canvas()->FillRect(Rect(0, 0, 2, 2));
+  sprite.SetPixel(1, 0, clBlue);
+  auto onGreen = [] {
+    auto b = std::make_unique<TBitmap>(8, 8);
+    b->Canvas()->Brush()->SetColor(clLime);
+    b->Canvas()->FillRect(Rect(0, 0, 8, 8));
+    return b;
+  };
+  auto d = onGreen();
+  DrawTransparentBitmap(d->Canvas()->Handle(), &sprite, Rect(2, 2, 8, 8), 0xFFFFFF,
+                        false);  // key: bottom-left
+  GdiFlush();
+  EXPECT_EQ(d->Pixel(3, 2), clBlue);
+  EXPECT_EQ(d->Pixel(2, 2), clLime);
+  EXPECT_EQ(d->Pixel(5, 5), clLime);  // its own size only
+  auto s = onGreen();
+  DrawTransparentBitmap(s->Canvas()->Handle(), &sprite, Rect(0, 0, 8, 8), clBlue,
+                        true);  // stretched, blue left out
+  GdiFlush();
+  EXPECT_EQ(s->Pixel(6, 1), clLime);
+  EXPECT_EQ(s->Pixel(1, 6), clFuchsia);
+}
+
 }  // namespace
