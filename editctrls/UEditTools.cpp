@@ -21,7 +21,9 @@ struct NumberParts {
 bool SplitNumber(const AnsiString& text, NumberParts& n) {
   enum { Integer, Fraction, Exponent } part = Integer;
   bool signAllowed = true;  // only before the first digit of the integer part or exponent
+  bool afterDigit = false;  // "E" only right after a digit of the integer part or fraction
   for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
     AnsiString& digits = part == Integer ? n.integer : part == Fraction ? n.fraction : n.exponent;
     if (c >= '0' && c <= '9') {
       if (digits.size() < kMaxPartDigits) digits += c;
@@ -36,13 +38,14 @@ bool SplitNumber(const AnsiString& text, NumberParts& n) {
       n.separator = true;
       part = Fraction;
       signAllowed = false;
-    } else if ((c == 'E' || c == 'e') && part != Exponent && !(n.integer.empty() && n.fraction.empty())) {
+    } else if ((c == 'E' || c == 'e') && part != Exponent && afterDigit) {
       n.hasExponent = true;
       part = Exponent;
       signAllowed = true;
     } else {
       return false;
     }
+    afterDigit = digit;
   }
   return true;
 }
