@@ -18,6 +18,10 @@ class TCustomForm;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
+// The edges of the parent's client area a control keeps its distance to.
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSmallSet<TAnchorKind>;
+
 enum TControlStyleItem {
   csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed,
   csSetCaption, csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible,
@@ -26,8 +30,18 @@ enum TControlStyleItem {
 using TControlStyle = TSmallSet<TControlStyleItem>;
 
 enum TControlStateItem {
-  csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing,
-  csCreating, csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
+  csLButtonDown,
+  csClicked,
+  csPalette,
+  csReadingState,
+  csAlignmentNeeded,
+  csFocusing,
+  csCreating,
+  csPaintCopy,
+  csCustomPaint,
+  csDestroyingHandle,
+  csDocking,
+  csRecreating
 };
 using TControlState = TSmallSet<TControlStateItem>;
 
@@ -47,6 +61,8 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 
 // Dragging: a control is dragged by the mouse to a target that accepts it in DragOver.
 enum TDragMode { dmManual, dmAutomatic };
@@ -155,6 +171,8 @@ class TControl : public TComponent {
   TSizeConstraints* Constraints() { return &constraints_; }
   TAlign Align() const { return align_; }
   void SetAlign(TAlign v);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors v);
   bool AutoSize() const { return autoSize_; }
   virtual void SetAutoSize(bool v);
 
@@ -169,6 +187,9 @@ class TControl : public TComponent {
   void SetControlStyle(TControlStyle v) { controlStyle_ = v; }
   TControlState ControlState() const { return controlState_; }
   void SetControlState(TControlState v) { controlState_ = v; }
+  // A new name becomes the text too while the text was the old name (csSetCaption, not
+  // while loading).
+  void SetName(const AnsiString& NewName) override;
 
   // ---- Look
   virtual AnsiString Caption() const { return GetText(); }
@@ -205,9 +226,12 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
 
   virtual void Click();
   virtual void DblClick();
+  // A wheel message of this window: the form decides who gets it (CM_MOUSEWHEEL).
+  virtual void MouseWheelHandler(TMessage& Message);
 
   // ---- Dragging (X, Y of the events in the receiver's client coordinates)
   // Immediate starts at once; else after the mouse moved Threshold pixels (-1: the
@@ -239,6 +263,8 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   virtual void Resize();
   virtual void AdjustSize() {}
   virtual bool CanResize(int& NewWidth, int& NewHeight);
@@ -267,6 +293,15 @@ class TControl : public TComponent {
   virtual void CMMouseEnter(TMessage& m);
   virtual void CMMouseLeave(TMessage& m);
   virtual void CMHitTest(TMessage& m) { m.Result = HTCLIENT; }
+  // The wheel at this control: its own events, else its parent's turn.
+  virtual void CMMouseWheel(TMessage& m);
+  void WMMouseWheel(TMessage& m);
+  // True while this control or a parent is being freed: no event handler runs then.
+  bool TearingDown() const;
+  // Anchors: the distances kept to the parent's edges, taken whenever the control is
+  // placed, and the bounds that follow from them for the parent's present size.
+  void UpdateAnchorRules();
+  void AnchorToParent();
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -282,6 +317,11 @@ class TControl : public TComponent {
   TCursor cursor_ = crDefault;
   TSizeConstraints constraints_;
   int anchorMoveLevel_ = 0;
+  TAnchors anchors_{akLeft, akTop};
+  TPoint anchorRules_{0, 0}, originalParentSize_{0, 0};
+  // The parent's size above was its client area (it had a window) or its outer size.
+  bool anchoredToClient_ = false;
+  int wheelAccumulator_ = 0;
   TDragMode dragMode_ = dmManual;
   TCursor dragCursor_ = crDrag;
 };
@@ -374,12 +414,17 @@ class TWinControl : public TControl {
   void UpdateControlState();
   void UpdateBounds();
   virtual void AlignControls(TControl* AControl, TRect& Rect);
+  // The children with anchors other than left+top follow this control's new size.
+  void AnchorControls();
   virtual void AdjustClientRect(TRect& Rect);
   // AutoSize of a container: it takes the size its visible children need.
   void AdjustSize() override;
   virtual void DoAutoSize();
   virtual void PaintWindow(HDC DC);
   void PaintHandler(TMessage& m);
+  // WM_PAINT with csCustomPaint set: the control paints itself (Paint) on every paint,
+  // with or without graphic children.
+  void CustomPaint(TMessage& m);
   void PaintControls(HDC DC, TControl* First);
   virtual void SetZOrder(bool TopMost) override;
 
