@@ -15,6 +15,7 @@
 
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
@@ -183,6 +184,9 @@ class TControl : public TComponent {
   void SetCursor(TCursor v);
   bool MouseCapture() const;
   void SetMouseCapture(bool v);
+  // The control's pop-up menu; a freed menu is forgotten.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* v);
 
   virtual void Invalidate();
   void Repaint();
@@ -216,6 +220,7 @@ class TControl : public TComponent {
   void InvalidateControl(bool IsVisible, bool IsOpaque);
   void SendCancelMode(TControl* Sender);
   virtual void SetZOrder(bool TopMost);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // Message handlers
   void DoMouseDown(TMessage& m, TMouseButton Button, TShiftState Shift);
@@ -248,6 +253,7 @@ class TControl : public TComponent {
   TCursor cursor_ = crDefault;
   TSizeConstraints constraints_;
   int anchorMoveLevel_ = 0;
+  TPopupMenu* popupMenu_ = nullptr;
 };
 
 class TWinControl : public TControl {

@@ -512,6 +512,15 @@ int DrawTextAnsi(HDC dc, const AnsiString& text, TRect& r, UINT flags) {
   return ::DrawTextW(dc, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<int>(w.size()), &r, flags);
 }
 
+void IntersectClipRoundRect(HDC dc, const TRect& r, int ellipseWidth, int ellipseHeight) {
+  // Regions are in device units: the logical corners are mapped first.
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  LPtoDP(dc, corners, 2);
+  HRGN rgn = CreateRoundRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y, ellipseWidth, ellipseHeight);
+  ExtSelectClipRgn(dc, rgn, RGN_AND);
+  DeleteObject(rgn);
+}
+
 bool DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags) { return ::DrawEdge(dc, &r, edge, flags) != 0; }
 
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {

@@ -294,6 +294,9 @@ class TCanvas {
 // Edges and frames drawn the platform's way.
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
 bool DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags);
+// Narrows dc's clipping to a rounded rectangle given in logical units (for a control without
+// a window, whose painting shares its parent's device context).
+void IntersectClipRoundRect(HDC dc, const TRect& r, int ellipseWidth, int ellipseHeight);
 // DrawText over the wide function, converting through the Windows-1252 table.
 int DrawTextAnsi(HDC dc, const AnsiString& text, TRect& r, UINT flags);
 

@@ -9,6 +9,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -308,6 +309,7 @@ void Initialize() {
       .Str("Hint", [](TControl* o) { return o->Hint(); }, [](TControl* o, const AnsiString& v) { o->SetHint(v); })
       .Bool("ShowHint", [](TControl* o) { return o->ShowHint(); }, [](TControl* o, bool v) { o->SetShowHint(v); })
       .Enum("Align", "TAlign", kAlign, [](TControl* o) { return o->Align(); }, [](TControl* o, int v) { o->SetAlign(static_cast<TAlign>(v)); })
+      .Object("PopupMenu", "TPopupMenu", [](TControl* o) -> TObject* { return o->PopupMenu(); })
       .Prop(CursorProp());
   TClassBuilder<TWinControl>("TWinControl", "TControl")
       .Bool("TabStop", [](TWinControl* o) { return o->TabStop(); }, [](TWinControl* o, bool v) { o->SetTabStop(v); })
@@ -388,6 +390,14 @@ void Initialize() {
     copy.Factory = [](TComponent* owner) -> TComponent* { return NewForm<TForm>(owner); };
     RegisterClassInfo(std::move(copy));
   }
+  TClassBuilder<TMenuItem>("TMenuItem", "TComponent")
+      .Creatable()
+      .Str("Caption", [](TMenuItem* o) { return o->Caption(); }, [](TMenuItem* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool("Enabled", [](TMenuItem* o) { return o->Enabled(); }, [](TMenuItem* o, bool v) { o->SetEnabled(v); })
+      .Bool("Visible", [](TMenuItem* o) { return o->Visible(); }, [](TMenuItem* o, bool v) { o->SetVisible(v); })
+      .Bool("Checked", [](TMenuItem* o) { return o->Checked(); }, [](TMenuItem* o, bool v) { o->SetChecked(v); });
+  TClassBuilder<TMenu>("TMenu", "TComponent").Object("Items", "TMenuItem", [](TMenu* o) -> TObject* { return o->Items(); });
+  TClassBuilder<TPopupMenu>("TPopupMenu", "TMenu").Creatable();
   TClassBuilder<TTimer>("TTimer", "TComponent")
       .Creatable()
       .Bool("Enabled", [](TTimer* o) { return o->Enabled(); }, [](TTimer* o, bool v) { o->SetEnabled(v); })

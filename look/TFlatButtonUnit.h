@@ -1,0 +1,183 @@
+// The Flat push button: flat, windowed and focusable, with up to four glyph images, captions
+// on several lines, a key label, round corners, toggle groups, a pop-up menu on click and a
+// keyboard walk (Enter and Backspace move the focus; arrows and letters reach the form
+// through events).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "look/FlatUtilitys.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+
+class TPopupMenu;
+
+using TBeforeClick = std::function<void(TObject* Sender, bool& Clicked)>;
+using TSelectNext =
+    std::function<void(TWinControl*& SourceControl, TWinControl*& DestControl, Word CharCode, bool& Accept)>;
+using TLeftRightKeyPressed = std::function<void(TObject* Sender, bool Right)>;
+using TUpPressed = std::function<void(TObject* Sender, bool& Accept)>;
+using TDownPressed = std::function<void(TObject* Sender, bool& Accept)>;
+using TAlphaKeyPressed = std::function<void(TObject* Sender, Word Key)>;
+using TOwnerDraw =
+    std::function<void(TObject* Sender, TCanvas* Canvas, bool& Handled, bool Hot, TButtonState State)>;
+
+namespace TFlatButtonUnit {
+
+// The face colours of a Flat button or speed button.
+struct TFlatColors {
+  TColor Color, Focused, Down, Border, HighLight, Shadow;
+};
+
+// What the face is filled with: nothing, the parent's background, or Color.
+enum TFaceFill { ffNothing, ffParent, ffColor };
+struct TFace {
+  TFaceFill Fill = ffNothing;
+  TColor Color = clNone;
+};
+// The fill of a windowed Flat button (SpeedButton false) or a speed button.
+TFace FaceFor(FlatUtilitys::TTransparentMode Mode, TButtonState State, bool Hot, const TFlatColors& Colors,
+              bool SpeedButton);
+
+enum TFrameKind { fkNone, fkBorder, fkDefaultBorder, fkSunken, fkRaised };
+TFrameKind FrameFor(TButtonState State, bool Hot, bool Default, int Round);
+
+// Which of the glyph's images a state shows; Disabled: the disabled form of that image.
+struct TGlyphChoice {
+  int Index = 0;
+  bool DisabledForm = false;
+};
+TGlyphChoice GlyphFor(TNumGlyphs NumGlyphs, TButtonState State);
+
+// Draws the frame of kind into r.
+void DrawFlatFrame(TCanvas* Canvas, const TRect& R, TFrameKind Kind, const TFlatColors& Colors);
+// Draws image Choice of Glyph at Pos, masked with the image's bottom-left pixel colour.
+void DrawFlatGlyph(TCanvas* Canvas, TBitmap* Glyph, TNumGlyphs NumGlyphs, TGlyphChoice Choice, TPoint Pos);
+// The caption word-wrapped and centred in r; disabled: embossed in the button colours.
+void DrawFlatCaption(TCanvas* Canvas, const AnsiString& Caption, TRect R, bool Enabled);
+
+void Initialize();
+void Finalize();
+
+}  // namespace TFlatButtonUnit
+
+class TFlatButton : public TCustomControl {
+ public:
+  explicit TFlatButton(TComponent* AOwner);
+  ~TFlatButton() override;
+  AnsiString ClassName() const override { return "TFlatButton"; }
+
+  TColor ColorFocused() const { return colors_.Focused; }
+  void SetColorFocused(TColor v);
+  TColor ColorDown() const { return colors_.Down; }
+  void SetColorDown(TColor v);
+  TColor ColorBorder() const { return colors_.Border; }
+  void SetColorBorder(TColor v);
+  TColor ColorHighLight() const { return colors_.HighLight; }
+  void SetColorHighLight(TColor v);
+  TColor ColorShadow() const { return colors_.Shadow; }
+  void SetColorShadow(TColor v);
+  bool UseAdvColors() const { return useAdvColors_; }
+  void SetUseAdvColors(bool v);
+  int AdvColorFocused() const { return advFocused_; }
+  void SetAdvColorFocused(int v);
+  int AdvColorDown() const { return advDown_; }
+  void SetAdvColorDown(int v);
+  int AdvColorBorder() const { return advBorder_; }
+  void SetAdvColorBorder(int v);
+  FlatUtilitys::TTransparentMode TransparentMode() const { return transparentMode_; }
+  void SetTransparentMode(FlatUtilitys::TTransparentMode v);
+  bool Default() const { return default_; }
+  void SetDefault(bool v);
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int v);
+  bool Down() const { return down_; }
+  void SetDown(bool v);
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool v);
+  TBitmap* Glyph() { return &glyph_; }
+  void SetGlyph(TBitmap* v);
+  TNumGlyphs NumGlyphs() const { return numGlyphs_; }
+  void SetNumGlyphs(TNumGlyphs v);
+  TButtonLayout Layout() const { return layout_; }
+  void SetLayout(TButtonLayout v);
+  int Margin() const { return margin_; }
+  void SetMargin(int v);
+  int Spacing() const { return spacing_; }
+  void SetSpacing(int v);
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult v) { modalResult_ = v; }
+  const AnsiString& VKKey() const { return vkKey_; }
+  void SetVKKey(const AnsiString& v);
+  int Round() const { return round_; }
+  void SetRound(int v);
+
+  // Run-time state.
+  TButtonState State() const { return state_; }
+  bool Hot() const { return hot_; }
+  TRect TextBounds() const { return textBounds_; }
+  TPoint GlyphPos() const { return glyphPos_; }
+
+  // The next control of the owner's tab order after (or before) CurControl, going round;
+  // CurControl itself is the last candidate.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool SameParent, bool CheckTabStop);
+  // Moves the focus to the next tab stop, as OnSelectNext allows.
+  void SelectNext(TWinControl* CurControl, bool GoForward, Word KeyCode);
+
+  void Click() override;
+  void Loaded() override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void Dispatch(TMessage& Message) override;
+
+  TBeforeClick OnBeforeClick;
+  TSelectNext OnSelectNext;
+  TLeftRightKeyPressed OnLeftRightKeyPressed;
+  TUpPressed OnUp;
+  TDownPressed OnDown;
+  TAlphaKeyPressed OnAlpha;
+  // Asked first on every paint; Handled skips the button's own drawing.
+  TOwnerDraw OnOwnerDraw;
+
+  // The button the shared hot-tracking timer works for (nullptr when idle).
+  static TFlatButton* TrackedButton();
+  static bool TrackingTimerRunning();
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void CNKeyDown(TMessage& m) override;
+
+ private:
+  void UpdateColors();
+  void SetHot(bool v);
+  void EndHot();
+  void UpdateRegion();
+  bool MouseOver();
+  static void TimerTick();
+
+  TFlatButtonUnit::TFlatColors colors_{clBtnFace, 14805739, 12965593, 8623776, clWhite, clBlack};
+  bool useAdvColors_ = false;
+  int advFocused_ = 10, advDown_ = 10, advBorder_ = 50;
+  FlatUtilitys::TTransparentMode transparentMode_ = FlatUtilitys::tmNone;
+  bool default_ = false, down_ = false, allowAllUp_ = false;
+  int groupIndex_ = 0;
+  TBitmap glyph_;
+  TNumGlyphs numGlyphs_ = 1;
+  TButtonLayout layout_ = blGlyphTop;
+  int margin_ = -1, spacing_ = 4;
+  TModalResult modalResult_ = mrNone;
+  AnsiString vkKey_;
+  int round_ = 0;
+  TButtonState state_ = bsUp;
+  bool hot_ = false, focused_ = false, pressed_ = false, regionSet_ = false;
+  TPoint regionSize_{0, 0};
+  int regionRound_ = 0;
+  TRect textBounds_{};
+  TPoint glyphPos_{};
+};
