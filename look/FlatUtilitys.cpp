@@ -161,6 +161,25 @@ flatpixels::TBGR Bgr(TColor c) { return flatpixels::FromColor(static_cast<int32_
 
 bool PaletteDisplay(HDC dc) { return GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) <= 8; }
 
+int BitsOf(TPixelFormat f) {
+  switch (f) {
+    case pf1bit:
+      return 1;
+    case pf4bit:
+      return 4;
+    case pf8bit:
+      return 8;
+    case pf15bit:
+      return 15;
+    case pf16bit:
+      return 16;
+    case pf24bit:
+      return 24;
+    default:
+      return 32;
+  }
+}
+
 int DisplayBits() {
   HDC screen = GetDC(nullptr);
   const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
@@ -175,10 +194,6 @@ TfcBitmap::TfcBitmap() = default;
 TfcBitmap::~TfcBitmap() {
   Clear();
   if (palette_) DeleteObject(palette_);
-}
-
-void TfcBitmap::Changed() {
-  if (OnChange) OnChange(this);
 }
 
 TColor TfcBitmap::Pixel(int x, int y) const {
@@ -298,24 +313,25 @@ void TfcBitmap::LoadFromBitmap(TBitmap* bitmap) {
     return;
   }
   MakeSection(bitmap->Width(), bitmap->Height());
-  // The class library's bitmap keeps 0x00RRGGBB rows: blue, green, red in memory.
   GdiFlush();
+  const bool packed = bitmap->PixelFormat() == pf24bit;
   for (int y = 0; y < height_; ++y) {
-    const uint32_t* src = bitmap->ScanLine(y);
+    const auto* src = static_cast<const uint8_t*>(bitmap->ScanLine(y));
     uint8_t* dst = rows_[static_cast<size_t>(y)];
-    for (int x = 0; x < width_; ++x) {
-      dst[x * 3] = static_cast<uint8_t>(src[x] & 0xFF);
-      dst[x * 3 + 1] = static_cast<uint8_t>((src[x] >> 8) & 0xFF);
-      dst[x * 3 + 2] = static_cast<uint8_t>((src[x] >> 16) & 0xFF);
+    if (packed) {
+      std::memcpy(dst, src, static_cast<size_t>(width_) * 3);
+      continue;
     }
+    // 0x00RRGGBB values: blue, green, red and an unused byte in memory.
+    for (int x = 0; x < width_; ++x) std::memcpy(dst + x * 3, src + x * 4, 3);
   }
-  sourceBits_ = 24;
+  pixelFormat_ = bitmap->PixelFormat() == pfDevice ? pf24bit : bitmap->PixelFormat();
   hasColorTable_ = false;
-  deeperThanDisplay_ = sourceBits_ > DisplayBits();
+  deeperThanDisplay_ = BitsOf(pixelFormat_) > DisplayBits();
   Changed();
 }
 
-void TfcBitmap::LoadFromGraphic(TfcBitmap* graphic) {
+void TfcBitmap::LoadFromGraphic(TGraphic* graphic) {
   if (!graphic || graphic->Empty()) {
     SetSize(0, 0);
     return;
@@ -342,6 +358,8 @@ void TfcBitmap::LoadFromBits(const uint8_t* source, int w, int h, int sourceRowS
 }
 
 void TfcBitmap::SaveToBitmap(TBitmap* bitmap) {
+  // The class library's bitmaps hold 24 or 32 bits; deeper or shallower formats come back as 32.
+  bitmap->SetPixelFormat(pixelFormat_ == pf24bit ? pf24bit : pf32bit);
   bitmap->SetSize(width_, height_);
   if (Empty()) return;
   GdiFlush();
@@ -438,60 +456,31 @@ void TfcBitmap::TransparentDraw(TCanvas* canvas, const TRect& r) {
 }
 
 void TfcBitmap::LoadFromStream(TStream* stream) {
-  BITMAPFILEHEADER fh{};
-  stream->ReadBuffer(&fh, sizeof(fh));
-  if (fh.bfType != 0x4D42 || fh.bfOffBits < sizeof(fh) + sizeof(BITMAPINFOHEADER))
-    throw EInvalidGraphic("Ungültiges Bitmap-Format");
-  const Int64 rest =
-      fh.bfSize > sizeof(fh) ? Int64(fh.bfSize - sizeof(fh)) : stream->Size() - stream->Position();
-  if (rest < Int64(fh.bfOffBits - sizeof(fh)) || rest > (Int64(1) << 31))
-    throw EInvalidGraphic("Ungültiges Bitmap-Format");
-  std::vector<uint8_t> data(static_cast<size_t>(rest));
-  stream->ReadBuffer(data.data(), static_cast<Integer>(rest));
-  const auto* info = reinterpret_cast<const BITMAPINFO*>(data.data());
-  const BITMAPINFOHEADER& ih = info->bmiHeader;
-  const int w = ih.biWidth, h = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
-  if (ih.biSize < sizeof(BITMAPINFOHEADER) || w <= 0 || h <= 0 || ih.biPlanes != 1)
-    throw EInvalidGraphic("Ungültiges Bitmap-Format");
-  const int bitCount = ih.biBitCount;
-  const size_t colours = bitCount <= 8 ? (ih.biClrUsed ? ih.biClrUsed : (size_t(1) << bitCount)) : 0;
-  const size_t offBits = fh.bfOffBits - sizeof(fh);
-  if (ih.biSize + colours * sizeof(RGBQUAD) > offBits) throw EInvalidGraphic("Ungültiges Bitmap-Format");
-  if (ih.biCompression == BI_RGB) {
-    const size_t need = size_t((w * bitCount + 31) / 32 * 4) * size_t(h);
-    if (offBits + need > data.size()) throw EInvalidGraphic("Ungültiges Bitmap-Format");
-  }
+  TBitmapFile file = ReadBitmapFile(stream);
   Clear();
-  MakeSection(w, h);
-  StretchDIBits(dc_, 0, 0, w, h, 0, 0, w, h, data.data() + offBits, info, DIB_RGB_COLORS, SRCCOPY);
+  MakeSection(file.Width(), file.Height());
+  StretchDIBits(dc_, 0, 0, width_, height_, 0, 0, width_, height_, file.Data.data() + file.BitsOffset,
+                file.Info(), DIB_RGB_COLORS, SRCCOPY);
   GdiFlush();
-  sourceBits_ = bitCount;
-  hasColorTable_ = colours > 0;
+  const int bits = file.BitCount();
+  pixelFormat_ = bits == 1    ? pf1bit
+                 : bits == 4  ? pf4bit
+                 : bits == 8  ? pf8bit
+                 : bits == 16 ? pf16bit
+                 : bits == 32 ? pf32bit
+                              : pf24bit;
+  hasColorTable_ = bits <= 8;
   std::memset(colorTable_, 0, sizeof(colorTable_));
   if (hasColorTable_)
-    std::memcpy(colorTable_, reinterpret_cast<const uint8_t*>(info) + ih.biSize,
-                std::min<size_t>(colours, 256) * sizeof(RGBQUAD));
-  deeperThanDisplay_ = bitCount > DisplayBits();
+    std::memcpy(colorTable_, file.Data.data() + file.Info()->bmiHeader.biSize,
+                std::min<size_t>(static_cast<size_t>(file.ColorCount()), 256) * sizeof(RGBQUAD));
+  deeperThanDisplay_ = bits > DisplayBits();
   Changed();
 }
 
 void TfcBitmap::SaveToStream(TStream* stream) {
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof(ih);
-  ih.biWidth = width_;
-  ih.biHeight = height_;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  ih.biCompression = BI_RGB;
-  ih.biSizeImage = static_cast<DWORD>(ImageSize());
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(ih);
-  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
-  stream->WriteBuffer(&fh, sizeof(fh));
-  stream->WriteBuffer(&ih, sizeof(ih));
   GdiFlush();
-  for (int y = height_ - 1; y >= 0; --y) stream->WriteBuffer(rows_[static_cast<size_t>(y)], rowSize_);
+  WriteBitmapFile24(stream, width_, height_, [this](int y) { return rows_[static_cast<size_t>(y)]; });
 }
 
 void TfcBitmap::Assign(TPersistent* source) {
@@ -503,7 +492,7 @@ void TfcBitmap::Assign(TPersistent* source) {
   if (auto* fc = dynamic_cast<TfcBitmap*>(source)) {
     GdiFlush();
     LoadFromBits(fc->bits_, fc->width_, fc->height_, fc->rowSize_);
-    sourceBits_ = fc->sourceBits_;
+    pixelFormat_ = fc->pixelFormat_;
     transparentColor_ = fc->transparentColor_;
     hasColorTable_ = fc->hasColorTable_;
     deeperThanDisplay_ = fc->deeperThanDisplay_;

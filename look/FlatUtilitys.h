@@ -46,7 +46,7 @@ int IntRange(int Value, int Min, int Max);
 
 // A 24-bit top-down DIB section with its memory device context and canvas, the pixel format
 // and colour table of the bitmap it came from (given back on saving), and the effects.
-class TfcBitmap : public TPersistent {
+class TfcBitmap : public TGraphic {
  public:
   TfcBitmap();
   ~TfcBitmap() override;
@@ -55,21 +55,20 @@ class TfcBitmap : public TPersistent {
   AnsiString ClassName() const override { return "TfcBitmap"; }
 
   // ---- The graphic's face
-  virtual void Draw(TCanvas* ACanvas, const TRect& Rect);
-  virtual bool Empty() const { return width_ == 0 || height_ == 0; }
-  virtual int Width() const { return width_; }
-  virtual int Height() const { return height_; }
+  void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+  bool Empty() const override { return width_ == 0 || height_ == 0; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
   // A new white image of the new size when both are above 0, else empty; equal sizes do nothing.
-  virtual void SetWidth(int Value);
-  virtual void SetHeight(int Value);
-  // Windows bitmap files (24 bits, bottom-up rows).
-  virtual void LoadFromStream(TStream* Stream);
-  virtual void SaveToStream(TStream* Stream);
+  void SetWidth(int Value) override;
+  void SetHeight(int Value) override;
+  // Windows bitmap files (any depth in, 24 bits out).
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
   void Assign(TPersistent* Source) override;
   // The clipboard is not used by this system.
   void LoadFromClipboardFormat(uint16_t, HANDLE, HPALETTE) {}
   void SaveToClipboardFormat(uint16_t&, HANDLE&, HPALETTE&) {}
-  std::function<void(TObject*)> OnChange;
 
   // ---- Layout of the bits
   int RowSize() const { return rowSize_; }
@@ -82,9 +81,10 @@ class TfcBitmap : public TPersistent {
   HDC DC() const { return dc_; }
   TColor Pixel(int X, int Y) const;
 
-  // Bits per pixel of the bitmap loaded last (24 by default): the depth given back on saving.
-  int SourceBitCount() const { return sourceBits_; }
-  void SetSourceBitCount(int v) { sourceBits_ = v; }
+  // The pixel format of the bitmap loaded last (pf24bit by default), given back on saving;
+  // for a bitmap of custom format the format of its real depth.
+  TPixelFormat PixelFormat() const { return pixelFormat_; }
+  void SetPixelFormat(TPixelFormat v) { pixelFormat_ = v; }
   bool SourceHadColorTable() const { return hasColorTable_; }
   bool SourceDeeperThanDisplay() const { return deeperThanDisplay_; }
   // clNone: nothing transparent.
@@ -103,7 +103,7 @@ class TfcBitmap : public TPersistent {
   virtual void DropSaved();
   virtual void SetSize(int AWidth, int AHeight);
   virtual void LoadFromBitmap(TBitmap* Bitmap);
-  virtual void LoadFromGraphic(TfcBitmap* Graphic);
+  virtual void LoadFromGraphic(TGraphic* Graphic);
   virtual void LoadFromPersistent(TPersistent* Source);
   // Raw 24-bit bits of width x height, rows of RowSize bytes, top-down.
   virtual void LoadFromBits(const uint8_t* ABits, int AWidth, int AHeight, int ARowSize);
@@ -137,7 +137,6 @@ class TfcBitmap : public TPersistent {
 
  protected:
   void AssignTo(TPersistent* Dest) override;
-  void Changed();
 
  private:
   // A new white section of the size; the caller has cleared.
@@ -149,7 +148,7 @@ class TfcBitmap : public TPersistent {
   HDC dc_ = nullptr;
   HGDIOBJ oldBitmap_ = nullptr;
   TCanvas canvas_;
-  int sourceBits_ = 24;
+  TPixelFormat pixelFormat_ = pf24bit;
   TColor transparentColor_ = clNone;
   RGBQUAD colorTable_[256]{};
   bool hasColorTable_ = false, deeperThanDisplay_ = false;

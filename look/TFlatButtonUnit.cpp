@@ -142,6 +142,7 @@ TFlatButton::TFlatButton(TComponent* AOwner) : TCustomControl(AOwner) {
   width_ = 25;
   height_ = 25;
   tabStop_ = true;
+  glyph_.OnChange = [this](TObject*) { Invalidate(); };
 }
 
 TFlatButton::~TFlatButton() {

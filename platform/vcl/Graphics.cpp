@@ -539,6 +539,67 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   ++rect.right;
 }
 
+// ---- Graphic and bitmap files -------------------------------------------------------------------
+
+void TGraphic::Changed() {
+  modified_ = true;
+  if (OnChange) OnChange(this);
+}
+
+int TBitmapFile::ColorCount() const {
+  const BITMAPINFOHEADER& h = Info()->bmiHeader;
+  if (h.biBitCount > 8) return h.biCompression == BI_BITFIELDS ? 3 : 0;
+  return h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << h.biBitCount;
+}
+
+TBitmapFile ReadBitmapFile(TStream* stream) {
+  BITMAPFILEHEADER fh{};
+  if (stream->Read(&fh, sizeof(fh)) != sizeof(fh) || fh.bfType != 0x4D42 ||
+      fh.bfOffBits < sizeof(fh) + sizeof(BITMAPINFOHEADER))
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  const Int64 rest = stream->Size() - stream->Position();
+  const Int64 size = fh.bfSize > sizeof(fh) ? std::min<Int64>(fh.bfSize - sizeof(fh), rest) : rest;
+  if (size < Int64(fh.bfOffBits - sizeof(fh)) || size > (Int64(1) << 30)) throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  TBitmapFile file;
+  file.Data.resize(static_cast<size_t>(size));
+  stream->ReadBuffer(file.Data.data(), static_cast<Integer>(size));
+  file.BitsOffset = fh.bfOffBits - sizeof(fh);
+  const BITMAPINFOHEADER& ih = file.Info()->bmiHeader;
+  if (ih.biSize < sizeof(BITMAPINFOHEADER) || ih.biWidth <= 0 || ih.biHeight == 0 || ih.biPlanes != 1 ||
+      ih.biWidth > 0x8000 || std::abs(ih.biHeight) > 0x8000)
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  if (ih.biSize + size_t(file.ColorCount()) * sizeof(RGBQUAD) > file.BitsOffset)
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  if (ih.biCompression == BI_RGB || ih.biCompression == BI_BITFIELDS) {
+    const size_t need = size_t((ih.biWidth * ih.biBitCount + 31) / 32 * 4) * size_t(file.Height());
+    if (file.BitsOffset + need > file.Data.size()) throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  }
+  return file;
+}
+
+void WriteBitmapFile24(TStream* stream, int width, int height, const std::function<const uint8_t*(int)>& row) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = width;
+  ih.biHeight = height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biCompression = BI_RGB;
+  ih.biSizeImage = static_cast<DWORD>(stride) * height;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
+  stream->WriteBuffer(&fh, sizeof(fh));
+  stream->WriteBuffer(&ih, sizeof(ih));
+  std::vector<uint8_t> padded(static_cast<size_t>(stride), 0);
+  for (int y = height - 1; y >= 0; --y) {
+    std::copy_n(row(y), size_t(width) * 3, padded.begin());
+    stream->WriteBuffer(padded.data(), stride);
+  }
+}
+
 // ---- Bitmap ---------------------------------------------------------------------------------
 
 TBitmap::TBitmap() = default;
@@ -615,6 +676,7 @@ void TBitmap::SetSize(int width, int height) {
   for (int y = 0; y < std::min(oh, height_); ++y)
     std::copy_n(old.data() + size_t(y) * oldStride, size_t(std::min(ow, width_)) * bytesPerPixel,
                 bits_ + size_t(y) * stride_);
+  Changed();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat v) {
@@ -645,6 +707,7 @@ void TBitmap::Assign(const TBitmap* s) {
   transparent_ = s->transparent_;
   transparentMode_ = s->transparentMode_;
   transparentColor_ = s->transparentColor_;
+  Changed();
 }
 
 void TBitmap::AssignMonochrome(const TBitmap* s) {
@@ -721,39 +784,46 @@ void TBitmap::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TBitmap::SaveToFile(const AnsiString& fileName) {
-  int stride = (width_ * 3 + 3) & ~3;
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof(ih);
-  ih.biWidth = width_;
-  ih.biHeight = height_;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  ih.biCompression = BI_RGB;
-  ih.biSizeImage = static_cast<DWORD>(stride) * height_;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(ih);
-  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
-  std::string data(reinterpret_cast<const char*>(&fh), sizeof(fh));
-  data.append(reinterpret_cast<const char*>(&ih), sizeof(ih));
-  GdiFlush();
-  for (int y = height_ - 1; y >= 0; --y) {
-    std::string row(static_cast<size_t>(stride), '\0');
-    for (int x = 0; x < width_; ++x) {
-      uint32_t v = ReadRaw(x, y);
-      row[x * 3] = static_cast<char>(v & 0xFF);
-      row[x * 3 + 1] = static_cast<char>((v >> 8) & 0xFF);
-      row[x * 3 + 2] = static_cast<char>((v >> 16) & 0xFF);
-    }
-    data += row;
-  }
+  TMemoryStream data;
+  SaveToStream(&data);
   WideString w = AnsiToWide(fileName);
   HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden");
   DWORD written = 0;
-  BOOL ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+  BOOL ok = WriteFile(f, data.Memory(), static_cast<DWORD>(data.Size()), &written, nullptr);
   CloseHandle(f);
-  if (!ok || written != data.size()) throw EWriteError("Fehler beim Schreiben von " + fileName);
+  if (!ok || written != data.Size()) throw EWriteError("Fehler beim Schreiben von " + fileName);
+}
+
+void TBitmap::SaveToStream(TStream* stream) {
+  GdiFlush();
+  std::vector<uint8_t> row(size_t(width_) * 3);
+  WriteBitmapFile24(stream, width_, height_, [&](int y) {
+    for (int x = 0; x < width_; ++x) {
+      uint32_t v = ReadRaw(x, y);
+      row[size_t(x) * 3] = uint8_t(v & 0xFF);
+      row[size_t(x) * 3 + 1] = uint8_t((v >> 8) & 0xFF);
+      row[size_t(x) * 3 + 2] = uint8_t((v >> 16) & 0xFF);
+    }
+    return row.data();
+  });
+}
+
+void TBitmap::LoadFromStream(TStream* stream) {
+  TBitmapFile file = ReadBitmapFile(stream);
+  Allocate(file.Width(), file.Height());
+  StretchDIBits(Canvas()->Handle(), 0, 0, width_, height_, 0, 0, width_, height_, file.Data.data() + file.BitsOffset,
+                file.Info(), DIB_RGB_COLORS, SRCCOPY);
+  GdiFlush();
+  Changed();
+}
+
+void TBitmap::Assign(TPersistent* source) {
+  if (auto* b = dynamic_cast<TBitmap*>(source)) {
+    Assign(static_cast<const TBitmap*>(b));
+    return;
+  }
+  TGraphic::Assign(source);
 }
 
 void TBitmap::TakeFrom(HBITMAP h) {

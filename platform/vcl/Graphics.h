@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -307,9 +308,48 @@ enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit,
 
 class TBitmapCanvas;
 
+// Base of the pictures: drawn into a rectangle of a canvas, sized, streamed, assigned.
+class TGraphic : public TPersistent {
+ public:
+  AnsiString ClassName() const override { return "TGraphic"; }
+  virtual void Draw(TCanvas* ACanvas, const TRect& Rect) = 0;
+  virtual bool Empty() const = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void SetWidth(int Value) = 0;
+  virtual void SetHeight(int Value) = 0;
+  virtual void LoadFromStream(TStream* Stream) = 0;
+  virtual void SaveToStream(TStream* Stream) = 0;
+  bool Modified() const { return modified_; }
+  void SetModified(bool v) { modified_ = v; }
+  std::function<void(TObject*)> OnChange;
+
+ protected:
+  // Marks the picture modified and tells OnChange.
+  virtual void Changed();
+
+ private:
+  bool modified_ = false;
+};
+
+// A Windows bitmap file read whole: its header, colour table and bits.
+struct TBitmapFile {
+  std::vector<uint8_t> Data;  // everything after the file header
+  size_t BitsOffset = 0;      // of the pixel bits in Data
+  const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(Data.data()); }
+  int Width() const { return Info()->bmiHeader.biWidth; }
+  int Height() const { return std::abs(Info()->bmiHeader.biHeight); }
+  int BitCount() const { return Info()->bmiHeader.biBitCount; }
+  int ColorCount() const;  // entries of the colour table
+};
+// Reads a bitmap file from the stream's position; EInvalidGraphic when it is none or cut short.
+TBitmapFile ReadBitmapFile(TStream* Stream);
+// Writes a 24-bit bottom-up bitmap file; Row(y) gives row y (top-down) as blue, green, red bytes.
+void WriteBitmapFile24(TStream* Stream, int Width, int Height, const std::function<const uint8_t*(int)>& Row);
+
 // A top-down DIB section (32 bits per pixel, or 24 with pf24bit) with a memory DC made on
 // demand.
-class TBitmap : public TPersistent {
+class TBitmap : public TGraphic {
  public:
   TBitmap();
   TBitmap(int width, int height);
@@ -319,12 +359,17 @@ class TBitmap : public TPersistent {
   TBitmap& operator=(const TBitmap&) = delete;
 
   void Assign(const TBitmap* source);
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  void SetWidth(int v) { SetSize(v, height_); }
-  void SetHeight(int v) { SetSize(width_, v); }
+  void Assign(TPersistent* Source) override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void SetWidth(int v) override { SetSize(v, height_); }
+  void SetHeight(int v) override { SetSize(width_, v); }
   void SetSize(int width, int height);  // keeps the overlapping content
-  bool Empty() const { return width_ == 0 || height_ == 0; }
+  bool Empty() const override { return width_ == 0 || height_ == 0; }
+  void Draw(TCanvas* ACanvas, const TRect& Rect) override { DrawOn(ACanvas->Handle(), Rect); }
+  // Windows bitmap files of any depth; saved as 24-bit bottom-up rows.
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
 
   TCanvas* Canvas();
   HBITMAP Handle() const { return bitmap_; }
