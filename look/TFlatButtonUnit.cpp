@@ -109,35 +109,78 @@ void DrawFlatCaption(TCanvas* canvas, const AnsiString& caption, TRect r, bool e
 
 using namespace TFlatButtonUnit;
 
-namespace {
+namespace TFlatButtonUnit {
 
-// One hot-tracking timer for all Flat buttons, made by the first and freed by the last.
-TTimer* g_timer = nullptr;
-TFlatButton* g_tracked = nullptr;
-int g_buttons = 0;
+void THotTracker::Attach() {
+  if (users_++ > 0) return;
+  timer_ = new TTimer(nullptr);
+  timer_->SetEnabled(false);
+  timer_->SetInterval(100);
+  timer_->OnTimer = [this](TObject*) { Tick(); };
+}
+
+void THotTracker::Detach(TControl* control) {
+  Forget(control);
+  if (--users_ > 0) return;
+  delete timer_;
+  timer_ = nullptr;
+}
+
+bool THotTracker::Track(TControl* control, std::function<void()> endHot) {
+  if (tracked_ == control) return true;
+  if (tracked_) {
+    auto end = std::move(endHot_);
+    Forget(tracked_);
+    if (end) end();
+  }
+  if (!timer_ || !Application || !Application->Active()) return false;
+  tracked_ = control;
+  endHot_ = std::move(endHot);
+  timer_->SetEnabled(false);
+  timer_->SetEnabled(true);
+  return true;
+}
+
+void THotTracker::Forget(TControl* control) {
+  if (tracked_ != control || !control) return;
+  if (timer_) timer_->SetEnabled(false);
+  tracked_ = nullptr;
+  endHot_ = nullptr;
+}
+
+bool THotTracker::Running() const { return timer_ && timer_->Enabled(); }
+
+void THotTracker::Tick() {
+  if (!tracked_) {
+    timer_->SetEnabled(false);
+    return;
+  }
+  if (FindDragTarget(MouseCursorPos(), true) == tracked_) return;
+  auto end = std::move(endHot_);
+  Forget(tracked_);
+  if (end) end();
+}
+
+THotTracker& ButtonTracker() {
+  static THotTracker tracker;
+  return tracker;
+}
+
+THotTracker& SpeedButtonTracker() {
+  static THotTracker tracker;
+  return tracker;
+}
+
+}  // namespace TFlatButtonUnit
+
+namespace {
 
 bool Between(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
-TFlatButton* TFlatButton::TrackedButton() { return g_tracked; }
-bool TFlatButton::TrackingTimerRunning() { return g_timer && g_timer->Enabled(); }
-
-void TFlatButton::TimerTick() {
-  if (!g_tracked) {
-    if (g_timer) g_timer->SetEnabled(false);
-    return;
-  }
-  if (FindDragTarget(MouseCursorPos(), true) != g_tracked) g_tracked->EndHot();
-}
-
 TFlatButton::TFlatButton(TComponent* AOwner) : TCustomControl(AOwner) {
-  if (g_buttons++ == 0) {
-    g_timer = new TTimer(nullptr);
-    g_timer->SetEnabled(false);
-    g_timer->SetInterval(100);
-    g_timer->OnTimer = [](TObject*) { TimerTick(); };
-  }
+  ButtonTracker().Attach();
   controlStyle_ = TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks};
   width_ = 25;
   height_ = 25;
@@ -147,14 +190,7 @@ TFlatButton::TFlatButton(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TFlatButton::~TFlatButton() {
   // The timer must never tick for a button that is gone.
-  if (g_tracked == this) {
-    g_timer->SetEnabled(false);
-    g_tracked = nullptr;
-  }
-  if (--g_buttons == 0) {
-    delete g_timer;
-    g_timer = nullptr;
-  }
+  ButtonTracker().Detach(this);
 }
 
 // ---- Writers ----------------------------------------------------------------------------------------
@@ -321,10 +357,7 @@ void TFlatButton::SetHot(bool v) {
 }
 
 void TFlatButton::EndHot() {
-  if (g_tracked == this) {
-    g_timer->SetEnabled(false);
-    g_tracked = nullptr;
-  }
+  ButtonTracker().Forget(this);
   SetHot(focused_);
 }
 
@@ -423,15 +456,8 @@ void TFlatButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 
 void TFlatButton::MouseMove(TShiftState shift, int x, int y) {
   TCustomControl::MouseMove(shift, x, y);
-  if (g_tracked != this) {
-    if (g_tracked) g_tracked->EndHot();
-    if (Application && Application->Active() && g_timer) {
-      g_tracked = this;
-      g_timer->SetEnabled(false);
-      g_timer->SetEnabled(true);
-      SetHot(true);
-    }
-  }
+  if (ButtonTracker().Tracked() != this && ButtonTracker().Track(this, [this] { SetHot(focused_); }))
+    SetHot(true);
   if (pressed_) {
     const bool inside = Between(x, 0, ClientWidth() - 1) && Between(y, 0, ClientHeight() - 1);
     const TButtonState next = down_ ? bsExclusive : inside ? bsDown : bsUp;
@@ -595,10 +621,7 @@ void TFlatButton::Dispatch(TMessage& m) {
       if (!MouseOver()) EndHot();
       return;
     case CM_ENABLEDCHANGED:
-      if (g_tracked == this) {
-        g_timer->SetEnabled(false);
-        g_tracked = nullptr;
-      }
+      ButtonTracker().Forget(this);
       hot_ = false;
       TCustomControl::Dispatch(m);
       Invalidate();

@@ -58,6 +58,31 @@ void DrawFlatGlyph(TCanvas* Canvas, TBitmap* Glyph, TNumGlyphs NumGlyphs, TGlyph
 // The caption word-wrapped and centred in r; disabled: embossed in the button colours.
 void DrawFlatCaption(TCanvas* Canvas, const AnsiString& Caption, TRect R, bool Enabled);
 
+// A process-wide 100 ms hot-tracking timer of one kind of Flat control: made by the first
+// control, freed by the last; every tick it ends the tracked control's hot state once the
+// mouse is elsewhere. A control freed while tracked is forgotten first.
+class THotTracker {
+ public:
+  void Attach();
+  void Detach(TControl* Control);
+  // Ends the former control's hot state; with an active application tracks Control (true).
+  bool Track(TControl* Control, std::function<void()> EndHot);
+  // Stops the timer when it works for Control.
+  void Forget(TControl* Control);
+  TControl* Tracked() const { return tracked_; }
+  bool Running() const;
+
+ private:
+  void Tick();
+  TTimer* timer_ = nullptr;
+  TControl* tracked_ = nullptr;
+  std::function<void()> endHot_;
+  int users_ = 0;
+};
+// The Flat buttons' tracker and the speed buttons' own one.
+THotTracker& ButtonTracker();
+THotTracker& SpeedButtonTracker();
+
 void Initialize();
 void Finalize();
 
@@ -140,10 +165,6 @@ class TFlatButton : public TCustomControl {
   // Asked first on every paint; Handled skips the button's own drawing.
   TOwnerDraw OnOwnerDraw;
 
-  // The button the shared hot-tracking timer works for (nullptr when idle).
-  static TFlatButton* TrackedButton();
-  static bool TrackingTimerRunning();
-
  protected:
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -159,7 +180,6 @@ class TFlatButton : public TCustomControl {
   void EndHot();
   void UpdateRegion();
   bool MouseOver();
-  static void TimerTick();
 
   TFlatButtonUnit::TFlatColors colors_{clBtnFace, 14805739, 12965593, 8623776, clWhite, clBlack};
   bool useAdvColors_ = false;
