@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "look/FlatUtilitys.h"
+#include "look/PatternPanel.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/HSLUtils.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -240,24 +241,12 @@ TEST(FlatUtilitys, CalcButtonLayoutPlacesGlyphAndText) {
   EXPECT_EQ(BreakTagsToLines("a<br>b<Br>c"), "a\r\nb\r\nc");
 }
 
-// A panel that draws a pattern: what lies under a control must be painted into a foreign DC.
-class PatternPanel : public TCustomPanel {
- public:
-  using TCustomPanel::TCustomPanel;
-
- protected:
-  void Paint() override {
-    Canvas()->Brush()->SetColor(clNavy);
-    Canvas()->FillRect(ClientRect());
-    Canvas()->Brush()->SetColor(clYellow);
-    Canvas()->FillRect(Rect(40, 20, 60, 30));
-  }
-};
-
 TEST(FlatUtilitys, DrawParentImagePaintsTheParentUnderTheControl) {
   TForm* form = NewForm<TForm>(nullptr);
   form->SetBounds(0, 0, 300, 200);
   auto* panel = new PatternPanel(form);
+  panel->back = clNavy;
+  panel->squareRect = Rect(40, 20, 60, 30);
   panel->SetParent(form);
   panel->SetBounds(0, 0, 200, 100);
   auto* child = new TPanel(form);
