@@ -105,10 +105,10 @@ TPopupMenu::~TPopupMenu() {
 
 void TPopupMenu::Popup(int x, int y) {
   popupPoint_ = Point(x, y);
-  if (OnPopup) OnPopup(this);
   if (!window_)
     window_ =
         AllocateHWnd([this](TMessage& m) { m.Result = DefWindowProcW(window_, m.Msg, m.WParam, m.LParam); });
+  if (OnPopup) OnPopup(this);
   HMENU menu = Handle();
   UINT command = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, window_, nullptr));

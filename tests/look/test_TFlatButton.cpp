@@ -7,6 +7,7 @@
 
 #include "look/TFlatButtonUnit.h"
 #include "look/TFlatSpeedButtonUnit.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -119,6 +120,29 @@ TEST_F(FlatButtonTest, ModalResultAndVetoOnAModalForm) {
   PostMessageW(form_->Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(form_->ShowModal(), mrCancel) << "the veto keeps the form open until it is closed";
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(FlatButtonTest, ClickPopsTheMenuUpAtTheBottomLeftCorner) {
+  TFlatButton* b = buttons_[1];
+  auto* menu = new TPopupMenu(form_);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Eintrag");
+  menu->Items()->Add(item);
+  std::vector<AnsiString> order;
+  b->OnClick = [&](TObject*) { order.push_back("click"); };
+  menu->OnPopup = [&](TObject*) {
+    order.push_back("popup");
+    // The menu closes again at once: the owner window cancels the menu mode.
+    PostMessageW(menu->WindowHandle(), WM_CANCELMODE, 0, 0);
+  };
+  b->SetPopupMenu(menu);
+  ShowAndFocus(b);
+  vcltest::Click(b->Handle(), 5, 5);
+  EXPECT_EQ(order, (std::vector<AnsiString>{"click", "popup"}));
+  const TPoint corner = b->ClientToScreen(Point(0, b->Height()));
+  EXPECT_EQ(menu->PopupPoint(), corner);
+  delete menu;
+  EXPECT_EQ(b->PopupMenu(), nullptr) << "a freed menu is forgotten";
 }
 
 TEST_F(FlatButtonTest, PressDragOutAndReleaseDoesNotClick) {
