@@ -314,19 +314,24 @@ void TfcBitmap::LoadFromBitmap(TBitmap* bitmap) {
   }
   MakeSection(bitmap->Width(), bitmap->Height());
   GdiFlush();
-  const bool packed = bitmap->PixelFormat() == pf24bit;
+  const TPixelFormat format = bitmap->PixelFormat();
   for (int y = 0; y < height_; ++y) {
     const auto* src = static_cast<const uint8_t*>(bitmap->ScanLine(y));
     uint8_t* dst = rows_[static_cast<size_t>(y)];
-    if (packed) {
+    if (format == pf24bit) {
       std::memcpy(dst, src, static_cast<size_t>(width_) * 3);
-      continue;
+    } else if (format == pfDevice || format == pf32bit) {
+      // 0x00RRGGBB values: blue, green, red and an unused byte in memory.
+      for (int x = 0; x < width_; ++x) std::memcpy(dst + x * 3, src + x * 4, 3);
+    } else {
+      for (int x = 0; x < width_; ++x) Pixels().Put(x, y, Bgr(bitmap->Pixel(x, y)));
     }
-    // 0x00RRGGBB values: blue, green, red and an unused byte in memory.
-    for (int x = 0; x < width_; ++x) std::memcpy(dst + x * 3, src + x * 4, 3);
   }
-  pixelFormat_ = bitmap->PixelFormat() == pfDevice ? pf24bit : bitmap->PixelFormat();
-  hasColorTable_ = false;
+  pixelFormat_ = format;
+  const std::vector<RGBQUAD>& table = bitmap->ColorTable();
+  hasColorTable_ = !table.empty();
+  std::memset(colorTable_, 0, sizeof(colorTable_));
+  std::copy_n(table.begin(), std::min<size_t>(table.size(), 256), colorTable_);
   deeperThanDisplay_ = BitsOf(pixelFormat_) > DisplayBits();
   Changed();
 }
@@ -358,8 +363,9 @@ void TfcBitmap::LoadFromBits(const uint8_t* source, int w, int h, int sourceRowS
 }
 
 void TfcBitmap::SaveToBitmap(TBitmap* bitmap) {
-  // The class library's bitmaps hold 24 or 32 bits; deeper or shallower formats come back as 32.
-  bitmap->SetPixelFormat(pixelFormat_ == pf24bit ? pf24bit : pf32bit);
+  bitmap->SetPixelFormat(pixelFormat_ == pfCustom ? pf24bit : pixelFormat_);
+  if (hasColorTable_ && !bitmap->ColorTable().empty())
+    bitmap->SetColorTable(std::vector<RGBQUAD>(colorTable_, colorTable_ + bitmap->ColorTable().size()));
   bitmap->SetSize(width_, height_);
   if (Empty()) return;
   GdiFlush();

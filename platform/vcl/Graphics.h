@@ -303,7 +303,8 @@ int DrawTextAnsi(HDC dc, const AnsiString& text, TRect& r, UINT flags);
 
 // ---- Bitmap ---------------------------------------------------------------------------------
 enum TTransparentMode { tmAuto, tmFixed };
-// pfDevice and pf32bit keep 0x00RRGGBB values; pf24bit rows hold blue, green, red bytes.
+// pfDevice and pf32bit keep 0x00RRGGBB values; pf24bit rows hold blue, green, red bytes;
+// the others keep their DIB layout.
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 class TBitmapCanvas;
@@ -373,12 +374,18 @@ class TBitmap : public TGraphic {
 
   TCanvas* Canvas();
   HBITMAP Handle() const { return bitmap_; }
-  // A change of format keeps the picture; formats other than pf24bit, pf32bit and pfDevice
-  // raise EInvalidGraphic.
+  // A change of format keeps the picture (as near as the format allows); pfCustom raises
+  // EInvalidGraphic. pf16bit is 5-6-5, pf15bit 5-5-5; the palette formats start with black
+  // and white (pf1bit), the 16 standard colours (pf4bit) or the halftone palette (pf8bit).
   TPixelFormat PixelFormat() const { return pixelFormat_; }
   void SetPixelFormat(TPixelFormat v);
+  // The colour table of the palette formats (empty for the others); a new table keeps the
+  // picture as near as its colours allow.
+  const std::vector<RGBQUAD>& ColorTable() const { return colorTable_; }
+  void SetColorTable(const std::vector<RGBQUAD>& Table);
   // Pixel row, row 0 at the top: 32-bit 0x00RRGGBB values, or with pf24bit three bytes per
-  // pixel in blue, green, red order (rows padded to four bytes).
+  // pixel in blue, green, red order, or the DIB layout of the other formats (rows padded to
+  // four bytes).
   void* ScanLine(int row);
   int RowBytes() const { return stride_; }
   TColor Pixel(int x, int y) const;
@@ -406,6 +413,7 @@ class TBitmap : public TGraphic {
 
  private:
   void Allocate(int width, int height);
+  uint32_t DecodePixel(const BYTE* row, int x) const;
   uint32_t ReadRaw(int x, int y) const;
   void WriteRaw(int x, int y, uint32_t v);
   void FreeCanvas();
@@ -415,6 +423,7 @@ class TBitmap : public TGraphic {
   BYTE* bits_ = nullptr;
   int stride_ = 0;
   TPixelFormat pixelFormat_ = pfDevice;
+  std::vector<RGBQUAD> colorTable_;
   std::unique_ptr<TBitmapCanvas> canvas_;
   bool transparent_ = false;
   TTransparentMode transparentMode_ = tmAuto;

@@ -104,6 +104,23 @@ TEST(FlatUtilitys, EffectBitmapSizesRowsAndWhiteFill) {
   EXPECT_TRUE(b.Empty());
 }
 
+TEST(FlatUtilitys, EffectBitmapGivesBackThePixelFormatAndColourTable) {
+  TBitmap source(3, 1);
+  source.SetPixelFormat(pf4bit);
+  source.SetPixel(0, 0, clBlue);
+  TfcBitmap b;
+  b.LoadFromBitmap(&source);
+  EXPECT_EQ(b.PixelFormat(), pf4bit);
+  EXPECT_TRUE(b.SourceHadColorTable());
+  EXPECT_EQ(b.Pixel(0, 0), clBlue);
+  b.Invert();
+  TBitmap back;
+  b.SaveToBitmap(&back);
+  EXPECT_EQ(back.PixelFormat(), pf4bit);
+  EXPECT_EQ(back.ColorTable().size(), 16u);
+  EXPECT_EQ(back.Pixel(0, 0), clYellow) << "the inverse of blue, a colour of the table";
+}
+
 TEST(FlatUtilitys, EffectBitmapRoundTripsThroughBitmapStreamAndSavedCopy) {
   TBitmap source(5, 3);
   source.Canvas()->Brush()->SetColor(clBlue);
