@@ -2,7 +2,7 @@
 
 # Warnings, the Windows-1252 execution character set and the include root.
 function(glas_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -finput-charset=UTF-8 -fexec-charset=CP1252)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -finput-charset=UTF-8 -fexec-charset=CP1252>)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(WIN32)
     target_compile_definitions(${target} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE
@@ -33,6 +33,15 @@ function(glas_library name)
   endforeach()
   if(WIN32 AND ARG_WINLIBS)
     target_link_libraries(${name} PUBLIC ${ARG_WINLIBS})
+  endif()
+endfunction()
+
+# glas_resources(<target> <script>)
+# Links the executable's resource script (which includes the scripts of the libraries it
+# uses) as an object: resources in a static library would be dropped by the linker.
+function(glas_resources target script)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${script})
   endif()
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/TypInfo.h"
 
 using namespace TFlatButtonUnit;
@@ -145,7 +146,17 @@ void TFlatSpeedButton::ActionChange(TBasicAction* sender) {
   SetEnabled(action->Enabled());
   SetHint(action->Hint());
   SetVisible(action->Visible());
-  // The action list holds no image list yet: an empty glyph stays empty.
+  TCustomActionList* list = action->ActionList();
+  TCustomImageList* images = list ? list->Images() : nullptr;
+  if (glyph_.Empty() && images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count()) {
+    // The glyph takes the image list's size, fuchsia under the image (its transparent colour).
+    glyph_.SetSize(images->Width(), images->Height());
+    glyph_.Canvas()->Brush()->SetStyle(bsSolid);
+    glyph_.Canvas()->Brush()->SetColor(clFuchsia);
+    glyph_.Canvas()->FillRect(Rect(0, 0, images->Width(), images->Height()));
+    images->Draw(glyph_.Canvas(), 0, 0, action->ImageIndex());
+    numGlyphs_ = 1;
+  }
 }
 
 void TFlatSpeedButton::Paint() {
@@ -371,7 +382,8 @@ void Initialize() {
           "ImageIndex", [](TCustomAction* o) { return o->ImageIndex(); },
           [](TCustomAction* o, int v) { o->SetImageIndex(v); }, "TImageIndex");
   TClassBuilder<TAction>("TAction", "TCustomAction").Creatable();
-  TClassBuilder<TCustomActionList>("TCustomActionList", "TComponent");
+  TClassBuilder<TCustomActionList>("TCustomActionList", "TComponent")
+      .Object("Images", "TCustomImageList", [](TCustomActionList* o) -> TObject* { return o->Images(); });
   TClassBuilder<TActionList>("TActionList", "TCustomActionList").Creatable();
 }
 void Finalize() {}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/vcl/ImgList.h"
+
 // ---- TBasicAction --------------------------------------------------------------------------------
 
 TBasicAction::~TBasicAction() {
@@ -76,6 +78,18 @@ void TCustomAction::SetActionList(TCustomActionList* v) {
   actionList_ = v;
   if (v) v->actions_.push_back(this);
   Change();
+}
+
+void TCustomActionList::SetImages(TCustomImageList* v) {
+  if (v == images_) return;
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = v;
+  if (v) v->FreeNotification(this);
+}
+
+void TCustomActionList::Notification(TComponent* c, TOperation op) {
+  TComponent::Notification(c, op);
+  if (op == opRemove && c == images_) images_ = nullptr;
 }
 
 TCustomActionList::~TCustomActionList() {

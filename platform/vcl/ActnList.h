@@ -9,6 +9,7 @@
 
 class TActionLink;
 class TCustomActionList;
+class TCustomImageList;
 
 class TBasicAction : public TComponent {
  public:
@@ -67,12 +68,17 @@ class TCustomActionList : public TComponent {
   explicit TCustomActionList(TComponent* AOwner) : TComponent(AOwner) {}
   ~TCustomActionList() override;
   AnsiString ClassName() const override { return "TCustomActionList"; }
+  // The images of the actions' ImageIndex; a freed image list is forgotten.
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* v);
   int ActionCount() const { return static_cast<int>(actions_.size()); }
   TCustomAction* Actions(int Index) const { return actions_.at(static_cast<size_t>(Index)); }
 
  private:
   friend class TCustomAction;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   std::vector<TCustomAction*> actions_;
+  TCustomImageList* images_ = nullptr;
 };
 
 class TActionList : public TCustomActionList {

@@ -7,6 +7,7 @@
 
 #include "look/TFlatButtonUnit.h"
 #include "look/TFlatSpeedButtonUnit.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
@@ -386,6 +387,25 @@ TEST_F(FlatButtonTest, SpeedButtonDifferences) {
   action.SetEnabled(true);
   vcltest::Click(form_->Handle(), 15, 105);
   EXPECT_EQ(executed, 1);
+
+  // An empty glyph comes from the action list's image of the action's image index.
+  TImageList images(form_);
+  images.SetWidth(16);
+  images.SetHeight(16);
+  TBitmap red(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images.Add(&red);
+  TActionList list(form_);
+  list.SetImages(&images);
+  TAction pictured(form_);
+  pictured.SetActionList(&list);
+  pictured.SetImageIndex(0);
+  auto* other = new TFlatSpeedButton(form_);
+  other->SetParent(form_);
+  other->SetAction(&pictured);
+  EXPECT_EQ(other->Glyph()->Width(), 16);
+  EXPECT_EQ(other->Glyph()->Pixel(8, 8), clRed);
 }
 
 }  // namespace
