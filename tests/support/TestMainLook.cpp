@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "look/LookUnits.h"
-#include "support/VclTestStart.h"
+#include "support/VclStartup.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  vcltest::StartClassLibrary();
+  testsupport::StartClassLibrary();
   look::Initialize();
   int result = RUN_ALL_TESTS();
   look::Finalize();
-  vcltest::StopClassLibrary();
+  testsupport::StopClassLibrary();
   return result;
 }

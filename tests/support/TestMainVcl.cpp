@@ -1,13 +1,12 @@
-// Test main for tests that use the class library: the runtime, then graphics, controls
-// and forms (the application object and the screen), torn down in reverse.
+// Test main for tests that use the class library.
 #include <gtest/gtest.h>
 
-#include "support/VclTestStart.h"
+#include "support/VclStartup.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  vcltest::StartClassLibrary();
+  testsupport::StartClassLibrary();
   int result = RUN_ALL_TESTS();
-  vcltest::StopClassLibrary();
+  testsupport::StopClassLibrary();
   return result;
 }
