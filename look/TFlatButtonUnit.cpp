@@ -660,75 +660,14 @@ void TFlatButton::Dispatch(TMessage& m) {
 namespace TFlatButtonUnit {
 
 void Initialize() {
-  TClassBuilder<TFlatButton>("TFlatButton", "TCustomControl")
-      .Creatable()
-      .Str(
-          "Caption", [](TFlatButton* o) { return o->Caption(); },
-          [](TFlatButton* o, const AnsiString& v) { o->SetCaption(v); })
-      .Color(
-          "ColorFocused", [](TFlatButton* o) { return o->ColorFocused(); },
-          [](TFlatButton* o, TColor v) { o->SetColorFocused(v); })
-      .Color(
-          "ColorDown", [](TFlatButton* o) { return o->ColorDown(); },
-          [](TFlatButton* o, TColor v) { o->SetColorDown(v); })
-      .Color(
-          "ColorBorder", [](TFlatButton* o) { return o->ColorBorder(); },
-          [](TFlatButton* o, TColor v) { o->SetColorBorder(v); })
-      .Color(
-          "ColorHighLight", [](TFlatButton* o) { return o->ColorHighLight(); },
-          [](TFlatButton* o, TColor v) { o->SetColorHighLight(v); })
-      .Color(
-          "ColorShadow", [](TFlatButton* o) { return o->ColorShadow(); },
-          [](TFlatButton* o, TColor v) { o->SetColorShadow(v); })
-      .Bool(
-          "UseAdvColors", [](TFlatButton* o) { return o->UseAdvColors(); },
-          [](TFlatButton* o, bool v) { o->SetUseAdvColors(v); })
-      .Int(
-          "AdvColorFocused", [](TFlatButton* o) { return o->AdvColorFocused(); },
-          [](TFlatButton* o, int v) { o->SetAdvColorFocused(v); }, "TAdvColors")
-      .Int(
-          "AdvColorDown", [](TFlatButton* o) { return o->AdvColorDown(); },
-          [](TFlatButton* o, int v) { o->SetAdvColorDown(v); }, "TAdvColors")
-      .Int(
-          "AdvColorBorder", [](TFlatButton* o) { return o->AdvColorBorder(); },
-          [](TFlatButton* o, int v) { o->SetAdvColorBorder(v); }, "TAdvColors")
-      .Enum(
-          "TransparentMode", "TTransparentMode", {"tmAlways", "tmNotFocused", "tmNone"},
-          [](TFlatButton* o) { return o->TransparentMode(); },
-          [](TFlatButton* o, int v) { o->SetTransparentMode(static_cast<TFlatMode>(v)); })
+  TClassBuilder<TFlatButton> button("TFlatButton", "TCustomControl");
+  PublishFlatFace(button.Creatable())
       .Bool(
           "Default", [](TFlatButton* o) { return o->Default(); },
           [](TFlatButton* o, bool v) { o->SetDefault(v); })
-      .Int(
-          "GroupIndex", [](TFlatButton* o) { return o->GroupIndex(); },
-          [](TFlatButton* o, int v) { o->SetGroupIndex(v); })
-      .Bool(
-          "Down", [](TFlatButton* o) { return o->Down(); }, [](TFlatButton* o, bool v) { o->SetDown(v); })
-      .Bool(
-          "AllowAllUp", [](TFlatButton* o) { return o->AllowAllUp(); },
-          [](TFlatButton* o, bool v) { o->SetAllowAllUp(v); })
-      .Object("Glyph", "TBitmap", [](TFlatButton* o) -> TObject* { return o->Glyph(); })
-      .Int(
-          "NumGlyphs", [](TFlatButton* o) { return o->NumGlyphs(); },
-          [](TFlatButton* o, int v) { o->SetNumGlyphs(v); }, "TNumGlyphs")
-      .Enum(
-          "Layout", "TButtonLayout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
-          [](TFlatButton* o) { return o->Layout(); },
-          [](TFlatButton* o, int v) { o->SetLayout(static_cast<TButtonLayout>(v)); })
-      .Int(
-          "Margin", [](TFlatButton* o) { return o->Margin(); },
-          [](TFlatButton* o, int v) { o->SetMargin(v); })
-      .Int(
-          "Spacing", [](TFlatButton* o) { return o->Spacing(); },
-          [](TFlatButton* o, int v) { o->SetSpacing(v); })
-      .Int(
-          "ModalResult", [](TFlatButton* o) { return o->ModalResult(); },
-          [](TFlatButton* o, int v) { o->SetModalResult(v); }, "TModalResult")
       .Str(
           "VKKey", [](TFlatButton* o) { return o->VKKey(); },
-          [](TFlatButton* o, const AnsiString& v) { o->SetVKKey(v); })
-      .Int(
-          "Round", [](TFlatButton* o) { return o->Round(); }, [](TFlatButton* o, int v) { o->SetRound(v); });
+          [](TFlatButton* o, const AnsiString& v) { o->SetVKKey(v); });
 }
 
 void Finalize() {}

@@ -11,6 +11,7 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TypInfo.h"
 
 class TPopupMenu;
 
@@ -82,6 +83,64 @@ class THotTracker {
 // The Flat buttons' tracker and the speed buttons' own one.
 THotTracker& ButtonTracker();
 THotTracker& SpeedButtonTracker();
+
+// The published properties the Flat button and the speed button share.
+template <typename T>
+TClassBuilder<T>& PublishFlatFace(TClassBuilder<T>& b) {
+  using TFlatMode = FlatUtilitys::TTransparentMode;
+  return b
+      .Str(
+          "Caption", [](T* o) { return o->Caption(); }, [](T* o, const AnsiString& v) { o->SetCaption(v); })
+      .Color(
+          "ColorFocused", [](T* o) { return o->ColorFocused(); },
+          [](T* o, TColor v) { o->SetColorFocused(v); })
+      .Color(
+          "ColorDown", [](T* o) { return o->ColorDown(); }, [](T* o, TColor v) { o->SetColorDown(v); })
+      .Color(
+          "ColorBorder", [](T* o) { return o->ColorBorder(); }, [](T* o, TColor v) { o->SetColorBorder(v); })
+      .Color(
+          "ColorHighLight", [](T* o) { return o->ColorHighLight(); },
+          [](T* o, TColor v) { o->SetColorHighLight(v); })
+      .Color(
+          "ColorShadow", [](T* o) { return o->ColorShadow(); }, [](T* o, TColor v) { o->SetColorShadow(v); })
+      .Bool(
+          "UseAdvColors", [](T* o) { return o->UseAdvColors(); }, [](T* o, bool v) { o->SetUseAdvColors(v); })
+      .Int(
+          "AdvColorFocused", [](T* o) { return o->AdvColorFocused(); },
+          [](T* o, int v) { o->SetAdvColorFocused(v); }, "TAdvColors")
+      .Int(
+          "AdvColorDown", [](T* o) { return o->AdvColorDown(); }, [](T* o, int v) { o->SetAdvColorDown(v); },
+          "TAdvColors")
+      .Int(
+          "AdvColorBorder", [](T* o) { return o->AdvColorBorder(); },
+          [](T* o, int v) { o->SetAdvColorBorder(v); }, "TAdvColors")
+      .Enum(
+          "TransparentMode", "TTransparentMode", {"tmAlways", "tmNotFocused", "tmNone"},
+          [](T* o) { return o->TransparentMode(); },
+          [](T* o, int v) { o->SetTransparentMode(static_cast<TFlatMode>(v)); })
+      .Int(
+          "GroupIndex", [](T* o) { return o->GroupIndex(); }, [](T* o, int v) { o->SetGroupIndex(v); })
+      .Bool(
+          "Down", [](T* o) { return o->Down(); }, [](T* o, bool v) { o->SetDown(v); })
+      .Bool(
+          "AllowAllUp", [](T* o) { return o->AllowAllUp(); }, [](T* o, bool v) { o->SetAllowAllUp(v); })
+      .Object("Glyph", "TBitmap", [](T* o) -> TObject* { return o->Glyph(); })
+      .Int(
+          "NumGlyphs", [](T* o) { return o->NumGlyphs(); }, [](T* o, int v) { o->SetNumGlyphs(v); },
+          "TNumGlyphs")
+      .Enum(
+          "Layout", "TButtonLayout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
+          [](T* o) { return o->Layout(); }, [](T* o, int v) { o->SetLayout(static_cast<TButtonLayout>(v)); })
+      .Int(
+          "Margin", [](T* o) { return o->Margin(); }, [](T* o, int v) { o->SetMargin(v); })
+      .Int(
+          "Spacing", [](T* o) { return o->Spacing(); }, [](T* o, int v) { o->SetSpacing(v); })
+      .Int(
+          "ModalResult", [](T* o) { return o->ModalResult(); }, [](T* o, int v) { o->SetModalResult(v); },
+          "TModalResult")
+      .Int(
+          "Round", [](T* o) { return o->Round(); }, [](T* o, int v) { o->SetRound(v); });
+}
 
 void Initialize();
 void Finalize();

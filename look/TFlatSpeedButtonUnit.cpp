@@ -295,72 +295,10 @@ void TFlatSpeedButton::Dispatch(TMessage& m) {
 
 namespace TFlatSpeedButtonUnit {
 void Initialize() {
-  TClassBuilder<TFlatSpeedButton>("TFlatSpeedButton", "TGraphicControl")
-      .Creatable()
-      .Str(
-          "Caption", [](TFlatSpeedButton* o) { return o->Caption(); },
-          [](TFlatSpeedButton* o, const AnsiString& v) { o->SetCaption(v); })
-      .Color(
-          "ColorFocused", [](TFlatSpeedButton* o) { return o->ColorFocused(); },
-          [](TFlatSpeedButton* o, TColor v) { o->SetColorFocused(v); })
-      .Color(
-          "ColorDown", [](TFlatSpeedButton* o) { return o->ColorDown(); },
-          [](TFlatSpeedButton* o, TColor v) { o->SetColorDown(v); })
-      .Color(
-          "ColorBorder", [](TFlatSpeedButton* o) { return o->ColorBorder(); },
-          [](TFlatSpeedButton* o, TColor v) { o->SetColorBorder(v); })
-      .Color(
-          "ColorHighLight", [](TFlatSpeedButton* o) { return o->ColorHighLight(); },
-          [](TFlatSpeedButton* o, TColor v) { o->SetColorHighLight(v); })
-      .Color(
-          "ColorShadow", [](TFlatSpeedButton* o) { return o->ColorShadow(); },
-          [](TFlatSpeedButton* o, TColor v) { o->SetColorShadow(v); })
-      .Bool(
-          "UseAdvColors", [](TFlatSpeedButton* o) { return o->UseAdvColors(); },
-          [](TFlatSpeedButton* o, bool v) { o->SetUseAdvColors(v); })
-      .Int(
-          "AdvColorFocused", [](TFlatSpeedButton* o) { return o->AdvColorFocused(); },
-          [](TFlatSpeedButton* o, int v) { o->SetAdvColorFocused(v); }, "TAdvColors")
-      .Int(
-          "AdvColorDown", [](TFlatSpeedButton* o) { return o->AdvColorDown(); },
-          [](TFlatSpeedButton* o, int v) { o->SetAdvColorDown(v); }, "TAdvColors")
-      .Int(
-          "AdvColorBorder", [](TFlatSpeedButton* o) { return o->AdvColorBorder(); },
-          [](TFlatSpeedButton* o, int v) { o->SetAdvColorBorder(v); }, "TAdvColors")
-      .Enum(
-          "TransparentMode", "TTransparentMode", {"tmAlways", "tmNotFocused", "tmNone"},
-          [](TFlatSpeedButton* o) { return o->TransparentMode(); },
-          [](TFlatSpeedButton* o, int v) { o->SetTransparentMode(static_cast<TFlatMode>(v)); })
-      .Int(
-          "GroupIndex", [](TFlatSpeedButton* o) { return o->GroupIndex(); },
-          [](TFlatSpeedButton* o, int v) { o->SetGroupIndex(v); })
-      .Bool(
-          "Down", [](TFlatSpeedButton* o) { return o->Down(); },
-          [](TFlatSpeedButton* o, bool v) { o->SetDown(v); })
-      .Bool(
-          "AllowAllUp", [](TFlatSpeedButton* o) { return o->AllowAllUp(); },
-          [](TFlatSpeedButton* o, bool v) { o->SetAllowAllUp(v); })
-      .Object("Glyph", "TBitmap", [](TFlatSpeedButton* o) -> TObject* { return o->Glyph(); })
-      .Int(
-          "NumGlyphs", [](TFlatSpeedButton* o) { return o->NumGlyphs(); },
-          [](TFlatSpeedButton* o, int v) { o->SetNumGlyphs(v); }, "TNumGlyphs")
-      .Enum(
-          "Layout", "TButtonLayout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"},
-          [](TFlatSpeedButton* o) { return o->Layout(); },
-          [](TFlatSpeedButton* o, int v) { o->SetLayout(static_cast<TButtonLayout>(v)); })
-      .Int(
-          "Margin", [](TFlatSpeedButton* o) { return o->Margin(); },
-          [](TFlatSpeedButton* o, int v) { o->SetMargin(v); })
-      .Int(
-          "Spacing", [](TFlatSpeedButton* o) { return o->Spacing(); },
-          [](TFlatSpeedButton* o, int v) { o->SetSpacing(v); })
-      .Int(
-          "ModalResult", [](TFlatSpeedButton* o) { return o->ModalResult(); },
-          [](TFlatSpeedButton* o, int v) { o->SetModalResult(v); }, "TModalResult")
-      .Int(
-          "Round", [](TFlatSpeedButton* o) { return o->Round(); },
-          [](TFlatSpeedButton* o, int v) { o->SetRound(v); })
-      .Object("Action", "TBasicAction", [](TFlatSpeedButton* o) -> TObject* { return o->Action(); });
+  TClassBuilder<TFlatSpeedButton> speed("TFlatSpeedButton", "TGraphicControl");
+  PublishFlatFace(speed.Creatable()).Object("Action", "TBasicAction", [](TFlatSpeedButton* o) -> TObject* {
+    return o->Action();
+  });
   TClassBuilder<TBasicAction>("TBasicAction", "TComponent");
   TClassBuilder<TCustomAction>("TCustomAction", "TBasicAction")
       .Str(
