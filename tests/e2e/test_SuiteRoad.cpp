@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,14 @@ AnsiString ProcessImage(DWORD Id) {
   return image;
 }
 
+void EndProcess(DWORD Id) {
+  if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Id)) {
+    TerminateProcess(p, 9);
+    WaitForSingleObject(p, 5000);
+    CloseHandle(p);
+  }
+}
+
 // Ends every process whose program lies in Folder and waits for it.
 void EndProcessesFrom(const AnsiString& Folder) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -105,11 +114,7 @@ void EndProcessesFrom(const AnsiString& Folder) {
   const AnsiString prefix = UpperCase(Folder);
   for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
     if (UpperCase(ProcessImage(entry.th32ProcessID)).rfind(prefix, 0) != 0) continue;
-    if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-      TerminateProcess(p, 9);
-      WaitForSingleObject(p, 5000);
-      CloseHandle(p);
-    }
+    EndProcess(entry.th32ProcessID);
   }
   CloseHandle(snapshot);
 }
@@ -574,5 +579,25 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
     EXPECT_EQ(lines.back().rfind("kind=6070 ", 0) == 0, c.status == hrClosed) << lines.back();
   }
 }
+
+// Every program this test started, directly or through another, shares the test's output.
+// One left running would keep the test runner waiting for that output to end long after the
+// cases are done: at the end it is named and ended.
+class EndLeftoverProcesses : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::vector<DWORD> family{GetCurrentProcessId()};
+    for (size_t i = 0; i < family.size(); ++i) {
+      for (DWORD child : ChildProcesses(family[i])) family.push_back(child);
+    }
+    for (size_t i = 1; i < family.size(); ++i) {
+      std::printf("still running at the end, ended now: %s (%lu)\n", ProcessImage(family[i]).c_str(),
+                  static_cast<unsigned long>(family[i]));
+      EndProcess(family[i]);
+    }
+  }
+};
+
+const testing::Environment* const kEndLeftovers = testing::AddGlobalTestEnvironment(new EndLeftoverProcesses);
 
 }  // namespace
