@@ -2,6 +2,7 @@
 
 #include "core/uShellEx.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/win/Shell.h"
 
 // ---- The engine's canvas ------------------------------------------------------------------
@@ -239,12 +240,9 @@ void TZQHTM::Paint() {
   c->Brush()->SetColor(Color());
   c->Brush()->SetStyle(bsSolid);
   c->SetFont(*Font());
-  const bool growRight = autoSizing_ && (Align() == alNone || Align() == alLeft || Align() == alRight) &&
-                         (autoSizeType_ == asHorizontal || autoSizeType_ == asBoth);
-  const bool growDown = autoSizing_ && (Align() == alNone || Align() == alTop || Align() == alBottom) &&
-                        (autoSizeType_ == asVertical || autoSizeType_ == asBoth);
-  if (growRight) r.right += 65535;
-  if (growDown) r.bottom += 65535;
+  const TAutoGrowth growth = Growth();
+  if (growth.Right) r.right += 65535;
+  if (growth.Down) r.bottom += 65535;
   const AnsiString text = GetHTMLString();
   THtmlDrawResult result;
   if (VAlignment == 1 || VAlignment == 2) {
@@ -253,8 +251,36 @@ void TZQHTM::Paint() {
     if (free > 0) r.top += VAlignment == 1 ? free / 2 : free;
   }
   DrawHTML(c, text, r, mouse_.x, mouse_.y, false, false, result);
-  if (growDown && Height() != result.YSize + 6) SetHeight(result.YSize + 6);
-  if (growRight && Width() != result.XSize + 6) SetWidth(result.XSize + 6);
+  GrowTo(growth, result);
+}
+
+TZQHTM::TAutoGrowth TZQHTM::Growth() const {
+  TAutoGrowth g;
+  g.Right = autoSizing_ && (Align() == alNone || Align() == alLeft || Align() == alRight) &&
+            (autoSizeType_ == asHorizontal || autoSizeType_ == asBoth);
+  g.Down = autoSizing_ && (Align() == alNone || Align() == alTop || Align() == alBottom) &&
+           (autoSizeType_ == asVertical || autoSizeType_ == asBoth);
+  return g;
+}
+
+void TZQHTM::GrowTo(TAutoGrowth Growth, const THtmlDrawResult& Result) {
+  if (Growth.Down && Height() != Result.YSize + 6) SetHeight(Result.YSize + 6);
+  if (Growth.Right && Width() != Result.XSize + 6) SetWidth(Result.XSize + 6);
+}
+
+void TZQHTM::FitToText() {
+  const TAutoGrowth growth = Growth();
+  if (!growth.Right && !growth.Down) return;
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  TCanvas* c = bitmap.Canvas();
+  c->SetFont(*Font());
+  TRect r = TextRect();
+  if (growth.Right) r.right += 65535;
+  if (growth.Down) r.bottom += 65535;
+  THtmlDrawResult result;
+  DrawHTML(c, GetHTMLString(), r, -1, -1, true, false, result);
+  GrowTo(growth, result);
 }
 
 AnsiString TZQHTM::AnchorAt(int X, int Y, TRect& AnchorRect) {
@@ -353,3 +379,35 @@ void TZQHTM::Dispatch(TMessage& m) {
   }
   TCustomLabel::Dispatch(m);
 }
+
+namespace ZQ_htmlabel {
+
+void Initialize() {
+  const std::vector<AnsiString> bevels{"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+  TClassBuilder<TZQHTM>("TZQHTM", "TCustomLabel")
+      .Creatable()
+      .Bool(
+          "AutoSizing", [](TZQHTM* o) { return o->AutoSizing(); },
+          [](TZQHTM* o, bool v) { o->SetAutoSizing(v); })
+      .Enum(
+          "AutoSizeType", "TAutoSizeType", {"asVertical", "asHorizontal", "asBoth"},
+          [](TZQHTM* o) { return o->AutoSizeType(); },
+          [](TZQHTM* o, int v) { o->SetAutoSizeType(static_cast<TAutoSizeType>(v)); })
+      .Enum(
+          "BevelInner", "TBevelCut", bevels, [](TZQHTM* o) { return o->BevelInner(); },
+          [](TZQHTM* o, int v) { o->SetBevelInner(static_cast<TBevelCut>(v)); })
+      .Enum(
+          "BevelOuter", "TBevelCut", bevels, [](TZQHTM* o) { return o->BevelOuter(); },
+          [](TZQHTM* o, int v) { o->SetBevelOuter(static_cast<TBevelCut>(v)); })
+      .Int(
+          "BevelWidth", [](TZQHTM* o) { return o->BevelWidth(); },
+          [](TZQHTM* o, int v) { o->SetBevelWidth(v); })
+      .Int(
+          "BorderWidth", [](TZQHTM* o) { return o->BorderWidth(); },
+          [](TZQHTM* o, int v) { o->SetBorderWidth(v); })
+      .Object("HTMLText", "TStrings", [](TZQHTM* o) -> TObject* { return o->HTMLText(); });
+}
+
+void Finalize() { UnRegisterClass("TZQHTM"); }
+
+}  // namespace ZQ_htmlabel

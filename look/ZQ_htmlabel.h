@@ -83,6 +83,10 @@ class TZQHTM : public TCustomLabel {
   // hover index then becomes -1).
   AnsiString AnchorAt(int X, int Y, TRect& AnchorRect);
 
+  // The autosize step of painting, on a memory canvas: the label takes its text's size at
+  // once, without waiting for a paint.
+  void FitToText();
+
   void Dispatch(TMessage& m) override;
   void Loaded() override;
 
@@ -98,8 +102,13 @@ class TZQHTM : public TCustomLabel {
   void CMMouseLeave(TMessage& m) override;
 
  private:
+  struct TAutoGrowth {
+    bool Right = false, Down = false;
+  };
   TRect TextRect();
   void ApplyAutoSizing();
+  TAutoGrowth Growth() const;
+  void GrowTo(TAutoGrowth Growth, const THtmlDrawResult& Result);
 
   TStringList html_;
   bool autoSizing_ = false;
@@ -112,3 +121,9 @@ class TZQHTM : public TCustomLabel {
   bool handShown_ = false;
   TPoint mouse_{-1, -1};
 };
+
+namespace ZQ_htmlabel {
+// Registers TZQHTM and its published properties.
+void Initialize();
+void Finalize();
+}  // namespace ZQ_htmlabel
