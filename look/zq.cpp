@@ -161,11 +161,11 @@ void TFZQ_BOX::FormShow(TObject*) {
   SetColor(clWhite);
   MessageLabel->FitToText();
   const int height = MessageLabel->Height();
-  (Pquestion->Visible() ? Pquestion : Pmsg)->SetTop(height + 2);
-  SetClientHeight(height + 37);
+  (Pquestion->Visible() ? Pquestion : Pmsg)->SetTop(BorderWidth() + height + 2);
+  SetInnerHeight(height + 37);
   const int percent = UIScalePercent();
   if (percent != 100) {
-    SetClientHeight(ClientHeight() * percent / 100);
+    SetInnerHeight(InnerHeight() * percent / 100);
     CenterOnWorkArea(this);
   }
   ForceForegroundWindow(Handle());
@@ -213,13 +213,20 @@ void TFZQ_BOX::FB_BREAK1Click(TObject*) { SetModalResult(mrCancel); }
 
 void TFZQ_BOX::FBhelpQClick(TObject* Sender) {
   if (HelpText.empty()) return;
+  // Shown first, so that the label is measured in the width the panel gives it.
+  FP_help->SetVisible(true);
   HelpLabel->HTMLText()->SetText(TextToHtmlLines(HelpText));
   HelpLabel->FitToText();
   FP_help->SetHeight(HelpLabel->Height() + 5);
-  SetClientHeight(ClientHeight() + FP_help->Height());
+  SetInnerHeight(InnerHeight() + FP_help->Height());
   if (auto* button = dynamic_cast<TControl*>(Sender)) button->SetEnabled(false);
-  FP_help->SetVisible(true);
 }
+
+// The form's border lies inside its client area here: the heights of the box's layout are
+// those within it.
+int TFZQ_BOX::InnerHeight() { return ClientHeight() - 2 * BorderWidth(); }
+
+void TFZQ_BOX::SetInnerHeight(int Value) { SetClientHeight(Value + 2 * BorderWidth()); }
 
 // The buttons report Enter through their walk (key code 13); other keys come here too and
 // are left to the form.

@@ -57,6 +57,11 @@ class TFZQ_BOX : public TForm {
                            bool& Accept);
   void LabelLinkClicked(TObject* Sender, const AnsiString& Anchor);
 
+  // The client height within the form's border (the platform keeps the border inside the
+  // client area).
+  int InnerHeight();
+  void SetInnerHeight(int Value);
+
  private:
   TFlatPanel* Strip(int Top);
   TFlatButton* Button(TWinControl* Parent, int Left, int Top, int Width, const AnsiString& Caption,

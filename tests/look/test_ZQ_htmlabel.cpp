@@ -4,39 +4,13 @@
 #include <vector>
 
 #include "core/uShellEx.h"
+#include "look/ShellRecorder.h"
 #include "look/ZQ_htmlabel.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
 #include "platform/win/Shell.h"
 
 namespace {
-
-class ShellRecorder : public TShellFace {
- public:
-  intptr_t Execute(HWND, const AnsiString&, const AnsiString& file, const AnsiString&, const AnsiString&,
-                   int) override {
-    std::lock_guard<std::mutex> guard(lock);
-    opened.push_back(file);
-    return 42;
-  }
-  intptr_t AssociatedProgram(const AnsiString&, AnsiString& program) override {
-    program = "";
-    return 31;
-  }
-  bool OpenFolderAndSelect(const AnsiString& path) override {
-    selected.push_back(path);
-    return true;
-  }
-  std::vector<AnsiString> Opened() {
-    std::lock_guard<std::mutex> guard(lock);
-    return opened;
-  }
-  std::vector<AnsiString> selected;
-
- private:
-  std::mutex lock;
-  std::vector<AnsiString> opened;
-};
 
 class HtmlLabelTest : public testing::Test {
  protected:
@@ -84,7 +58,7 @@ class HtmlLabelTest : public testing::Test {
     while (shell_.Opened().size() < n && GetTickCount64() < end) Sleep(5);
   }
 
-  ShellRecorder shell_;
+  looktest::ShellRecorder shell_;
   TForm* form_ = nullptr;
   TZQHTM* label_ = nullptr;
   std::vector<UINT> beeps_;
