@@ -7,6 +7,7 @@
 #include "core/UFormHooks.h"
 #include "core/UMonitors.h"
 #include "look/HtmlMiniMarkup.h"
+#include "platform/vcl/TypInfo.h"
 
 namespace {
 
@@ -330,12 +331,39 @@ bool ForceForegroundWindow(HWND Wnd) {
 
 namespace zq {
 
+namespace {
+template <typename C>
+void Publish(TClassBuilder<TFZQ_BOX>& Box, const char* Name, const char* TypeName, C* TFZQ_BOX::*Field) {
+  Box.Object(Name, TypeName, [Field](TFZQ_BOX* o) -> TObject* { return o->*Field; });
+}
+}  // namespace
+
 void Initialize() {
+  {
+    // The box's controls, published by name as a form's are.
+    TClassBuilder<TFZQ_BOX> box("TFZQ_BOX", "TForm");
+    box.Creatable();
+    Publish(box, "Pquestion", "TFlatPanel", &TFZQ_BOX::Pquestion);
+    Publish(box, "Image2", "TImage", &TFZQ_BOX::Image2);
+    Publish(box, "Panel1", "TPanel", &TFZQ_BOX::Panel1);
+    Publish(box, "FB_OK", "TFlatButton", &TFZQ_BOX::FB_OK);
+    Publish(box, "FB_BREAK1", "TFlatButton", &TFZQ_BOX::FB_BREAK1);
+    Publish(box, "FBhelpQ", "TFlatButton", &TFZQ_BOX::FBhelpQ);
+    Publish(box, "Pmsg", "TFlatPanel", &TFZQ_BOX::Pmsg);
+    Publish(box, "Image1", "TImage", &TFZQ_BOX::Image1);
+    Publish(box, "Panel2", "TPanel", &TFZQ_BOX::Panel2);
+    Publish(box, "FB_BREAK2", "TFlatButton", &TFZQ_BOX::FB_BREAK2);
+    Publish(box, "FBhelpS", "TFlatButton", &TFZQ_BOX::FBhelpS);
+    Publish(box, "FP_help", "TFlatPanel", &TFZQ_BOX::FP_help);
+  }
   ShowErrorProc = [](const AnsiString&, const AnsiString& Msg) {
     ShowMessageBox(PossibleErrorHeader() + EscapeHtmlText(Msg), "", "");
   };
 }
 
-void Finalize() { ShowErrorProc = nullptr; }
+void Finalize() {
+  ShowErrorProc = nullptr;
+  UnRegisterClass("TFZQ_BOX");
+}
 
 }  // namespace zq

@@ -10,6 +10,7 @@
 #include "look/ShellRecorder.h"
 #include "look/zq.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclTestSupport.h"
 
 namespace {
@@ -358,6 +359,28 @@ TEST_F(MessageBoxTest, ScreenshotsOfTheMessageAndTheQuestion) {
     else
       ShowMessageBox(text, "", "Glaser");
   }
+}
+
+TEST(MessageBoxRegistry, TheBoxAndTheLabelArePublished) {
+  TComponent* made = CreateComponent("TFZQ_BOX", nullptr);
+  auto* box = dynamic_cast<TFZQ_BOX*>(made);
+  ASSERT_NE(box, nullptr);
+  box->AfterConstruction();  // its OnCreate makes the labels
+  EXPECT_TRUE(InheritsFrom(box, "TForm"));
+  EXPECT_EQ(GetObjectProp(box, "FB_OK"), box->FB_OK);
+  EXPECT_EQ(GetObjectProp(box, "Image1"), box->Image1);
+  EXPECT_EQ(GetObjectProp(box, "FP_help"), box->FP_help);
+  EXPECT_EQ(GetObjectProp(box->MessageLabel, "HTMLText"), box->MessageLabel->HTMLText());
+  SetPropValue(box->MessageLabel, "AutoSizeType", "asBoth");
+  EXPECT_EQ(box->MessageLabel->AutoSizeType(), asBoth);
+  SetPropValue(box->MessageLabel, "BevelOuter", "bvLowered");
+  EXPECT_EQ(box->MessageLabel->BevelOuter(), bvLowered);
+  SetPropValue(box->MessageLabel, "BevelWidth", 3);
+  EXPECT_EQ(box->MessageLabel->BevelWidth(), 3);
+  for (const char* name : {"AutoSizing", "BevelInner", "BorderWidth", "Align", "Font"})
+    EXPECT_TRUE(IsPublishedProp(box->MessageLabel, name)) << name;
+  EXPECT_EQ(ClassInfoOf(box->MessageLabel)->Name, "TZQHTM");
+  delete box;
 }
 
 // Last: the lock of the form hook cannot be undone in this process.
