@@ -36,6 +36,10 @@ wine_env_start() {
   # Start Wine's own services now, detached from our output: a service started by the
   # first test would inherit the test's output pipe and keep CTest waiting for it.
   /usr/lib/wine/wine64 wineboot -r </dev/null >/dev/null 2>&1 || true
+  # A program that crashes prints its backtrace and ends: the crash dialog would wait for a
+  # click that never comes on the test display and hold the test's output open.
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    </dev/null >/dev/null 2>&1 || true
 }
 
 wine_env_stop() {
