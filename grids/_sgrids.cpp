@@ -28,7 +28,7 @@ char LowerCp1252(char ch) {
 
 }  // namespace
 
-// ---- Pure routines -----------------------------------------------------------------------------------
+// ---- Pure routines -------------------------------------------------------------------------------
 
 std::vector<int> FitColumnWidths(const TFitColumnsInput& in) {
   std::vector<int> w = in.Widths;
@@ -114,7 +114,14 @@ int PickListNextMatch(const std::vector<AnsiString>& items, int current, char ch
   return -1;
 }
 
-// ---- TInplaceGridEditor --------------------------------------------------------------------------------
+AnsiString InplaceNumberText(long double value, const AnsiString& mask, bool canEmpty,
+                             const AnsiString& plain) {
+  if (!mask.empty()) return FormatFloat(mask, value);
+  if (canEmpty && value == 0) return AnsiString();
+  return plain;
+}
+
+// ---- TInplaceGridEditor --------------------------------------------------------------------------
 
 int TInplaceGridEditor::TextLength() {
   TWinControl* c = Control();
@@ -306,7 +313,7 @@ void TInplaceTextEdit::KeyPress(char& key) {
   TCustomEdit::KeyPress(key);
 }
 
-// ---- TCustomInplaceSecondEdit -----------------------------------------------------------
+// ---- TCustomInplaceSecondEdit --------------------------------------------------------------------
 
 void TCustomInplaceSecondEdit::CreateParams(TCreateParams& p) {
   TCustomEdit::CreateParams(p);
@@ -332,19 +339,32 @@ void TCustomInplaceSecondEdit::Dispatch(TMessage& m) {
       if (!ContextMenuAllowed()) return;
       break;
     case WM_LBUTTONDOWN:
-      if (T_CustomGrid* g = Grid()) {
-        TLongTextPainter* painter = g->LongTextPainter();
-        TLongTextObject2* lt = EditedRow >= 0 ? g->LongTextOf(EditedRow) : nullptr;
-        if (painter && lt) {
-          TRect area = Rect(0, 0, painter->Indent(lt), painter->Height(lt));
-          POINT p{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
-          if (PtInRect(&area, p)) {
-            g->OpenLongTextEditor(EditedRow);
-            return;
-          }
-        }
+      if (InPainterArea(m.LParam)) {
+        Grid()->OpenLongTextEditor(EditedRow);
+        return;
       }
       break;
+    case WM_MOUSEMOVE:
+      // Resting over the painter's area of a row with content for a second counts as hover.
+      if (!hoverTracking_ && InPainterArea(m.LParam, true)) {
+        TRACKMOUSEEVENT tme{};
+        tme.cbSize = sizeof(tme);
+        tme.dwFlags = TME_HOVER;
+        tme.hwndTrack = handle_;
+        tme.dwHoverTime = 1000;
+        hoverTracking_ = TrackMouseEvent(&tme) != FALSE;
+      }
+      break;
+    case WM_MOUSEHOVER:
+      hoverTracking_ = false;
+      if (InPainterArea(m.LParam, true)) {
+        TLongTextPainter* painter = Grid()->LongTextPainter();
+        TLongTextObject2* lt = Grid()->LongTextOf(EditedRow);
+        TPoint tl = ClientToScreen(Point(0, 0));
+        Grid()->LongTextHover(EditedRow,
+                              Rect(tl.x, tl.y, tl.x + painter->Indent(lt), tl.y + painter->Height(lt)));
+      }
+      return;
     case WM_PAINT:
       TCustomEdit::Dispatch(m);
       PaintOverlay();
@@ -353,6 +373,17 @@ void TCustomInplaceSecondEdit::Dispatch(TMessage& m) {
       break;
   }
   TCustomEdit::Dispatch(m);
+}
+
+bool TCustomInplaceSecondEdit::InPainterArea(LPARAM pos, bool withContent) {
+  T_CustomGrid* g = Grid();
+  if (!g || EditedRow < 0) return false;
+  TLongTextPainter* painter = g->LongTextPainter();
+  TLongTextObject2* lt = g->LongTextOf(EditedRow);
+  if (!painter || !lt || (withContent && !lt->L2Data()->HasContent())) return false;
+  TRect area = Rect(0, 0, painter->Indent(lt), painter->Height(lt));
+  POINT p{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+  return PtInRect(&area, p) != FALSE;
 }
 
 // The painter's picture of the row and, on empty writable text, the placeholder.
@@ -434,7 +465,7 @@ bool TCustomInplaceSecondEdit::DoMouseWheel(TShiftState, int delta, TPoint) {
   return true;
 }
 
-// ---- T_CustomGrid: construction and model -------------------------------------------------------
+// ---- T_CustomGrid: construction and model --------------------------------------------------------
 
 T_CustomGrid::T_CustomGrid(TComponent* AOwner)
     : TCustomControl(AOwner), secondFont_(std::make_unique<TFont>()) {
@@ -714,7 +745,7 @@ void T_CustomGrid::Loaded() {
   UpdateScrollRange();
 }
 
-// ---- Cursor and scrolling -----------------------------------------------------------------------
+// ---- Cursor and scrolling ------------------------------------------------------------------------
 
 void T_CustomGrid::MoveCursor(int ACol, int ARow, TGridLine line, bool moveAnchor, bool show) {
   if (ARow != cursor_.Y && OnRowChangeQuery && !OnRowChangeQuery(this, cursor_.Y, ARow)) return;
@@ -881,7 +912,7 @@ void T_CustomGrid::ScrollBy(int code, int pos) {
   MoveTopLeft(topLeft_.X, std::clamp(target, fixedRows_, maxFirst));
 }
 
-// ---- Geometry -----------------------------------------------------------------------------------
+// ---- Geometry ------------------------------------------------------------------------------------
 
 void T_CustomGrid::CalcDrawInfo(TGridDrawInfo& info) {
   auto lineWidth = [&](TGridOptions lineOptions) {
@@ -928,7 +959,7 @@ void T_CustomGrid::SecondLineRect(int ARow, bool withScrollBar, TRect& r) {
   if (r.top >= r.bottom) r = TRect{};
 }
 
-// ---- Editors ------------------------------------------------------------------------------------
+// ---- Editors -------------------------------------------------------------------------------------
 
 void T_CustomGrid::InstallInplaceEditor(TInplaceEditorKind kind, TInplaceGridEditor* editor) {
   TInplaceGridEditor* old = editors_[kind];
@@ -1148,7 +1179,7 @@ void T_CustomGrid::DoAfterCellWrite(int ACol, int ARow, const AnsiString& FieldN
   if (OnAfterCellWrite) OnAfterCellWrite(this, ACol, ARow, FieldName);
 }
 
-// ---- Layout -------------------------------------------------------------------------------------
+// ---- Layout --------------------------------------------------------------------------------------
 
 void T_CustomGrid::FitColumnsToClientWidth(int ACol, bool AfterOnly) {
   if (fitting_ || ComponentState().Contains(csLoading)) return;
@@ -1182,16 +1213,18 @@ void T_CustomGrid::FitColumnsToClientWidth(int ACol, bool AfterOnly) {
   fitting_ = false;
 }
 
-void T_CustomGrid::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  // Never narrower than the fixed columns and the first scrollable one.
-  int minWidth = 0;
-  for (int i = 0; i <= fixedCols_ && i < colCount_; ++i) minWidth += ColWidths(i);
-  minWidth -= std::max(0, colCount_ - fixedCols_ - 1);
-  if (AWidth < minWidth && width_ >= minWidth) AWidth = minWidth;
-  TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+bool T_CustomGrid::CanResize(int& NewWidth, int& NewHeight) {
+  // While shown, never narrower than the columns up to the first scrollable one.
+  if (HandleAllocated()) {
+    int minWidth = 0;
+    for (int i = 0; i <= fixedCols_ && i < colCount_; ++i) minWidth += ColWidths(i);
+    minWidth -= std::max(0, colCount_ - fixedCols_ - 1);
+    NewWidth = std::max(NewWidth, minWidth);
+  }
+  return TCustomControl::CanResize(NewWidth, NewHeight);
 }
 
-// ---- Repainting and painting --------------------------------------------------------------------
+// ---- Repainting and painting ---------------------------------------------------------------------
 
 void T_CustomGrid::InvalidateCell(int ACol, int ARow) {
   if (!HandleAllocated()) return;
@@ -1307,7 +1340,7 @@ void T_CustomGrid::Paint() {
   if (v.GridBoundary < v.GridExtent) c->FillRect(Rect(0, v.GridBoundary, h.GridExtent, v.GridExtent));
 }
 
-// ---- Window -------------------------------------------------------------------------------------
+// ---- Window --------------------------------------------------------------------------------------
 
 void T_CustomGrid::CreateParams(TCreateParams& p) {
   TCustomControl::CreateParams(p);
@@ -1321,7 +1354,7 @@ void T_CustomGrid::CreateWnd() {
   UpdateScrollRange();
 }
 
-// ---- Keyboard -----------------------------------------------------------------------------------
+// ---- Keyboard ------------------------------------------------------------------------------------
 
 void T_CustomGrid::KeyDown(Word& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
@@ -1368,7 +1401,7 @@ bool T_CustomGrid::DoMouseWheel(TShiftState shift, int delta, TPoint pos) {
   return true;
 }
 
-// ---- Mouse: sizing ------------------------------------------------------------------------------
+// ---- Mouse: sizing -------------------------------------------------------------------------------
 
 void T_CustomGrid::CalcSizingState(int X, int Y, TGridState& state, int& index, int& sizingPos,
                                    int& sizingOfs, TGridDrawInfo& fixedInfo) {
@@ -1437,7 +1470,7 @@ void T_CustomGrid::EndSizing(int X, int Y) {
   if (widened) FitColumnsToClientWidth(sizingIndex_, true);
 }
 
-// ---- Mouse: dragging rows and columns -----------------------------------------------------------
+// ---- Mouse: dragging rows and columns ------------------------------------------------------------
 
 void T_CustomGrid::ShowDropArrows(int index) {
   if (!dropInfo_.Arrows[0]) CreateDropArrows(dropInfo_.Arrows, this);
@@ -1530,7 +1563,7 @@ void T_CustomGrid::DropAt(TPoint) {
   if (state == gdRow && CanFocus()) SetFocus();
 }
 
-// ---- Mouse --------------------------------------------------------------------------------------
+// ---- Mouse ---------------------------------------------------------------------------------------
 
 void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y) {
   if (button == mbLeft) HideEditor();
@@ -1650,7 +1683,7 @@ void T_CustomGrid::RequestHover(int X, int Y) {
   hoverTracking_ = TrackMouseEvent(&tme) != FALSE;
 }
 
-// ---- Messages -----------------------------------------------------------------------------------
+// ---- Messages ------------------------------------------------------------------------------------
 
 void T_CustomGrid::Dispatch(TMessage& m) {
   switch (m.Msg) {

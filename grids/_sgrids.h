@@ -69,7 +69,7 @@ constexpr WORD kCloseUpCommand = 10017;
 class T_CustomGrid;
 class TLongTextObject2;
 
-// ---- Pure routines of the layout ----------------------------------------------------------------
+// ---- Pure routines of the layout -----------------------------------------------------------------
 
 struct TFitColumnsInput {
   std::vector<int> Widths;  // -1: hidden
@@ -91,8 +91,13 @@ bool ColumnWideningAllowed(const std::vector<int>& Widths, int Index);
 // The next item from Current + 1 on (wrapping) that contains Ch, ignoring case (Windows-1252);
 // a blank also matches an empty item. -1 when none does.
 int PickListNextMatch(const std::vector<AnsiString>& Items, int Current, char Ch);
+// The text a number editor shows for Value inside the grid: a non-empty edit mask wins (so 0
+// shows as the mask formats it); without one an empty text for 0 when CanEmpty, else Plain
+// (the number edit's own text).
+AnsiString InplaceNumberText(long double Value, const AnsiString& Mask, bool CanEmpty,
+                             const AnsiString& Plain);
 
-// ---- Extension points nothing in the system sets ------------------------------------------------
+// ---- Extension points nothing in the system sets -------------------------------------------------
 
 // Paints the long-text picture of a row and says how much room it takes.
 class TLongTextPainter {
@@ -209,6 +214,11 @@ class TCustomInplaceSecondEdit : public TInplaceEditBase {
   void KeyUp(Word& Key, TShiftState Shift) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void PaintOverlay();
+  // The client point Pos lies in the painter's area of the edited row (of one with content).
+  bool InPainterArea(LPARAM Pos, bool WithContent = false);
+
+ private:
+  bool hoverTracking_ = false;
 };
 
 class TI_InplaceSecondEdit : public TCustomInplaceSecondEdit {
@@ -338,7 +348,6 @@ class T_CustomGrid : public TCustomControl {
   bool DropArrowsShown() const { return dropInfo_.Shown; }
   TGridState GridState() const { return gridState_; }
 
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Dispatch(TMessage& Message) override;
 
   // Published events
@@ -422,6 +431,7 @@ class T_CustomGrid : public TCustomControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void Loaded() override;
+  bool CanResize(int& NewWidth, int& NewHeight) override;
 
   // ---- Helpers for descendants
   void FocusCell(int ACol, int ARow, TGridLine Line);
@@ -491,12 +501,28 @@ class T_CustomGrid : public TCustomControl {
   bool releasingButton_ = false;
 };
 
-// ---- T_DrawGrid ------------------------------------------------------------------------------------
+// Reading order and docking are not used by any form: the draw grid keeps them as published
+// values only.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+enum TDragKind { dkDrag, dkDock };
+
+// ---- T_DrawGrid ----------------------------------------------------------------------------------
 
 class T_DrawGrid : public T_CustomGrid {
  public:
   using T_CustomGrid::T_CustomGrid;
   AnsiString ClassName() const override { return "T_DrawGrid"; }
+
+  TBiDiMode BiDiMode() const { return biDiMode_; }
+  void SetBiDiMode(TBiDiMode v) { biDiMode_ = v; }
+  bool ParentBiDiMode() const { return parentBiDiMode_; }
+  void SetParentBiDiMode(bool v) { parentBiDiMode_ = v; }
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool v) { ctl3D_ = v; }
+  bool ParentCtl3D() const { return parentCtl3D_; }
+  void SetParentCtl3D(bool v) { parentCtl3D_ = v; }
+  TDragKind DragKind() const { return dragKind_; }
+  void SetDragKind(TDragKind v) { dragKind_ = v; }
 
   TDrawCellEvent OnDrawCell;
   TSelectCellEvent OnSelectCell;
@@ -518,9 +544,14 @@ class T_DrawGrid : public T_CustomGrid {
   void ColumnMoved(int FromIndex, int ToIndex) override;
   void RowMoved(int FromIndex, int ToIndex) override;
   void TopLeftChanged() override;
+
+ private:
+  TBiDiMode biDiMode_ = bdLeftToRight;
+  bool parentBiDiMode_ = true, ctl3D_ = true, parentCtl3D_ = true;
+  TDragKind dragKind_ = dkDrag;
 };
 
-// ---- The string grid ------------------------------------------------------------------------------
+// ---- The string grid -----------------------------------------------------------------------------
 
 class T_StringGrid;
 
@@ -621,5 +652,9 @@ class T_StringGrid : public T_DrawGrid {
   int viewUpdates_ = 0;  // a string-list view is inside BeginUpdate
   bool repaintPending_ = false;
 };
+
+// The grids' classes and published properties in the class library's registry.
+void Initialize();
+void Finalize();
 
 }  // namespace _sgrids

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grids/_sgrids.h"
+#include "platform/vcl/TypInfo.h"
 
 using namespace gridaxis;
 
@@ -23,7 +24,7 @@ AnsiString JoinedLines(TStrings* lines) {
 
 }  // namespace
 
-// ---- T_DrawGrid ------------------------------------------------------------------------------------------
+// ---- T_DrawGrid ----------------------------------------------------------------------------------
 
 void T_DrawGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
@@ -67,7 +68,7 @@ void T_DrawGrid::TopLeftChanged() {
   if (OnTopLeftChanged) OnTopLeftChanged(this);
 }
 
-// ---- TLongTextObject2 ------------------------------------------------------------------------------------
+// ---- TLongTextObject2 ----------------------------------------------------------------------------
 
 TLongTextObject2::TLongTextObject2(T_StringGrid* Owner)
     : owner_(Owner),
@@ -87,7 +88,7 @@ void TLongTextObject2::Assign(TLongTextObject2* Source) {
 
 void TLongTextObject2::Clear() { l2Data_->Clear(); }
 
-// ---- T_StringGridStrings ----------------------------------------------------------------------------------
+// ---- T_StringGridStrings -------------------------------------------------------------------------
 
 int T_StringGridStrings::GetCount() const { return index_ > 0 ? grid_->RowCount() : grid_->ColCount(); }
 AnsiString T_StringGridStrings::CellText(int c, int r) const { return grid_->GetCell(c, r); }
@@ -118,8 +119,7 @@ void T_StringGridStrings::SetUpdateState(bool updating) {
   }
 }
 
-// ---- T_StringGrid
-// -------------------------------------------------------------------------------------------
+// ---- T_StringGrid --------------------------------------------------------------------------------
 
 T_StringGrid::T_StringGrid(TComponent* AOwner) : T_DrawGrid(AOwner) {
   cells_.assign(RowCount(), std::vector<CellData>(ColCount()));
@@ -347,6 +347,111 @@ void T_StringGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*&
     Editor = InplaceEditor(iekChoice);
   }
   Show = Editor != nullptr;
+}
+
+// ---- Registry ------------------------------------------------------------------------------------
+
+void Initialize() {
+  const std::vector<AnsiString> optionNames = {
+      "goFixedVertLine", "goFixedHorzLine", "goVertLine",         "goHorzLine",     "goDrawFocusSelected",
+      "goRowSizing",     "goColSizing",     "goRowMoving",        "goColMoving",    "goEditing",
+      "goTabs",          "goRowSelect",     "goAlwaysShowEditor", "goThumbTracking"};
+  TClassBuilder<T_CustomGrid>("T_CustomGrid", "TCustomControl")
+      .Bool(
+          "SecondLine", [](T_CustomGrid* o) { return o->SecondLine(); },
+          [](T_CustomGrid* o, bool v) { o->SetSecondLine(v); })
+      .Bool(
+          "UseSecondLine", [](T_CustomGrid* o) { return o->UseSecondLine(); },
+          [](T_CustomGrid* o, bool v) { o->SetUseSecondLine(v); })
+      .Object("SecondFont", "TFont", [](T_CustomGrid* o) -> TObject* { return o->SecondFont(); })
+      .Bool(
+          "SecondReadOnly", [](T_CustomGrid* o) { return o->SecondReadOnly(); },
+          [](T_CustomGrid* o, bool v) { o->SetSecondReadOnly(v); })
+      .Int(
+          "LeftStartSecond", [](T_CustomGrid* o) { return o->LeftStartSecond(); },
+          [](T_CustomGrid* o, int v) { o->SetLeftStartSecond(v); })
+      .Int(
+          "RightEndSecond", [](T_CustomGrid* o) { return o->RightEndSecond(); },
+          [](T_CustomGrid* o, int v) { o->SetRightEndSecond(v); });
+  TClassBuilder<T_DrawGrid>("T_DrawGrid", "T_CustomGrid")
+      .Creatable()
+      .Enum(
+          "BiDiMode", "TBiDiMode",
+          {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"},
+          [](T_DrawGrid* o) { return o->BiDiMode(); },
+          [](T_DrawGrid* o, int v) { o->SetBiDiMode(static_cast<TBiDiMode>(v)); })
+      .Enum(
+          "BorderStyle", "TBorderStyle", {"bsNone", "bsSingle"},
+          [](T_DrawGrid* o) { return o->BorderStyle() == bsNone ? 0 : 1; },
+          [](T_DrawGrid* o, int v) { o->SetBorderStyle(v == 0 ? bsNone : bsSingle); })
+      .Int(
+          "ColCount", [](T_DrawGrid* o) { return o->ColCount(); },
+          [](T_DrawGrid* o, int v) { o->SetColCount(v); })
+      .Bool(
+          "Ctl3D", [](T_DrawGrid* o) { return o->Ctl3D(); }, [](T_DrawGrid* o, bool v) { o->SetCtl3D(v); })
+      .Int(
+          "DefaultColWidth", [](T_DrawGrid* o) { return o->DefaultColWidth(); },
+          [](T_DrawGrid* o, int v) { o->SetDefaultColWidth(v); })
+      .Int(
+          "DefaultRowHeight", [](T_DrawGrid* o) { return o->DefaultRowHeight(); },
+          [](T_DrawGrid* o, int v) { o->SetDefaultRowHeight(v); })
+      .Bool(
+          "DefaultDrawing", [](T_DrawGrid* o) { return o->DefaultDrawing(); },
+          [](T_DrawGrid* o, bool v) { o->SetDefaultDrawing(v); })
+      .Enum(
+          "DragKind", "TDragKind", {"dkDrag", "dkDock"}, [](T_DrawGrid* o) { return o->DragKind(); },
+          [](T_DrawGrid* o, int v) { o->SetDragKind(static_cast<TDragKind>(v)); })
+      .Color(
+          "FixedColor", [](T_DrawGrid* o) { return o->FixedColor(); },
+          [](T_DrawGrid* o, int32_t v) { o->SetFixedColor(v); })
+      .Int(
+          "FixedCols", [](T_DrawGrid* o) { return o->FixedCols(); },
+          [](T_DrawGrid* o, int v) { o->SetFixedCols(v); })
+      .Int(
+          "RowCount", [](T_DrawGrid* o) { return o->RowCount(); },
+          [](T_DrawGrid* o, int v) { o->SetRowCount(v); })
+      .Int(
+          "FixedRows", [](T_DrawGrid* o) { return o->FixedRows(); },
+          [](T_DrawGrid* o, int v) { o->SetFixedRows(v); })
+      .Int(
+          "GridLineWidth", [](T_DrawGrid* o) { return o->GridLineWidth(); },
+          [](T_DrawGrid* o, int v) { o->SetGridLineWidth(v); })
+      .Set(
+          "Options", "TGridOptions", optionNames, [](T_DrawGrid* o) { return o->Options().Bits(); },
+          [](T_DrawGrid* o, uint64_t b) { o->SetOptions(TGridOptions::FromBits(b)); })
+      .Bool(
+          "ParentBiDiMode", [](T_DrawGrid* o) { return o->ParentBiDiMode(); },
+          [](T_DrawGrid* o, bool v) { o->SetParentBiDiMode(v); })
+      .Bool(
+          "ParentCtl3D", [](T_DrawGrid* o) { return o->ParentCtl3D(); },
+          [](T_DrawGrid* o, bool v) { o->SetParentCtl3D(v); })
+      .Prop([] {
+        TPropInfo p;
+        p.Name = "VisibleColCount";
+        p.Kind = tkInteger;
+        p.TypeName = "Integer";
+        p.Get = [](TObject* o) {
+          return Variant(static_cast<int32_t>(static_cast<T_DrawGrid*>(o)->VisibleColCount()));
+        };
+        return p;
+      }())
+      .Prop([] {
+        TPropInfo p;
+        p.Name = "VisibleRowCount";
+        p.Kind = tkInteger;
+        p.TypeName = "Integer";
+        p.Get = [](TObject* o) {
+          return Variant(static_cast<int32_t>(static_cast<T_DrawGrid*>(o)->VisibleRowCount()));
+        };
+        return p;
+      }());
+  TClassBuilder<T_StringGrid>("T_StringGrid", "T_DrawGrid").Creatable();
+}
+
+void Finalize() {
+  UnRegisterClass("T_StringGrid");
+  UnRegisterClass("T_DrawGrid");
+  UnRegisterClass("T_CustomGrid");
 }
 
 }  // namespace _sgrids

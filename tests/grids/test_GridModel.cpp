@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grids/_sgrids.h"
+#include "platform/vcl/TypInfo.h"
 
 // Inside the unit's namespace: its option names shadow the platform grid's.
 namespace _sgrids {
@@ -48,6 +49,27 @@ TEST_F(Grid, DefaultsAsBuilt) {
   EXPECT_EQ(grid->Row(), 1);
   EXPECT_NE(grid->InplaceEditor(iekSecond), nullptr);
   EXPECT_NE(grid->InplaceEditor(iekChoice), nullptr);
+}
+
+TEST_F(Grid, PublishedPropertiesAreRegisteredAndStored) {
+  EXPECT_EQ(GetPropValue(grid.get(), "Options").AsString(),
+            "[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine]");
+  SetPropValue(grid.get(), "Options", "[goEditing,goRowSizing]");
+  EXPECT_EQ(grid->Options(), (TGridOptions{goEditing, goRowSizing}));
+  SetPropValue(grid.get(), "Ctl3D", false);
+  SetEnumProp(grid.get(), "BiDiMode", "bdRightToLeft");
+  SetEnumProp(grid.get(), "DragKind", "dkDock");
+  SetPropValue(grid.get(), "UseSecondLine", true);
+  EXPECT_FALSE(grid->Ctl3D());
+  EXPECT_EQ(grid->BiDiMode(), bdRightToLeft);
+  EXPECT_EQ(grid->DragKind(), dkDock);
+  EXPECT_TRUE(grid->UseSecondLine());
+  for (const char* name : {"Anchors", "PopupMenu", "DragMode", "DragCursor", "ParentCtl3D", "ParentBiDiMode",
+                           "SecondFont", "LeftStartSecond", "VisibleRowCount", "FixedColor", "TabStop"})
+    EXPECT_TRUE(IsPublishedProp(grid.get(), name)) << name;
+  EXPECT_FALSE(IsPublishedProp(grid.get(), "ScrollBars"));
+  std::unique_ptr<TComponent> made(CreateComponent("T_StringGrid", nullptr));
+  EXPECT_NE(dynamic_cast<T_StringGrid*>(made.get()), nullptr);
 }
 
 TEST_F(Grid, RowHeightsAreClampedAndIndicesChecked) {
@@ -220,7 +242,15 @@ TEST(PickList, IncrementalSelection) {
   EXPECT_EQ(PickListNextMatch({}, -1, 'a'), -1);
 }
 
-// ---- The cell store ---------------------------------------------------------------------------------
+TEST(NumberEditor, MaskWinsThenEmptyZero) {
+  EXPECT_EQ(InplaceNumberText(0, "#,##0.00", true, "x"), "0,00");
+  EXPECT_EQ(InplaceNumberText(1234.5L, "#,##0.00", false, "x"), "1.234,50");
+  EXPECT_EQ(InplaceNumberText(0, "", true, "0"), "");
+  EXPECT_EQ(InplaceNumberText(0, "", false, "0"), "0");
+  EXPECT_EQ(InplaceNumberText(2, "", true, "2"), "2");
+}
+
+// ---- The cell store ------------------------------------------------------------------------------
 
 namespace {
 

@@ -93,7 +93,7 @@ class GridWindow : public testing::Test {
 
 }  // namespace
 
-// ---- Editor life cycle --------------------------------------------------------------------------------
+// ---- Editor life cycle ---------------------------------------------------------------------------
 
 TEST_F(GridWindow, EditorOverTheFirstLineBandWritesBackEveryKeystroke) {
   grid_->SetRowHeights(2, 60);
@@ -183,8 +183,21 @@ TEST_F(GridWindow, WritesFromCodeReachTheEditorButTheLiveWriteBackDoesNotReshowI
   EXPECT_EQ(Caret(), 5) << "not shown anew: the caret stays";
 }
 
-// ---- Keyboard
-// ------------------------------------------------------------------------------------------------
+TEST_F(GridWindow, APickListChoiceWritesBackByTheCloseUpCommand) {
+  FocusGrid();
+  grid_->SetCol(2);
+  Pump();
+  int inputs = 0;
+  grid_->OnAfterCellInput = [&](TObject*) { ++inputs; };
+  HWND edit = EditorControl()->Handle();
+  SetWindowTextW(edit, L"gew\u00E4hlt");  // no change notice from a multi-line edit
+  EXPECT_EQ(grid_->Cells(2, 1), "21");
+  SendMessageW(grid_->Handle(), WM_COMMAND, MAKEWPARAM(0, kCloseUpCommand), reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(grid_->Cells(2, 1), "gew\xE4hlt");
+  EXPECT_EQ(inputs, 1);
+}
+
+// ---- Keyboard ------------------------------------------------------------------------------------
 
 TEST_F(GridWindow, EnterMovesLikeRightAndKeysOpenTheEditor) {
   grid_->SetOptions(grid_->Options() - TGridOptions{goEditing});
@@ -298,8 +311,7 @@ TEST_F(GridWindow, CaretBoundariesDecideWhetherTheGridMoves) {
   }
 }
 
-// ---- Second-line mode
-// ---------------------------------------------------------------------------------------
+// ---- Second-line mode ----
 
 TEST_F(GridWindow, SecondLineByClickAndItsWaysOut) {
   grid_->SetUseSecondLine(true);
@@ -357,6 +369,27 @@ TEST_F(GridWindow, SecondLineByF4AndF8AndLeftOnEmptyText) {
     EXPECT_TRUE(EditorVisible()) << c.name;
   }
   EXPECT_EQ(longTextEdits, 2) << "F4 also opens the long-text editor";
+  // The wheel pages the memo.
+  grid_->SetCell(-2, 1, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+  Key(VK_F8);
+  ASSERT_TRUE(grid_->SecondLineMode());
+  HWND memo = EditorControl()->Handle();
+  SendMessageW(memo, EM_SETSEL, 0, 0);
+  SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+  ASSERT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  POINT p{5, 5};
+  ClientToScreen(memo, &p);
+  auto wheel = [&](int delta) {
+    SendMessageW(memo, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(p.x, p.y));
+    Pump();
+    return SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0);
+  };
+  LRESULT down = wheel(-WHEEL_DELTA);  // towards the user
+  EXPECT_GT(down, 0);
+  EXPECT_LT(wheel(WHEEL_DELTA), down);
+  EXPECT_EQ(grid_->Row(), 1) << "the memo keeps the wheel";
+  Key(VK_F8);
+  grid_->SetCell(-2, 1, "");
   // Text that becomes empty ends the mode as well.
   Key(VK_F8);
   Type("x");
@@ -366,8 +399,7 @@ TEST_F(GridWindow, SecondLineByF4AndF8AndLeftOnEmptyText) {
   EXPECT_EQ(grid_->GetCell(-2, 1), "");
 }
 
-// ---- Mouse
-// --------------------------------------------------------------------------------------------------
+// ---- Mouse ---------------------------------------------------------------------------------------
 
 TEST_F(GridWindow, ClicksMoveTheCursorOnlyWithEditing) {
   FocusGrid();
@@ -462,8 +494,7 @@ TEST_F(GridWindow, ADragEndsWithoutMovingOnEscAndOnFocusLoss) {
   EXPECT_EQ(grid_->Cells(1, 2), "12");
 }
 
-// ---- Hooks nothing in the system sets
-// ---------------------------------------------------------------------------
+// ---- Hooks nothing in the system sets ------------------------------------------------------------
 
 TEST_F(GridWindow, RowChangeQueryAndNotification) {
   std::vector<std::string> told;
@@ -577,10 +608,26 @@ TEST_F(GridWindow, PainterAreaGivesHoverAndOpensTheLongTextEditor) {
   EXPECT_EQ(RectText(hoverArea), RectText(Rect(origin.x, origin.y, origin.x + 30, origin.y + 10)));
   SendMessageW(grid_->Handle(), WM_MOUSEHOVER, 0, MAKELPARAM(line.left + 50, line.top + 3));
   EXPECT_EQ(hovers, 1) << "outside the painter's area";
+  // In the second-line editor the same area opens the long-text editor and hovers too.
+  int edits = 0;
+  grid_->OnLongTextEdit = [&](T_CustomGrid*, TLongTextObject2* lt) {
+    if (lt == grid_->RowLongText(2)) ++edits;
+  };
+  grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
+  FocusGrid();
+  grid_->SetRow(2);
+  Key(VK_F8);
+  ASSERT_TRUE(grid_->SecondLineMode());
+  HWND memo = EditorControl()->Handle();
+  SendMessageW(memo, WM_MOUSEHOVER, 0, MAKELPARAM(5, 3));
+  EXPECT_EQ(hovers, 2);
+  PostMessageW(memo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 3));
+  PostMessageW(memo, WM_LBUTTONUP, 0, MAKELPARAM(5, 3));
+  Pump();
+  EXPECT_EQ(edits, 1);
 }
 
-// ---- Picture
-// ----------------------------------------------------------------------------------------------------
+// ---- Picture -------------------------------------------------------------------------------------
 
 TEST_F(GridWindow, LooksAsItShouldWithASecondLineAndAnOpenEditor) {
   grid_->SetUseSecondLine(true);
