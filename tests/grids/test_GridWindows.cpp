@@ -311,6 +311,54 @@ TEST_F(GridWindow, CaretBoundariesDecideWhetherTheGridMoves) {
   }
 }
 
+namespace {
+
+// A grid that may refuse changes of its cells.
+struct RefusingGrid : public T_StringGrid {
+  using T_StringGrid::T_StringGrid;
+  bool refuse = true;
+
+ protected:
+  bool CanEditModify() override { return !refuse; }
+};
+
+}  // namespace
+
+TEST(GridRefusingChanges, DeleteIsDroppedAndCtrlDeleteGoesToTheGrid) {
+  TForm* form = NewForm<TForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(20, 20, 400, 200);
+  auto* grid = new RefusingGrid(form);
+  grid->SetParent(form);
+  grid->SetBounds(0, 0, 380, 150);
+  grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+  grid->SetCells(2, 1, "ab");
+  form->Show();
+  Pump();
+  grid->SetFocus();
+  grid->SetCol(2);
+  Pump();
+  ASSERT_TRUE(grid->Editor());
+  HWND edit = grid->Editor()->Control()->Handle();
+  struct Case {
+    bool refuse, ctrl;
+    const char* after;
+  };
+  for (const Case& c : std::vector<Case>{{true, false, "ab"}, {false, true, "ab"}, {false, false, "b"}}) {
+    grid->refuse = c.refuse;
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    if (c.ctrl) {
+      KeyHeld ctrl(VK_CONTROL);
+      PressKey(edit, VK_DELETE);
+    } else {
+      PressKey(edit, VK_DELETE);
+    }
+    EXPECT_EQ(grid->Cells(2, 1), c.after) << c.refuse << c.ctrl;
+  }
+  delete form;
+  Pump();
+}
+
 // ---- Second-line mode ----
 
 TEST_F(GridWindow, SecondLineByClickAndItsWaysOut) {
