@@ -172,6 +172,18 @@ TEST_F(Grid, DeletingRowsAndColumnsMovesTheCells) {
   EXPECT_EQ(grid->RowCount(), 2);
 }
 
+TEST_F(Grid, FittingWithoutAWindowUsesTheBounds) {
+  grid->SetBounds(0, 0, 400, 120);
+  grid->FitColumnsToClientWidth(-1, true);
+  // Without a window: the bounds less the border, room kept for the vertical bar.
+  int client = 400 - 2 * GetSystemMetrics(SM_CXEDGE) - GetSystemMetrics(SM_CXVSCROLL);
+  int total = 0;
+  for (int c = 0; c < grid->ColCount(); ++c) total += grid->ColWidths(c) + 1;
+  EXPECT_EQ(total, client);
+  EXPECT_EQ(grid->ColWidths(0), 64) << "the fixed column keeps its width";
+  EXPECT_EQ(grid->ColWidths(1), 64) << "column FixedCols is not adjusted";
+}
+
 TEST(FitColumnWidths, Table) {
   struct Case {
     const char* name;
