@@ -1083,7 +1083,7 @@ bool T_CustomGrid::StoreEditorText() {
 }
 
 void T_CustomGrid::HideEditor() {
-  if (!editorShown_ || !editor_) return;
+  if (!editorShown_ || !editor_ || destroying_) return;
   TInplaceGridEditor* ed = editor_;
   const TGridCursor cell = edited_;
   auto park = [&] {

@@ -127,8 +127,8 @@ T_StringGrid::T_StringGrid(TComponent* AOwner) : T_DrawGrid(AOwner) {
 }
 
 T_StringGrid::~T_StringGrid() {
+  // Going: the editor's text is not stored, and no event runs.
   destroying_ = true;
-  HideEditor();
   for (TLongTextObject2* lt : longTexts_) {
     lt->L2Data()->Release();
     delete lt;

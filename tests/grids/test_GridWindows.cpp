@@ -146,6 +146,20 @@ TEST_F(GridWindow, HideEditorStoresReturnsFocusTellsThenParks) {
   EXPECT_FALSE(grid_->EditorMode());
 }
 
+TEST_F(GridWindow, AGridGoingStoresNothingAndTellsNothing) {
+  FocusGrid();
+  grid_->SetCol(2);
+  Pump();
+  ASSERT_TRUE(EditorVisible());
+  int events = 0;
+  grid_->OnAfterCellEdit = [&](TObject*, int, int, const AnsiString&, bool) { ++events; };
+  grid_->OnAfterCellWrite = [&](TObject*, int, int, const AnsiString&) { ++events; };
+  SetWindowTextW(EditorControl()->Handle(), L"unsaved");
+  delete grid_;
+  Pump();
+  EXPECT_EQ(events, 0);
+}
+
 TEST_F(GridWindow, EditorIsPlacedAgainAfterScrollingAndRowHeights) {
   grid_->SetRowCount(30);
   FocusGrid();
