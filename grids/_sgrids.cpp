@@ -871,45 +871,15 @@ void T_CustomGrid::UpdateScrollPos() {
 }
 
 void T_CustomGrid::ScrollBy(int code, int pos) {
+  if (code == SB_ENDSCROLL) {
+    UpdateScrollPos();
+    return;
+  }
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  const TGridAxisDrawInfo& a = info.Vert;
-  int first = topLeft_.Y;
-  int maxFirst = std::max(fixedRows_, CalcMaxCell(a, rowCount_ - 1));
-  int page = std::max(1, a.LastFullVisibleCell - first);
-  int target = first;
-  switch (code) {
-    case SB_LINEUP:
-      target = first - 1;
-      break;
-    case SB_LINEDOWN:
-      target = first + 1;
-      break;
-    case SB_PAGEUP:
-      target = first - page;
-      break;
-    case SB_PAGEDOWN:
-      target = first + page;
-      break;
-    case SB_TOP:
-      target = fixedRows_;
-      break;
-    case SB_BOTTOM:
-      target = maxFirst;
-      break;
-    case SB_THUMBTRACK:
-      if (!options_.Contains(goThumbTracking)) return;
-      [[fallthrough]];
-    case SB_THUMBPOSITION:
-      target = ThumbTarget(pos, fixedRows_, maxFirst);
-      break;
-    case SB_ENDSCROLL:
-      UpdateScrollPos();
-      return;
-    default:
-      return;
-  }
-  MoveTopLeft(topLeft_.X, std::clamp(target, fixedRows_, maxFirst));
+  int target = 0;
+  if (ScrollBarTarget(info.Vert, code, pos, options_.Contains(goThumbTracking), target))
+    MoveTopLeft(topLeft_.X, target);
 }
 
 // ---- Geometry ------------------------------------------------------------------------------------

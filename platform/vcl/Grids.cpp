@@ -138,6 +138,27 @@ int ThumbPos(int first, int fixed, int maxFirst) {
 
 int ThumbTarget(int pos, int fixed, int maxFirst) { return fixed + MulDiv(pos, maxFirst - fixed, kScrollThumbMax); }
 
+bool ScrollBarTarget(const TGridAxisDrawInfo& a, int code, int pos, bool thumbTracking, int& target) {
+  const int fixed = a.FixedCellCount, first = a.FirstGridCell;
+  const int maxFirst = std::max(fixed, CalcMaxCell(a, a.GridCellCount - 1));
+  const int page = std::max(1, a.LastFullVisibleCell - first);
+  switch (code) {
+    case SB_LINEUP: target = first - 1; break;
+    case SB_LINEDOWN: target = first + 1; break;
+    case SB_PAGEUP: target = first - page; break;
+    case SB_PAGEDOWN: target = first + page; break;
+    case SB_TOP: target = fixed; break;
+    case SB_BOTTOM: target = maxFirst; break;
+    case SB_THUMBTRACK:
+      if (!thumbTracking) return false;
+      [[fallthrough]];
+    case SB_THUMBPOSITION: target = ThumbTarget(pos, fixed, maxFirst); break;
+    default: return false;
+  }
+  target = std::clamp(target, fixed, maxFirst);
+  return true;
+}
+
 bool SizingOnAxis(const TGridAxisDrawInfo& a, int pos, int& index, int& sizingPos, int& sizingOfs) {
   int line = a.FixedBoundary;
   int range = a.EffectiveLineWidth, back = 0;
@@ -1024,35 +1045,15 @@ void TCustomGrid::UpdateScrollRange() {
 
 void TCustomGrid::ModifyScrollBar(int bar, int code, int pos) {
   if (!handle_) return;
+  if (code == SB_ENDSCROLL) {
+    UpdateScrollPos();
+    return;
+  }
   bool vert = bar == SB_VERT;
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  const TGridAxisDrawInfo& a = vert ? info.Vert : info.Horz;
-  int fixed = vert ? fixedRows_ : fixedCols_;
-  int first = vert ? topLeft_.Y : topLeft_.X;
-  int maxFirst = std::max(fixed, CalcMaxCell(a, a.GridCellCount - 1));
-  int page = std::max(1, a.LastFullVisibleCell - first);
-  int target = first;
-  switch (code) {
-    case SB_LINEUP: target = first - 1; break;
-    case SB_LINEDOWN: target = first + 1; break;
-    case SB_PAGEUP: target = first - page; break;
-    case SB_PAGEDOWN: target = first + page; break;
-    case SB_TOP: target = fixed; break;
-    case SB_BOTTOM: target = maxFirst; break;
-    case SB_THUMBTRACK:
-      if (!options_.Contains(goThumbTracking)) return;
-      [[fallthrough]];
-    case SB_THUMBPOSITION:
-      target = ThumbTarget(pos, fixed, maxFirst);
-      break;
-    case SB_ENDSCROLL:
-      UpdateScrollPos();
-      return;
-    default:
-      return;
-  }
-  target = std::clamp(target, fixed, maxFirst);
+  int target = 0;
+  if (!ScrollBarTarget(vert ? info.Vert : info.Horz, code, pos, options_.Contains(goThumbTracking), target)) return;
   if (vert) MoveTopLeft(topLeft_.X, target);
   else MoveTopLeft(target, topLeft_.Y);
 }

@@ -94,6 +94,9 @@ TRect GridRectToScreen(const TGridDrawInfo& Info, const TGridRect& G, bool Inclu
 // Thumb position of the first scrollable cell First, and the first cell of a thumb position.
 int ThumbPos(int First, int Fixed, int MaxFirst);
 int ThumbTarget(int Pos, int Fixed, int MaxFirst);
+// The first scrollable cell a scroll-bar request (SB_LINEUP ... SB_THUMBTRACK) asks for, within
+// the axis; false for a request that moves nothing (thumb tracking while it is off, others).
+bool ScrollBarTarget(const TGridAxisDrawInfo& A, int Code, int Pos, bool ThumbTracking, int& Target);
 // The sizing border of the axis at client position Pos: true with the line's position, the
 // offset of Pos from it and the index of the cell left of (above) it.
 bool SizingOnAxis(const TGridAxisDrawInfo& A, int Pos, int& Index, int& SizingPos, int& SizingOfs);
