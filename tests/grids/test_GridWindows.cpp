@@ -534,6 +534,30 @@ TEST_F(GridWindow, RowsAndColumnsAreDraggedAndDropped) {
   EXPECT_EQ(grid_->Cells(1, 0), "20");
 }
 
+TEST_F(GridWindow, ADraggedColumnScrollsAtTheEdgesAndNeedsTheTitleRow) {
+  grid_->SetColCount(12);
+  grid_->SetCells(5, 0, "marker");
+  grid_->SetOptions(grid_->Options() + TGridOptions{goColMoving});
+  FocusGrid();
+  grid_->SetLeftCol(4);
+  ASSERT_EQ(grid_->LeftCol(), 4);
+  TRect c5 = grid_->CellRect(5, 0);
+  Mouse(WM_LBUTTONDOWN, c5.left + 5, 5, MK_LBUTTON);
+  ASSERT_EQ(grid_->DragState(), gdColumn);
+  Mouse(WM_MOUSEMOVE, 10, 5, MK_LBUTTON);  // over the fixed column: one to the left
+  EXPECT_EQ(grid_->LeftCol(), 3);
+  EXPECT_EQ(grid_->DropIndex(), 1);
+  Mouse(WM_MOUSEMOVE, c5.left + 5, 100, MK_LBUTTON);  // below the title row: no drop position
+  EXPECT_EQ(grid_->DropIndex(), -1);
+  EXPECT_FALSE(grid_->DropArrowsShown());
+  Mouse(WM_MOUSEMOVE, grid_->ClientWidth() - 2, -5, MK_LBUTTON);  // right edge, just above
+  EXPECT_EQ(grid_->LeftCol(), 4);
+  EXPECT_GE(grid_->DropIndex(), 4);
+  PressKey(grid_->Handle(), VK_ESCAPE);
+  Mouse(WM_LBUTTONUP, 10, 5, 0);
+  EXPECT_EQ(grid_->Cells(5, 0), "marker") << "Esc ended the drag without moving";
+}
+
 TEST_F(GridWindow, ADragEndsWithoutMovingOnEscAndOnFocusLoss) {
   grid_->SetOptions(grid_->Options() + TGridOptions{goRowMoving});
   FocusGrid();
