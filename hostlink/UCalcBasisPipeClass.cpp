@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "core/UBusyCursors.h"
 #include "core/UFormHooks.h"
 #include "core/UMonitors.h"
+#include "look/HtmlMiniMarkup.h"
 #include "look/TFlatHintUnit.h"
+#include "look/zq.h"
 
 const char* const TCalcBasisPipeClass::LoadFailureHeadline = "<B>M\xF6glicher Fehler:</B><BR>";
 const char* const TCalcBasisPipeClass::WriteFailureHeadline =
@@ -64,10 +67,13 @@ IPositionGrid* TCalcBasisPipeClass::OrderGrid() const {
   return DataGridView ? DataGridView->DataGridOrder : nullptr;
 }
 
-void TCalcBasisPipeClass::ShowFailure(const AnsiString& Text) { ShowMessage(Text); }
+void TCalcBasisPipeClass::ShowFailure(const AnsiString& Text) { ShowMessageBox(Text, AnsiString(), AnsiString()); }
 
 void TCalcBasisPipeClass::ShowBusy(bool Busy) {
-  if (Screen) Screen->SetCursor(Busy ? crHourGlass : crDefault);
+  if (Busy)
+    ShowBusyCursor();
+  else
+    HideBusyCursor();
 }
 
 void TCalcBasisPipeClass::ProcessHostData(Integer Mode) {
@@ -109,7 +115,7 @@ void TCalcBasisPipeClass::ProcessHostData(Integer Mode) {
 }
 
 void TCalcBasisPipeClass::HostDataFailed(const AnsiString& Message) {
-  ShowFailure(LoadFailureHeadline + Message);
+  ShowFailure(LoadFailureHeadline + EscapeHtmlText(Message));
   PostClose();
 }
 
@@ -201,7 +207,7 @@ bool TCalcBasisPipeClass::WriteResult() {
     }
     StoreGridToMap();
   } catch (const std::exception& e) {
-    ShowFailure(WriteFailureHeadline + AnsiString(e.what()));
+    ShowFailure(WriteFailureHeadline + EscapeHtmlText(e.what()));
     return false;
   }
   return WriteMap();
@@ -218,7 +224,7 @@ bool TCalcBasisPipeClass::WriteMap() {
     std::memset(view_->Memory(), 0, static_cast<size_t>(size));
     std::memcpy(view_->Memory(), table.Memory(), static_cast<size_t>(table.Size()));
   } catch (const std::exception& e) {
-    ShowFailure(WriteFailureHeadline + AnsiString(e.what()));
+    ShowFailure(WriteFailureHeadline + EscapeHtmlText(e.what()));
     return false;
   }
   return true;

@@ -68,11 +68,12 @@ class TCalcBasisPipeClass : public TCustomCalc {
   static const char* const WriteFailureHeadline;  // "<B>Kalkulation kann nicht gespeichert werden:</B><BR>"
 
  protected:
-  // Shows a failure of the host data or of the write-back (text in the system's markup).
+  // Shows a failure of the host data or of the write-back (text in the system's markup, the
+  // failure's own message escaped) in the system's message box.
   virtual void ShowFailure(const AnsiString& Text);
   // Closes the form once the current message is handled (a posted WM_CLOSE).
   virtual void PostClose();
-  // The busy cursor while the host data are read.
+  // The system's busy cursor while the host data are read.
   virtual void ShowBusy(bool Busy);
   TMemoryMappedFileStream* MapView() const { return view_.get(); }
 
