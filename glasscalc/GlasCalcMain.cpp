@@ -1,9 +1,11 @@
 // The glass calculation module: started by the host with its window handle, the mode,
-// the module's address and the preferred monitor.
+// the module's address and the preferred monitor; started with "INSTALL" it installs the
+// suite's colour scheme beside itself and ends without a window.
 #include <windows.h>
 
 #include "core/FastIniFile.h"
 #include "core/UFileTools.h"
+#include "core/UInstallModule.h"
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UUserMode.h"
@@ -18,6 +20,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/win/FileStream.h"
+#include "platform/win/Files.h"
 #include "platform/win/Thread.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -47,7 +50,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   umarkup::Initialize();
   ueditbuttons::Initialize();
   int exitCode = 0;
-  {
+  if (ParamStr(1) == "INSTALL") {
+    InstallModule("CalcIni\\");
+  } else {
     TFCalcModule* form = nullptr;
     try {
       Application->CreateForm(form);

@@ -34,6 +34,12 @@ class TCalcTestModule : public TCalcBasisPipeClass {
   using TCalcBasisPipeClass::TCalcBasisPipeClass;
   AnsiString ClassName() const override { return "TCalcTestModule"; }
 
+  void FormCreate(TObject* Sender) override {
+    TCalcBasisPipeClass::FormCreate(Sender);
+    // Long texts of the rows are kept only with the second line, on before the rows arrive.
+    if (IPositionGrid* grid = OrderGrid()) grid->SetUseSecondLine(true);
+  }
+
   void ProcessHostData(Integer Mode) override {
     TCalcBasisPipeClass::ProcessHostData(Mode);
     if (!HostDataRead) return;

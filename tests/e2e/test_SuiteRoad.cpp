@@ -3,6 +3,7 @@
 // relay file and its "UserMode.INI" belong to that case alone.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -40,8 +41,8 @@ size_t LineCount(const AnsiString& text) {
 }
 
 AnsiString ReadWholeFile(const AnsiString& path) {
-  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         0, nullptr);
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return AnsiString();
   AnsiString text;
   char buffer[4096];
@@ -119,6 +120,24 @@ void EndProcessesFrom(const AnsiString& Folder) {
   CloseHandle(snapshot);
 }
 
+// Removes Folder (ends in '\\') with everything in it.
+void RemoveFolderTree(const AnsiString& Folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Wide(Folder + "*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const AnsiString name = Narrow(data.cFileName);
+      if (name == "." || name == "..") continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveFolderTree(Folder + name + "\\");
+      else
+        DeleteFileW(Wide(Folder + name).c_str());
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryW(Wide(Folder).c_str());
+}
+
 // The visible top-level windows of a process.
 std::vector<HWND> ProcessWindows(DWORD Id) {
   struct Search {
@@ -139,11 +158,12 @@ std::vector<HWND> ProcessWindows(DWORD Id) {
 
 AnsiString WindowText(HWND w) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return "<keine Antwort>";
+  if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
+    return "<keine Antwort>";
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  SendMessageTimeoutW(w, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
-                      &copied);
+  SendMessageTimeoutW(w, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                      2000, &copied);
   text.resize(copied);
   return Narrow(text);
 }
@@ -167,6 +187,31 @@ AnsiString HostDataShown(DWORD ModuleId) {
   return "<kein Feld>";
 }
 
+// A host window number that is never this simulator's: messages stamped with it come
+// from another host window.
+constexpr Integer kForeignHostWnd = 4;
+
+// What the module shows of the simulator's demo document handed over in the map MapName,
+// written out by hand: the context, then the rows as the host wrote them (the host packs
+// them, the module shows them unpacked).
+AnsiString DemoDocumentShown(const THostDocument& Document, const AnsiString& MapName) {
+  return "Karte: " + MapName +
+         "\r\n"
+         "Vorgang: 4711 (Auftrag 4711)\r\n"
+         "Kunde: Glaserei Muster GmbH (Adresse 1001)\r\n"
+         "Datum: " +
+         Document.Find("DATE")->ValueB +
+         "\r\n"
+         "Preise: netto\r\n"
+         "Steuer: 19 / 7\r\n"
+         "Datenbank: " +
+         Document.Find("ConnectPath")->ValueB +
+         "\r\n"
+         "Kalkulation: bearbeiten\r\n"
+         "Positionen:\r\n" +
+         Document.Find("DATA")->ValueA;
+}
+
 // A close whose messages cannot leave: at most the reconnection pause after the break
 // (1 s) and the close wait's own bound, far less than the 5 s wait itself when the pipe
 // is known to be gone.
@@ -188,26 +233,20 @@ class ModuleRun : public testing::Test {
     folder_ = GetTempPath() + "glas-e2e-" + IntToStr(static_cast<int32_t>(GetCurrentProcessId())) + "-" +
               IntToStr(++counter) + "\\";
     ASSERT_TRUE(CreateDirectoryW(Wide(folder_).c_str(), nullptr)) << folder_;
-    ASSERT_TRUE(CopyFileW(Wide(BinFolder() + "glascalc.exe").c_str(), Wide(folder_ + "glascalc.exe").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW(Wide(BinFolder() + "glascalc.exe").c_str(), Wide(folder_ + "glascalc.exe").c_str(), FALSE));
   }
 
   void TearDown() override {
     // Whatever runs from the case's own folder (the module, the relays it started, the
     // stand-in) ends with the case: nothing of it may outlive the test and hold its output.
     EndProcessesFrom(folder_);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(Wide(folder_ + "*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((Wide(folder_) + data.cFileName).c_str());
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
-    }
-    RemoveDirectoryW(Wide(folder_).c_str());
+    RemoveFolderTree(folder_);
   }
 
   void PutRelayBesideModule() {
-    ASSERT_TRUE(CopyFileW(Wide(BinFolder() + "pipesrv.exe").c_str(), Wide(folder_ + "pipesrv.exe").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW(Wide(BinFolder() + "pipesrv.exe").c_str(), Wide(folder_ + "pipesrv.exe").c_str(), FALSE));
   }
 
   THostOptions Options() {
@@ -233,6 +272,7 @@ class ModuleRun : public testing::Test {
     };
     host.OnLog = [&](const AnsiString& text) { log_.push_back(text); };
     const THostResult result = host.Run();
+    mapName_ = host.MapName();
     return result;
   }
 
@@ -243,6 +283,7 @@ class ModuleRun : public testing::Test {
   }
 
   AnsiString folder_;
+  AnsiString mapName_;
   std::vector<Received> received_;
   std::vector<AnsiString> log_;
   Integer window_ = 0;
@@ -252,15 +293,15 @@ class ModuleRun : public testing::Test {
 size_t HeartbeatsSince(const std::vector<Received>& r, Integer Kind) {
   size_t n = 0;
   for (const Received& x : r) {
-    if (x.Message.Kind == Kind) n = 0;
-    else if (x.Message.Kind == SUITEMSG_ALIVE) ++n;
+    if (x.Message.Kind == Kind)
+      n = 0;
+    else if (x.Message.Kind == SUITEMSG_ALIVE)
+      ++n;
   }
   return n;
 }
 
 TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
-  const AnsiString data = "Karte<>17\r\nZeile 2 <> Ende";
-  const AnsiString expectedShown = "Karte<>17\r\nZeile 2 <> Ende\r\n";
   struct Case {
     const char* name;
     AnsiString handleText;
@@ -268,7 +309,8 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
     AnsiString address;
   } cases[] = {
       {"window handle in argument 1", "", false, "C:\\GLAS\\MODUL\\"},
-      {"argument 1 not a number: window looked up by its class", "INSTALL", false, "C:\\GLAS\\MODUL\\"},
+      // Only "INSTALL" in capitals is the installer.
+      {"argument 1 not a number: window looked up by its class", "install", false, "C:\\GLAS\\MODUL\\"},
       {"no arguments at all: window looked up, no address", "", true, ""},
   };
   for (const Case& c : cases) {
@@ -278,18 +320,24 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
     THostOptions o = Options();
     o.HandleText = c.handleText;
     o.NoArguments = c.noArguments;
+    // The simulator hands the map over as soon as the module is shown, stamped with another
+    // host window: that message must change nothing. The script then names the same map
+    // from this host's window.
+    o.UseMap = true;
+    o.Document = DemoDocument(folder_);
+    o.DataHostWnd = kForeignHostWnd;
     enum { waitShown, foreignSent, ownSent, closing } step = waitShown;
     AnsiString shownAfterForeign;
     AnsiString shownAfterOwn;
+    AnsiString expectedShown;
     const THostResult result = RunHost(o, [&](THostSimulator& host, const std::vector<Received>& r) {
       const Integer kind = r.back().Message.Kind;
       if (step == waitShown && kind == SUITEMSG_SHOWN) {
-        // First a data message from another host window: it must change nothing.
-        host.SendHostData("Fremd", host.WindowNumber() + 4);
         step = foreignSent;
       } else if (step == foreignSent && kind == SUITEMSG_ALIVE && HeartbeatsSince(r, SUITEMSG_SHOWN) >= 2) {
         shownAfterForeign = HostDataShown(host.ModuleProcessId());
-        host.SendHostData(data, 0);
+        expectedShown = DemoDocumentShown(o.Document, host.MapName());
+        host.SendHostData(host.MapName(), 0);
         step = ownSent;
       } else if (step == ownSent && kind == SUITEMSG_ALIVE) {
         shownAfterOwn = HostDataShown(host.ModuleProcessId());
@@ -299,29 +347,34 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
         }
       }
     });
-    EXPECT_EQ(result, hrClosed) << testing::PrintToString(log_);
+    // Closed by the user: no result in the map, and 6067 with the map's name.
+    EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
     EXPECT_EQ(shownAfterForeign, "");
     EXPECT_EQ(shownAfterOwn, expectedShown);
 
     const std::vector<Integer> kinds = Kinds();
-    ASSERT_GE(kinds.size(), 4u);
+    ASSERT_GE(kinds.size(), 5u);
     EXPECT_EQ(kinds.front(), SUITEMSG_SHOWN);
     EXPECT_EQ(kinds.back(), SUITEMSG_CLOSING);
-    size_t heartbeats = 0;
+    size_t heartbeats = 0, finished = 0;
     for (size_t i = 1; i + 1 < kinds.size(); ++i) {
-      EXPECT_EQ(kinds[i], SUITEMSG_ALIVE) << i;
+      EXPECT_TRUE(kinds[i] == SUITEMSG_ALIVE || kinds[i] == SUITEMSG_FINISHED) << i << ": " << kinds[i];
       heartbeats += kinds[i] == SUITEMSG_ALIVE;
+      finished += kinds[i] == SUITEMSG_FINISHED;
     }
+    EXPECT_EQ(finished, 1u);
     // One heartbeat a second: never faster than the clock allows.
     const ULONGLONG span = received_.back().Tick - received_.front().Tick;
     EXPECT_LE(heartbeats, span / 1000 + 2) << span;
     for (const Received& r : received_) {
       EXPECT_EQ(r.Message.Arg2 + "," + r.Message.Arg3 + "," + r.Message.Arg4, "0,0,0");
-      EXPECT_EQ(r.Message.Data, "");
+      EXPECT_EQ(r.Message.Data, r.Message.Kind == SUITEMSG_FINISHED ? mapName_ + "\r\n" : AnsiString())
+          << r.Message.Kind;
       EXPECT_EQ(r.Message.Tag, 0);
       EXPECT_EQ(r.Message.Address, c.address);
       EXPECT_EQ(r.Message.HostWnd, IntToStr(window_));
     }
+
     // The placement is saved on closing, without ".Add0".
     const AnsiString ini = ReadWholeFile(folder_ + "UserMode.INI");
     EXPECT_NE(ini.find("[MODE]"), AnsiString::npos) << ini;
@@ -358,14 +411,54 @@ TEST_F(ModuleRun, WithoutRelayFileAndServerTheModuleRunsSilentlyAndClosesAtOnce)
   EXPECT_NE(ReadWholeFile(folder_ + "UserMode.INI").find("Glas.Width="), AnsiString::npos);
 }
 
+TEST_F(ModuleRun, InstallCopiesTheSelectedColourSchemeAndEndsWithoutAWindow) {
+  // The module in "CalcIni" below the suite's folder, which holds the schemes and the choice.
+  const AnsiString module = folder_ + "CalcIni\\";
+  ASSERT_TRUE(CreateDirectoryW(Wide(module).c_str(), nullptr));
+  ASSERT_TRUE(
+      CopyFileW(Wide(folder_ + "glascalc.exe").c_str(), Wide(module + "glascalc.exe").c_str(), FALSE));
+  auto write = [](const AnsiString& path, const AnsiString& bytes) {
+    HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
+    DWORD n = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(f);
+  };
+  write(folder_ + "SHEMA.INI", "[ASHEMA]\r\nVALUE=Blau\r\n");
+  write(folder_ + "COLORSHEMA_Blau.DAT", AnsiString("Blau\0\x01\xFF", 7));
+  write(folder_ + "COLORSHEMA_Rot.DAT", "Rot");
+
+  TChildProcess installer;
+  ASSERT_TRUE(installer.Start(module + "glascalc.exe", {"INSTALL"}));
+  bool windowSeen = false;
+  const ULONGLONG start = GetTickCount64();
+  while (!installer.WaitFor(20) && GetTickCount64() - start < 30000) {
+    windowSeen = windowSeen || !ProcessWindows(installer.ProcessId()).empty();
+  }
+  ASSERT_TRUE(installer.WaitFor(0)) << "the installer did not end";
+  EXPECT_EQ(installer.ExitCode(), 0u);
+  EXPECT_FALSE(windowSeen);
+  EXPECT_EQ(ReadWholeFile(module + "glascalc.exe.SKM"), AnsiString("Blau\0\x01\xFF", 7));
+  // No host link was opened and no placement saved.
+  EXPECT_FALSE(SuitePipeServed());
+  EXPECT_EQ(ReadWholeFile(module + "UserMode.INI"), "");
+}
+
 TEST_F(ModuleRun, RelayKilledTheModuleStartsItsOwnAndCarriesOn) {
   PutRelayBesideModule();
   ULONGLONG killTick = 0;
   AnsiString restartedImage;
   AnsiString shown;
+  AnsiString expectedShown;
   size_t beatsAfterKill = 0;
   bool dataSent = false;
-  const THostResult result = RunHost(Options(), [&](THostSimulator& host, const std::vector<Received>& r) {
+  // The map goes out at once from another host window (ignored); this host names it only
+  // after its relay was killed.
+  THostOptions o = Options();
+  o.UseMap = true;
+  o.Document = DemoDocument(folder_);
+  o.DataHostWnd = kForeignHostWnd;
+  const THostResult result = RunHost(o, [&](THostSimulator& host, const std::vector<Received>& r) {
     const Integer kind = r.back().Message.Kind;
     if (kind != SUITEMSG_ALIVE) return;
     if (killTick == 0) {
@@ -378,17 +471,19 @@ TEST_F(ModuleRun, RelayKilledTheModuleStartsItsOwnAndCarriesOn) {
       for (DWORD child : ChildProcesses(host.ModuleProcessId())) restartedImage = ProcessImage(child);
     }
     if (!dataSent) {
-      host.SendHostData("Nach dem Neustart", 0);
+      expectedShown = DemoDocumentShown(o.Document, host.MapName());
+      host.SendHostData(host.MapName(), 0);
       dataSent = true;
       return;
     }
     shown = HostDataShown(host.ModuleProcessId());
-    if (shown == "Nach dem Neustart\r\n" || beatsAfterKill >= 8) host.CloseModule();
+    if (shown == expectedShown || beatsAfterKill >= 8) host.CloseModule();
   });
-  EXPECT_EQ(result, hrClosed) << testing::PrintToString(log_);
+  EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
   EXPECT_GT(killTick, 0u);
   EXPECT_GE(beatsAfterKill, 2u);
-  EXPECT_EQ(shown, "Nach dem Neustart\r\n");
+  EXPECT_FALSE(expectedShown.empty());
+  EXPECT_EQ(shown, expectedShown);
   // Started by the absolute path in the module's own folder.
   EXPECT_EQ(UpperCase(restartedImage), UpperCase(folder_ + "pipesrv.exe"));
   ASSERT_FALSE(received_.empty());
@@ -415,7 +510,8 @@ TEST_F(ModuleRun, RelayGoneForGoodTheCloseStillEndsInBoundedTime) {
 }
 
 TEST_F(ModuleRun, RelayThatNeverServesIsStartedOnceAndHoldsNothingUp) {
-  ASSERT_TRUE(CopyFileW(Wide(WindowsPath(GLAS_RELAY_STANDIN)).c_str(), Wide(folder_ + "pipesrv.exe").c_str(), FALSE));
+  ASSERT_TRUE(
+      CopyFileW(Wide(WindowsPath(GLAS_RELAY_STANDIN)).c_str(), Wide(folder_ + "pipesrv.exe").c_str(), FALSE));
   ULONGLONG killTick = 0;
   ULONGLONG closeTick = 0;
   size_t messagesAfterKill = 0;
@@ -465,9 +561,14 @@ TEST(HostLine, OneLinePerMessageWithTheDataEscapedAndReadBack) {
   } cases[] = {
       {"", ""},
       {"MAP1\r\n", "MAP1\\r\\n"},
-      {"a\x08" "b", "a\\bb"},
+      {"a\x08"
+       "b",
+       "a\\bb"},
       {"\"C:\\X\"\t\x01", "\\\"C:\\\\X\\\"\\t\\x01"},
-      {"Gr\xF6\xDF" "e", "Gr\xF6\xDF" "e"},
+      {"Gr\xF6\xDF"
+       "e",
+       "Gr\xF6\xDF"
+       "e"},
   };
   for (const Case& c : cases) {
     THostSuiteMessage m;
@@ -491,7 +592,9 @@ TEST(HostLine, OneLinePerMessageWithTheDataEscapedAndReadBack) {
 
 // Runs glashost.exe with Args and answers its exit status and the lines of standard output
 // that report suite messages.
-DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString>& Lines) {
+// Lines about the shared order map ("map: ...", "row: ...") go to MapLines when given.
+DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString>& Lines,
+                     std::vector<AnsiString>* MapLines = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 1000;
@@ -504,8 +607,8 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
   si.hStdOutput = writeEnd;
   si.hStdError = writeEnd;
   PROCESS_INFORMATION pi{};
-  const BOOL started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &si, &pi);
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);
@@ -532,8 +635,10 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
   }
   drain();
   DWORD status = 1002;
-  if (ended) GetExitCodeProcess(pi.hProcess, &status);
-  else TerminateProcess(pi.hProcess, 1002);
+  if (ended)
+    GetExitCodeProcess(pi.hProcess, &status);
+  else
+    TerminateProcess(pi.hProcess, 1002);
   CloseHandle(pi.hProcess);
   CloseHandle(readEnd);
   size_t from = 0;
@@ -542,7 +647,10 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
     if (to == std::string::npos) to = output.size();
     AnsiString line = output.substr(from, to - from);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("kind=", 0) == 0) Lines.push_back(line);
+    if (line.rfind("kind=", 0) == 0)
+      Lines.push_back(line);
+    else if (MapLines && (line.rfind("map: ", 0) == 0 || line.rfind("row: ", 0) == 0))
+      MapLines->push_back(line);
     from = to + 1;
   }
   return status;
@@ -555,18 +663,29 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
     std::vector<AnsiString> args;
     DWORD status;
     bool messages;
+    bool ended;  // the module said 6070
   } cases[] = {
       {"closed after a while",
-       {"--module", module, "--address", "c:\\x", "--data", "A<>B\\r\\nC", "--close-after", "2500"},
+       {"--module", module, "--address", "c:\\x", "--close-after", "2500"},
        hrClosed,
+       true,
        true},
-      {"time-out without a close", {"--module", module, "--address", "c:\\x", "--timeout", "6000"}, hrTimeout, true},
-      {"module that cannot be started", {"--module", folder_ + "fehlt.exe"}, hrSetupFailed, false},
-      {"unknown option", {"--module", module, "--unbekannt"}, hrSetupFailed, false},
+      {"the demo document in a map, closed without result",
+       {"--module", module, "--address", "c:\\x", "--demo-document", folder_, "--close-after", "3000"},
+       hrNoResult,
+       true,
+       true},
+      {"time-out without a close",
+       {"--module", module, "--address", "c:\\x", "--timeout", "6000"},
+       hrTimeout,
+       true,
+       false},
+      {"module that cannot be started", {"--module", folder_ + "fehlt.exe"}, hrSetupFailed, false, false},
+      {"unknown option", {"--module", module, "--unbekannt"}, hrSetupFailed, false, false},
   };
   for (const Case& c : cases) {
-    std::vector<AnsiString> lines;
-    EXPECT_EQ(RunHostProgram(c.args, lines), c.status) << c.name;
+    std::vector<AnsiString> lines, mapLines;
+    EXPECT_EQ(RunHostProgram(c.args, lines, &mapLines), c.status) << c.name;
     EXPECT_FALSE(SuitePipeServed()) << c.name << ": the relay it started has ended";
     if (!c.messages) {
       EXPECT_TRUE(lines.empty()) << c.name;
@@ -576,7 +695,23 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
     EXPECT_EQ(lines.front().rfind("kind=6065 args=0,0,0 hostwnd=", 0), 0u) << lines.front();
     EXPECT_NE(lines.front().find(" tag=0 address=\"C:\\X\\\" data=\"\""), AnsiString::npos) << lines.front();
     EXPECT_EQ(lines[1].rfind("kind=6068 args=0,0,0 hostwnd=", 0), 0u) << lines[1];
-    EXPECT_EQ(lines.back().rfind("kind=6070 ", 0) == 0, c.status == hrClosed) << lines.back();
+    EXPECT_EQ(lines.back().rfind("kind=6070 ", 0) == 0, c.ended) << lines.back();
+    if (c.status != hrNoResult) {
+      EXPECT_TRUE(mapLines.empty()) << c.name;
+      continue;
+    }
+    // The close said 6067 with the map's name, and the host found no result in the map.
+    ASSERT_GE(mapLines.size(), 2u);
+    ASSERT_EQ(mapLines[0].rfind("map: name=GlasHostMap_", 0), 0u) << mapLines[0];
+    const AnsiString name = mapLines[0].substr(std::string("map: name=").size());
+    size_t finished = 0;
+    for (const AnsiString& line : lines) {
+      if (line.rfind("kind=6067 ", 0) != 0) continue;
+      ++finished;
+      EXPECT_NE(line.find(" data=\"" + name + "\\r\\n\""), AnsiString::npos) << line;
+    }
+    EXPECT_EQ(finished, 1u);
+    EXPECT_EQ(mapLines[1], "map: ACTION=(keine)");
   }
 }
 

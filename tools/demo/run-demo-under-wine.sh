@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The module's main road under Wine: the demo data folder (when the demo-data program is
-# built), the relay and the host simulator, which starts the module, hands it the host
-# data once it has announced itself, prints every suite message it receives and closes it
-# after a while. Expects the Wine environment of scripts/wine-env.sh to be started.
+# The module's main road under Wine: the demo data folder, the relay and the host simulator,
+# which starts the module, hands it the demo document in a shared order map of its own once
+# it has announced itself, prints every suite message it receives, closes it after a while
+# and prints what the module left in the map. Expects the Wine environment of
+# scripts/wine-env.sh to be started.
 #
 #   tools/demo/run-demo-under-wine.sh BUILD_FOLDER
 #
@@ -16,18 +17,14 @@ wine=/usr/lib/wine/wine64
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-for exe in glascalc.exe glashost.exe pipesrv.exe; do
+for exe in glascalc.exe glashost.exe pipesrv.exe demodata.exe; do
   [[ -f "$bin/$exe" ]] || { echo "missing: $bin/$exe (build first)" >&2; exit 1; }
 done
 
 data="$build/demo"
 mkdir -p "$data"
-if [[ -f "$bin/demodata.exe" ]]; then
-  echo "demo data: $data"
-  "$wine" "$bin/demodata.exe" "$(winpath "$data")"
-else
-  echo "demo data: skipped (demodata.exe is not built)"
-fi
+echo "demo data: $data"
+"$wine" "$bin/demodata.exe" "$(winpath "$data")"
 
 if [[ -n "${GLAS_DEMO_SCREENSHOT:-}" ]] && command -v import >/dev/null; then
   (
@@ -38,21 +35,25 @@ if [[ -n "${GLAS_DEMO_SCREENSHOT:-}" ]] && command -v import >/dev/null; then
 fi
 
 data_win=$(winpath "$data")
-# The simulator reads escapes in --data: backslashes of the path are doubled.
-host_data="Daten=${data_win//\\/\\\\}\\r\\nScreen=0\\r\\nHinweis=Text mit <> darin"
-echo "host simulator: starts the relay and the module, sends it the host data"
-echo "  $host_data"
-echo "once it has announced itself, then prints the suite messages it receives"
+echo "host simulator: starts the relay and the module, hands it the demo document (order 4711)"
+echo "in a shared order map once it has announced itself, prints the suite messages it receives,"
+echo "closes it after ten seconds and prints what the module left in the map"
 status=0
-"$wine" "$bin/glashost.exe" --module "$(winpath "$bin/glascalc.exe")" --address "$data_win" --data "$host_data" \
-  --close-after 10000 --timeout 40000 || status=$?
+"$wine" "$bin/glashost.exe" --module "$(winpath "$bin/glascalc.exe")" --address "$data_win" \
+  --demo-document "$data_win\\" --close-after 10000 --timeout 40000 || status=$?
 [[ -n "${shot:-}" ]] && wait "$shot" || true
 
 case $status in
-  0) echo "host simulator: the module said 6070 and ended" ;;
+  0) echo "host simulator: the module wrote its result into the map and ended" ;;
+  4)
+    # The window of this stage shows the document and takes nothing over.
+    echo "host simulator: the module showed the document and closed without a result, as expected"
+    status=0
+    ;;
   1) echo "host simulator: the run could not be set up" ;;
   2) echo "host simulator: time-out" ;;
   3) echo "host simulator: the module said 6070 but did not end" ;;
+  5) echo "host simulator: protocol error in the map or in 6067" ;;
   *) echo "host simulator: exit status $status" ;;
 esac
 exit "$status"

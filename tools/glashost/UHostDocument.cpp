@@ -110,7 +110,7 @@ THostDocument DemoDocument(const AnsiString& ConnectPath) {
   THostDocument d;
   d.Set("CPID", "4711");
   d.Set("CPID_ORDER", "4711");
-  d.Set("CPAdressID", "815");
+  d.Set("CPAdressID", "1001");
   d.Set("Netto", "1");
   d.Set("DM", "0");
   d.Set("Browse", "0");
