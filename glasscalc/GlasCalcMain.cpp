@@ -5,6 +5,7 @@
 #include "core/FastIniFile.h"
 #include "core/UFileTools.h"
 #include "core/UUserMode.h"
+#include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
 #include "glasscalc/UCalcModuleForm.h"
@@ -37,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   uusermode::Initialize();
   umarkup::Initialize();
   ueditbuttons::Initialize();
+  ueditbase::Initialize();
   int exitCode = 0;
   {
     TFCalcModule* form = nullptr;
@@ -49,6 +51,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     delete form;
   }
+  ueditbase::Finalize();
   ueditbuttons::Finalize();
   umarkup::Finalize();
   uusermode::Finalize();
