@@ -16,6 +16,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/Pictures.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -535,6 +536,7 @@ void Initialize() {
       .Creatable()
       .Bool("Enabled", [](TTimer* o) { return o->Enabled(); }, [](TTimer* o, bool v) { o->SetEnabled(v); })
       .Int("Interval", [](TTimer* o) { return static_cast<int32_t>(o->Interval()); }, [](TTimer* o, int v) { o->SetInterval(static_cast<Cardinal>(std::max(0, v))); }, "Cardinal");
+  pictures::RegisterClasses();
 }
 
 void Finalize() {
