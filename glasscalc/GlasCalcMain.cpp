@@ -7,6 +7,7 @@
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UUserMode.h"
+#include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
 #include "glasscalc/UCalcModuleForm.h"
@@ -46,6 +47,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   uusermode::Initialize();
   umarkup::Initialize();
   ueditbuttons::Initialize();
+  ueditbase::Initialize();
   int exitCode = 0;
   {
     TFCalcModule* form = nullptr;
@@ -58,6 +60,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     delete form;
   }
+  ueditbase::Finalize();
   ueditbuttons::Finalize();
   umarkup::Finalize();
   uusermode::Finalize();
