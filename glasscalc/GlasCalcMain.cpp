@@ -9,6 +9,7 @@
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UUserMode.h"
+#include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
 #include "glasscalc/UCalcModuleForm.h"
@@ -49,6 +50,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   uusermode::Initialize();
   umarkup::Initialize();
   ueditbuttons::Initialize();
+  ueditbase::Initialize();
   int exitCode = 0;
   if (ParamStr(1) == "INSTALL") {
     InstallModule("CalcIni\\");
@@ -63,6 +65,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     delete form;
   }
+  ueditbase::Finalize();
   ueditbuttons::Finalize();
   umarkup::Finalize();
   uusermode::Finalize();

@@ -802,6 +802,7 @@ bool TWinControl::ContainsControl(TControl* c) const {
 }
 
 bool TWinControl::IsPopupWindow() {
+  if (topLevel_) return true;
   if (handle_) return (GetWindowLongW(handle_, GWL_STYLE) & WS_POPUP) != 0;
   TCreateParams p;
   CreateParams(p);
@@ -960,11 +961,19 @@ void TWinControl::CreateHandle() {
     throw;
   }
   controlState_.Exclude(csCreating);
-  // Children keep their stacking order in the new window.
+  // Children keep their stacking order in the new window (pop-ups stay on top).
   for (TWinControl* c : winControls_)
-    if (c->handle_) SetWindowPos(c->handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (c->handle_ && !c->topLevel_)
+      SetWindowPos(c->handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   UpdateBounds();
   Realign();
+}
+
+void TWinControl::TurnTopLevel() {
+  if (!handle_) return;
+  topLevel_ = true;
+  ::SetParent(handle_, nullptr);
+  UpdateBounds();
 }
 
 void TWinControl::DestroyWnd() {
@@ -1416,7 +1425,16 @@ bool TWinControl::DoKeyPress(TMessage& m) {
   return false;
 }
 
+namespace {
+// The application hears of keys and system commands through the thread's queue, where
+// message hooks of the thread (WH_GETMESSAGE) see them too.
+void NotifyApplication(UINT msg, WPARAM w, LPARAM l) {
+  if (Application && Application->Handle()) PostMessageW(Application->Handle(), msg, w, l);
+}
+}  // namespace
+
 void TWinControl::CNKeyDown(TMessage& m) {
+  NotifyApplication(CM_APPKEYDOWN, m.WParam, m.LParam);
   m.Result = 1;
   if (Perform(CM_CHILDKEY, m.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
   UINT mask = 0;
@@ -1550,7 +1568,14 @@ void TWinControl::Dispatch(TMessage& m) {
     case CN_KEYDOWN: CNKeyDown(m); return;
     case CN_KEYUP: CNKeyUp(m); return;
     case CN_CHAR: CNChar(m); return;
-    case CN_SYSKEYDOWN: CNSysKeyDown(m); return;
+    case CN_SYSKEYDOWN:
+      NotifyApplication(CM_APPKEYDOWN, m.WParam, m.LParam);
+      CNSysKeyDown(m);
+      return;
+    case WM_SYSCOMMAND:
+      NotifyApplication(CM_APPSYSCOMMAND, m.WParam, m.LParam);
+      DefaultHandler(m);
+      return;
     case CN_SYSCHAR: CNSysChar(m); return;
     case CM_DIALOGKEY: CMDialogKey(m); return;
     case CM_DIALOGCHAR: CMDialogChar(m); return;
@@ -1584,7 +1609,14 @@ void TWinControl::Dispatch(TMessage& m) {
       if (m.Msg == WM_DRAWITEM) h = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
       else if (m.Msg == WM_DELETEITEM) h = reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->hwndItem;
       else if (m.Msg == WM_COMPAREITEM) h = reinterpret_cast<COMPAREITEMSTRUCT*>(m.LParam)->hwndItem;
-      else if (handle_) h = GetDlgItem(handle_, static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam)->CtlID));
+      else if (handle_) {
+        const int id = static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam)->CtlID);
+        h = GetDlgItem(handle_, id);
+        // A child turned top-level is no child window any more but keeps its ID.
+        for (TWinControl* c : winControls_)
+          if (!h && c->topLevel_ && c->handle_ && GetWindowLongPtrW(c->handle_, GWLP_ID) == id)
+            h = c->handle_;
+      }
       if (!DoControlMsg(h, m)) DefaultHandler(m);
       return;
     }

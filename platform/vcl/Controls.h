@@ -358,7 +358,8 @@ class TWinControl : public TControl {
   bool Showing() const { return showing_; }
   static TWinControl* FromHandle(HWND Wnd);
   // A window made with WS_POPUP under a control parent (a marker or pop-up on top of the
-  // screen): its parent neither paints it (PaintTo) nor finds it at a position.
+  // screen), or made as a child and turned top-level (TurnTopLevel): its parent neither
+  // paints it (PaintTo) nor finds it at a position.
   bool IsPopupWindow();
 
   // ---- Focus and keys
@@ -416,6 +417,10 @@ class TWinControl : public TControl {
   virtual void DestroyWindowHandle();
   void CreateHandle();
   void DestroyHandle();
+  // Makes the new window a top-level window of the desktop while Parent and Owner stay:
+  // it keeps its child style and control ID (so its parent still finds it by the ID of
+  // WM_MEASUREITEM), takes screen coordinates and can never be activated.
+  void TurnTopLevel();
   void UpdateShowing();
   void UpdateControlState();
   void UpdateBounds();
@@ -475,6 +480,7 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> winControls_;
   std::vector<TWinControl*> tabList_;
   bool showing_ = false, tabStop_ = false, doubleBuffered_ = false, trackingMouse_ = false, autoSizing_ = false;
+  bool topLevel_ = false;
   int borderWidth_ = 0, alignLevel_ = 0;
   TBrush brush_;
   TControl* mouseControl_ = nullptr;

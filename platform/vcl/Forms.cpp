@@ -568,6 +568,8 @@ TModalResult TCustomForm::ShowModal() {
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_ACTIVATE:
+      // A form losing activation ends the modes of its active control (drop-downs, balloons).
+      if (LOWORD(m.WParam) == WA_INACTIVE) SendCancelMode(nullptr);
       SetActive(LOWORD(m.WParam) != WA_INACTIVE);
       return;
     case WM_CLOSE:
@@ -852,7 +854,11 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
     }
     return 0;
   }
-  if (app && msg == WM_ACTIVATEAPP) app->active_ = w != 0;
+  if (app && msg == WM_ACTIVATEAPP) {
+    app->active_ = w != 0;
+    // Through the queue, where the thread's message hooks see the switch of programs.
+    PostMessageW(h, w ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
+  }
   return DefWindowProcW(h, msg, w, l);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 #include "platform/vcl/Forms.h"
@@ -448,6 +450,247 @@ void TCustomEdit::Dispatch(TMessage& m) {
       }
       controlState_.Exclude(csLButtonDown);
       return;
+    default:
+      TWinControl::Dispatch(m);
+  }
+}
+
+// ---- List box ------------------------------------------------------------------------------------
+
+void TListBoxStrings::Check(int index) const {
+  if (index < 0 || index >= GetCount()) Error("Listenindex überschreitet das Maximum (%d)", index);
+}
+
+AnsiString TListBoxStrings::Get(int index) const {
+  Check(index);
+  return items_[static_cast<size_t>(index)].first;
+}
+
+TObject* TListBoxStrings::GetObject(int index) const {
+  Check(index);
+  return items_[static_cast<size_t>(index)].second;
+}
+
+void TListBoxStrings::Insert(int index, const AnsiString& s) { InsertObject(index, s, nullptr); }
+
+void TListBoxStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
+  if (index < 0 || index > GetCount()) Error("Listenindex überschreitet das Maximum (%d)", index);
+  items_.insert(items_.begin() + index, {s, object});
+  listBox_->AddToWindow(index);
+}
+
+void TListBoxStrings::Delete(int index) {
+  Check(index);
+  items_.erase(items_.begin() + index);
+  if (listBox_->HandleAllocated())
+    SendMessageW(listBox_->Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
+
+void TListBoxStrings::Clear() {
+  items_.clear();
+  listBox_->itemIndex_ = -1;
+  listBox_->topIndex_ = 0;
+  if (listBox_->HandleAllocated()) SendMessageW(listBox_->Handle(), LB_RESETCONTENT, 0, 0);
+}
+
+void TListBoxStrings::Put(int index, const AnsiString& s) {
+  Check(index);
+  // The window's item is made anew, so that a variable height is measured again.
+  const int selected = listBox_->ItemIndex();
+  TObject* object = items_[static_cast<size_t>(index)].second;
+  Delete(index);
+  InsertObject(index, s, object);
+  listBox_->SetItemIndex(selected);
+}
+
+void TListBoxStrings::PutObject(int index, TObject* object) {
+  Check(index);
+  items_[static_cast<size_t>(index)].second = object;
+}
+
+TCustomListBox::TCustomListBox(TComponent* AOwner)
+    : TWinControl(AOwner), canvas_(std::make_unique<TControlCanvas>(this)), items_(this) {
+  controlStyle_ = TControlStyle{csSetCaption, csDoubleClicks};
+  width_ = 121;
+  height_ = 97;
+  tabStop_ = true;
+  parentColor_ = false;
+  color_ = clWindow;
+  brush_.SetColor(color_);
+}
+
+TCustomListBox::~TCustomListBox() { canvas_->FreeHandle(); }
+
+void TCustomListBox::CreateParams(TCreateParams& p) {
+  static const DWORD kStyle[] = {0, LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE};
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, L"LISTBOX");
+  p.Style |= WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | kStyle[style_];
+  if (borderStyle_ == bsSingle) p.ExStyle |= WS_EX_CLIENTEDGE;
+  p.WindowClass.style &= ~static_cast<UINT>(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TCustomListBox::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (style_ == lbStandard) SendMessageW(handle_, LB_SETITEMHEIGHT, 0, itemHeight_);
+  for (int i = 0; i < items_.Count(); ++i) AddToWindow(i);
+  SendMessageW(handle_, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  SendMessageW(handle_, LB_SETTOPINDEX, static_cast<WPARAM>(topIndex_), 0);
+}
+
+void TCustomListBox::DestroyWnd() {
+  itemIndex_ = ItemIndex();
+  topIndex_ = TopIndex();
+  canvas_->FreeHandle();
+  TWinControl::DestroyWnd();
+}
+
+void TCustomListBox::AddToWindow(int index) {
+  if (!handle_) return;
+  WideString w = AnsiToWide(items_[index]);
+  SendMessageW(handle_, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(w.c_str()));
+}
+
+void TCustomListBox::SetStyle(TListBoxStyle v) {
+  if (v == style_) return;
+  style_ = v;
+  RecreateWnd();
+}
+
+void TCustomListBox::SetBorderStyle(TBorderStyle v) {
+  if (v == borderStyle_) return;
+  borderStyle_ = v;
+  RecreateWnd();
+}
+
+void TCustomListBox::SetItemHeight(int v) {
+  if (v <= 0 || v == itemHeight_) return;
+  itemHeight_ = v;
+  // Fixed heights are told to the window; owner-drawn ones are measured in a new window.
+  if (style_ == lbStandard) {
+    if (handle_) SendMessageW(handle_, LB_SETITEMHEIGHT, 0, v);
+  } else {
+    RecreateWnd();
+  }
+}
+
+int TCustomListBox::ItemIndex() {
+  if (!handle_) return itemIndex_;
+  return static_cast<int>(SendMessageW(handle_, LB_GETCURSEL, 0, 0));
+}
+
+void TCustomListBox::SetItemIndex(int v) {
+  if (v < -1 || v >= items_.Count()) v = -1;
+  itemIndex_ = v;
+  if (handle_) SendMessageW(handle_, LB_SETCURSEL, static_cast<WPARAM>(v), 0);
+}
+
+int TCustomListBox::TopIndex() {
+  if (!handle_) return topIndex_;
+  return static_cast<int>(SendMessageW(handle_, LB_GETTOPINDEX, 0, 0));
+}
+
+void TCustomListBox::SetTopIndex(int v) {
+  topIndex_ = std::max(0, v);
+  if (handle_) SendMessageW(handle_, LB_SETTOPINDEX, static_cast<WPARAM>(topIndex_), 0);
+}
+
+int TCustomListBox::ItemAtPos(TPoint pos, bool existing) {
+  const int count = items_.Count();
+  TRect client = ClientRect();
+  if (PtInRect(&client, pos)) {
+    for (int i = std::max(0, TopIndex()); i < count; ++i) {
+      TRect r = ItemRect(i);
+      if (r.top >= client.bottom) break;
+      if (PtInRect(&r, pos)) return i;
+    }
+  }
+  return existing ? -1 : count;
+}
+
+TRect TCustomListBox::ItemRect(int index) {
+  TRect r{0, 0, 0, 0};
+  if (index >= 0 && index < items_.Count())
+    SendMessageW(Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+void TCustomListBox::MeasureItem(int index, int& height) {
+  if (OnMeasureItem && !TearingDown()) OnMeasureItem(this, index, height);
+}
+
+void TCustomListBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
+  if (OnDrawItem && !TearingDown()) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  canvas_->FillRect(rect);
+  if (index >= 0 && index < items_.Count()) canvas_->TextOut(rect.left + 2, rect.top, items_[index]);
+}
+
+void TCustomListBox::CNMeasureItem(TMessage& m) {
+  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+  int height = itemHeight_;
+  if (style_ == lbOwnerDrawVariable) MeasureItem(static_cast<int>(mis->itemID), height);
+  mis->itemHeight = static_cast<UINT>(std::max(1, height));
+  m.Result = 1;
+}
+
+void TCustomListBox::CNDrawItem(TMessage& m) {
+  PaintItem(reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam), true);
+  m.Result = 1;
+}
+
+void TCustomListBox::PaintItem(DRAWITEMSTRUCT* dis, bool focusRect) {
+  TOwnerDrawState state;
+  if (dis->itemState & ODS_SELECTED) state.Include(odSelected);
+  if (dis->itemState & ODS_FOCUS) state.Include(odFocused);
+  if (dis->itemState & ODS_DISABLED) state.Include(odDisabled);
+  if (dis->itemState & ODS_GRAYED) state.Include(odGrayed);
+  TRect rect = dis->rcItem;
+  canvas_->PaintOn(dis->hDC, [&] {
+    canvas_->Font()->Assign(*Font());
+    canvas_->Brush()->Assign(*Brush());
+    if (state.Contains(odSelected)) {
+      canvas_->Brush()->SetColor(clHighlight);
+      canvas_->Font()->SetColor(clHighlightText);
+    }
+    if (static_cast<int>(dis->itemID) >= 0) DrawItem(static_cast<int>(dis->itemID), rect, state);
+    else canvas_->FillRect(rect);
+    if (focusRect && state.Contains(odFocused)) DrawFocusRect(dis->hDC, &rect);
+  });
+}
+
+bool TCustomListBox::ListWheel(int) { return false; }
+
+void TCustomListBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_DRAWITEM:
+      CNDrawItem(m);
+      return;
+    case CN_MEASUREITEM:
+      CNMeasureItem(m);
+      return;
+    case CN_COMMAND:
+      if (HIWORD(m.WParam) == LBN_SELCHANGE || HIWORD(m.WParam) == LBN_DBLCLK) {
+        if (HIWORD(m.WParam) == LBN_DBLCLK)
+          DblClick();
+        else
+          Click();
+      }
+      return;
+    case WM_MOUSEWHEEL: {
+      // The list's own events first, then its paging, then the window's scrolling.
+      TShiftState shift = KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam));
+      TPoint pos{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+      const int delta = GET_WHEEL_DELTA_WPARAM(m.WParam);
+      if (DoMouseWheel(shift, delta, pos) || ListWheel(delta)) {
+        m.Result = 0;
+        return;
+      }
+      DefaultHandler(m);
+      return;
+    }
     default:
       TWinControl::Dispatch(m);
   }

@@ -180,3 +180,112 @@ class TEdit : public TCustomEdit {
   using TCustomEdit::TCustomEdit;
   AnsiString ClassName() const override { return "TEdit"; }
 };
+
+// ---- List box ------------------------------------------------------------------------------------
+// A list on the system's LISTBOX window; the items live in the object, the window shows them.
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+enum TOwnerDrawStateItem {
+  odSelected,
+  odGrayed,
+  odDisabled,
+  odChecked,
+  odFocused,
+  odDefault,
+  odHotLight,
+  odInactive,
+  odNoAccel,
+  odNoFocusRect,
+  odReserved1,
+  odReserved2,
+  odComboBoxEdit
+};
+using TOwnerDrawState = TSmallSet<TOwnerDrawStateItem>;
+using TDrawItemEvent =
+    std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
+
+class TCustomListBox;
+
+// The items of a list box, which the window follows.
+class TListBoxStrings : public TStrings {
+ public:
+  explicit TListBoxStrings(TCustomListBox* ListBox) : listBox_(ListBox) {}
+  AnsiString ClassName() const override { return "TListBoxStrings"; }
+  void Insert(int Index, const AnsiString& S) override;
+  void InsertObject(int Index, const AnsiString& S, TObject* AObject) override;
+  void Delete(int Index) override;
+  void Clear() override;
+
+ protected:
+  AnsiString Get(int Index) const override;
+  int GetCount() const override { return static_cast<int>(items_.size()); }
+  TObject* GetObject(int Index) const override;
+  void Put(int Index, const AnsiString& S) override;
+  void PutObject(int Index, TObject* AObject) override;
+
+ private:
+  void Check(int Index) const;
+  TCustomListBox* listBox_;
+  std::vector<std::pair<AnsiString, TObject*>> items_;
+};
+
+class TCustomListBox : public TWinControl {
+ public:
+  explicit TCustomListBox(TComponent* AOwner);
+  ~TCustomListBox() override;
+  AnsiString ClassName() const override { return "TCustomListBox"; }
+
+  TStrings* Items() { return &items_; }
+  TListBoxStyle Style() const { return style_; }
+  void SetStyle(TListBoxStyle v);
+  int ItemHeight() const { return itemHeight_; }
+  void SetItemHeight(int v);
+  // -1 for no selected item.
+  int ItemIndex();
+  void SetItemIndex(int v);
+  int TopIndex();
+  void SetTopIndex(int v);
+  // The item at a client point; -1 when none (Existing) or else the index after the last.
+  int ItemAtPos(TPoint Pos, bool Existing);
+  TRect ItemRect(int Index);
+  TCanvas* Canvas() { return canvas_.get(); }
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle v);
+  void Clear() { items_.Clear(); }
+
+  void Dispatch(TMessage& Message) override;
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+ protected:
+  friend class TListBoxStrings;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  // The owner-draw hooks: OnDrawItem, else the item's text on the highlight or the brush.
+  virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
+  virtual void CNDrawItem(TMessage& m);
+  // The item on the list's font and brush (the highlight when selected), then DrawItem.
+  void PaintItem(DRAWITEMSTRUCT* Item, bool FocusRect);
+  virtual void CNMeasureItem(TMessage& m);
+  // The wheel the platform's events left: true when it was taken.
+  virtual bool ListWheel(int WheelDelta);
+  void AddToWindow(int Index);
+
+  std::unique_ptr<TControlCanvas> canvas_;
+
+ private:
+  TListBoxStrings items_;
+  TListBoxStyle style_ = lbStandard;
+  int itemHeight_ = 16, itemIndex_ = -1, topIndex_ = 0;
+  TBorderStyle borderStyle_ = bsSingle;
+};
+
+class TListBox : public TCustomListBox {
+ public:
+  using TCustomListBox::TCustomListBox;
+  AnsiString ClassName() const override { return "TListBox"; }
+};

@@ -1,21 +1,23 @@
 #include "platform/vcl/TypInfo.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+// TypInfo.h brought the string list in before the system headers could rename its
+// GetObject; the list box's and the grid's string lists must override that same name.
+#undef GetObject
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Pictures.h"
 #include "platform/vcl/StdCtrls.h"
-// TypInfo.h brought the string list in before the system headers could rename its
-// GetObject; the grid's string list must override that same name.
-#undef GetObject
-#include "platform/vcl/Grids.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // controls' units, torn down in reverse.
 #include <gtest/gtest.h>
 
+#include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
 #include "support/VclStartup.h"
@@ -11,7 +12,9 @@ int main(int argc, char** argv) {
   testsupport::StartClassLibrary();
   umarkup::Initialize();
   ueditbuttons::Initialize();
+  ueditbase::Initialize();
   int result = RUN_ALL_TESTS();
+  ueditbase::Finalize();
   ueditbuttons::Finalize();
   umarkup::Finalize();
   testsupport::StopClassLibrary();
