@@ -96,22 +96,23 @@ std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
 
 void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
   if (fileName.empty()) throw EFCreateError(CreateText(fileName));
-  AnsiString temp;
+  std::unique_ptr<TFileStream> stream;
   try {
-    temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
+    stream = CreateUniqueFileStream(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
   } catch (const EFCreateError&) {
     // The caller knows the target, not the name of the new file beside it.
     throw EFCreateError(CreateText(fileName));
   }
+  const AnsiString temp = stream->FileName();
   try {
-    {
-      TFileStreamEx stream(temp, fmOpenWrite | fmShareExclusive);
-      write(stream);
-      if (!FlushFileBuffers(static_cast<HANDLE>(stream.Handle()))) RaiseLastOSError();
-    }
+    // Written through the handle of the exclusive create, never reopened by name.
+    write(*stream);
+    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
+    stream.reset();
     // Readers keep writers out; the new file goes in once they have let go.
     if (!RetryFor([&] { return ReplaceFileWith(temp, fileName); })) throw EFCreateError(CreateText(fileName));
   } catch (...) {
+    stream.reset();
     DeleteFile(temp);
     throw;
   }

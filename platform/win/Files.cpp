@@ -93,9 +93,23 @@ bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
 
 bool ReplaceFileWith(const AnsiString& source, const AnsiString& dest) {
   const std::wstring from = ToWidePath(source), to = ToWidePath(dest);
-  // One rename over the old file; the replaced file's visible attributes are carried over.
-  // (ReplaceFileW would keep them too, but leaves helper files behind when it fails.)
   const DWORD attr = GetFileAttributesW(to.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // An existing file keeps its security, owner and attributes: a plain move would give it
+    // those of the new file, made by whoever saves, in a folder that others share. No backup
+    // name is given, so a failure leaves no helper file behind.
+    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                     REPLACEFILE_WRITE_THROUGH | REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+      return true;
+    const DWORD error = GetLastError();
+    // Gone meanwhile: the move below puts the new file in its place.
+    if (error != ERROR_FILE_NOT_FOUND) {
+      SetLastError(error);
+      return false;
+    }
+  }
+  // No file there yet: one rename; the visible attributes of one that appeared meanwhile are
+  // carried over.
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return false;
   constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
