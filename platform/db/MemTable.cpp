@@ -735,7 +735,127 @@ const char kTableDefEnd[] = "@@TABLEDEF END@@";
 const char kIndexDefStart[] = "@@INDEXDEF START@@";
 const char kIndexDefEnd[] = "@@INDEXDEF END@@";
 
+bool IsMarker(const AnsiString& text) {
+  for (const char* marker : {kFileVersion, kTableDefStart, kTableDefEnd, kIndexDefStart, kIndexDefEnd})
+    if (text == marker) return true;
+  return false;
+}
+
+// A header label that equals a marker would be read as the marker: it is written in lower
+// case, which header labels are matched without regard to, and markers are not.
+AnsiString HeaderLabel(const AnsiString& label) { return IsMarker(label) ? LowerCase(label) : label; }
+
+bool NeedsQuotes(const AnsiString& text, const TkbmCSVStreamFormat& f) {
+  for (char c : text)
+    if (c == f.FieldDelimiter || c == f.RecordDelimiter || (f.Quote && c == f.Quote) || c == '\r' ||
+        c == '\n' || c == '\0')
+      return true;
+  return text.empty();
+}
+
+// The parts of an index line: "NAME"="FIELD;FIELD","DISPLAY NAME" and its flags.
+struct IndexLine {
+  AnsiString name, fields, display;
+  TIndexOptions options;
+};
+
+bool ParseIndexLine(const AnsiString& line, IndexLine& out) {
+  size_t i = 0;
+  bool isNull;
+  if (!line.empty() && line[0] == '"') {
+    NextField(line, i, '"', '=', out.name, isNull);
+  } else {
+    size_t eq = line.find('=');
+    if (eq == AnsiString::npos) return false;
+    out.name = line.substr(0, eq);
+    i = eq + 1;
+  }
+  NextField(line, i, '"', ',', out.fields, isNull);
+  NextField(line, i, '"', ',', out.display, isNull);
+  AnsiString flag;
+  while (NextField(line, i, '"', ',', flag, isNull)) {
+    if (flag == "DESC")
+      out.options.Descending = true;
+    else if (flag == "CASE")
+      out.options.CaseInsensitive = true;
+    else if (flag == "NONMT")
+      out.options.NonMaintained = true;
+    else if (flag == "UNIQ")
+      out.options.Unique = true;
+  }
+  return !Trim(out.name).empty();
+}
+
 }  // namespace
+
+// A definition block is checked whole before the table is touched: a field of an unknown
+// type, or an index that names a field the table will not have, would leave a table that no
+// later load accepts; the load fails instead and the table stays as it was.
+void TkbmCSVStreamFormat::CheckDefinition(TkbmMemTable& table, const AnsiString& data) const {
+  std::vector<AnsiString> names;
+  bool blockSeen = false;
+  for (int f = 0; f < table.FieldDefs().Count(); ++f) names.push_back(table.FieldDefs().Items(f).Name);
+  std::vector<IndexLine> indexes;
+  bool inDefinition = false, inIndexes = false;
+  AnsiString value;
+  bool isNull;
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t end = data.find_first_of(AnsiString("\r\n\0", 3), at);
+    if (end == AnsiString::npos) end = data.size();
+    const AnsiString line = data.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || (CommentChar && line[0] == CommentChar)) continue;
+    size_t i = 0;
+    NextField(line, i, Quote, FieldDelimiter, value, isNull);
+    if (value == kFileVersion) continue;
+    if (value == kTableDefStart) {
+      inDefinition = true;
+      if (!blockSeen) names.clear();  // the block replaces the table's fields
+      blockSeen = true;
+    } else if (value == kIndexDefStart) {
+      inIndexes = true;
+    } else if (value == kIndexDefEnd) {
+      inIndexes = false;
+    } else if (value == kTableDefEnd) {
+      inDefinition = inIndexes = false;
+    } else if (inIndexes) {
+      IndexLine index;
+      if (ReadIndexDefinitions && ParseIndexLine(line, index)) indexes.push_back(index);
+    } else if (inDefinition) {
+      const size_t eq = value.find('=');
+      if (eq == AnsiString::npos) continue;
+      const std::vector<AnsiString> items = DefinitionItems(value.substr(eq + 1));
+      TFieldType type;
+      if (items.empty() || !FieldTypeFromName(items[0], type))
+        throw EMemTableError("Unknown field type (" + (items.empty() ? AnsiString() : items[0]) +
+                             ") in CSV file. (" + value + ")");
+      names.push_back(value.substr(0, eq));
+    } else {
+      break;  // the header: the definition is over
+    }
+  }
+  // Without its end the block would take every later line for a field and leave the table
+  // closed.
+  if (inDefinition)
+    throw EMemTableError("The definition block has no end (" + AnsiString(kTableDefEnd) + ").");
+  // A table without fields takes no record and saves what no load takes.
+  if (blockSeen && names.empty()) throw EMemTableError("The definition block defines no field.");
+  for (const IndexLine& index : indexes) {
+    size_t start = 0;
+    for (;;) {
+      const size_t semi = index.fields.find(';', start);
+      const AnsiString field =
+          Trim(index.fields.substr(start, semi == AnsiString::npos ? AnsiString::npos : semi - start));
+      if (std::none_of(names.begin(), names.end(),
+                       [&](const AnsiString& n) { return AnsiSameText(n, field); }))
+        throw EMemTableError("Index '" + index.name + "' names the field '" + field +
+                             "', which the table does not have.");
+      if (semi == AnsiString::npos) break;
+      start = semi + 1;
+    }
+  }
+}
 
 void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) const {
   table.CheckActive();
@@ -790,7 +910,7 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
   if (WriteHeader) {
     for (size_t i = 0; i < fields.size(); ++i) {
       if (i) out += FieldDelimiter;
-      AppendQuoted(out, fields[i]->DisplayName(), Quote);
+      AppendQuoted(out, HeaderLabel(fields[i]->DisplayName()), Quote);
     }
     out += RecordDelimiter;
     out += crlf;
@@ -810,7 +930,10 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
         AppendQuoted(out, EncodeBlobText(v.Text), Quote);
       } else {
         AnsiString text = t == ftBoolean ? (v.Number != 0 ? TrueString : FalseString) : f->TextOf(v);
-        if (QuoteOnlyStrings) out += text;
+        // Unquoted only when nothing in it would split or open a field on loading, as the
+        // decimal comma of "0,5" would.
+        if (QuoteOnlyStrings && !NeedsQuotes(text, *this))
+          out += text;
         else AppendQuoted(out, text, Quote);
       }
     }
@@ -834,6 +957,8 @@ void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) c
     if (n <= 0) break;
     data.append(block, static_cast<size_t>(n));
   }
+
+  if (ReadDefinition) CheckDefinition(table, data);
 
   bool inDefinition = false, inIndexes = false, headerDone = false, appended = false;
   std::vector<int> columns;  // header column -> field index, -1 skipped
@@ -960,28 +1085,8 @@ void TkbmCSVStreamFormat::ReadFieldLine(TkbmMemTable& table, const AnsiString& t
 }
 
 void TkbmCSVStreamFormat::ReadIndexLine(TkbmMemTable& table, const AnsiString& line) const {
-  AnsiString name, fields, display;
-  size_t i = 0;
-  bool isNull;
-  if (!line.empty() && line[0] == '"') {
-    NextField(line, i, '"', '=', name, isNull);
-  } else {
-    size_t eq = line.find('=');
-    if (eq == AnsiString::npos) return;
-    name = line.substr(0, eq);
-    i = eq + 1;
-  }
-  NextField(line, i, '"', ',', fields, isNull);
-  NextField(line, i, '"', ',', display, isNull);
-  TIndexOptions options;
-  AnsiString flag;
-  while (NextField(line, i, '"', ',', flag, isNull)) {
-    if (flag == "DESC") options.Descending = true;
-    else if (flag == "CASE") options.CaseInsensitive = true;
-    else if (flag == "NONMT") options.NonMaintained = true;
-    else if (flag == "UNIQ") options.Unique = true;
-  }
-  if (Trim(name).empty() || table.IndexDefs().IndexOf(name) >= 0) return;
-  TIndexDef& def = table.IndexDefs().Add(name, fields, options);
-  if (display != name) def.DisplayName = display;
+  IndexLine index;
+  if (!ParseIndexLine(line, index) || table.IndexDefs().IndexOf(index.name) >= 0) return;
+  TIndexDef& def = table.IndexDefs().Add(index.name, index.fields, index.options);
+  if (index.display != index.name) def.DisplayName = index.display;
 }

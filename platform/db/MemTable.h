@@ -59,6 +59,7 @@ class TkbmCSVStreamFormat : public TComponent {
  private:
   void ReadFieldLine(TkbmMemTable& table, const AnsiString& text) const;
   void ReadIndexLine(TkbmMemTable& table, const AnsiString& line) const;
+  void CheckDefinition(TkbmMemTable& table, const AnsiString& data) const;
 };
 
 // Texts of the six-bit blob encoding: L bytes give (4L + 2) div 3 characters between the

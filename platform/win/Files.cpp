@@ -1,5 +1,7 @@
 #include "platform/win/Files.h"
 
+#include <aclapi.h>
+
 #include <atomic>
 
 std::wstring ToWidePath(const AnsiString& name) {
@@ -95,21 +97,26 @@ bool ReplaceFileWith(const AnsiString& source, const AnsiString& dest) {
   const std::wstring from = ToWidePath(source), to = ToWidePath(dest);
   const DWORD attr = GetFileAttributesW(to.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    // An existing file keeps its security, owner and attributes: a plain move would give it
-    // those of the new file, made by whoever saves, in a folder that others share. No backup
-    // name is given, so a failure leaves no helper file behind.
-    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                     REPLACEFILE_WRITE_THROUGH | REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-      return true;
-    const DWORD error = GetLastError();
-    // Gone meanwhile: the move below puts the new file in its place.
-    if (error != ERROR_FILE_NOT_FOUND) {
-      SetLastError(error);
-      return false;
+    // The new file takes the old one's access rules before it takes its place: a plain
+    // move would give the file those of whoever saves it, in a folder that others share.
+    // (ReplaceFileW would do it too, but leaves helper files behind where it fails.)
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(to.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) == ERROR_SUCCESS) {
+      SECURITY_DESCRIPTOR_CONTROL control = 0;
+      DWORD revision = 0;
+      GetSecurityDescriptorControl(sd, &control, &revision);
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      // Where the file system keeps no access rules, the move below is all there is.
+      SetNamedSecurityInfoW(const_cast<wchar_t*>(from.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr, dacl,
+                            nullptr);
+      LocalFree(sd);
     }
   }
-  // No file there yet: one rename; the visible attributes of one that appeared meanwhile are
-  // carried over.
+  // One rename over the old file; its visible attributes are carried over.
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return false;
   constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
