@@ -2,11 +2,11 @@
 
 # Warnings, the Windows-1252 execution character set and the include root.
 function(glas_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -finput-charset=UTF-8)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -finput-charset=UTF-8>)
   # clang knows no execution character set but UTF-8: the fuzz build keeps its literals in
   # UTF-8, which changes texts, not the paths that parse outside input.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -fexec-charset=CP1252)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-fexec-charset=CP1252>)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(WIN32)
@@ -38,6 +38,15 @@ function(glas_library name)
   endforeach()
   if(WIN32 AND ARG_WINLIBS)
     target_link_libraries(${name} PUBLIC ${ARG_WINLIBS})
+  endif()
+endfunction()
+
+# glas_resources(<target> <script>)
+# Links the executable's resource script (which includes the scripts of the libraries it
+# uses) as an object: resources in a static library would be dropped by the linker.
+function(glas_resources target script)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${script})
   endif()
 endfunction()
 

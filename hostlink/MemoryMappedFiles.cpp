@@ -86,6 +86,11 @@ Integer TMemoryMappedFileStream::Read(void* Buffer, Integer Count) {
   return static_cast<Integer>(n);
 }
 
+const char* TMemoryMappedFileStream::DirectMemory(Int64& Count) {
+  Count = view_ && position_ >= 0 && position_ < size_ ? size_ - position_ : 0;
+  return Count ? view_ + position_ : nullptr;
+}
+
 Integer TMemoryMappedFileStream::Write(const void* Buffer, Integer Count) {
   if (position_ < 0 || Count < 0 || position_ + Count <= 0) return 0;
   Int64 end = position_ + Count;

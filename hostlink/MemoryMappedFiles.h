@@ -22,6 +22,8 @@ class TMemoryMappedFileStream : public TStream {
   Int64 Seek(Int64 Offset, int Origin) override;
   Int64 Size() override { return size_; }
   void SetSize(Int64 NewSize) override;
+  // The view itself from the position on: a table is read from the shared area in place.
+  const char* DirectMemory(Int64& Count) override;
 
   virtual void Flush();
   void CloseMapping();

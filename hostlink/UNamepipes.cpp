@@ -75,8 +75,8 @@ void TWriteQueue::Enqueue(TPipeBuffer* Buffer) {
     head_ = node;
   }
   tail_ = node;
-  ++count_;
-  SetEvent(queueEvent_);
+  // The event stays set while the queue holds anything: only the first buffer sets it.
+  if (++count_ == 1) SetEvent(queueEvent_);
 }
 
 TPipeBuffer* TWriteQueue::Dequeue() {

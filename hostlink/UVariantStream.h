@@ -18,6 +18,8 @@ class TFastMemoryStream : public TMemoryStream {
 
  protected:
   void SetCapacity(Int64 NewCapacity) override;
+  // The growth above is the whole growth; the base stream's doubling does not apply.
+  Int64 Grown(Int64 NewCapacity) const override { return NewCapacity; }
 };
 
 class TVariant2StreamConverter : public TObject {

@@ -1,13 +1,15 @@
 // Measures the pipe transport: a client's message through the relay to a second client
 // and back (round trip), and a stream of messages one way (throughput), for a message of
-// suite size and one of 64 KB. The floor is a bare message pipe between two threads of
-// this process doing the same, measured in the same run; the ratio is what the relay and
-// the client's threads, queue and window messages add.
+// suite size and one of 64 KB. Two floors, measured in the same run: a bare message pipe
+// between two threads of this process doing the same, and a one-thread relay passing the
+// messages between two bare blocking clients (what any relayed route must pay); the ratios
+// are what the relay and the client's threads, queue and window messages add.
 //
 //   bench_pipe.exe [round trips] [messages for throughput]
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,38 +120,107 @@ DWORD WINAPI EchoThread(void* param) {
   return 0;
 }
 
-Result MeasureFloor(const std::string& payload, int roundTrips, int messages) {
-  std::wstring path = L"\\\\.\\pipe\\GlasBenchFloor" + std::to_wstring(GetCurrentProcessId());
-  auto run = [&](bool reply, int count, double& seconds) {
-    HANDLE server = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX,
-                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 65536, 65536, 0,
-                                     nullptr);
-    HANDLE client = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (server == INVALID_HANDLE_VALUE || client == INVALID_HANDLE_VALUE) {
-      std::fprintf(stderr, "bench_pipe: no pipe for the floor\n");
+HANDLE BareInstance(const std::wstring& path, DWORD instances) {
+  return CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX,
+                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, instances, 65536, 65536, 0,
+                          nullptr);
+}
+
+HANDLE BareClient(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  if (h != INVALID_HANDLE_VALUE) SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
+  return h;
+}
+
+void CheckHandles(std::initializer_list<HANDLE> handles, const char* what) {
+  for (HANDLE h : handles) {
+    if (h == INVALID_HANDLE_VALUE || !h) {
+      std::fprintf(stderr, "bench_pipe: no pipe for %s\n", what);
       std::exit(1);
     }
-    DWORD mode = PIPE_READMODE_MESSAGE;
-    SetNamedPipeHandleState(client, &mode, nullptr, nullptr);
+  }
+}
+
+// The client's side of a floor: count messages written (and with reply each answer read)
+// one after the other; the seconds until the thread at the far end has seen them all.
+double Drive(HANDLE client, const std::string& payload, bool reply, int count, HANDLE farEnd) {
+  std::vector<char> buffer(payload.size() + 1);
+  auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    DWORD n = 0;
+    WriteFile(client, payload.data(), static_cast<DWORD>(payload.size()), &n, nullptr);
+    if (reply) ReadFile(client, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr);
+  }
+  WaitForSingleObject(farEnd, INFINITE);
+  return Seconds(start);
+}
+
+// Round trips, then throughput, of one floor.
+template <class Run>
+Result MeasureBoth(const std::string& payload, int roundTrips, int messages, Run run) {
+  double rt = run(true, roundTrips);
+  double tp = run(false, messages);
+  return {rt / roundTrips * 1e6, static_cast<double>(payload.size()) * messages / tp / 1e6};
+}
+
+Result MeasureFloor(const std::string& payload, int roundTrips, int messages) {
+  std::wstring path = L"\\\\.\\pipe\\GlasBenchFloor" + std::to_wstring(GetCurrentProcessId());
+  return MeasureBoth(payload, roundTrips, messages, [&](bool reply, int count) {
+    HANDLE server = BareInstance(path, 1);
+    HANDLE client = BareClient(path);
+    CheckHandles({server, client}, "the floor");
     Echo e{server, reply, count};
     HANDLE thread = CreateThread(nullptr, 0, EchoThread, &e, 0, nullptr);
-    std::vector<char> buffer(payload.size() + 1);
-    auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-      DWORD n = 0;
-      WriteFile(client, payload.data(), static_cast<DWORD>(payload.size()), &n, nullptr);
-      if (reply) ReadFile(client, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr);
-    }
-    WaitForSingleObject(thread, INFINITE);
-    seconds = Seconds(start);
-    CloseHandle(thread);
-    CloseHandle(client);
-    CloseHandle(server);
-  };
-  double rt = 0, tp = 0;
-  run(true, roundTrips, rt);
-  run(false, messages, tp);
-  return {rt / roundTrips * 1e6, static_cast<double>(payload.size()) * messages / tp / 1e6};
+    double seconds = Drive(client, payload, reply, count, thread);
+    for (HANDLE h : {thread, client, server}) CloseHandle(h);
+    return seconds;
+  });
+}
+
+// ---- The relayed floor: a one-thread relay between two bare blocking clients -----------------
+
+struct BareRelay {
+  HANDLE fromA, toB;  // the relay's ends of the two clients' pipes
+  bool reply;
+  int count;
+};
+
+DWORD WINAPI BareRelayThread(void* param) {
+  auto* r = static_cast<BareRelay*>(param);
+  std::vector<char> buffer(1 << 20);
+  for (int i = 0; i < r->count; ++i) {
+    DWORD n = 0, w = 0;
+    if (!ReadFile(r->fromA, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return 1;
+    if (!WriteFile(r->toB, buffer.data(), n, &w, nullptr)) return 1;
+    if (!r->reply) continue;
+    if (!ReadFile(r->toB, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return 1;
+    if (!WriteFile(r->fromA, buffer.data(), n, &w, nullptr)) return 1;
+  }
+  return 0;
+}
+
+Result MeasureBareRelay(const std::string& payload, int roundTrips, int messages) {
+  std::wstring path = L"\\\\.\\pipe\\GlasBenchBareRelay" + std::to_wstring(GetCurrentProcessId());
+  return MeasureBoth(payload, roundTrips, messages, [&](bool reply, int count) {
+    HANDLE relayA = BareInstance(path, 2);
+    HANDLE clientA = BareClient(path);
+    HANDLE relayB = BareInstance(path, 2);
+    HANDLE clientB = BareClient(path);
+    CheckHandles({relayA, clientA, relayB, clientB}, "the bare relay");
+    BareRelay r{relayA, relayB, reply, count};
+    Echo e{clientB, reply, count};
+    HANDLE relay = CreateThread(nullptr, 0, BareRelayThread, &r, 0, nullptr);
+    HANDLE echo = CreateThread(nullptr, 0, EchoThread, &e, 0, nullptr);
+    double seconds = Drive(clientA, payload, reply, count, echo);
+    WaitForSingleObject(relay, INFINITE);
+    for (HANDLE h : {relay, echo, clientA, clientB, relayA, relayB}) CloseHandle(h);
+    return seconds;
+  });
+}
+
+Result Better(const Result& a, const Result& b) {
+  return {std::min(a.roundTripUs, b.roundTripUs), std::max(a.mbPerSecond, b.mbPerSecond)};
 }
 
 std::wstring RelayPath() {
@@ -188,15 +259,27 @@ int main(int argc, char** argv) {
     const char* name;
     std::string payload;
   } sizes[] = {{"suite message", SuiteMessage()}, {"64 KB", std::string(65536, 'x')}};
-  std::printf("%-14s %8s | %12s %12s | %12s %12s | %8s %8s\n", "message", "bytes", "relay rt us", "relay MB/s",
-              "floor rt us", "floor MB/s", "rt x", "MB/s x");
+  // Best of several turns, the relay and both floors taking turns.
+  const int turns = 3;
+  std::printf("%-14s %8s | %10s %10s | %10s %10s | %10s %10s | %6s %6s | %6s %6s\n", "message", "bytes",
+              "relay rt", "relay MB/s", "pipe rt", "pipe MB/s", "bare rt", "bare MB/s", "rt/p", "MB/p",
+              "rt/b", "MB/b");
   for (const auto& s : sizes) {
-    Result relay = MeasureRelay(pipeName, s.payload, roundTrips, messages);
-    Result floor = MeasureFloor(s.payload, roundTrips, messages);
-    std::printf("%-14s %8zu | %12.1f %12.1f | %12.1f %12.1f | %8.2f %8.2f\n", s.name, s.payload.size(),
-                relay.roundTripUs, relay.mbPerSecond, floor.roundTripUs, floor.mbPerSecond,
-                relay.roundTripUs / floor.roundTripUs, floor.mbPerSecond / relay.mbPerSecond);
+    Result relay{1e300, 0}, floor{1e300, 0}, bare{1e300, 0};
+    for (int t = 0; t < turns; ++t) {
+      relay = Better(relay, MeasureRelay(pipeName, s.payload, roundTrips, messages));
+      floor = Better(floor, MeasureFloor(s.payload, roundTrips, messages));
+      bare = Better(bare, MeasureBareRelay(s.payload, roundTrips, messages));
+    }
+    std::printf("%-14s %8zu | %10.1f %10.1f | %10.1f %10.1f | %10.1f %10.1f | %6.2f %6.2f | %6.2f %6.2f\n",
+                s.name, s.payload.size(), relay.roundTripUs, relay.mbPerSecond, floor.roundTripUs,
+                floor.mbPerSecond, bare.roundTripUs, bare.mbPerSecond, relay.roundTripUs / floor.roundTripUs,
+                floor.mbPerSecond / relay.mbPerSecond, relay.roundTripUs / bare.roundTripUs,
+                bare.mbPerSecond / relay.mbPerSecond);
   }
+  std::printf(
+      "round trips in microseconds; pipe: a bare message pipe between two threads; bare: a one-thread\n"
+      "relay passing messages between two bare blocking clients\n");
 
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(pi.hProcess, 5000);

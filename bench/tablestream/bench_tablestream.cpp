@@ -1,89 +1,143 @@
-// Table stream benchmark: load and save against a copy-and-split floor of the same bytes.
+// Table stream benchmark: loading and saving a 160,000-record calculation file and a full
+// 1,000,000-byte order map (through a mapped view, as the module reads and writes the
+// shared area), each against the floor of the same bytes copied into a buffer of their size
+// (made and touched beforehand) and split into lines with memchr, measured in the same run (best of several
+// rounds, taken in turns). Building the input and destroying the table are not in the timed part; the
+// destruction is timed on its own. The memory a loaded calculation file holds is the growth of the process's
+// working set and the allocations made while loading.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <vector>
+#include <memory>
+#include <new>
 
+#include "hostlink/MemoryMappedFiles.h"
 #include "platform/db/MemTable.h"
 
 namespace {
 
-double Milliseconds(const std::function<void()>& f, int repeats) {
-  double best = 1e300;
-  for (int r = 0; r < repeats; ++r) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+std::atomic<long long> allocations{0};
+
+}  // namespace
+
+void* operator new(size_t n) {
+  ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The floor: the bytes copied once and cut into lines, as any reader must at least do.
-size_t CopyAndSplit(const AnsiString& bytes, std::vector<char>& buffer) {
-  buffer.resize(bytes.size());
-  std::memcpy(buffer.data(), bytes.data(), bytes.size());
+// The floor: the bytes copied once into a buffer of their size, made and touched before,
+// and cut into lines with memchr, as any reader must at least do.
+size_t CopyAndSplit(const char* bytes, size_t size, char* buffer) {
+  std::memcpy(buffer, bytes, size);
   size_t lines = 0;
-  const char* p = buffer.data();
-  const char* end = p + buffer.size();
+  const char* p = buffer;
+  const char* end = p + size;
   while (p < end) {
-    while (p < end && (*p == '\r' || *p == '\n' || *p == '\0')) ++p;
-    if (p >= end) break;
-    ++lines;
-    while (p < end && *p != '\r' && *p != '\n' && *p != '\0') ++p;
+    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!e) e = end;
+    if (e > p + 1) ++lines;
+    p = e + 1;
   }
   return lines;
 }
 
+double Floor(const char* bytes, size_t size, size_t* lines = nullptr) {
+  std::unique_ptr<char[]> buffer(new char[size]);
+  std::memset(buffer.get(), 0, size);
+  auto start = Clock::now();
+  size_t n = CopyAndSplit(bytes, size, buffer.get());
+  double ms = Since(start);
+  if (lines) *lines = n;
+  return ms;
+}
+
+// The same into new memory, whose pages the system has yet to supply, as any loader that
+// keeps the bytes must take.
+double FloorInNewMemory(const char* bytes, size_t size) {
+  auto start = Clock::now();
+  std::unique_ptr<char[]> buffer(new char[size]);
+  CopyAndSplit(bytes, size, buffer.get());
+  return Since(start);
+}
+
+size_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS c{};
+  c.cb = sizeof c;
+  GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
+  return c.WorkingSetSize;
+}
+
+struct Best {
+  double ms = 1e300;
+  void Take(double v) { ms = std::min(ms, v); }
+};
+
 void Report(const char* what, double ms, double floorMs) {
-  std::printf("%-44s %9.2f ms   floor %8.2f ms   ratio %6.1f\n", what, ms, floorMs, ms / floorMs);
+  std::printf("%-46s %9.3f ms   floor %8.3f ms   ratio %6.1f\n", what, ms, floorMs, ms / floorMs);
+}
+
+void MakeMapFields(TkbmMemTable& t) {
+  t.FieldDefs().Add("Ident", ftString, 200);
+  t.FieldDefs().Add("ValueA", ftBlob);
+  t.FieldDefs().Add("ValueB", ftString, 200);
+  t.Open();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   rtl::Initialize();
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   constexpr int kRecords = 160000;
   TkbmCSVStreamFormat calc(nullptr);
   calc.WriteDefinition = calc.ReadDefinition = true;
   calc.LocalFormats = false;
 
-  TkbmMemTable km(nullptr);
-  km.FieldDefs().Add("KEY", ftString, 100);
-  km.FieldDefs().Add("DATA", ftString, 500);
-  km.IndexDefs().Add("KEY", "KEY");
-  km.Open();
-  km.SetIndexName("KEY");
-  for (int i = 0; i < kRecords; ++i) {
-    km.Append();
-    km.FieldByName("KEY")->SetAsString("ADVC" + IntToStr(i % 16) + "ADVR" + IntToStr(i / 16) + "-" + IntToStr(i % 100));
-    km.FieldByName("DATA")->SetAsString("Floatglas 4 mm, Kante poliert " + IntToStr(i));
-    km.Post();
-  }
+  // ---- Input: a calculation file of 100 full pages, saved through its key index.
   AnsiString calcBytes;
-  double saveCalc = Milliseconds([&] {
-    TMemoryStream s;
+  {
+    TkbmMemTable km(nullptr);
+    km.FieldDefs().Add("KEY", ftString, 100);
+    km.FieldDefs().Add("DATA", ftString, 500);
+    km.IndexDefs().Add("KEY", "KEY");
+    km.Open();
+    km.SetIndexName("KEY");
+    km.DisableControls();
+    for (int i = 0; i < kRecords; ++i) {
+      km.Append();
+      km.FieldByName("KEY")->SetAsString("ADVC" + IntToStr(i % 16) + "ADVR" + IntToStr(i / 16) + "-" +
+                                         IntToStr(i % 100));
+      km.FieldByName("DATA")->SetAsString("Floatglas 4 mm, Kante poliert " + IntToStr(i));
+      km.Post();
+    }
+    km.EnableControls();
+    TStringStream s;
     km.SaveToStreamViaFormat(s, calc);
-    calcBytes.assign(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
-  }, 3);
-  double loadCalc = Milliseconds([&] {
-    TkbmMemTable t(nullptr);
-    TStringStream s(calcBytes);
-    t.LoadFromStreamViaFormat(s, calc);
-    if (t.RecordCount() != kRecords) std::printf("wrong record count %d\n", t.RecordCount());
-  }, 3);
-  std::vector<char> buffer;
-  size_t lines = 0;
-  double floorCalc = Milliseconds([&] { lines = CopyAndSplit(calcBytes, buffer); }, 3);
+    calcBytes = s.DataString();
+  }
 
-  // A full order map: the position rows in one blob, the context keys around it.
+  // ---- Input: a full order map, the position rows in one blob and context keys around it.
   TkbmCSVStreamFormat mapFormat(nullptr);
   TkbmMemTable map(nullptr);
-  map.FieldDefs().Add("Ident", ftString, 200);
-  map.FieldDefs().Add("ValueA", ftBlob);
-  map.FieldDefs().Add("ValueB", ftString, 200);
-  map.Open();
+  MakeMapFields(map);
   for (int i = 0; i < 40; ++i) {
     map.Append();
     map.FieldByName("Ident")->SetAsString("KEY" + IntToStr(i));
@@ -96,30 +150,94 @@ int main() {
   map.FieldByName("Ident")->SetAsString("DATA");
   map.FieldByName("ValueA")->SetAsString(rows);
   map.Post();
-  TStringStream mapStream;
-  map.SaveToStreamViaFormat(mapStream, mapFormat);
-  AnsiString area = mapStream.DataString();
-  area.resize(1000000, '\0');
-  double loadMap = Milliseconds([&] {
-    TkbmMemTable t(nullptr);
-    t.FieldDefs().Add("Ident", ftString, 200);
-    t.FieldDefs().Add("ValueA", ftBlob);
-    t.FieldDefs().Add("ValueB", ftString, 200);
-    t.Open();
-    TStringStream s(area);
-    t.LoadFromStreamViaFormat(s, mapFormat);
-  }, 5);
-  double saveMap = Milliseconds([&] {
-    TMemoryStream s;
-    map.SaveToStreamViaFormat(s, mapFormat);
-  }, 5);
-  double floorMap = Milliseconds([&] { CopyAndSplit(area, buffer); }, 5);
+  constexpr DWORD kMapSize = 1000000;
+  const AnsiString mapName = "GlasBenchMap_" + IntToStr(GetCurrentProcessId());
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, mapName.c_str());
+  if (!mapping) {
+    std::fprintf(stderr, "bench_tablestream: no mapping\n");
+    return 1;
+  }
+  TMemoryMappedFileStream view(mapName, kMapSize, 2);
+  map.SaveToStreamViaFormat(view, mapFormat);
+  const Int64 mapTable = view.Position();
 
-  std::printf("calculation file: %d records, %zu bytes, %zu lines\n", kRecords, calcBytes.size(), lines);
-  Report("load 160,000-record calculation file", loadCalc, floorCalc);
-  Report("save 160,000-record calculation file", saveCalc, floorCalc);
-  Report("load full 1,000,000-byte order map", loadMap, floorMap);
-  Report("save full order map", saveMap, floorMap);
+  // ---- Memory of one loaded calculation file, on a fresh table before anything is timed.
+  size_t before = WorkingSet();
+  long long allocationsBefore = allocations;
+  size_t grown = 0;
+  long long loadAllocations = 0;
+  {
+    TStringStream s(calcBytes);
+    before = WorkingSet();
+    allocationsBefore = allocations;
+    TkbmMemTable t(nullptr);
+    t.LoadFromStreamViaFormat(s, calc);
+    loadAllocations = allocations - allocationsBefore;
+    grown = WorkingSet() - before;
+    if (t.RecordCount() != kRecords) std::printf("wrong record count %d\n", t.RecordCount());
+  }
+
+  Best floorCalc, freshCalc, loadCalc, destroyCalc, saveCalc, floorMap, loadMap, saveMap;
+  TMemoryStream out;
+  size_t lines = 0;
+  for (int r = 0; r < rounds; ++r) {
+    floorCalc.Take(Floor(calcBytes.data(), calcBytes.size(), &lines));
+    freshCalc.Take(FloorInNewMemory(calcBytes.data(), calcBytes.size()));
+    {
+      TStringStream s(calcBytes);
+      auto t = std::make_unique<TkbmMemTable>(nullptr);
+      auto start = Clock::now();
+      t->LoadFromStreamViaFormat(s, calc);
+      loadCalc.Take(Since(start));
+      t->SetIndexName("KEY");
+      {
+        // Into a stream whose memory is there already, as the floor's buffer is.
+        out.SetPosition(0);
+        start = Clock::now();
+        t->SaveToStreamViaFormat(out, calc);
+        saveCalc.Take(Since(start));
+        if (out.Size() != static_cast<Int64>(calcBytes.size()) ||
+            std::memcmp(out.Memory(), calcBytes.data(), calcBytes.size()) != 0)
+          std::printf("the saved calculation file differs\n");
+      }
+      start = Clock::now();
+      t.reset();
+      destroyCalc.Take(Since(start));
+    }
+
+    floorMap.Take(Floor(static_cast<const char*>(view.Memory()), kMapSize));
+    {
+      TkbmMemTable t(nullptr);
+      MakeMapFields(t);
+      view.SetPosition(0);
+      auto start = Clock::now();
+      t.LoadFromStreamViaFormat(view, mapFormat);
+      loadMap.Take(Since(start));
+      if (t.RecordCount() != 41) std::printf("wrong map record count %d\n", t.RecordCount());
+      view.SetPosition(0);
+      start = Clock::now();
+      t.SaveToStreamViaFormat(view, mapFormat);
+      saveMap.Take(Since(start));
+      if (view.Position() != mapTable) std::printf("the saved map differs in size\n");
+    }
+  }
+
+  std::printf("calculation file: %d records, %zu bytes, %zu lines; order map: %lld table bytes in %lu\n",
+              kRecords, calcBytes.size(), lines, static_cast<long long>(mapTable),
+              static_cast<unsigned long>(kMapSize));
+  Report("load 160,000-record calculation file", loadCalc.ms, floorCalc.ms);
+  Report("  the same against the floor in new memory", loadCalc.ms, freshCalc.ms);
+  Report("save 160,000-record calculation file", saveCalc.ms, floorCalc.ms);
+  Report("load full 1,000,000-byte order map (view)", loadMap.ms, floorMap.ms);
+  Report("save full order map (view)", saveMap.ms, floorMap.ms);
+  std::printf("%-46s %9.3f ms\n", "destroy the loaded calculation file", destroyCalc.ms);
+  std::printf(
+      "memory of the loaded calculation file: working set +%.1f MB (%.2f x its %.1f MB), "
+      "%lld allocations (%.3f per record)\n",
+      grown / 1048576.0, static_cast<double>(grown) / calcBytes.size(), calcBytes.size() / 1048576.0,
+      loadAllocations, static_cast<double>(loadAllocations) / kRecords);
+  CloseHandle(mapping);
   rtl::Finalize();
   return 0;
 }

@@ -4,24 +4,180 @@
 #include <cstring>
 #include <string_view>
 
-// ---- Records and indexes ----------------------------------------------------------------------
+// ---- Records --------------------------------------------------------------------------------
 
+// A record's values lie in one block of bytes: a slot per field (offset and length in the
+// block, or Null), then the bytes of its texts and blobs and its numbers.
 struct TkbmMemTable::Record {
-  TRecordBuffer values;
   TBookmark id = 0;
-  int pos = 0;  // place in the stored order
+  int pos = 0;         // place in the stored order
+  uint32_t bytes = 0;  // size of the value block
+  char* data = nullptr;
+};
+
+namespace {
+
+struct Slot {
+  uint32_t off;
+  uint32_t len;
+};
+constexpr uint32_t kNullLen = 0xFFFFFFFFu;
+constexpr size_t kNumberSize = sizeof(long double);
+
+size_t Align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
+
+Slot* SlotsOf(char* data) { return reinterpret_cast<Slot*>(data); }
+
+// One value as the indexes and the writer see it, without copying it.
+struct FieldRef {
+  bool null = true;
+  std::string_view text;
+  long double number = 0;
+};
+
+}  // namespace
+
+// Record headers in arrays that never move (deleted ones are reused), value blocks in large
+// arenas: loading a table costs far fewer allocations than it has records. Blocks given up by
+// edits and deletions are counted and the arenas compacted once they outweigh the live ones.
+class TkbmMemTable::Store {
+ public:
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  ~Store() {
+    for (Chunk& c : chunks_) ::operator delete(c.p);
+  }
+
+  Record* NewRecord() {
+    Record* r;
+    if (!free_.empty()) {
+      r = free_.back();
+      free_.pop_back();
+    } else {
+      if (headersLeft_ == 0) {
+        headers_.push_back(std::make_unique<Record[]>(kHeaders));
+        headersLeft_ = kHeaders;
+      }
+      r = &headers_.back()[kHeaders - headersLeft_--];
+    }
+    *r = Record{};
+    return r;
+  }
+
+  void FreeRecord(Record* r) {
+    Release(r->bytes);
+    r->data = nullptr;
+    r->bytes = 0;
+    free_.push_back(r);
+  }
+
+  // An 8-byte aligned block of n bytes.
+  char* Allocate(size_t n) {
+    n = Align8(std::max<size_t>(n, 8));
+    live_ += n;
+    if (n > kChunk / 4) {
+      // Large blocks (the blob of a full order map) get memory of their own.
+      char* p = Malloc(n);
+      chunks_.push_back({p, n});
+      last_ = p;
+      lastOwn_ = true;
+      return p;
+    }
+    if (n > left_) {
+      cur_ = Malloc(kChunk);
+      chunks_.push_back({cur_, kChunk});
+      left_ = kChunk;
+    }
+    char* p = cur_;
+    cur_ += n;
+    left_ -= n;
+    last_ = p;
+    lastOwn_ = false;
+    return p;
+  }
+
+  // The block last allocated in an arena keeps only its first n bytes (a block with memory
+  // of its own keeps its size: shrinking it would copy it).
+  void ShrinkLast(char* p, size_t oldN, size_t n) {
+    oldN = Align8(std::max<size_t>(oldN, 8));
+    n = Align8(std::max<size_t>(n, 8));
+    if (p != last_ || lastOwn_ || n >= oldN) return;
+    live_ -= oldN - n;
+    cur_ -= oldN - n;
+    left_ += oldN - n;
+  }
+
+  void Release(size_t n) {
+    if (!n) return;
+    n = Align8(std::max<size_t>(n, 8));
+    live_ -= n;
+    garbage_ += n;
+  }
+
+  bool WantsCompaction() const { return garbage_ > (size_t{1} << 20) && garbage_ > live_; }
+
+  // Moves every live block into fresh arenas and frees the old ones.
+  void Compact(const std::vector<Record*>& rows) {
+    std::vector<Chunk> old;
+    old.swap(chunks_);
+    cur_ = nullptr;
+    left_ = 0;
+    live_ = garbage_ = 0;
+    last_ = nullptr;
+    for (Record* r : rows) {
+      if (!r->data) continue;
+      char* p = Allocate(r->bytes);
+      std::memcpy(p, r->data, r->bytes);
+      r->data = p;
+    }
+    for (Chunk& c : old) ::operator delete(c.p);
+  }
+
+ private:
+  struct Chunk {
+    char* p;
+    size_t size;
+  };
+  // Small enough for the heap to keep and hand out again when a table is freed and the next
+  // one loaded, instead of new memory from the system each time.
+  static constexpr size_t kChunk = size_t{256} << 10;
+  static constexpr size_t kHeaders = 4096;
+
+  static char* Malloc(size_t n) { return static_cast<char*>(::operator new(n)); }
+
+  std::vector<std::unique_ptr<Record[]>> headers_;
+  size_t headersLeft_ = 0;
+  std::vector<Record*> free_;
+  std::vector<Chunk> chunks_;
+  char* cur_ = nullptr;
+  size_t left_ = 0;
+  char* last_ = nullptr;
+  bool lastOwn_ = false;
+  size_t live_ = 0, garbage_ = 0;
 };
 
 namespace {
 
 const AnsiString kEmpty;
 
-int CompareBytes(const AnsiString& a, const AnsiString& b) {
+FieldRef RefOf(const TkbmMemTable::Record* r, int field, bool numeric);
+
+FieldRef RefOf(const TRecordBuffer& b, int field, bool) {
+  const TFieldValue& v = b[field];
+  FieldRef x;
+  x.null = v.Null;
+  x.text = v.Text;
+  x.number = v.Number;
+  return x;
+}
+
+int CompareBytes(std::string_view a, std::string_view b) {
   int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-int CompareFolded(const AnsiString& a, const AnsiString& b) {
+int CompareFolded(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     uint8_t x = AnsiUpperChar(static_cast<uint8_t>(a[i])), y = AnsiUpperChar(static_cast<uint8_t>(b[i]));
@@ -30,7 +186,7 @@ int CompareFolded(const AnsiString& a, const AnsiString& b) {
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-bool StartsWithFolded(const AnsiString& s, const AnsiString& prefix, bool folded) {
+bool StartsWithFolded(std::string_view s, const AnsiString& prefix, bool folded) {
   if (s.size() < prefix.size()) return false;
   if (!folded) return s.compare(0, prefix.size(), prefix) == 0;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -42,17 +198,29 @@ bool StartsWithFolded(const AnsiString& s, const AnsiString& prefix, bool folded
 bool ComparesAsBytes(TFieldType t) { return IsTextFieldType(t) || IsBlobFieldType(t); }
 
 // Texts compare with Null as the empty text, so that a Locate for "" finds both.
-int CompareValues(const TFieldValue& a, const TFieldValue& b, bool bytes, bool folded) {
-  if (bytes) {
-    const AnsiString& x = a.Null ? kEmpty : a.Text;
-    const AnsiString& y = b.Null ? kEmpty : b.Text;
-    return folded ? CompareFolded(x, y) : CompareBytes(x, y);
-  }
-  if (a.Null || b.Null) return a.Null == b.Null ? 0 : a.Null ? -1 : 1;
-  return a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0;
+int CompareValues(const FieldRef& a, const FieldRef& b, bool bytes, bool folded) {
+  if (bytes) return folded ? CompareFolded(a.text, b.text) : CompareBytes(a.text, b.text);
+  if (a.null || b.null) return a.null == b.null ? 0 : a.null ? -1 : 1;
+  return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
 }
 
 constexpr size_t kBlock = 512;
+
+}  // namespace
+
+namespace {
+
+FieldRef RefOf(const TkbmMemTable::Record* r, int field, bool numeric) {
+  FieldRef x;
+  const Slot& s = SlotsOf(r->data)[field];
+  if (s.len == kNullLen) return x;
+  x.null = false;
+  if (numeric)
+    std::memcpy(&x.number, r->data + s.off, kNumberSize);
+  else
+    x.text = std::string_view(r->data + s.off, s.len);
+  return x;
+}
 
 }  // namespace
 
@@ -65,26 +233,29 @@ class TkbmMemTable::Index {
   std::vector<bool> bytes;
   bool dirty = true;
 
-  // Key order of two value rows over the first k index fields (all when k < 0).
-  int CompareKeys(const TRecordBuffer& a, const TRecordBuffer& b, int k = -1) const {
+  // Key order of two records or value rows over the first k index fields (all when k < 0).
+  template <class A, class B>
+  int CompareKeys(const A& a, const B& b, int k = -1) const {
     size_t n = k < 0 ? fields.size() : std::min(fields.size(), static_cast<size_t>(k));
     for (size_t i = 0; i < n; ++i) {
-      int c = CompareValues(a[fields[i]], b[fields[i]], bytes[i], def.Options.CaseInsensitive);
+      int c = CompareValues(RefOf(a, fields[i], !bytes[i]), RefOf(b, fields[i], !bytes[i]), bytes[i],
+                            def.Options.CaseInsensitive);
       if (c) return def.Options.Descending ? -c : c;
     }
     return 0;
   }
 
   bool Less(const Record* a, const Record* b) const {
-    int c = CompareKeys(a->values, b->values);
+    int c = CompareKeys(a, b);
     return c ? c < 0 : a->id < b->id;
   }
 
-  void Build(const std::vector<std::unique_ptr<Record>>& rows) {
-    std::vector<Record*> all;
-    all.reserve(rows.size());
-    for (const auto& r : rows) all.push_back(r.get());
-    std::sort(all.begin(), all.end(), [this](const Record* a, const Record* b) { return Less(a, b); });
+  // Records that already stand in key order (a file saved through this index) are checked
+  // in one pass and not sorted again.
+  void Build(const std::vector<Record*>& rows) {
+    std::vector<Record*> all(rows);
+    auto less = [this](const Record* a, const Record* b) { return Less(a, b); };
+    if (!std::is_sorted(all.begin(), all.end(), less)) std::stable_sort(all.begin(), all.end(), less);
     blocks.clear();
     for (size_t i = 0; i < all.size(); i += kBlock)
       blocks.emplace_back(all.begin() + i, all.begin() + std::min(all.size(), i + kBlock));
@@ -93,7 +264,6 @@ class TkbmMemTable::Index {
     cacheBlock = 0;
     cacheStart = 0;
   }
-
   void Insert(Record* r) {
     if (dirty) return;
     if (blocks.empty()) {
@@ -156,7 +326,7 @@ class TkbmMemTable::Index {
 
   // First position whose key over the first k fields is not below probe.
   int LowerBound(const TRecordBuffer& probe, int k) const {
-    auto below = [this, k, &probe](const Record* x) { return CompareKeys(x->values, probe, k) < 0; };
+    auto below = [this, k, &probe](const Record* x) { return CompareKeys(x, probe, k) < 0; };
     auto bit = std::partition_point(blocks.begin(), blocks.end(),
                                     [&](const std::vector<Record*>& b) { return below(b.back()); });
     if (bit == blocks.end()) return count;
@@ -234,6 +404,9 @@ TkbmMemTable::Index* TkbmMemTable::FindIndex(const AnsiString& name) const {
 void TkbmMemTable::InternalOpen() {
   rows_.clear();
   byId_.clear();
+  store_ = std::make_unique<Store>();
+  numeric_.assign(static_cast<size_t>(FieldCount()), false);
+  for (int i = 0; i < FieldCount(); ++i) numeric_[i] = !ComparesAsBytes(Fields(i)->DataType());
   if (!indexName_.empty() && indexDefs_.IndexOf(indexName_) < 0) indexName_.clear();
   BuildIndexes();
 }
@@ -243,6 +416,57 @@ void TkbmMemTable::InternalClose() {
   current_ = nullptr;
   rows_.clear();
   byId_.clear();
+  store_.reset();
+}
+
+TkbmMemTable::Record* TkbmMemTable::NewRecord() {
+  Record* r = store_->NewRecord();
+  r->id = nextId_++;
+  return r;
+}
+
+void TkbmMemTable::StoreValues(Record* r, const TRecordBuffer& values) {
+  const size_t n = numeric_.size();
+  size_t bytes = n * sizeof(Slot);
+  for (size_t i = 0; i < n; ++i)
+    if (!values[i].Null) bytes += numeric_[i] ? kNumberSize : values[i].Text.size();
+  char* data = store_->Allocate(bytes);
+  Slot* slots = SlotsOf(data);
+  size_t at = n * sizeof(Slot);
+  for (size_t i = 0; i < n; ++i) {
+    const TFieldValue& v = values[i];
+    if (v.Null) {
+      slots[i] = {0, kNullLen};
+    } else if (numeric_[i]) {
+      std::memcpy(data + at, &v.Number, kNumberSize);
+      slots[i] = {static_cast<uint32_t>(at), static_cast<uint32_t>(kNumberSize)};
+      at += kNumberSize;
+    } else {
+      if (!v.Text.empty()) std::memcpy(data + at, v.Text.data(), v.Text.size());
+      slots[i] = {static_cast<uint32_t>(at), static_cast<uint32_t>(v.Text.size())};
+      at += v.Text.size();
+    }
+  }
+  if (r->data) store_->Release(r->bytes);
+  r->data = data;
+  r->bytes = static_cast<uint32_t>(bytes);
+}
+
+void TkbmMemTable::LoadValues(const Record* r, TRecordBuffer& values) const {
+  const size_t n = numeric_.size();
+  values.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    FieldRef x = RefOf(r, static_cast<int>(i), numeric_[i]);
+    TFieldValue& v = values[i];
+    v.Null = x.null;
+    v.Text.assign(x.text.data(), x.text.size());
+    v.Number = x.number;
+  }
+}
+
+void TkbmMemTable::ReleaseRecord(Record* r) {
+  store_->FreeRecord(r);
+  if (store_->WantsCompaction()) store_->Compact(rows_);
 }
 
 void TkbmMemTable::AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options) {
@@ -288,7 +512,7 @@ TkbmMemTable::Record* TkbmMemTable::RecordAt(int position) const {
     if (current_->dirty) current_->Build(rows_);
     return current_->At(position);
   }
-  return position < static_cast<int>(rows_.size()) ? rows_[position].get() : nullptr;
+  return position < static_cast<int>(rows_.size()) ? rows_[position] : nullptr;
 }
 
 int TkbmMemTable::PositionOf(const Record* r) const {
@@ -302,7 +526,7 @@ int TkbmMemTable::InternalRecordCount() const { return static_cast<int>(rows_.si
 void TkbmMemTable::InternalLoadRecord(int position, TRecordBuffer& buffer) const {
   Record* r = RecordAt(position);
   if (!r) throw EMemTableError("Datensatz " + IntToStr(position + 1) + " existiert nicht");
-  buffer = r->values;
+  LoadValues(r, buffer);
 }
 
 void TkbmMemTable::CheckUnique(const TRecordBuffer& values, const Record* self) const {
@@ -312,7 +536,7 @@ void TkbmMemTable::CheckUnique(const TRecordBuffer& values, const Record* self) 
     int p = idx->LowerBound(values, -1);
     for (; p < idx->Count(); ++p) {
       Record* other = idx->At(p);
-      if (idx->CompareKeys(other->values, values) != 0) break;
+      if (idx->CompareKeys(other, values) != 0) break;
       if (other != self)
         throw EMemTableError("Schlüsselverletzung im eindeutigen Index '" + idx->def.Name + "'");
     }
@@ -322,15 +546,18 @@ void TkbmMemTable::CheckUnique(const TRecordBuffer& values, const Record* self) 
 int TkbmMemTable::InternalPost(const TRecordBuffer& buffer, int position, bool inserting) {
   if (inserting) {
     CheckUnique(buffer, nullptr);
-    auto rec = std::make_unique<Record>();
-    rec->values = buffer;
-    rec->id = nextId_++;
-    Record* r = rec.get();
+    Record* r = NewRecord();
+    try {
+      StoreValues(r, buffer);
+    } catch (...) {
+      store_->FreeRecord(r);
+      throw;
+    }
     int at = current_ ? static_cast<int>(rows_.size())
                       : std::clamp(position, 0, static_cast<int>(rows_.size()));
-    rows_.insert(rows_.begin() + at, std::move(rec));
+    rows_.insert(rows_.begin() + at, r);
     for (size_t i = at; i < rows_.size(); ++i) rows_[i]->pos = static_cast<int>(i);
-    byId_[r->id] = r;
+    byId_.push_back(r);
     for (auto& idx : indexes_) idx->Insert(r);
     return PositionOf(r);
   }
@@ -338,8 +565,9 @@ int TkbmMemTable::InternalPost(const TRecordBuffer& buffer, int position, bool i
   if (!r) throw EMemTableError("Datensatz " + IntToStr(position + 1) + " existiert nicht");
   CheckUnique(buffer, r);
   for (auto& idx : indexes_) idx->Remove(r);
-  r->values = buffer;
+  StoreValues(r, buffer);
   for (auto& idx : indexes_) idx->Insert(r);
+  if (store_->WantsCompaction()) store_->Compact(rows_);
   return PositionOf(r);
 }
 
@@ -347,10 +575,13 @@ void TkbmMemTable::InternalDelete(int position) {
   Record* r = RecordAt(position);
   if (!r) return;
   for (auto& idx : indexes_) idx->Remove(r);
-  byId_.erase(r->id);
+  auto id = std::lower_bound(byId_.begin(), byId_.end(), r->id,
+                             [](const Record* x, TBookmark b) { return x->id < b; });
+  if (id != byId_.end() && *id == r) byId_.erase(id);
   int at = r->pos;
   rows_.erase(rows_.begin() + at);
   for (size_t i = at; i < rows_.size(); ++i) rows_[i]->pos = static_cast<int>(i);
+  ReleaseRecord(r);
 }
 
 TBookmark TkbmMemTable::InternalBookmark(int position) const {
@@ -359,8 +590,9 @@ TBookmark TkbmMemTable::InternalBookmark(int position) const {
 }
 
 int TkbmMemTable::InternalBookmarkPosition(TBookmark b) const {
-  auto it = byId_.find(b);
-  return it == byId_.end() ? -1 : PositionOf(it->second);
+  auto it =
+      std::lower_bound(byId_.begin(), byId_.end(), b, [](const Record* x, TBookmark v) { return x->id < v; });
+  return it == byId_.end() || (*it)->id != b ? -1 : PositionOf(*it);
 }
 
 int TkbmMemTable::InternalLocate(const std::vector<TField*>& fields, const std::vector<AnsiString>& values,
@@ -378,15 +610,22 @@ int TkbmMemTable::InternalLocate(const std::vector<TField*>& fields, const std::
     for (size_t i = 0; !use && i < indexes_.size(); ++i)
       if (fits(indexes_[i].get())) use = indexes_[i].get();
   }
+  TFieldValue v;
+  auto matches = [&](const Record* r, size_t from) {
+    for (size_t i = from; i < fields.size(); ++i) {
+      int f = fields[i]->Index();
+      FieldRef x = RefOf(r, f, numeric_[f]);
+      v.Null = x.null;
+      v.Text.assign(x.text.data(), x.text.size());
+      v.Number = x.number;
+      if (!ValueMatches(fields[i], v, values[i], options)) return false;
+    }
+    return true;
+  };
   if (!use) {
     int n = InternalRecordCount();
-    for (int p = 0; p < n; ++p) {
-      const Record* r = RecordAt(p);
-      bool all = true;
-      for (size_t i = 0; i < fields.size() && all; ++i)
-        all = ValueMatches(fields[i], r->values[fields[i]->Index()], values[i], options);
-      if (all) return p;
-    }
+    for (int p = 0; p < n; ++p)
+      if (matches(RecordAt(p), 0)) return p;
     return -1;
   }
   if (use->dirty) use->Build(rows_);
@@ -396,15 +635,11 @@ int TkbmMemTable::InternalLocate(const std::vector<TField*>& fields, const std::
   int best = -1;
   for (int p = use->LowerBound(probe, 1); p < use->Count(); ++p) {
     const Record* r = use->At(p);
-    const TFieldValue& v = r->values[key->Index()];
-    const AnsiString& text = v.Null ? kEmpty : v.Text;
+    std::string_view text = RefOf(r, key->Index(), false).text;
     if (options.PartialKey ? !StartsWithFolded(text, values[0], options.CaseInsensitive)
-                           : use->CompareKeys(r->values, probe, 1) != 0)
+                           : use->CompareKeys(r, probe, 1) != 0)
       break;
-    bool all = true;
-    for (size_t i = 1; i < fields.size() && all; ++i)
-      all = ValueMatches(fields[i], r->values[fields[i]->Index()], values[i], options);
-    if (!all) continue;
+    if (!matches(r, 1)) continue;
     if (use == current_) return p;
     int pos = PositionOf(r);
     if (best < 0 || pos < best) best = pos;
@@ -430,11 +665,10 @@ bool TkbmMemTable::FindKey(const std::vector<AnsiString>& values) {
   }
   int k = static_cast<int>(values.size());
   int p = current_->LowerBound(probe, k);
-  if (p >= current_->Count() || current_->CompareKeys(current_->At(p)->values, probe, k) != 0) return false;
+  if (p >= current_->Count() || current_->CompareKeys(current_->At(p), probe, k) != 0) return false;
   MoveTo(p);
   return true;
 }
-
 void TkbmMemTable::FindNearest(const std::vector<AnsiString>& values) {
   CheckBrowseMode();
   if (!current_) throw EMemTableError("Kein Index aktiv");
@@ -458,18 +692,16 @@ void TkbmMemTable::EmptyTable() {
   Cancel();
   rows_.clear();
   byId_.clear();
+  store_ = std::make_unique<Store>();
   for (auto& idx : indexes_) idx->Build(rows_);
   DataSetChangedExternally();
 }
 
-void TkbmMemTable::BulkAppend(TRecordBuffer&& values) {
-  auto rec = std::make_unique<Record>();
-  rec->values = std::move(values);
-  rec->id = nextId_++;
-  rec->pos = static_cast<int>(rows_.size());
-  byId_[rec->id] = rec.get();
+void TkbmMemTable::BulkAppend(Record* r) {
+  r->pos = static_cast<int>(rows_.size());
+  byId_.push_back(r);
   for (auto& idx : indexes_) idx->dirty = true;
-  rows_.push_back(std::move(rec));
+  rows_.push_back(r);
 }
 
 void TkbmMemTable::EndBulk() {
@@ -511,38 +743,146 @@ void TkbmMemTable::SaveToFile(const AnsiString& fileName) {
 
 // ---- Stream format --------------------------------------------------------------------------
 
-AnsiString EncodeBlobText(const AnsiString& bytes) {
-  AnsiString out;
-  out.reserve((4 * bytes.size() + 2) / 3);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char b : bytes) {
-    acc |= static_cast<uint32_t>(b) << bits;
-    bits += 8;
-    while (bits >= 6) {
-      out += static_cast<char>(32 + (acc & 63));
-      acc >>= 6;
-      bits -= 6;
+namespace {
+
+// Searching eight bytes at a time for any of a few byte values.
+class ByteSet {
+ public:
+  ByteSet(std::initializer_list<char> bytes) {
+    for (char c : bytes) {
+      auto u = static_cast<unsigned char>(c);
+      if (member_[u]) continue;
+      member_[u] = true;
+      masks_[count_++] = 0x0101010101010101ull * u;
     }
   }
-  if (bits > 0) out += static_cast<char>(32 + (acc & 63));
+  bool Has(char c) const { return member_[static_cast<unsigned char>(c)]; }
+
+  // The first byte of [p, end) in the set, or end.
+  const char* Find(const char* p, const char* end) const {
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      uint64_t hit = 0;
+      for (int i = 0; i < count_; ++i) hit |= ZeroBytes(w ^ masks_[i]);
+      if (hit) break;
+      p += 8;
+    }
+    while (p < end && !Has(*p)) ++p;
+    return p;
+  }
+
+  // The first byte of [p, end) not in the set, or end; long runs of zero bytes go by words.
+  const char* Skip(const char* p, const char* end) const {
+    while (p < end && Has(*p)) {
+      if (*p == '\0' && member_[0]) {
+        uint64_t w;
+        while (end - p >= 8 && (std::memcpy(&w, p, 8), w == 0)) p += 8;
+        if (p >= end || !Has(*p)) break;
+      }
+      ++p;
+    }
+    return p;
+  }
+
+ private:
+  static uint64_t ZeroBytes(uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; }
+  bool member_[256] = {};
+  uint64_t masks_[8] = {};
+  int count_ = 0;
+};
+
+// Six-bit blob text: the bytes as one bit string, least significant bit first, in groups of
+// six written as 32 + group. Three bytes make four characters, done as one step.
+size_t EncodeSixBit(const unsigned char* in, size_t n, char* out) {
+  char* w = out;
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    uint32_t v = in[i] | static_cast<uint32_t>(in[i + 1]) << 8 | static_cast<uint32_t>(in[i + 2]) << 16;
+    w[0] = static_cast<char>(32 + (v & 63));
+    w[1] = static_cast<char>(32 + ((v >> 6) & 63));
+    w[2] = static_cast<char>(32 + ((v >> 12) & 63));
+    w[3] = static_cast<char>(32 + (v >> 18));
+    w += 4;
+  }
+  if (i + 1 == n) {
+    uint32_t v = in[i];
+    *w++ = static_cast<char>(32 + (v & 63));
+    *w++ = static_cast<char>(32 + (v >> 6));
+  } else if (i + 2 == n) {
+    uint32_t v = in[i] | static_cast<uint32_t>(in[i + 1]) << 8;
+    *w++ = static_cast<char>(32 + (v & 63));
+    *w++ = static_cast<char>(32 + ((v >> 6) & 63));
+    *w++ = static_cast<char>(32 + (v >> 12));
+  }
+  return static_cast<size_t>(w - out);
+}
+
+// Four characters back into three bytes; out may be in, as the bytes never overtake the text.
+size_t DecodeSixBit(const char* in, size_t n, unsigned char* out) {
+  auto g = [in](size_t k) { return static_cast<uint32_t>((static_cast<unsigned char>(in[k]) - 32) & 63); };
+  unsigned char* w = out;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t v = g(i) | g(i + 1) << 6 | g(i + 2) << 12 | g(i + 3) << 18;
+    w[0] = static_cast<unsigned char>(v);
+    w[1] = static_cast<unsigned char>(v >> 8);
+    w[2] = static_cast<unsigned char>(v >> 16);
+    w += 3;
+  }
+  size_t rest = n - i;
+  if (rest >= 2) {
+    uint32_t v = g(i) | g(i + 1) << 6 | (rest == 3 ? g(i + 2) << 12 : 0);
+    *w++ = static_cast<unsigned char>(v);
+    if (rest == 3) *w++ = static_cast<unsigned char>(v >> 8);
+  }
+  return static_cast<size_t>(w - out);
+}
+
+// The four escape pairs undone where the text stands; answers the new length. A lone escape
+// character at the end is dropped; a pair never written by us is kept as it stands.
+size_t UnescapeInPlace(char* text, size_t n, char escape) {
+  char* end = text + n;
+  char* r = static_cast<char*>(std::memchr(text, escape, n));
+  if (!r) return n;
+  char* w = r;
+  while (r < end) {
+    // r is at an escape character.
+    if (r + 1 >= end) break;
+    char code = r[1];
+    if (code == '0')
+      *w++ = '\0';
+    else if (code == 'n')
+      *w++ = '\n';
+    else if (code == 'c')
+      *w++ = '\r';
+    else if (code == escape)
+      *w++ = escape;
+    else {
+      *w++ = escape;
+      *w++ = code;
+    }
+    r += 2;
+    char* next = static_cast<char*>(std::memchr(r, escape, static_cast<size_t>(end - r)));
+    if (!next) next = end;
+    std::memmove(w, r, static_cast<size_t>(next - r));
+    w += next - r;
+    r = next;
+  }
+  return static_cast<size_t>(w - text);
+}
+
+}  // namespace
+
+AnsiString EncodeBlobText(const AnsiString& bytes) {
+  AnsiString out((4 * bytes.size() + 2) / 3, '\0');
+  out.resize(EncodeSixBit(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data()));
   return out;
 }
 
 AnsiString DecodeBlobText(const AnsiString& text) {
-  AnsiString out;
-  out.reserve(3 * text.size() / 4);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : text) {
-    acc |= static_cast<uint32_t>((c - 32) & 63) << bits;
-    bits += 6;
-    if (bits >= 8) {
-      out += static_cast<char>(acc & 255);
-      acc >>= 8;
-      bits -= 8;
-    }
-  }
+  AnsiString out(text);
+  out.resize(DecodeSixBit(out.data(), out.size(), reinterpret_cast<unsigned char*>(out.data())));
   return out;
 }
 
@@ -563,27 +903,8 @@ AnsiString EscapeTableText(const AnsiString& text, char escape) {
 }
 
 AnsiString UnescapeTableText(const AnsiString& text, char escape) {
-  if (text.find(escape) == AnsiString::npos) return text;
-  AnsiString out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != escape) {
-      out += c;
-      continue;
-    }
-    if (i + 1 >= text.size()) break;  // a lone escape character at the end is dropped
-    char code = text[++i];
-    if (code == '0') out += '\0';
-    else if (code == 'n') out += '\n';
-    else if (code == 'c') out += '\r';
-    else if (code == escape) out += escape;
-    else {
-      // Never written by us: kept as it stands, so nothing of the value is lost.
-      out += escape;
-      out += code;
-    }
-  }
+  AnsiString out(text);
+  out.resize(UnescapeInPlace(out.data(), out.size(), escape));
   return out;
 }
 
@@ -625,6 +946,115 @@ class NeutralFormats {
   AnsiString shortDate_, currency_;
 };
 
+// The text of a save, handed to the stream in pieces of about 128 KB.
+class OutBuffer {
+ public:
+  explicit OutBuffer(TStream& stream) : stream_(stream), buf_(new char[kPiece * 2]), size_(kPiece * 2) {}
+  // Room for n more bytes at the returned place; Commit says how far it was used.
+  char* Room(size_t n) {
+    if (used_ + n > size_) {
+      size_t size = std::max(used_ + n, 2 * size_);
+      std::unique_ptr<char[]> grown(new char[size]);
+      std::memcpy(grown.get(), buf_.get(), used_);
+      buf_ = std::move(grown);
+      size_ = size;
+    }
+    return buf_.get() + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
+  void Put(char c) { *Room(1) = c, ++used_; }
+  void Put(std::string_view s) {
+    std::memcpy(Room(s.size()), s.data(), s.size());
+    used_ += s.size();
+  }
+  void PutQuoted(std::string_view text, char quote) {
+    if (!quote) return Put(text);
+    Put(quote);
+    PutDoubled(text, quote);
+    Put(quote);
+  }
+  // The text with every quote doubled.
+  void PutDoubled(std::string_view text, char quote) {
+    char* w = Room(2 * text.size());
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      const char* q = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+      if (!q) q = end;
+      std::memcpy(w, p, static_cast<size_t>(q - p));
+      w += q - p;
+      if (q == end) break;
+      *w++ = quote;
+      *w++ = quote;
+      p = q + 1;
+    }
+    Commit(w);
+  }
+  void FlushWhenFull() {
+    if (used_ >= kPiece) Flush();
+  }
+  void Flush() {
+    if (used_) stream_.WriteBuffer(buf_.get(), static_cast<Integer>(used_));
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t{128} << 10;
+  TStream& stream_;
+  std::unique_ptr<char[]> buf_;
+  size_t size_;
+  size_t used_ = 0;
+};
+
+// A blob value as quoted six-bit text, encoded piece by piece straight into the buffer.
+void PutBlobValue(OutBuffer& out, std::string_view bytes, char quote) {
+  constexpr size_t kBytes = 3 * 8192;  // a whole number of three-byte groups
+  char text[4 * kBytes / 3 + 4];
+  if (quote) out.Put(quote);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t left = bytes.size(); left > 0;) {
+    size_t n = std::min(left, kBytes);
+    size_t len = EncodeSixBit(p, n, text);
+    if (quote)
+      out.PutDoubled(std::string_view(text, len), quote);
+    else
+      out.Put(std::string_view(text, len));
+    p += n;
+    left -= n;
+    out.FlushWhenFull();
+  }
+  if (quote) out.Put(quote);
+}
+
+// A text value: the escape pairs and the doubled quotes written in one pass, runs of
+// ordinary bytes copied whole.
+void PutTextValue(OutBuffer& out, std::string_view text, char quote, char escape, const ByteSet& special) {
+  char* w = out.Room(2 * text.size() + 2);
+  if (quote) *w++ = quote;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* q = special.Find(p, end);
+    std::memcpy(w, p, static_cast<size_t>(q - p));
+    w += q - p;
+    if (q == end) break;
+    char c = *q;
+    p = q + 1;
+    if (c == '\0')
+      *w++ = escape, *w++ = '0';
+    else if (c == '\n')
+      *w++ = escape, *w++ = 'n';
+    else if (c == '\r')
+      *w++ = escape, *w++ = 'c';
+    else if (c == escape)
+      *w++ = escape, *w++ = escape;
+    else
+      *w++ = quote, *w++ = quote;
+  }
+  if (quote) *w++ = quote;
+  out.Commit(w);
+}
+
 void AppendQuoted(AnsiString& out, const AnsiString& text, char quote) {
   if (!quote) {
     out += text;
@@ -636,38 +1066,6 @@ void AppendQuoted(AnsiString& out, const AnsiString& text, char quote) {
     out += c;
   }
   out += quote;
-}
-
-// A text value: the escape pairs and the doubled quotes written in one pass, runs of
-// ordinary bytes appended whole.
-void AppendTextValue(AnsiString& out, const AnsiString& text, char quote, char escape) {
-  if (quote) out += quote;
-  size_t start = 0;
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c != '\0' && c != '\n' && c != '\r' && c != escape && (c != quote || !quote)) continue;
-    out.append(text, start, i - start);
-    start = i + 1;
-    if (c == '\0') {
-      out += escape;
-      out += '0';
-    } else if (c == '\n') {
-      out += escape;
-      out += 'n';
-    } else if (c == '\r') {
-      out += escape;
-      out += 'c';
-    } else if (c == escape) {
-      out += escape;
-      out += escape;
-    } else {
-      out += quote;
-      out += quote;
-    }
-  }
-  out.append(text, start, n - start);
-  if (quote) out += quote;
 }
 
 AnsiString Quoted(const AnsiString& text, char quote) {
@@ -791,7 +1189,7 @@ bool ParseIndexLine(const AnsiString& line, IndexLine& out) {
 // A definition block is checked whole before the table is touched: a field of an unknown
 // type, or an index that names a field the table will not have, would leave a table that no
 // later load accepts; the load fails instead and the table stays as it was.
-void TkbmCSVStreamFormat::CheckDefinition(TkbmMemTable& table, const AnsiString& data) const {
+void TkbmCSVStreamFormat::CheckDefinition(TkbmMemTable& table, std::string_view data) const {
   std::vector<AnsiString> names;
   bool blockSeen = false;
   for (int f = 0; f < table.FieldDefs().Count(); ++f) names.push_back(table.FieldDefs().Items(f).Name);
@@ -801,17 +1199,19 @@ void TkbmCSVStreamFormat::CheckDefinition(TkbmMemTable& table, const AnsiString&
   bool isNull;
   size_t at = 0;
   while (at < data.size()) {
-    size_t end = data.find_first_of(AnsiString("\r\n\0", 3), at);
-    if (end == AnsiString::npos) end = data.size();
-    const AnsiString line = data.substr(at, end - at);
+    size_t end = data.find_first_of(std::string_view("\r\n\0", 3), at);
+    if (end == std::string_view::npos) end = data.size();
+    const AnsiString line(data.substr(at, end - at));
     at = end + 1;
     if (line.empty() || (CommentChar && line[0] == CommentChar)) continue;
     size_t i = 0;
     NextField(line, i, Quote, FieldDelimiter, value, isNull);
     if (value == kFileVersion) continue;
     if (value == kTableDefStart) {
+      // Each start replaces the table's fields and indexes, as the loading does.
       inDefinition = true;
-      if (!blockSeen) names.clear();  // the block replaces the table's fields
+      names.clear();
+      indexes.clear();
       blockSeen = true;
     } else if (value == kIndexDefStart) {
       inIndexes = true;
@@ -915,148 +1315,346 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
     out += RecordDelimiter;
     out += crlf;
   }
+
+  OutBuffer buffer(stream);
+  buffer.Put(out);
+  const ByteSet special{'\0', '\n', '\r', EscapeChar, Quote ? Quote : '\0'};
+  TFieldValue value;
   const int count = table.InternalRecordCount();
   for (int p = 0; p < count; ++p) {
-    const TRecordBuffer& values = table.RecordAt(p)->values;
+    const TkbmMemTable::Record* r = table.RecordAt(p);
     for (size_t i = 0; i < fields.size(); ++i) {
-      if (i) out += FieldDelimiter;
+      if (i) buffer.Put(FieldDelimiter);
       TField* f = fields[i];
-      const TFieldValue& v = values[f->Index()];
-      if (v.Null) continue;
       TFieldType t = f->DataType();
+      const bool numeric = table.numeric_[f->Index()];
+      FieldRef v = RefOf(r, f->Index(), numeric);
+      if (v.null) continue;
       if (IsTextFieldType(t)) {
-        AppendTextValue(out, v.Text, Quote, EscapeChar);
+        PutTextValue(buffer, v.text, Quote, EscapeChar, special);
       } else if (IsBlobFieldType(t)) {
-        AppendQuoted(out, EncodeBlobText(v.Text), Quote);
+        PutBlobValue(buffer, v.text, Quote);
       } else {
-        AnsiString text = t == ftBoolean ? (v.Number != 0 ? TrueString : FalseString) : f->TextOf(v);
+        value.Null = false;
+        value.Number = v.number;
+        AnsiString text = t == ftBoolean ? (v.number != 0 ? TrueString : FalseString) : f->TextOf(value);
         // Unquoted only when nothing in it would split or open a field on loading, as the
         // decimal comma of "0,5" would.
         if (QuoteOnlyStrings && !NeedsQuotes(text, *this))
-          out += text;
-        else AppendQuoted(out, text, Quote);
+          buffer.Put(text);
+        else
+          buffer.PutQuoted(text, Quote);
       }
     }
-    out += RecordDelimiter;
-    out += crlf;
-    // Handed on in pieces, so a large table never needs one buffer of its whole text.
-    if (out.size() >= (1u << 20)) {
-      stream.WriteBuffer(out.data(), static_cast<Integer>(out.size()));
-      out.clear();
+    buffer.Put(RecordDelimiter);
+    buffer.Put(crlf);
+    buffer.FlushWhenFull();
+  }
+  buffer.Flush();
+}
+
+// Reads the lines of a table stream into a table: the definition block, the header, then one
+// record per line, each parsed straight into its value block.
+class TkbmCSVStreamFormat::Loader {
+ public:
+  Loader(const TkbmCSVStreamFormat& format, TkbmMemTable& table)
+      : f_(format), table_(table), breaks_{'\r', '\n', '\0'} {}
+
+  // Reads every whole line of [p, end); with last, the rest is a line too. Answers where the
+  // first line not read starts; no line break stands between there and end. Bytes before
+  // unbroken are known to hold none.
+  const char* Lines(const char* p, const char* end, bool last, const char* unbroken = nullptr) {
+    for (;;) {
+      p = breaks_.Skip(p, end);
+      if (p >= end) return p;
+      const char* e = breaks_.Find(std::max(p, unbroken ? unbroken : p), end);
+      if (e == end && !last) return p;
+      Line(std::string_view(p, static_cast<size_t>(e - p)));
+      p = e;
     }
   }
-  if (!out.empty()) stream.WriteBuffer(out.data(), static_cast<Integer>(out.size()));
-}
+
+  void Finish() {
+    if (appended_ || table_.Active()) table_.EndBulk();
+  }
+  void Abort() {
+    if (appended_) table_.EndBulk();
+  }
+
+ private:
+  enum Kind { kSkip, kString, kMemo, kBlob, kBool, kOther };
+  struct Column {
+    Kind kind = kSkip;
+    int field = -1;
+    size_t cut = 0;     // kString: the field's size, 0 for none
+    size_t number = 0;  // offset of the number in the block
+  };
+
+  void Line(std::string_view line) {
+    if (f_.CommentChar && line[0] == f_.CommentChar) return;
+    if (!headerDone_) return Preamble(line);
+    DataLine(line);
+  }
+
+  void Preamble(std::string_view line) {
+    size_t i = 0;
+    AnsiString value;
+    bool isNull;
+    NextField(line, i, f_.Quote, f_.FieldDelimiter, value, isNull);
+    if (value == kFileVersion) return;
+    if (value == kTableDefStart) {
+      inDefinition_ = true;
+      if (f_.ReadDefinition) {
+        table_.Close();
+        table_.FieldDefs().Clear();
+        table_.IndexDefs().Clear();
+      }
+      return;
+    }
+    if (value == kIndexDefStart) {
+      inIndexes_ = true;
+      return;
+    }
+    if (value == kIndexDefEnd) {
+      inIndexes_ = false;
+      return;
+    }
+    if (value == kTableDefEnd) {
+      inDefinition_ = inIndexes_ = false;
+      if (f_.ReadDefinition) table_.Open();
+      return;
+    }
+    if (inIndexes_) {
+      if (f_.ReadDefinition && f_.ReadIndexDefinitions) f_.ReadIndexLine(table_, AnsiString(line));
+      return;
+    }
+    if (inDefinition_) {
+      if (f_.ReadDefinition) f_.ReadFieldLine(table_, value);
+      return;
+    }
+    // The first other line is the header.
+    if (!table_.Active()) table_.Open();
+    headerDone_ = true;
+    std::vector<int> mapped;
+    if (f_.ReadHeader) {
+      i = 0;
+      while (NextField(line, i, f_.Quote, f_.FieldDelimiter, value, isNull)) {
+        int found = -1;
+        for (int f = 0; f < table_.FieldCount() && found < 0; ++f)
+          if (AnsiSameText(table_.Fields(f)->DisplayName(), value)) found = f;
+        mapped.push_back(found);
+      }
+      if (std::none_of(mapped.begin(), mapped.end(), [](int c) { return c >= 0; }))
+        throw EMemTableError("Couldnt determine field count for load.");
+    } else {
+      for (int f = 0; f < table_.FieldCount(); ++f) mapped.push_back(f);
+    }
+    Columns(mapped);
+    if (!f_.ReadHeader) DataLine(line);
+  }
+
+  void Columns(const std::vector<int>& mapped) {
+    fieldCount_ = static_cast<size_t>(table_.FieldCount());
+    head_ = fieldCount_ * sizeof(Slot);
+    for (size_t f = 0; f < fieldCount_; ++f)
+      if (table_.numeric_[f]) head_ += kNumberSize;
+    size_t number = fieldCount_ * sizeof(Slot);
+    std::vector<size_t> numberAt(fieldCount_, 0);
+    for (size_t f = 0; f < fieldCount_; ++f)
+      if (table_.numeric_[f]) numberAt[f] = number, number += kNumberSize;
+    for (int field : mapped) {
+      Column c;
+      c.field = field;
+      if (field >= 0) {
+        TField* fd = table_.Fields(field);
+        TFieldType t = fd->DataType();
+        c.number = numberAt[field];
+        if (IsTextFieldType(t)) {
+          c.kind = dynamic_cast<const TStringField*>(fd) ? kString : kMemo;
+          if (c.kind == kString && fd->Size() > 0) c.cut = static_cast<size_t>(fd->Size());
+        } else if (IsBlobFieldType(t)) {
+          c.kind = kBlob;
+        } else if (t == ftBoolean) {
+          c.kind = kBool;
+        } else {
+          c.kind = kOther;
+        }
+      }
+      columns_.push_back(c);
+    }
+  }
+
+  // One data line: a record whose block holds at most the line's bytes besides its slots
+  // and numbers, as unquoting, unescaping and decoding never lengthen a value.
+  void DataLine(std::string_view line) {
+    TkbmMemTable::Store& store = *table_.store_;
+    TkbmMemTable::Record* r = table_.NewRecord();
+    const size_t cap = head_ + line.size();
+    char* data = store.Allocate(cap);
+    r->data = data;
+    r->bytes = static_cast<uint32_t>(cap);
+    try {
+      Slot* slots = SlotsOf(data);
+      for (size_t f = 0; f < fieldCount_; ++f) slots[f] = {0, kNullLen};
+      char* w = data + head_;
+      const char* p = line.data();
+      const char* end = p + line.size();
+      for (const Column& c : columns_) {
+        if (p >= end) break;
+        size_t len;
+        if (f_.Quote && *p == f_.Quote) {
+          len = Unquote(p, end, w);
+        } else if (*p == f_.FieldDelimiter) {
+          ++p;
+          continue;  // Null
+        } else {
+          const char* e =
+              static_cast<const char*>(std::memchr(p, f_.FieldDelimiter, static_cast<size_t>(end - p)));
+          if (!e) e = end;
+          len = static_cast<size_t>(e - p);
+          std::memcpy(w, p, len);
+          p = e < end ? e + 1 : end;
+        }
+        if (c.kind == kSkip) continue;
+        Slot& s = slots[c.field];
+        const uint32_t off = static_cast<uint32_t>(w - data);
+        switch (c.kind) {
+          case kString:
+          case kMemo: {
+            len = UnescapeInPlace(w, len, f_.EscapeChar);
+            if (c.kind == kString) {
+              if (const void* zero = std::memchr(w, '\0', len))
+                len = static_cast<size_t>(static_cast<const char*>(zero) - w);
+              if (c.cut && len > c.cut) len = c.cut;
+            } else if (len == 0) {
+              s = {0, kNullLen};
+              break;
+            }
+            s = {off, static_cast<uint32_t>(len)};
+            w += len;
+            break;
+          }
+          case kBlob:
+            len = DecodeSixBit(w, len, reinterpret_cast<unsigned char*>(w));
+            if (len == 0) {
+              s = {0, kNullLen};
+              break;
+            }
+            s = {off, static_cast<uint32_t>(len)};
+            w += len;
+            break;
+          case kBool: {
+            long double n = std::string_view(w, len) == f_.TrueString ? 1 : 0;
+            std::memcpy(data + c.number, &n, kNumberSize);
+            s = {static_cast<uint32_t>(c.number), static_cast<uint32_t>(kNumberSize)};
+            break;
+          }
+          default: {
+            TFieldValue v = table_.Fields(c.field)->ValueFromText(AnsiString(w, len));
+            if (v.Null) {
+              s = {0, kNullLen};
+            } else {
+              std::memcpy(data + c.number, &v.Number, kNumberSize);
+              s = {static_cast<uint32_t>(c.number), static_cast<uint32_t>(kNumberSize)};
+            }
+            break;
+          }
+        }
+      }
+      const size_t used = static_cast<size_t>(w - data);
+      store.ShrinkLast(data, cap, used);
+      r->bytes = static_cast<uint32_t>(used);
+    } catch (...) {
+      store.FreeRecord(r);
+      throw;
+    }
+    table_.BulkAppend(r);
+    appended_ = true;
+  }
+
+  // A quoted field from its opening quote at p, unquoted into w: it runs to the next single
+  // quote (a doubled quote stands for one) and the character after it is skipped; a quote
+  // never closed takes the rest of the line.
+  size_t Unquote(const char*& p, const char* end, char* w) const {
+    const char q = f_.Quote;
+    char* start = w;
+    ++p;
+    while (p < end) {
+      const char* e = static_cast<const char*>(std::memchr(p, q, static_cast<size_t>(end - p)));
+      if (!e) {
+        std::memcpy(w, p, static_cast<size_t>(end - p));
+        w += end - p;
+        p = end;
+        break;
+      }
+      std::memcpy(w, p, static_cast<size_t>(e - p));
+      w += e - p;
+      if (e + 1 < end && e[1] == q) {
+        *w++ = q;
+        p = e + 2;
+        continue;
+      }
+      p = e + 1;
+      if (p < end) ++p;
+      break;
+    }
+    return static_cast<size_t>(w - start);
+  }
+
+  const TkbmCSVStreamFormat& f_;
+  TkbmMemTable& table_;
+  const ByteSet breaks_;
+  bool inDefinition_ = false, inIndexes_ = false, headerDone_ = false, appended_ = false;
+  std::vector<Column> columns_;
+  size_t fieldCount_ = 0, head_ = 0;
+};
 
 void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) const {
   NeutralFormats neutral(!LocalFormats);
-  AnsiString data;
-  char block[8192];
-  for (;;) {
-    Integer n = stream.Read(block, sizeof block);
-    if (n <= 0) break;
-    data.append(block, static_cast<size_t>(n));
-  }
-
-  if (ReadDefinition) CheckDefinition(table, data);
-
-  bool inDefinition = false, inIndexes = false, headerDone = false, appended = false;
-  std::vector<int> columns;  // header column -> field index, -1 skipped
-  AnsiString value;
-  bool isNull;
-  auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-  size_t at = 0;
-  const size_t size = data.size();
+  Loader loader(*this, table);
   try {
-    while (at < size) {
-      while (at < size && isBreak(data[at])) ++at;
-      if (at >= size) break;
-      size_t end = at;
-      while (end < size && !isBreak(data[end])) ++end;
-      const std::string_view line(data.data() + at, end - at);
-      at = end;
-      if (CommentChar && line[0] == CommentChar) continue;
-
-      if (!headerDone) {
-        size_t i = 0;
-        NextField(line, i, Quote, FieldDelimiter, value, isNull);
-        if (value == kFileVersion) continue;
-        if (value == kTableDefStart) {
-          inDefinition = true;
-          if (ReadDefinition) {
-            table.Close();
-            table.FieldDefs().Clear();
-            table.IndexDefs().Clear();
-          }
-          continue;
-        }
-        if (value == kIndexDefStart) {
-          inIndexes = true;
-          continue;
-        }
-        if (value == kIndexDefEnd) {
-          inIndexes = false;
-          continue;
-        }
-        if (value == kTableDefEnd) {
-          inDefinition = inIndexes = false;
-          if (ReadDefinition) table.Open();
-          continue;
-        }
-        if (inIndexes) {
-          if (ReadDefinition && ReadIndexDefinitions) ReadIndexLine(table, AnsiString(line));
-          continue;
-        }
-        if (inDefinition) {
-          if (ReadDefinition) ReadFieldLine(table, value);
-          continue;
-        }
-        // The first other line is the header.
-        if (!table.Active()) table.Open();
-        headerDone = true;
-        if (ReadHeader) {
-          i = 0;
-          while (NextField(line, i, Quote, FieldDelimiter, value, isNull)) {
-            int found = -1;
-            for (int f = 0; f < table.FieldCount() && found < 0; ++f)
-              if (AnsiSameText(table.Fields(f)->DisplayName(), value)) found = f;
-            columns.push_back(found);
-          }
-          if (std::none_of(columns.begin(), columns.end(), [](int c) { return c >= 0; }))
-            throw EMemTableError("Couldnt determine field count for load.");
-          continue;
-        }
-        for (int f = 0; f < table.FieldCount(); ++f) columns.push_back(f);
-      }
-
-      TRecordBuffer record(table.FieldCount());
-      size_t i = 0;
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (!NextField(line, i, Quote, FieldDelimiter, value, isNull)) break;
-        if (columns[c] < 0 || isNull) continue;
-        TField* f = table.Fields(columns[c]);
-        TFieldType t = f->DataType();
-        TFieldValue& v = record[columns[c]];
-        if (IsTextFieldType(t)) {
-          v = f->ValueFromText(UnescapeTableText(value, EscapeChar));
-        } else if (IsBlobFieldType(t)) {
-          v.Text = DecodeBlobText(value);
-          v.Null = v.Text.empty();
-        } else if (t == ftBoolean) {
-          v.Null = false;
-          v.Number = value == TrueString ? 1 : 0;
-        } else {
-          v = f->ValueFromText(value);
+    Int64 count = 0;
+    const char* bytes = stream.DirectMemory(count);
+    AnsiString whole;
+    if (!bytes && ReadDefinition) {
+      // The definition block is checked whole before the table changes: read everything first.
+      char block[65536];
+      for (Integer n; (n = stream.Read(block, sizeof block)) > 0;)
+        whole.append(block, static_cast<size_t>(n));
+      bytes = whole.data();
+      count = static_cast<Int64>(whole.size());
+    }
+    if (bytes) {
+      if (ReadDefinition) CheckDefinition(table, std::string_view(bytes, static_cast<size_t>(count)));
+      // Bytes that already lie in memory (a memory stream, the mapped view) are read in place.
+      loader.Lines(bytes, bytes + count, true);
+      if (whole.empty()) stream.Seek(count, soFromCurrent);
+    } else {
+      // Otherwise in blocks; a line cut by a block's end waits for the rest.
+      AnsiString pending;
+      size_t done = 0, scanned = 0;
+      char block[65536];
+      for (;;) {
+        Integer n = stream.Read(block, sizeof block);
+        if (n <= 0) break;
+        pending.append(block, static_cast<size_t>(n));
+        const char* rest = loader.Lines(pending.data() + done, pending.data() + pending.size(), false,
+                                        pending.data() + scanned);
+        done = static_cast<size_t>(rest - pending.data());
+        scanned = pending.size();
+        if (done > pending.size() / 2) {
+          pending.erase(0, done);
+          scanned -= done;
+          done = 0;
         }
       }
-      table.BulkAppend(std::move(record));
-      appended = true;
+      loader.Lines(pending.data() + done, pending.data() + pending.size(), true, pending.data() + scanned);
     }
   } catch (...) {
-    if (appended) table.EndBulk();
+    loader.Abort();
     throw;
   }
-  if (appended || table.Active()) table.EndBulk();
+  loader.Finish();
 }
 
 void TkbmCSVStreamFormat::ReadFieldLine(TkbmMemTable& table, const AnsiString& text) const {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -57,9 +57,10 @@ class TkbmCSVStreamFormat : public TComponent {
   void LoadFromStream(TkbmMemTable& table, TStream& stream) const;
 
  private:
+  class Loader;
   void ReadFieldLine(TkbmMemTable& table, const AnsiString& text) const;
   void ReadIndexLine(TkbmMemTable& table, const AnsiString& line) const;
-  void CheckDefinition(TkbmMemTable& table, const AnsiString& data) const;
+  void CheckDefinition(TkbmMemTable& table, std::string_view data) const;
 };
 
 // Texts of the six-bit blob encoding: L bytes give (4L + 2) div 3 characters between the
@@ -112,6 +113,8 @@ class TkbmMemTable : public TDataSet {
 
   void Notification(TComponent* component, TOperation operation) override;
 
+  struct Record;  // of the table's storage
+
  protected:
   void InternalOpen() override;
   void InternalClose() override;
@@ -126,12 +129,18 @@ class TkbmMemTable : public TDataSet {
 
  private:
   friend class TkbmCSVStreamFormat;
-  struct Record;
   class Index;
 
+  class Store;
+
   // Bulk loading: records go in without notifications; EndBulk rebuilds the indexes.
-  void BulkAppend(TRecordBuffer&& values);
+  void BulkAppend(Record* r);
   void EndBulk();
+  Record* NewRecord();
+  // The values of a record: its fields in one block (see Store).
+  void StoreValues(Record* r, const TRecordBuffer& values);
+  void LoadValues(const Record* r, TRecordBuffer& values) const;
+  void ReleaseRecord(Record* r);
   Record* RecordAt(int position) const;
   int CurrentPositionOrNone() const;
   int PositionOf(const Record* r) const;
@@ -139,8 +148,10 @@ class TkbmMemTable : public TDataSet {
   void BuildIndexes();
   void CheckUnique(const TRecordBuffer& values, const Record* self) const;
 
-  std::vector<std::unique_ptr<Record>> rows_;  // stored order
-  std::unordered_map<TBookmark, Record*> byId_;
+  std::unique_ptr<Store> store_;
+  std::vector<Record*> rows_;  // stored order
+  std::vector<Record*> byId_;  // ascending ids, as records are made
+  std::vector<bool> numeric_;  // per field: a number, not bytes
   std::vector<std::unique_ptr<Index>> indexes_;
   TIndexDefs indexDefs_;
   AnsiString indexName_;

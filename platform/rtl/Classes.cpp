@@ -118,6 +118,23 @@ void ClassesSaveFile(const AnsiString& FileName, const AnsiString& Bytes) { gSav
 // ---- TObject, TPersistent ---------------------------------------------------------------
 
 TObject::~TObject() = default;
+
+void* TObject::operator new(std::size_t size) { return ::operator new(size); }
+void TObject::operator delete(void* memory) { ::operator delete(memory); }
+
+void TObject::operator delete(TObject* object, std::destroying_delete_t) {
+  if (object == nullptr) return;
+  void* memory = dynamic_cast<void*>(object);
+  try {
+    object->BeforeDestruction();
+  } catch (...) {
+    object->~TObject();
+    ::operator delete(memory);
+    throw;
+  }
+  object->~TObject();
+  ::operator delete(memory);
+}
 AnsiString TObject::ClassName() const { return "TObject"; }
 
 AnsiString TPersistent::ClassName() const { return "TPersistent"; }
@@ -301,7 +318,28 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  // An object that delete did not free (one on the stack) says goodbye here, later than
+  // it should but not never.
+  if (!removeNoticesSent_) {
+    Destroying();
+    SendRemoveNotices();
+  }
+  DestroyComponents();
+  if (owner_ != nullptr) {
+    auto& list = owner_->components_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    owner_ = nullptr;
+  }
+}
+
+void TComponent::BeforeDestruction() {
   Destroying();
+  SendRemoveNotices();
+}
+
+void TComponent::SendRemoveNotices() {
+  if (removeNoticesSent_) return;
+  removeNoticesSent_ = true;
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
     freeNotifies_.pop_back();
@@ -309,8 +347,7 @@ TComponent::~TComponent() {
     theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
     other->Notification(this, opRemove);
   }
-  DestroyComponents();
-  if (owner_ != nullptr) owner_->RemoveComponent(this);
+  if (owner_ != nullptr) owner_->Notification(this, opRemove);
 }
 
 AnsiString TComponent::ClassName() const { return "TComponent"; }
@@ -392,8 +429,15 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 void TComponent::DestroyComponents() {
   // The owned components go last first; each one is out of the list before it is freed.
+  // One that a sibling watches (FreeNotification) is announced through the owner first,
+  // while it is whole; the others go quietly, as all of them go.
   while (!components_.empty()) {
     TComponent* c = components_.back();
+    if (c->state_.Contains(csFreeNotification) && !c->removeNoticesSent_) {
+      c->Destroying();
+      Notification(c, opRemove);
+    }
+    if (components_.empty() || components_.back() != c) continue;  // a handler took it
     components_.pop_back();
     c->owner_ = nullptr;
     delete c;
@@ -657,6 +701,11 @@ Int64 TCustomMemoryStream::Seek(Int64 Offset, int Origin) {
   return position_;
 }
 
+const char* TCustomMemoryStream::DirectMemory(Int64& Count) {
+  Count = position_ >= 0 && position_ < size_ ? size_ - position_ : 0;
+  return Count ? static_cast<const char*>(memory_) + position_ : nullptr;
+}
+
 void TCustomMemoryStream::SaveToStream(TStream* Stream) {
   if (size_ == 0) return;
   const char* p = static_cast<const char*>(memory_);
@@ -681,9 +730,13 @@ void TCustomMemoryStream::SetPointer(void* Ptr, Int64 Size) {
 TMemoryStream::~TMemoryStream() { std::free(Memory()); }
 AnsiString TMemoryStream::ClassName() const { return "TMemoryStream"; }
 
+Int64 TMemoryStream::Grown(Int64 NewCapacity) const { return std::max(NewCapacity, 2 * capacity_); }
+
 void* TMemoryStream::Realloc(Int64& NewCapacity) {
-  // Memory grows in blocks of 8 KB, as the platform's does.
+  // Memory grows at least to double its capacity, so that a stream written piece by piece
+  // copies its bytes only a few times, and in blocks of 8 KB, as the platform's does.
   const Int64 kDelta = 0x2000;
+  if (NewCapacity > capacity_) NewCapacity = Grown(NewCapacity);
   if (NewCapacity > 0 && NewCapacity != Size()) NewCapacity = (NewCapacity + (kDelta - 1)) & ~(kDelta - 1);
   void* memory = Memory();
   if (NewCapacity == capacity_) return memory;
@@ -691,10 +744,10 @@ void* TMemoryStream::Realloc(Int64& NewCapacity) {
     std::free(memory);
     return nullptr;
   }
+  // Bytes beyond the size are never shown before they are written or cleared (Write and
+  // SetSize clear what they uncover), so new memory is not cleared here.
   void* grown = std::realloc(memory, static_cast<size_t>(NewCapacity));
   if (grown == nullptr) throw EOutOfMemory("Zu wenig Arbeitsspeicher");
-  if (NewCapacity > capacity_)
-    std::memset(static_cast<char*>(grown) + capacity_, 0, static_cast<size_t>(NewCapacity - capacity_));
   return grown;
 }
 
@@ -709,7 +762,11 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
   if (Count == 0) return 0;
   Int64 end = position_ + Count;
   if (end > Size()) {
+    Int64 oldSize = Size();
     if (end > capacity_) SetCapacity(end);
+    // A write behind the end shows zeros between, never bytes of an earlier content.
+    if (position_ > oldSize)
+      std::memset(static_cast<char*>(Memory()) + oldSize, 0, static_cast<size_t>(position_ - oldSize));
     SetPointer(Memory(), end);
   }
   std::memcpy(static_cast<char*>(Memory()) + position_, Buffer, static_cast<size_t>(Count));
@@ -766,6 +823,12 @@ Integer TStringStream::Read(void* Buffer, Integer Count) {
   std::memcpy(Buffer, data_.data() + position_, static_cast<size_t>(n));
   position_ += n;
   return static_cast<Integer>(n);
+}
+
+const char* TStringStream::DirectMemory(Int64& Count) {
+  Int64 size = static_cast<Int64>(data_.size());
+  Count = position_ >= 0 && position_ < size ? size - position_ : 0;
+  return Count ? data_.data() + position_ : nullptr;
 }
 
 Integer TStringStream::Write(const void* Buffer, Integer Count) {

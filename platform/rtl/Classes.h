@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,16 @@ class TObject {
  public:
   virtual ~TObject();
   virtual AnsiString ClassName() const;
+  // Run once the most derived constructor has finished (where the class library knows
+  // that moment) and by delete while the object is still whole, before any destructor.
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+  // delete of any object runs BeforeDestruction first, so that what it does still sees
+  // the object's own class (its virtual methods, its name, dynamic_cast to it).
+  void operator delete(TObject* Object, std::destroying_delete_t);
+  // The global allocation, and its release when a constructor raises.
+  static void* operator new(std::size_t Size);
+  void operator delete(void* Memory);
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -216,6 +227,8 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* AComponent);
   void DestroyComponents();
   virtual void Destroying();
+  // Sets csDestroying and sends the removal notices while the component is whole.
+  void BeforeDestruction() override;
 
   // AComponent tells this component when it is freed, and the other way round.
   void FreeNotification(TComponent* AComponent);
@@ -232,12 +245,17 @@ class TComponent : public TPersistent {
   virtual void ChangeName(const AnsiString& NewName) { name_ = NewName; }
 
  private:
+  // The owner (and through it the siblings) and every FreeNotification subscriber hear
+  // once that this component goes.
+  void SendRemoveNotices();
+
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
   AnsiString name_;
   intptr_t tag_ = 0;
   TComponentState state_;
+  bool removeNoticesSent_ = false;
 };
 
 // ---- Collections ----------------------------------------------------------------------
@@ -368,6 +386,12 @@ class TStream : public TObject {
   void WriteBuffer(const void* Buffer, Integer Count);
   // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
   Int64 CopyFrom(TStream* Source, Int64 Count);
+  // A stream whose bytes lie in memory answers where the bytes from its position on are and
+  // their number, so that a reader can take them in place; the others answer nullptr.
+  virtual const char* DirectMemory(Int64& Count) {
+    Count = 0;
+    return nullptr;
+  }
 };
 
 class TCustomMemoryStream : public TStream {
@@ -376,6 +400,7 @@ class TCustomMemoryStream : public TStream {
   Integer Read(void* Buffer, Integer Count) override;
   Int64 Seek(Int64 Offset, int Origin) override;
   Int64 Size() override { return size_; }
+  const char* DirectMemory(Int64& Count) override;
   void* Memory() const { return memory_; }
   void SaveToStream(TStream* Stream);
   void SaveToFile(const AnsiString& FileName);
@@ -404,9 +429,13 @@ class TMemoryStream : public TCustomMemoryStream {
 
  protected:
   virtual void SetCapacity(Int64 NewCapacity);
-  // Resizes the memory block for NewCapacity, which it may round up (to 8 KB blocks here);
-  // answers the block. Descendants change the growth by adjusting NewCapacity first.
+  // Resizes the memory block for NewCapacity, which it may round up (Grown, then to 8 KB
+  // blocks here); answers the block. Descendants change the growth by adjusting NewCapacity
+  // first.
   virtual void* Realloc(Int64& NewCapacity);
+  // The capacity asked for when the stream outgrows its memory: at least double the current
+  // one. A descendant with a growth of its own answers NewCapacity.
+  virtual Int64 Grown(Int64 NewCapacity) const;
 
  private:
   Int64 capacity_ = 0;
@@ -426,6 +455,7 @@ class TStringStream : public TStream {
   AnsiString ReadString(Integer Count);
   void WriteString(const AnsiString& AString);
   const AnsiString& DataString() const { return data_; }
+  const char* DirectMemory(Int64& Count) override;
 
  private:
   AnsiString data_;

@@ -135,19 +135,24 @@ int64_t HoursBetween(TDateTime now, TDateTime then) { return Distance(now, then)
 int DaysBetween(TDateTime now, TDateTime then) { return static_cast<int>(Distance(now, then) / MSecsPerDay); }
 int WeeksBetween(TDateTime now, TDateTime then) { return DaysBetween(now, then) / 7; }
 
+// Whole approximate months (30.4375 = 487/16 days) and years (365.25 = 1461/4 days), counted
+// on the milliseconds so that a span of exactly n months or years is never cut to n - 1.
 int MonthsBetween(TDateTime now, TDateTime then) {
-  TDateTime from = now < then ? now : then;
-  TDateTime to = now < then ? then : now;
-  Word y1, m1, d1, y2, m2, d2;
-  DecodeDate(from, y1, m1, d1);
-  DecodeDate(to, y2, m2, d2);
-  int months = (y2 - y1) * 12 + (m2 - m1);
-  // A month is complete once the later moment reaches the same point of its month.
-  if (months > 0 && ToMs(IncMonth(from, months)) > ToMs(to)) --months;
-  return months;
+  return static_cast<int>(Distance(now, then) * 16 / (int64_t{487} * MSecsPerDay));
 }
 
-int YearsBetween(TDateTime now, TDateTime then) { return MonthsBetween(now, then) / 12; }
+int YearsBetween(TDateTime now, TDateTime then) {
+  return static_cast<int>(Distance(now, then) * 4 / (int64_t{1461} * MSecsPerDay));
+}
+
+double MilliSecondSpan(TDateTime now, TDateTime then) { return static_cast<double>(Distance(now, then)); }
+double SecondSpan(TDateTime now, TDateTime then) { return MilliSecondSpan(now, then) / 1000; }
+double MinuteSpan(TDateTime now, TDateTime then) { return MilliSecondSpan(now, then) / 60000; }
+double HourSpan(TDateTime now, TDateTime then) { return MilliSecondSpan(now, then) / 3600000; }
+double DaySpan(TDateTime now, TDateTime then) { return MilliSecondSpan(now, then) / MSecsPerDay; }
+double WeekSpan(TDateTime now, TDateTime then) { return DaySpan(now, then) / 7; }
+double MonthSpan(TDateTime now, TDateTime then) { return DaySpan(now, then) / ApproxDaysPerMonth; }
+double YearSpan(TDateTime now, TDateTime then) { return DaySpan(now, then) / ApproxDaysPerYear; }
 
 bool IsSameDay(TDateTime value, TDateTime basis) {
   return DateTimeToTimeStamp(value).Date == DateTimeToTimeStamp(basis).Date;

@@ -44,16 +44,31 @@ TDateTime IncMinute(TDateTime value, int64_t minutes = 1);
 TDateTime IncSecond(TDateTime value, int64_t seconds = 1);
 TDateTime IncMilliSecond(TDateTime value, int64_t msecs = 1);
 
-// Whole units between two moments, always >= 0; a partial unit does not count.
+// Whole units between two moments, always >= 0; a partial unit does not count. Months and
+// years are not calendar ones but spans of ApproxDaysPerMonth and ApproxDaysPerYear days, so
+// 1 February to 1 March is no month and 29 February 2024 to 28 February 2025 no year.
 int64_t MilliSecondsBetween(TDateTime now, TDateTime then);
 int64_t SecondsBetween(TDateTime now, TDateTime then);
 int64_t MinutesBetween(TDateTime now, TDateTime then);
 int64_t HoursBetween(TDateTime now, TDateTime then);
 int DaysBetween(TDateTime now, TDateTime then);
 int WeeksBetween(TDateTime now, TDateTime then);
-// Whole calendar months from the earlier to the later moment.
 int MonthsBetween(TDateTime now, TDateTime then);
 int YearsBetween(TDateTime now, TDateTime then);
+
+constexpr double ApproxDaysPerMonth = 30.4375;
+constexpr double ApproxDaysPerYear = 365.25;
+
+// The same distances with their fractions, always >= 0; measured in calendar time, so a
+// moment before 1899-12-30 counts as far from its neighbours as any other.
+double MilliSecondSpan(TDateTime now, TDateTime then);
+double SecondSpan(TDateTime now, TDateTime then);
+double MinuteSpan(TDateTime now, TDateTime then);
+double HourSpan(TDateTime now, TDateTime then);
+double DaySpan(TDateTime now, TDateTime then);
+double WeekSpan(TDateTime now, TDateTime then);
+double MonthSpan(TDateTime now, TDateTime then);
+double YearSpan(TDateTime now, TDateTime then);
 
 bool IsSameDay(TDateTime value, TDateTime basis);
 bool IsToday(TDateTime value);

@@ -488,30 +488,33 @@ AnsiString FloatToStr(long double value, const TFormatSettings& settings) {
 namespace {
 
 AnsiString FormatFloatImpl(const AnsiString& format, const Number& number, const TFormatSettings& fs) {
-  if (format.empty()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
   const long double value = number.value;
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   std::vector<AnsiString> sections = SplitSections(format);
+  // Without a picture for positive values every value goes out in general format.
+  if (sections[0].empty()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
   auto pick = [&](size_t index) -> size_t {
     return (index < sections.size() && !sections[index].empty()) ? index : 0;
   };
+  const size_t zeroSection = pick(2);
   size_t section = pick(value > 0 ? 0 : value < 0 ? 1 : 2);
-  Picture p;
+  Picture p = ScanPicture(sections[section]);
   TFloatRec rec;
-  for (int pass = 0; pass < 2; ++pass) {
-    p = ScanPicture(sections[section]);
-    if (p.scientific) {
-      ToDecimal(rec, number, std::max(1, p.intCount + p.fracCount), 9999);
-    } else {
-      ToDecimal(rec, number, number.MaxPrecision(), p.fracCount);
-      if (rec.Exponent > number.MaxPrecision()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
-    }
-    // A value that rounds to zero shows as zero: the zero section, else the first.
-    if (rec.Digits[0] != '\0' || section == pick(2)) break;
-    section = pick(2);
+  if (p.scientific) {
+    ToDecimal(rec, number, std::max(1, p.intCount + p.fracCount), 9999);
+  } else {
+    ToDecimal(rec, number, number.MaxPrecision(), p.fracCount);
+    if (rec.Exponent > number.MaxPrecision()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
   }
-  bool zero = rec.Digits[0] == '\0';
+  const bool zero = rec.Digits[0] == '\0';
+  if (zero && section != zeroSection) {
+    // Rounded away by its own section, the value is a zero: the section for zeros shows it
+    // as one, never the value rounded again with that section's decimals.
+    section = zeroSection;
+    p = ScanPicture(sections[section]);
+    rec = TFloatRec();
+  }
   int decExp = rec.Exponent;
   int sciExp = 0;
   if (p.scientific) {
@@ -549,39 +552,64 @@ AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits, const TFo
 
 bool TextToFloat(const AnsiString& s, long double& value) { return TextToFloat(s, value, FormatSettings); }
 
-bool TextToFloat(const AnsiString& s, long double& value, const TFormatSettings& fs) {
+namespace {
+
+// A number text in the platform's syntax: blanks around it, a sign, digits with at most one
+// decimal separator (at least one digit), an exponent. Its value is digits * 10^exponent.
+struct NumberText {
+  bool negative = false;
+  std::string digits;
+  int64_t exponent = 0;
+  std::string cText;  // the same number in the C form, which strtold reads exactly
+};
+
+bool ScanNumber(const AnsiString& s, const TFormatSettings& fs, NumberText& number) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   size_t i = 0, n = s.size();
   while (i < n && s[i] == ' ') ++i;
-  std::string text;
-  if (i < n && (s[i] == '+' || s[i] == '-')) text += s[i++];
-  bool anyDigit = false;
-  while (i < n && s[i] >= '0' && s[i] <= '9') {
+  std::string& text = number.cText;
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    number.negative = s[i] == '-';
     text += s[i++];
-    anyDigit = true;
   }
+  while (i < n && isDigit(s[i])) number.digits += s[i++];
+  text += number.digits;
   if (i < n && s[i] == fs.DecimalSeparator) {
     text += '.';
     ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') {
-      text += s[i++];
-      anyDigit = true;
-    }
+    const size_t integerDigits = number.digits.size();
+    while (i < n && isDigit(s[i])) number.digits += s[i++];
+    text.append(number.digits, integerDigits);
+    number.exponent = -static_cast<int64_t>(number.digits.size() - integerDigits);
   }
-  if (!anyDigit) return false;
+  if (number.digits.empty()) return false;
   if (i < n && (s[i] == 'E' || s[i] == 'e')) {
     text += 'e';
     ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) text += s[i++];
-    bool expDigit = false;
-    while (i < n && s[i] >= '0' && s[i] <= '9') {
+    bool negativeExponent = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+      negativeExponent = s[i] == '-';
       text += s[i++];
-      expDigit = true;
     }
-    if (!expDigit) return false;
+    if (i == n || !isDigit(s[i])) return false;
+    int64_t e = 0;
+    for (; i < n && isDigit(s[i]); ++i) {
+      text += s[i];
+      // Far beyond any digit count: the value is zero or out of range either way.
+      e = std::min<int64_t>(e * 10 + (s[i] - '0'), 1000000000);
+    }
+    number.exponent += negativeExponent ? -e : e;
   }
   while (i < n && s[i] == ' ') ++i;
-  if (i != n) return false;
-  // The text is now in the C form, which strtold reads exactly.
+  return i == n;
+}
+
+}  // namespace
+
+bool TextToFloat(const AnsiString& s, long double& value, const TFormatSettings& fs) {
+  NumberText number;
+  if (!ScanNumber(s, fs, number)) return false;
+  const std::string& text = number.cText;
   char* end = nullptr;
   long double v = std::strtold(text.c_str(), &end);
   if (end != text.c_str() + text.size() || std::isinf(v) || std::isnan(v)) return false;
@@ -616,11 +644,35 @@ long double StrToFloatDef(const AnsiString& s, long double def) {
 }
 
 bool TryStrToCurr(const AnsiString& s, Currency& value) {
-  long double v;
-  if (!TextToFloat(s, v)) return false;
-  // The range of a 64-bit integer scaled by 10,000.
-  if (std::fabs(v) >= 922337203685477.5807L) return false;
-  value = Currency(v);
+  // Read from the decimal digits themselves, so that both ends of the range and every
+  // fifth decimal are exact; a float would blur them.
+  NumberText number;
+  if (!ScanNumber(s, FormatSettings, number)) return false;
+  std::string digits = number.digits;
+  size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) {
+    value = Currency();
+    return true;
+  }
+  digits.erase(0, first);
+  // Ten-thousandths: digits * 10^shift.
+  const int64_t shift = number.exponent + 4;
+  const int64_t wholeCount = static_cast<int64_t>(digits.size()) + shift;
+  if (wholeCount > 19) return false;
+  unsigned __int128 scaled = 0;
+  for (int64_t q = 0; q < wholeCount; ++q)
+    scaled = scaled * 10 + (q < static_cast<int64_t>(digits.size()) ? digits[q] - '0' : 0);
+  if (wholeCount >= 0 && wholeCount < static_cast<int64_t>(digits.size())) {
+    // The dropped digits round half to even, as a Currency made from a float does.
+    const char next = digits[wholeCount];
+    const bool beyondHalf = digits.find_first_not_of('0', wholeCount + 1) != std::string::npos;
+    if (next > '5' || (next == '5' && (beyondHalf || (scaled & 1) != 0))) ++scaled;
+  }
+  const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (number.negative ? 1 : 0);
+  if (scaled > limit) return false;
+  const __int128 signedScaled =
+      number.negative ? -static_cast<__int128>(scaled) : static_cast<__int128>(scaled);
+  value = Currency::FromScaled(static_cast<int64_t>(signedScaled));
   return true;
 }
 

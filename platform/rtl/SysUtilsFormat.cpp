@@ -170,7 +170,9 @@ AnsiString Format(const AnsiString& format, const std::vector<FormatArg>& args, 
 
 Currency::Currency(long double value) {
   long double scaled = std::nearbyint(value * kScale);
-  if (!(std::fabs(scaled) < 9223372036854775808.0L)) throw EInvalidOp("Ungültige Gleitkommaoperation");
+  // The range of a 64-bit integer, both ends included.
+  if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L))
+    throw EInvalidOp("Ungültige Gleitkommaoperation");
   scaled_ = static_cast<int64_t>(scaled);
 }
 

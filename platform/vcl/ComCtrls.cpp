@@ -145,7 +145,7 @@ bool TCustomTabControl::CanChange() {
 }
 
 void TCustomTabControl::Change() {
-  if (OnChange) OnChange(this);
+  if (OnChange && !TearingDown()) OnChange(this);
 }
 
 void TCustomTabControl::Dispatch(TMessage& m) {

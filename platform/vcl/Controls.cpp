@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/vcl/Forms.h"
 
@@ -11,6 +12,12 @@ namespace {
 const wchar_t kControlProp[] = L"GlasVclControl";
 TWinControl* g_creationControl = nullptr;
 TControl* g_captureControl = nullptr;
+// Set while a wheel message is being handed round: the same message that a window's
+// default procedure passes on to its parent is not handed round again.
+bool g_wheelRouting = false;
+// Above zero while RecreateWnd destroys and makes windows: the system's focus moves about
+// meanwhile, the form's idea of the focused control does not.
+int g_recreating = 0;
 
 TPoint MsgPos(const TMessage& m) { return Point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)); }
 
@@ -186,7 +193,22 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
   if (g_captureControl == this) SetCaptureControl(nullptr);
+  controls::ForgetDragControl(this);
   if (parent_) parent_->RemoveControl(this);
+}
+
+void TControl::SetName(const AnsiString& v) {
+  auto loading = [](const TComponent* c) { return c && c->ComponentState().Contains(csLoading); };
+  bool changeText = controlStyle_.Contains(csSetCaption) && !loading(this) && Name() == GetText() &&
+                    !(dynamic_cast<TControl*>(Owner()) && loading(Owner()));
+  TComponent::SetName(v);
+  if (changeText) SetText(v);
+}
+
+bool TControl::TearingDown() const {
+  for (const TControl* c = this; c; c = c->parent_)
+    if (c->ComponentState().Contains(csDestroying)) return true;
+  return false;
 }
 
 void TControl::SetParent(TWinControl* p) {
@@ -206,6 +228,11 @@ void TControl::WndProc(TMessage& m) {
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL) {
     // A click on a disabled control goes nowhere.
     if (!enabled_ && !dynamic_cast<TWinControl*>(this)) return;
+    // An automatic drag takes the press for itself.
+    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic) {
+      BeginDrag(true);
+      return;
+    }
   }
   Dispatch(m);
 }
@@ -225,13 +252,12 @@ void TControl::Dispatch(TMessage& m) {
       DefaultHandler(m);
       if (!controlStyle_.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
       return;
-    case CM_MOUSEWHEEL:
-    case WM_MOUSEWHEEL: {
-      TPoint p = MsgPos(m);
-      if (DoMouseWheel(KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam)), GET_WHEEL_DELTA_WPARAM(m.WParam), p)) m.Result = 1;
-      else DefaultHandler(m);
+    case WM_MOUSEWHEEL:
+      WMMouseWheel(m);
       return;
-    }
+    case CM_MOUSEWHEEL:
+      CMMouseWheel(m);
+      return;
     case CM_ENABLEDCHANGED: CMEnabledChanged(m); return;
     case CM_VISIBLECHANGED: CMVisibleChanged(m); return;
     case CM_FONTCHANGED: CMFontChanged(m); return;
@@ -296,11 +322,68 @@ void TControl::MouseMove(TShiftState s, int x, int y) { if (OnMouseMove) OnMouse
 bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, s, delta, pos, handled);
+  if (handled) return true;
+  // Whole notches become Down/Up events; a fine wheel's small steps add up to one.
+  wheelAccumulator_ += delta;
+  while (!handled && std::abs(wheelAccumulator_) >= WHEEL_DELTA) {
+    bool down = wheelAccumulator_ < 0;
+    wheelAccumulator_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
+    handled = down ? DoMouseWheelDown(s, pos) : DoMouseWheelUp(s, pos);
+  }
+  if (handled) wheelAccumulator_ = 0;
   return handled;
 }
+bool TControl::DoMouseWheelDown(TShiftState s, TPoint pos) {
+  bool handled = false;
+  if (OnMouseWheelDown) OnMouseWheelDown(this, s, pos, handled);
+  return handled;
+}
+bool TControl::DoMouseWheelUp(TShiftState s, TPoint pos) {
+  bool handled = false;
+  if (OnMouseWheelUp) OnMouseWheelUp(this, s, pos, handled);
+  return handled;
+}
+
+void TControl::WMMouseWheel(TMessage& m) {
+  if (g_wheelRouting) {
+    DefaultHandler(m);
+    return;
+  }
+  g_wheelRouting = true;
+  try {
+    m.Result = 0;
+    MouseWheelHandler(m);
+    // Nobody took it: the window's own handling (an edit or list scrolls).
+    if (m.Result == 0) DefaultHandler(m);
+  } catch (...) {
+    g_wheelRouting = false;
+    throw;
+  }
+  g_wheelRouting = false;
+}
+
+void TControl::MouseWheelHandler(TMessage& m) {
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this)
+    form->MouseWheelHandler(m);
+  else
+    m.Result = Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+}
+
+void TControl::CMMouseWheel(TMessage& m) {
+  m.Result = 0;
+  if (DoMouseWheel(KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam)), GET_WHEEL_DELTA_WPARAM(m.WParam),
+                   MsgPos(m)))
+    m.Result = 1;
+  else if (parent_)
+    m.Result = parent_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+}
+
 void TControl::Click() { if (OnClick) OnClick(this); }
 void TControl::DblClick() { if (OnDblClick) OnDblClick(this); }
-void TControl::Resize() { if (OnResize) OnResize(this); }
+void TControl::Resize() {
+  if (OnResize && !TearingDown()) OnResize(this);
+}
 
 void TControl::SendCancelMode(TControl* sender) {
   // Tells the form (and through it an open pop-up) that a mouse action starts elsewhere.
@@ -343,6 +426,7 @@ void TControl::SetBounds(int l, int t, int w, int h) {
   height_ = h;
   Invalidate();
   RequestAlign();
+  UpdateAnchorRules();
   if (sized && !ComponentState().Contains(csLoading)) Resize();
 }
 
@@ -376,6 +460,76 @@ void TControl::SetAlign(TAlign v) {
   if (v == align_) return;
   align_ = v;
   RequestAlign();
+  UpdateAnchorRules();
+}
+
+void TControl::SetAnchors(TAnchors v) {
+  if (v == anchors_) return;
+  anchors_ = v;
+  UpdateAnchorRules();
+}
+
+namespace {
+const TAnchors kDefaultAnchors{akLeft, akTop};
+
+TPoint ParentSize(TWinControl* parent, bool client) {
+  if (!client) return Point(parent->Width(), parent->Height());
+  TRect r = parent->ClientRect();
+  return Point(RectWidth(r), RectHeight(r));
+}
+}  // namespace
+
+void TControl::UpdateAnchorRules() {
+  if (anchorMoveLevel_ > 0 || ComponentState().Contains(csLoading)) return;
+  if (!parent_ || anchors_ == kDefaultAnchors || align_ != alNone) {
+    originalParentSize_ = Point(0, 0);
+    return;
+  }
+  auto rule = [](bool nearEdge, bool farEdge, int pos, int size) {
+    if (farEdge) return nearEdge ? size : pos;
+    return pos + size / 2;  // no anchor on this axis: the centre keeps its relative place
+  };
+  anchorRules_.x = rule(anchors_.Contains(akLeft), anchors_.Contains(akRight), left_, width_);
+  anchorRules_.y = rule(anchors_.Contains(akTop), anchors_.Contains(akBottom), top_, height_);
+  // Before the parent has a window its client area is unknown; its outer size changes by
+  // as much, and is taken over into client terms once the window exists.
+  anchoredToClient_ = parent_->HandleAllocated();
+  originalParentSize_ = ParentSize(parent_, anchoredToClient_);
+}
+
+void TControl::AnchorToParent() {
+  if (!parent_ || align_ != alNone || anchors_ == kDefaultAnchors) return;
+  if (originalParentSize_.x <= 0 && originalParentSize_.y <= 0) return;
+  if (!anchoredToClient_ && parent_->HandleAllocated()) {
+    TPoint outer = ParentSize(parent_, false), client = ParentSize(parent_, true);
+    originalParentSize_.x -= outer.x - client.x;
+    originalParentSize_.y -= outer.y - client.y;
+    anchoredToClient_ = true;
+  }
+  TPoint size = ParentSize(parent_, anchoredToClient_);
+  int l = left_, t = top_, w = width_, h = height_;
+  auto follow = [](bool nearEdge, bool farEdge, int rule, int original, int now, int& pos, int& extent) {
+    if (farEdge) {
+      if (nearEdge)
+        extent = std::max(0, now - (original - rule));
+      else
+        pos = now - (original - rule);
+    } else if (!nearEdge && original > 0) {
+      pos = MulDiv(rule, now, original) - extent / 2;
+    }
+  };
+  follow(anchors_.Contains(akLeft), anchors_.Contains(akRight), anchorRules_.x, originalParentSize_.x, size.x,
+         l, w);
+  follow(anchors_.Contains(akTop), anchors_.Contains(akBottom), anchorRules_.y, originalParentSize_.y, size.y,
+         t, h);
+  ++anchorMoveLevel_;
+  try {
+    SetBounds(l, t, w, h);
+  } catch (...) {
+    --anchorMoveLevel_;
+    throw;
+  }
+  --anchorMoveLevel_;
 }
 
 void TControl::SetAutoSize(bool v) {
@@ -461,7 +615,10 @@ void TControl::FontChanged() {
 void TControl::Changed() { Perform(CM_CHANGED, 0, reinterpret_cast<LPARAM>(this)); }
 
 void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }
-void TControl::CMVisibleChanged(TMessage& m) { InvalidateControl(m.WParam != 0, false); }
+void TControl::CMVisibleChanged(TMessage&) {
+  // Shown or hidden, the area it covers is painted anew; hidden, the parent erases it.
+  InvalidateControl(true, visible_ && controlStyle_.Contains(csOpaque));
+}
 void TControl::CMFontChanged(TMessage&) {
   if (autoSize_) AdjustSize();
   Invalidate();
@@ -496,7 +653,9 @@ void TControl::CMMouseLeave(TMessage& m) {
 void TControl::InvalidateControl(bool isVisible, bool isOpaque) {
   if (!parent_ || !parent_->HandleAllocated() || !isVisible) return;
   TRect r = BoundsRect();
-  InvalidateRect(parent_->handle_, &r, !(isOpaque || controlStyle_.Contains(csOpaque)));
+  // The background is erased unless what is painted there covers it all: this control
+  // when it is opaque and stays, or an opaque parent.
+  InvalidateRect(parent_->handle_, &r, !(isOpaque || parent_->controlStyle_.Contains(csOpaque)));
 }
 
 void TControl::Invalidate() { InvalidateControl(visible_, controlStyle_.Contains(csOpaque)); }
@@ -593,6 +752,7 @@ void TWinControl::InsertControl(TControl* c) {
     controls_.push_back(c);
   }
   c->parent_ = this;
+  c->UpdateAnchorRules();
   c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
   c->Perform(CM_PARENTFONTCHANGED, 0, 0);
   c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
@@ -624,6 +784,13 @@ bool TWinControl::ContainsControl(TControl* c) const {
   return c == this;
 }
 
+bool TWinControl::IsPopupWindow() {
+  if (handle_) return (GetWindowLongW(handle_, GWL_STYLE) & WS_POPUP) != 0;
+  TCreateParams p;
+  CreateParams(p);
+  return (p.Style & WS_POPUP) != 0;
+}
+
 TControl* TWinControl::ControlAtPos(TPoint pos, bool allowDisabled, bool allowWinControls) {
   auto hit = [&](TControl* c) {
     TRect r = c->BoundsRect();
@@ -632,7 +799,7 @@ TControl* TWinControl::ControlAtPos(TPoint pos, bool allowDisabled, bool allowWi
   };
   if (allowWinControls)
     for (auto it = winControls_.rbegin(); it != winControls_.rend(); ++it)
-      if (hit(*it)) return *it;
+      if (!(*it)->IsPopupWindow() && hit(*it)) return *it;
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
     if (hit(*it)) return *it;
   return nullptr;
@@ -698,33 +865,71 @@ void TWinControl::CreateSubClass(TCreateParams& p, const wchar_t* controlClassNa
   }
 }
 
+namespace {
+bool SameWindowClass(const WNDCLASSW& a, const WNDCLASSW& b) {
+  return a.style == b.style && a.cbClsExtra == b.cbClsExtra && a.cbWndExtra == b.cbWndExtra &&
+         a.hIcon == b.hIcon && a.hCursor == b.hCursor && a.hbrBackground == b.hbrBackground;
+}
+
+// Registers the window class the params ask for under the control's class name, or, when
+// another instance of the class registered that name with other attributes (class style,
+// extra bytes of another system class), under the name with those attributes appended:
+// every instance gets the class it asked for, whichever came first.
+void RegisterWindowClass(TCreateParams& p) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  WNDCLASSW wanted = p.WindowClass;
+  wanted.lpfnWndProc = InitWndProc;
+  wanted.hInstance = inst;
+  WNDCLASSW existing{};
+  if (GetClassInfoW(inst, p.WinClassName.c_str(), &existing)) {
+    if (existing.lpfnWndProc == InitWndProc && SameWindowClass(existing, wanted)) return;
+    // A class of that name that is not ours goes when it can; one of ours stays.
+    if (existing.lpfnWndProc == InitWndProc || !UnregisterClassW(p.WinClassName.c_str(), inst)) {
+      wchar_t suffix[64];
+      swprintf(suffix, 64, L".%X.%X.%X.%llX.%llX", wanted.style, wanted.cbClsExtra, wanted.cbWndExtra,
+               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(wanted.hCursor)),
+               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(wanted.hbrBackground)));
+      p.WinClassName += suffix;
+      if (GetClassInfoW(inst, p.WinClassName.c_str(), &existing)) return;
+    }
+  }
+  wanted.lpszClassName = p.WinClassName.c_str();
+  if (!RegisterClassW(&wanted)) throw EOutOfResources("Fensterklasse kann nicht registriert werden");
+}
+}  // namespace
+
 void TWinControl::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
   if (p.WndParent == nullptr && (p.Style & WS_CHILD))
     throw EInvalidOperation("Element '" + Name() + "' hat kein übergeordnetes Fenster");
   defWndProc_ = p.WindowClass.lpfnWndProc;
-  WNDCLASSW existing{};
-  HINSTANCE inst = GetModuleHandleW(nullptr);
-  bool registered = GetClassInfoW(inst, p.WinClassName.c_str(), &existing) && existing.lpfnWndProc == InitWndProc;
-  if (!registered) {
-    if (existing.lpfnWndProc) UnregisterClassW(p.WinClassName.c_str(), inst);
-    WNDCLASSW wc = p.WindowClass;
-    wc.lpfnWndProc = InitWndProc;
-    wc.hInstance = inst;
-    wc.lpszClassName = p.WinClassName.c_str();
-    if (!RegisterClassW(&wc)) throw EOutOfResources("Fensterklasse kann nicht registriert werden");
-  }
+  RegisterWindowClass(p);
   CreateWindowHandle(p);
   if (!handle_) throw EOutOfResources("Fenster kann nicht erzeugt werden");
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), 0);
 }
 
+namespace {
+// A child window's ID, free among the parent's children: by it the parent finds the
+// control of WM_MEASUREITEM (which names only the ID) and the system's dialog functions
+// find it too. IDs stay below 0xFFFF, as WM_COMMAND carries them in a word.
+HMENU NewChildID(HWND parent) {
+  static UINT next = 0;
+  for (int tries = 0; tries < 0xFFFE; ++tries) {
+    next = next % 0xFFFE + 1;
+    if (!parent || !GetDlgItem(parent, static_cast<int>(next))) break;
+  }
+  return reinterpret_cast<HMENU>(static_cast<UINT_PTR>(next));
+}
+}  // namespace
+
 void TWinControl::CreateWindowHandle(const TCreateParams& p) {
   g_creationControl = this;
   WideString caption = AnsiToWide(p.Caption);
-  CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), reinterpret_cast<LPCWSTR>(caption.c_str()), p.Style, p.X, p.Y,
-                  p.Width, p.Height, p.WndParent, nullptr, GetModuleHandleW(nullptr), p.Param);
+  HMENU id = (p.Style & WS_CHILD) ? NewChildID(p.WndParent) : nullptr;
+  CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), reinterpret_cast<LPCWSTR>(caption.c_str()), p.Style, p.X,
+                  p.Y, p.Width, p.Height, p.WndParent, id, GetModuleHandleW(nullptr), p.Param);
   g_creationControl = nullptr;
 }
 
@@ -766,10 +971,35 @@ void TWinControl::DestroyHandle() {
   DestroyWnd();
 }
 
+namespace {
+void MarkRecreating(TWinControl* c, std::vector<TWinControl*>& marked) {
+  c->SetControlState(c->ControlState() + TControlState{csRecreating});
+  marked.push_back(c);
+  for (int i = 0; i < c->ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(c->Controls(i))) MarkRecreating(w, marked);
+}
+}  // namespace
+
 void TWinControl::RecreateWnd() {
   if (!handle_) return;
-  DestroyHandle();
-  UpdateControlState();
+  // The focus stays where it was: the control that had it gets it back in its new window,
+  // and as far as the form knows it never left (no OnExit, no OnEnter).
+  TWinControl* focused = FindControl(GetFocus());
+  if (focused && !ContainsControl(focused)) focused = nullptr;
+  std::vector<TWinControl*> marked;
+  MarkRecreating(this, marked);
+  ++g_recreating;
+  try {
+    DestroyHandle();
+    UpdateControlState();
+  } catch (...) {
+    --g_recreating;
+    for (TWinControl* c : marked) c->controlState_.Exclude(csRecreating);
+    throw;
+  }
+  --g_recreating;
+  for (TWinControl* c : marked) c->controlState_.Exclude(csRecreating);
+  if (focused && focused->handle_ && focused->showing_) ::SetFocus(focused->handle_);
 }
 
 void TWinControl::UpdateShowing() {
@@ -832,9 +1062,15 @@ void TWinControl::SetBounds(int l, int t, int w, int h) {
     top_ = t;
     width_ = w;
     height_ = h;
+    if (sized) AnchorControls();
     if (sized && !ComponentState().Contains(csLoading)) Resize();
   }
   RequestAlign();
+  UpdateAnchorRules();
+}
+
+void TWinControl::AnchorControls() {
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->AnchorToParent();
 }
 
 TRect TWinControl::ClientRect() {
@@ -962,6 +1198,7 @@ void TWinControl::DoAutoSize() {
 void TWinControl::AdjustClientRect(TRect& r) { InflateRect(&r, -borderWidth_, -borderWidth_); }
 
 void TWinControl::AlignControls(TControl* aControl, TRect& rect) {
+  AnchorControls();
   AdjustClientRect(rect);
   auto before = [](TControl* a, TControl* b, TAlign al) {
     switch (al) {
@@ -1074,11 +1311,13 @@ void TWinControl::SetTabOrder(int v) {
 }
 
 bool TWinControl::CanFocus() {
+  // Up to the form, not the form itself: a control of a form that is not shown yet can be
+  // its ActiveControl (set in OnCreate) and gets the focus when the form is shown.
   TCustomForm* form = GetParentForm(this);
   if (!form) return false;
   for (TWinControl* c = this; c != form; c = c->parent_)
     if (!c || !c->visible_ || !c->enabled_) return false;
-  return form->visible_ && form->enabled_;
+  return true;
 }
 
 bool TWinControl::Focused() { return handle_ && GetFocus() == handle_; }
@@ -1192,14 +1431,23 @@ void TWinControl::CNSysChar(TMessage& m) {
   if (form) m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
 }
 
-void TWinControl::DoEnter() { if (OnEnter) OnEnter(this); }
-void TWinControl::DoExit() { if (OnExit) OnExit(this); }
+void TWinControl::DoEnter() {
+  if (OnEnter && !TearingDown()) OnEnter(this);
+}
+void TWinControl::DoExit() {
+  if (OnExit && !TearingDown()) OnExit(this);
+}
 
 // ---- Message flow ------------------------------------------------------------------------------
 
 void TWinControl::MainWndProc(TMessage& m) {
   try {
-    WindowProc(m);
+    // While it is being freed a control's window gets only the system's handling: no
+    // focus bookkeeping, no event handler of a half-freed object.
+    if (TearingDown())
+      DefaultHandler(m);
+    else
+      WindowProc(m);
   } catch (...) {
     if (Application) Application->HandleException(this);
   }
@@ -1229,6 +1477,7 @@ void TWinControl::UpdateMouseControl(TPoint pos) {
 void TWinControl::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_SETFOCUS: {
+      if (g_recreating > 0) break;
       TCustomForm* form = GetParentForm(this);
       if (form && !form->SetFocusedControl(this)) return;
       break;
@@ -1353,7 +1602,8 @@ void TWinControl::Dispatch(TMessage& m) {
 
 bool TWinControl::DoControlMsg(HWND h, TMessage& m) {
   TWinControl* c = FromHandle(h);
-  if (!c || c == this) return false;
+  // A child being freed gets no notifications handed back: its handlers do not run then.
+  if (!c || c == this || c->TearingDown()) return false;
   m.Result = c->Perform(m.Msg + CN_BASE, m.WParam, m.LParam);
   return true;
 }
@@ -1388,35 +1638,81 @@ void TWinControl::DefaultHandler(TMessage& m) {
   m.Result = CallWindowProcW(defWndProc_ ? defWndProc_ : DefWindowProcW, handle_, m.Msg, m.WParam, m.LParam);
 }
 
+namespace {
+// BeginPaint/EndPaint of one WM_PAINT: EndPaint also when the painting raises.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND wnd) : wnd_(wnd), dc_(BeginPaint(wnd, &ps_)) {}
+  ~PaintScope() { EndPaint(wnd_, &ps_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  HDC DC() const { return dc_; }
+
+ private:
+  HWND wnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
+
+// The device context's state (clipping, origin, selected objects) comes back on every way out.
+class SavedDC {
+ public:
+  explicit SavedDC(HDC dc) : dc_(dc), id_(SaveDC(dc)) {}
+  ~SavedDC() { RestoreDC(dc_, id_); }
+  SavedDC(const SavedDC&) = delete;
+  SavedDC& operator=(const SavedDC&) = delete;
+
+ private:
+  HDC dc_;
+  int id_;
+};
+}  // namespace
+
 void TWinControl::WMPaint(TMessage& m) {
-  if (!controlState_.Contains(csCustomPaint) && controls_.empty()) {
-    DefaultHandler(m);
+  if (!doubleBuffered_ || m.WParam != 0) {
+    if (!controlState_.Contains(csCustomPaint) && controls_.empty())
+      DefaultHandler(m);
+    else
+      PaintHandler(m);
     return;
   }
-  if (doubleBuffered_ && m.WParam == 0) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(handle_, &ps);
-    TRect r = ClientRect();
-    TBitmap buffer(std::max<int>(1, RectWidth(r)), std::max<int>(1, RectHeight(r)));
-    HDC mem = buffer.Canvas()->Handle();
-    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-    TMessage inner{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
-    PaintHandler(inner);
-    BitBlt(dc, 0, 0, RectWidth(r), RectHeight(r), mem, 0, 0, SRCCOPY);
-    EndPaint(handle_, &ps);
-    return;
+  // Double buffered: everything goes into a bitmap, which is then copied in one piece,
+  // so the screen never shows an erased background.
+  PaintScope paint(handle_);
+  TRect r = ClientRect();
+  TBitmap buffer(std::max<int>(1, RectWidth(r)), std::max<int>(1, RectHeight(r)));
+  HDC mem = buffer.Canvas()->Handle();
+  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
+  TMessage inner{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
+  PaintHandler(inner);
+  BitBlt(paint.DC(), 0, 0, RectWidth(r), RectHeight(r), mem, 0, 0, SRCCOPY);
+}
+
+void TWinControl::CustomPaint(TMessage& m) {
+  controlState_.Include(csCustomPaint);
+  try {
+    TWinControl::Dispatch(m);
+  } catch (...) {
+    controlState_.Exclude(csCustomPaint);
+    throw;
   }
-  PaintHandler(m);
+  controlState_.Exclude(csCustomPaint);
 }
 
 void TWinControl::PaintHandler(TMessage& m) {
-  PAINTSTRUCT ps{};
+  if (m.WParam == 0) {
+    PaintScope paint(handle_);
+    TMessage inner{m.Msg, reinterpret_cast<WPARAM>(paint.DC()), 0, 0};
+    PaintHandler(inner);
+    return;
+  }
   HDC dc = reinterpret_cast<HDC>(m.WParam);
-  if (!dc) dc = BeginPaint(handle_, &ps);
   if (controls_.empty()) {
     PaintWindow(dc);
-  } else {
-    int saved = SaveDC(dc);
+    return;
+  }
+  {
+    SavedDC saved(dc);
     int clip = SIMPLEREGION;
     for (TControl* c : controls_) {
       if (c->visible_ && c->controlStyle_.Contains(csOpaque)) {
@@ -1425,10 +1721,8 @@ void TWinControl::PaintHandler(TMessage& m) {
       }
     }
     if (clip != NULLREGION) PaintWindow(dc);
-    RestoreDC(dc, saved);
   }
   PaintControls(dc, nullptr);
-  if (m.WParam == 0) EndPaint(handle_, &ps);
 }
 
 void TWinControl::PaintWindow(HDC dc) {
@@ -1444,13 +1738,17 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     TRect r = c->BoundsRect();
     if (!c->visible_ || !RectVisible(dc, &r)) continue;
     if (controlState_.Contains(csPaintCopy)) c->controlState_.Include(csPaintCopy);
-    int saved = SaveDC(dc);
-    POINT org;
-    GetWindowOrgEx(dc, &org);
-    SetWindowOrgEx(dc, org.x - c->left_, org.y - c->top_, nullptr);
-    IntersectClipRect(dc, 0, 0, c->width_, c->height_);
-    c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    RestoreDC(dc, saved);
+    try {
+      SavedDC saved(dc);
+      POINT org;
+      GetWindowOrgEx(dc, &org);
+      SetWindowOrgEx(dc, org.x - c->left_, org.y - c->top_, nullptr);
+      IntersectClipRect(dc, 0, 0, c->width_, c->height_);
+      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } catch (...) {
+      c->controlState_.Exclude(csPaintCopy);
+      throw;
+    }
     c->controlState_.Exclude(csPaintCopy);
   }
 }
@@ -1478,10 +1776,11 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
   {
     TBitmap inner(std::max<int>(1, RectWidth(client)), std::max<int>(1, RectHeight(client)));
     HDC idc = inner.Canvas()->Handle();
-    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(idc), 0);
+    // The DC in both parameters: a double-buffered control erases this buffer too.
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(idc), reinterpret_cast<LPARAM>(idc));
     Perform(WM_PAINT, reinterpret_cast<WPARAM>(idc), 0);
     for (TWinControl* c : winControls_)
-      if (c->visible_) c->PaintTo(idc, c->left_, c->top_);
+      if (c->visible_ && !c->IsPopupWindow()) c->PaintTo(idc, c->left_, c->top_);
     BitBlt(bdc, client.left, client.top, RectWidth(client), RectHeight(client), idc, 0, 0, SRCCOPY);
   }
   RestoreDC(bdc, saved);
@@ -1490,6 +1789,10 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {
+  m.Result = 1;
+  // A double-buffered control erases only its buffer (the paint handler sends DC as both
+  // parameters); the screen is left alone.
+  if (doubleBuffered_ && m.WParam != static_cast<WPARAM>(m.LParam)) return;
   TRect r = ClientRect();
   ::FillRect(reinterpret_cast<HDC>(m.WParam), &r, brush_.Handle());
   m.Result = 1;
@@ -1577,20 +1880,8 @@ TGraphicControl::~TGraphicControl() { canvas_->FreeHandle(); }
 
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT) {
-    if (m.WParam && !ComponentState().Contains(csDestroying)) {
-      canvas_->Lock();
-      canvas_->FreeHandle();
-      canvas_->SetHandle(reinterpret_cast<HDC>(m.WParam));
-      try {
-        Paint();
-      } catch (...) {
-        canvas_->SetHandle(nullptr);
-        canvas_->Unlock();
-        throw;
-      }
-      canvas_->SetHandle(nullptr);
-      canvas_->Unlock();
-    }
+    if (m.WParam && !ComponentState().Contains(csDestroying))
+      canvas_->PaintOn(reinterpret_cast<HDC>(m.WParam), [this] { Paint(); });
     return;
   }
   TControl::Dispatch(m);
@@ -1602,18 +1893,10 @@ TCustomControl::TCustomControl(TComponent* AOwner)
 TCustomControl::~TCustomControl() { canvas_->FreeHandle(); }
 
 void TCustomControl::Dispatch(TMessage& m) {
-  if (m.Msg == WM_PAINT) {
-    controlState_.Include(csCustomPaint);
-    try {
-      TWinControl::Dispatch(m);
-    } catch (...) {
-      controlState_.Exclude(csCustomPaint);
-      throw;
-    }
-    controlState_.Exclude(csCustomPaint);
-    return;
-  }
-  TWinControl::Dispatch(m);
+  if (m.Msg == WM_PAINT)
+    CustomPaint(m);
+  else
+    TWinControl::Dispatch(m);
 }
 
 void TControlCanvas::PaintOn(HDC dc, const std::function<void()>& paint) {

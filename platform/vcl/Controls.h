@@ -18,6 +18,10 @@ class TCustomForm;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
+// The edges of the parent's client area a control keeps its distance to.
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSmallSet<TAnchorKind>;
+
 enum TControlStyleItem {
   csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed,
   csSetCaption, csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible,
@@ -26,8 +30,18 @@ enum TControlStyleItem {
 using TControlStyle = TSmallSet<TControlStyleItem>;
 
 enum TControlStateItem {
-  csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing,
-  csCreating, csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
+  csLButtonDown,
+  csClicked,
+  csPalette,
+  csReadingState,
+  csAlignmentNeeded,
+  csFocusing,
+  csCreating,
+  csPaintCopy,
+  csCustomPaint,
+  csDestroyingHandle,
+  csDocking,
+  csRecreating
 };
 using TControlState = TSmallSet<TControlStateItem>;
 
@@ -47,6 +61,19 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+
+// Dragging: a control is dragged by the mouse to a target that accepts it in DragOver.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+class TDragImageList;
+// Source is the dragged control, or the object OnStartDrag put in place of it.
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TStartDragEvent = std::function<void(TObject* Sender, TObject*& DragObject)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
 GLAS_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 GLAS_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
@@ -145,6 +172,8 @@ class TControl : public TComponent {
   TSizeConstraints* Constraints() { return &constraints_; }
   TAlign Align() const { return align_; }
   void SetAlign(TAlign v);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors v);
   bool AutoSize() const { return autoSize_; }
   virtual void SetAutoSize(bool v);
 
@@ -159,6 +188,9 @@ class TControl : public TComponent {
   void SetControlStyle(TControlStyle v) { controlStyle_ = v; }
   TControlState ControlState() const { return controlState_; }
   void SetControlState(TControlState v) { controlState_ = v; }
+  // A new name becomes the text too while the text was the old name (csSetCaption, not
+  // while loading).
+  void SetName(const AnsiString& NewName) override;
 
   // ---- Look
   virtual AnsiString Caption() const { return GetText(); }
@@ -195,9 +227,36 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
 
   virtual void Click();
   virtual void DblClick();
+  // A wheel message of this window: the form decides who gets it (CM_MOUSEWHEEL).
+  virtual void MouseWheelHandler(TMessage& Message);
+
+  // ---- Dragging (X, Y of the events in the receiver's client coordinates)
+  // Immediate starts at once; else after the mouse moved Threshold pixels (-1: the
+  // system's drag distance) with the button held. The drag ends with the release, Esc,
+  // the right button or a lost capture.
+  void BeginDrag(bool Immediate, int Threshold = -1);
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode v) { dragMode_ = v; }
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor v) { dragCursor_ = v; }
+  // The image shown under the cursor while this control is dragged (none here).
+  virtual TDragImageList* GetDragImages() { return nullptr; }
+  // As a target: accepts when OnDragOver is set and says so.
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
+  // As the source, when the drag starts and when it ends (Target nullptr: cancelled).
+  virtual void DoStartDrag(TObject*& DragObject);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
 
  protected:
   friend class TWinControl;
@@ -205,6 +264,8 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   virtual void Resize();
   virtual void AdjustSize() {}
   virtual bool CanResize(int& NewWidth, int& NewHeight);
@@ -233,6 +294,15 @@ class TControl : public TComponent {
   virtual void CMMouseEnter(TMessage& m);
   virtual void CMMouseLeave(TMessage& m);
   virtual void CMHitTest(TMessage& m) { m.Result = HTCLIENT; }
+  // The wheel at this control: its own events, else its parent's turn.
+  virtual void CMMouseWheel(TMessage& m);
+  void WMMouseWheel(TMessage& m);
+  // True while this control or a parent is being freed: no event handler runs then.
+  bool TearingDown() const;
+  // Anchors: the distances kept to the parent's edges, taken whenever the control is
+  // placed, and the bounds that follow from them for the parent's present size.
+  void UpdateAnchorRules();
+  void AnchorToParent();
 
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -248,6 +318,13 @@ class TControl : public TComponent {
   TCursor cursor_ = crDefault;
   TSizeConstraints constraints_;
   int anchorMoveLevel_ = 0;
+  TAnchors anchors_{akLeft, akTop};
+  TPoint anchorRules_{0, 0}, originalParentSize_{0, 0};
+  // The parent's size above was its client area (it had a window) or its outer size.
+  bool anchoredToClient_ = false;
+  int wheelAccumulator_ = 0;
+  TDragMode dragMode_ = dmManual;
+  TCursor dragCursor_ = crDrag;
 };
 
 class TWinControl : public TControl {
@@ -275,6 +352,9 @@ class TWinControl : public TControl {
   void SetParentWindow(HWND v);
   bool Showing() const { return showing_; }
   static TWinControl* FromHandle(HWND Wnd);
+  // A window made with WS_POPUP under a control parent (a marker or pop-up on top of the
+  // screen): its parent neither paints it (PaintTo) nor finds it at a position.
+  bool IsPopupWindow();
 
   // ---- Focus and keys
   bool TabStop() const { return tabStop_; }
@@ -335,12 +415,17 @@ class TWinControl : public TControl {
   void UpdateControlState();
   void UpdateBounds();
   virtual void AlignControls(TControl* AControl, TRect& Rect);
+  // The children with anchors other than left+top follow this control's new size.
+  void AnchorControls();
   virtual void AdjustClientRect(TRect& Rect);
   // AutoSize of a container: it takes the size its visible children need.
   void AdjustSize() override;
   virtual void DoAutoSize();
   virtual void PaintWindow(HDC DC);
   void PaintHandler(TMessage& m);
+  // WM_PAINT with csCustomPaint set: the control paints itself (Paint) on every paint,
+  // with or without graphic children.
+  void CustomPaint(TMessage& m);
   void PaintControls(HDC DC, TControl* First);
   virtual void SetZOrder(bool TopMost) override;
 
@@ -388,6 +473,32 @@ class TWinControl : public TControl {
   int borderWidth_ = 0, alignLevel_ = 0;
   TBrush brush_;
   TControl* mouseControl_ = nullptr;
+};
+
+// A hook on a real window (SetWindowSubclass): Proc sees every message before the
+// window's own procedure and hooks installed earlier, and passes it on with CallNext.
+// Hooks come off in any order; the window's destruction takes its hooks off. A control
+// whose window is made anew (RecreateWnd) must be hooked again.
+class TWindowHook {
+ public:
+  using TProc = std::function<LRESULT(UINT Msg, WPARAM WParam, LPARAM LParam)>;
+  TWindowHook() = default;
+  ~TWindowHook() { Unhook(); }
+  TWindowHook(const TWindowHook&) = delete;
+  TWindowHook& operator=(const TWindowHook&) = delete;
+  // Hooks Wnd (taking off a hook on another window first); false when the system refuses.
+  bool Hook(HWND Wnd, TProc Proc);
+  void Unhook();
+  bool Hooked() const { return wnd_ != nullptr; }
+  HWND Window() const { return wnd_; }
+  // Only inside Proc: the message goes on to the window.
+  LRESULT CallNext(UINT Msg, WPARAM WParam, LPARAM LParam);
+
+ private:
+  struct Link;
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  HWND wnd_ = nullptr;
+  Link* link_ = nullptr;
 };
 
 // A canvas on a control's window (or its parent's, for a control without one).
@@ -443,6 +554,10 @@ void SetCaptureControl(TControl* Control);
 TPoint MouseCursorPos();
 TWinControl* FindControl(HWND Handle);
 TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
+// The control being dragged, nullptr when no drag runs.
+TControl* DragControl();
+// Cursor handles by number; the screen installs its lookup at start-up.
+extern HCURSOR (*CursorHandleOf)(TCursor Cursor);
 
 // Cursor names ("crHandPoint") and numbers; StringToCursor takes either, EConvertError else.
 bool CursorToIdent(TCursor Cursor, AnsiString& Ident);
@@ -458,6 +573,8 @@ bool IsAccel(WORD VK, const AnsiString& Caption);
 AnsiString StripHotkey(const AnsiString& Caption);
 
 namespace controls {
+// A control being destroyed leaves the drag: as its source the drag ends without events.
+void ForgetDragControl(TControl* Control);
 void Initialize();
 void Finalize();
 }  // namespace controls

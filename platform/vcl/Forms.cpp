@@ -1,9 +1,12 @@
 #include "platform/vcl/Forms.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <climits>
+
+#include "platform/win/UtilWindow.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -16,6 +19,26 @@ THintWindowClass HintWindowClass = [](TComponent* owner) { return new THintWindo
 namespace {
 
 int g_focusCount = 0;
+
+// Forms made by their constructor whose OnCreate has not run yet. C++ cannot run code
+// after the most derived constructor of a plain new; the form completes its creation at
+// the first moment its own code can no longer be running: when it is shown, when the
+// message loop turns, or before it is freed.
+std::vector<TCustomForm*>& PendingCreation() {
+  static std::vector<TCustomForm*> list;
+  return list;
+}
+
+void ForgetPendingCreation(TCustomForm* form) {
+  auto& list = PendingCreation();
+  list.erase(std::remove(list.begin(), list.end(), form), list.end());
+}
+
+void CompletePendingCreation() {
+  auto& list = PendingCreation();
+  while (!list.empty()) list.front()->AfterConstruction();
+}
+
 const UINT_PTR kHintShowTimer = 1;
 const UINT_PTR kHintHideTimer = 2;
 
@@ -82,9 +105,13 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), pixelsPerInc
   SetColor(clBtnFace);
   canvas_ = std::make_unique<TControlCanvas>(this);
   if (Screen) Screen->AddForm(this);
+  PendingCreation().push_back(this);
 }
 
 TCustomForm::~TCustomForm() {
+  // Only delete runs OnCreate of a form still waiting for it; a destructor is too late.
+  ForgetPendingCreation(this);
+  created_ = true;
   BeforeDestruction();
   canvas_->FreeHandle();
   if (Screen) Screen->RemoveForm(this);
@@ -100,15 +127,20 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::AfterConstruction() {
+  ForgetPendingCreation(this);
   if (created_) return;
   created_ = true;
   formState_.Exclude(fsCreating);
   DoCreate();
+  // Shown while it was being made: shown now that it is whole.
+  if (formState_.Contains(fsVisible) && !visible_) SetVisible(true);
 }
 
 void TCustomForm::BeforeDestruction() {
   if (destroyed_) return;
+  if (!created_) AfterConstruction();
   destroyed_ = true;
+  Destroying();
   if (Screen) {
     // A destroyed form is no longer anyone's focus.
     if (Screen->focusedForm_ == this) Screen->focusedForm_ = nullptr;
@@ -120,6 +152,7 @@ void TCustomForm::BeforeDestruction() {
   } catch (...) {
     if (Application) Application->HandleException(this);
   }
+  TWinControl::BeforeDestruction();
 }
 
 void TCustomForm::DoCreate() {
@@ -227,9 +260,14 @@ TMonitor* TCustomForm::Monitor() {
 }
 
 void TCustomForm::SetVisible(bool v) {
-  if (formState_.Contains(fsCreating) && created_) return;
   if (v) formState_.Include(fsVisible);
   else formState_.Exclude(fsVisible);
+  // Shown inside OnCreate or its own constructor: shown once creation is complete.
+  if (formState_.Contains(fsCreating)) {
+    if (!v || created_) return;
+    AfterConstruction();
+    return;
+  }
   TWinControl::SetVisible(v);
 }
 
@@ -384,6 +422,30 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   return ok;
 }
 
+void TCustomForm::MouseWheelHandler(TMessage& m) {
+  m.Result = 0;
+  wheelAsked_ = true;
+  try {
+    if (DoMouseWheel(KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam)), GET_WHEEL_DELTA_WPARAM(m.WParam),
+                     Point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam))))
+      m.Result = 1;
+    else if (focusedControl_ && focusedControl_ != this)
+      m.Result = focusedControl_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+  } catch (...) {
+    wheelAsked_ = false;
+    throw;
+  }
+  wheelAsked_ = false;
+}
+
+void TCustomForm::CMMouseWheel(TMessage& m) {
+  // The form had its turn first; the climb from the focused control ends here.
+  if (wheelAsked_)
+    m.Result = 0;
+  else
+    TWinControl::CMMouseWheel(m);
+}
+
 void TCustomForm::SendCancelMode(TControl* sender) {
   if (active_ && activeControl_) activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
 }
@@ -532,6 +594,10 @@ void TCustomForm::Dispatch(TMessage& m) {
     }
     case WM_SETTEXT:
       TWinControl::Dispatch(m);
+      return;
+    case WM_PAINT:
+      // A form paints itself (Paint, OnPaint) as a custom control does.
+      CustomPaint(m);
       return;
     default:
       TWinControl::Dispatch(m);
@@ -841,6 +907,7 @@ bool TApplication::IsKeyMsg(MSG& msg) {
 }
 
 bool TApplication::ProcessMessage(MSG& msg) {
+  CompletePendingCreation();
   if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
   if (msg.message == WM_QUIT) {
     terminated_ = true;
@@ -1032,10 +1099,18 @@ void THintWindow::Dispatch(TMessage& m) {
 namespace forms {
 void Initialize() {
   InitCommonControls();
+  // Hidden utility windows (timers, pipe clients) report what their handlers raise to the
+  // application, as every window of a control does.
+  UtilWindowExceptionHook = [](const std::exception*) {
+    if (Application) Application->HandleException(nullptr);
+  };
   if (!Screen) Screen = new TScreen(nullptr);
   if (!Application) Application = new TApplication(nullptr);
+  CursorHandleOf = [](TCursor c) { return Screen ? Screen->Cursors(c) : LoadCursorW(nullptr, IDC_ARROW); };
 }
 void Finalize() {
+  UtilWindowExceptionHook = nullptr;
+  CursorHandleOf = nullptr;
   delete Application;
   Application = nullptr;
   delete Screen;

@@ -37,11 +37,13 @@ class TCustomForm : public TWinControl {
   ~TCustomForm() override;
   AnsiString ClassName() const override { return "TCustomForm"; }
 
-  // Runs OnCreate once the object is whole; the factories below call it.
-  virtual void AfterConstruction();
-  // Runs OnDestroy while the object is still whole; descendants call it first in their
-  // destructor when their handlers use their own members.
-  void BeforeDestruction();
+  // Runs OnCreate once, when the object is whole: at once from the factories below;
+  // for a form made by its constructor when it is first shown, when the message loop
+  // runs next, or at the latest before it is freed.
+  void AfterConstruction() override;
+  // Runs OnDestroy while the object is still whole (delete calls it before any
+  // destructor), then the removal notices.
+  void BeforeDestruction() override;
 
   void Show();
   void Hide() { SetVisible(false); }
@@ -79,6 +81,8 @@ class TCustomForm : public TWinControl {
   void DefocusControl(TWinControl* c, bool removing);
   void SetFocus() override;
   void SendCancelMode(TControl* Sender);
+  // The form's own wheel events first, then the focused control and its parents.
+  void MouseWheelHandler(TMessage& Message) override;
   bool DoKeyDown(TMessage& m) { return TWinControl::DoKeyDown(m); }
   bool DoKeyUp(TMessage& m) { return TWinControl::DoKeyUp(m); }
   bool DoKeyPress(TMessage& m) { return TWinControl::DoKeyPress(m); }
@@ -103,6 +107,7 @@ class TCustomForm : public TWinControl {
   void PaintWindow(HDC DC) override;
   void CMShowingChanged(TMessage& m) override;
   void CMDialogKey(TMessage& m) override;
+  void CMMouseWheel(TMessage& m) override;
   void SetActive(bool v);
   void SetWindowFocus();
   void CloseModal();
@@ -110,7 +115,7 @@ class TCustomForm : public TWinControl {
   TWinControl* activeControl_ = nullptr;
   TWinControl* focusedControl_ = nullptr;
   TModalResult modalResult_ = mrNone;
-  bool active_ = false, keyPreview_ = false, created_ = false, destroyed_ = false;
+  bool active_ = false, keyPreview_ = false, created_ = false, destroyed_ = false, wheelAsked_ = false;
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
   TFormStyle formStyle_ = fsNormal;

@@ -551,28 +551,76 @@ void TBitmap::Allocate(int width, int height) {
   bits_ = nullptr;
   width_ = std::max(0, width);
   height_ = std::max(0, height);
+  const int bpp = pixelFormat_ == pf24bit ? 24 : 32;
+  stride_ = (width_ * bpp / 8 + 3) & ~3;
   if (width_ == 0 || height_ == 0) return;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bi.bmiHeader.biWidth = width_;
   bi.bmiHeader.biHeight = -height_;  // top-down rows
   bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biBitCount = static_cast<WORD>(bpp);
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap_) throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) + " kann nicht angelegt werden");
-  bits_ = static_cast<uint32_t*>(bits);
-  std::fill(bits_, bits_ + size_t(width_) * size_t(height_), 0xFFFFFFu);  // a new bitmap is white
+  if (!bitmap_)
+    throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) +
+                       " kann nicht angelegt werden");
+  bits_ = static_cast<BYTE*>(bits);
+  // A new bitmap is white; the 32-bit format keeps its unused high byte 0.
+  if (bpp == 24)
+    std::fill(bits_, bits_ + size_t(stride_) * height_, BYTE(0xFF));
+  else
+    std::fill(reinterpret_cast<uint32_t*>(bits_),
+              reinterpret_cast<uint32_t*>(bits_) + size_t(width_) * height_, 0xFFFFFFu);
+}
+
+uint32_t TBitmap::ReadRaw(int x, int y) const {
+  const BYTE* row = bits_ + size_t(y) * stride_;
+  if (pixelFormat_ == pf24bit) {
+    const BYTE* p = row + size_t(x) * 3;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+  }
+  return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+void TBitmap::WriteRaw(int x, int y, uint32_t v) {
+  BYTE* row = bits_ + size_t(y) * stride_;
+  if (pixelFormat_ == pf24bit) {
+    BYTE* p = row + size_t(x) * 3;
+    p[0] = BYTE(v);
+    p[1] = BYTE(v >> 8);
+    p[2] = BYTE(v >> 16);
+    return;
+  }
+  reinterpret_cast<uint32_t*>(row)[x] = v & 0xFFFFFFu;
 }
 
 void TBitmap::SetSize(int width, int height) {
   if (width == width_ && height == height_) return;
-  std::vector<uint32_t> old(bits_ ? bits_ : nullptr, bits_ ? bits_ + size_t(width_) * height_ : nullptr);
-  int ow = width_, oh = height_;
+  GdiFlush();
+  std::vector<BYTE> old(bits_ ? bits_ : nullptr, bits_ ? bits_ + size_t(stride_) * height_ : nullptr);
+  int ow = width_, oh = height_, oldStride = stride_;
   Allocate(width, height);
+  const int bytesPerPixel = pixelFormat_ == pf24bit ? 3 : 4;
   for (int y = 0; y < std::min(oh, height_); ++y)
-    std::copy_n(old.data() + size_t(y) * ow, std::min(ow, width_), bits_ + size_t(y) * width_);
+    std::copy_n(old.data() + size_t(y) * oldStride, size_t(std::min(ow, width_)) * bytesPerPixel,
+                bits_ + size_t(y) * stride_);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat v) {
+  if (v != pfDevice && v != pf24bit && v != pf32bit)
+    throw EInvalidGraphic("Pixelformat wird nicht unterstützt");
+  if (v == pixelFormat_) return;
+  GdiFlush();
+  std::vector<uint32_t> pixels;
+  pixels.reserve(size_t(width_) * height_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) pixels.push_back(ReadRaw(x, y));
+  pixelFormat_ = v;
+  Allocate(width_, height_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) WriteRaw(x, y, pixels[size_t(y) * width_ + x]);
 }
 
 void TBitmap::Assign(const TBitmap* s) {
@@ -581,12 +629,36 @@ void TBitmap::Assign(const TBitmap* s) {
     Allocate(0, 0);
     return;
   }
+  pixelFormat_ = s->pixelFormat_;
   Allocate(s->width_, s->height_);
   GdiFlush();
-  if (bits_) std::copy_n(s->bits_, size_t(width_) * height_, bits_);
+  if (bits_) std::copy_n(s->bits_, size_t(stride_) * height_, bits_);
   transparent_ = s->transparent_;
   transparentMode_ = s->transparentMode_;
   transparentColor_ = s->transparentColor_;
+}
+
+void TBitmap::AssignMonochrome(const TBitmap* s) {
+  if (!s || s->Empty()) {
+    Allocate(0, 0);
+    return;
+  }
+  const bool keyed = s->transparent_;
+  const COLORREF key = keyed ? ColorToRGB(s->TransparentColor()) : 0;
+  const uint32_t keyRaw = ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
+  GdiFlush();
+  std::vector<uint32_t> out(size_t(s->width_) * s->height_);
+  for (int y = 0; y < s->height_; ++y)
+    for (int x = 0; x < s->width_; ++x) {
+      uint32_t v = s->ReadRaw(x, y);
+      int mean = (int(v & 0xFF) + int((v >> 8) & 0xFF) + int((v >> 16) & 0xFF)) / 3;
+      out[size_t(y) * s->width_ + x] = (keyed && v == keyRaw) || mean >= 128 ? 0xFFFFFFu : 0u;
+    }
+  const int w = s->width_, h = s->height_;
+  Allocate(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) WriteRaw(x, y, out[size_t(y) * w + x]);
+  transparent_ = false;
 }
 
 TCanvas* TBitmap::Canvas() {
@@ -594,16 +666,16 @@ TCanvas* TBitmap::Canvas() {
   return canvas_.get();
 }
 
-uint32_t* TBitmap::ScanLine(int row) {
+void* TBitmap::ScanLine(int row) {
   if (row < 0 || row >= height_) throw EInvalidGraphic("Zeilenindex außerhalb des Bereichs");
   GdiFlush();
-  return bits_ + size_t(row) * width_;
+  return bits_ + size_t(row) * stride_;
 }
 
 TColor TBitmap::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return clNone;
   GdiFlush();
-  uint32_t v = bits_[size_t(y) * width_ + x];
+  uint32_t v = ReadRaw(x, y);
   // 0x00RRGGBB in memory order B,G,R -> TColor 0x00BBGGRR
   return static_cast<TColor>(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
 }
@@ -612,7 +684,7 @@ void TBitmap::SetPixel(int x, int y, TColor c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   GdiFlush();
   COLORREF rgb = ColorToRGB(c);
-  bits_[size_t(y) * width_ + x] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+  WriteRaw(x, y, ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -659,7 +731,7 @@ void TBitmap::SaveToFile(const AnsiString& fileName) {
   for (int y = height_ - 1; y >= 0; --y) {
     std::string row(static_cast<size_t>(stride), '\0');
     for (int x = 0; x < width_; ++x) {
-      uint32_t v = bits_[size_t(y) * width_ + x];
+      uint32_t v = ReadRaw(x, y);
       row[x * 3] = static_cast<char>(v & 0xFF);
       row[x * 3 + 1] = static_cast<char>((v >> 8) & 0xFF);
       row[x * 3 + 2] = static_cast<char>((v >> 16) & 0xFF);

@@ -299,10 +299,13 @@ int DrawTextAnsi(HDC dc, const AnsiString& text, TRect& r, UINT flags);
 
 // ---- Bitmap ---------------------------------------------------------------------------------
 enum TTransparentMode { tmAuto, tmFixed };
+// pfDevice and pf32bit keep 0x00RRGGBB values; pf24bit rows hold blue, green, red bytes.
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 class TBitmapCanvas;
 
-// A 32-bit top-down DIB section with a memory DC made on demand.
+// A top-down DIB section (32 bits per pixel, or 24 with pf24bit) with a memory DC made on
+// demand.
 class TBitmap : public TPersistent {
  public:
   TBitmap();
@@ -322,8 +325,14 @@ class TBitmap : public TPersistent {
 
   TCanvas* Canvas();
   HBITMAP Handle() const { return bitmap_; }
-  // Pixel rows: 32-bit 0x00RRGGBB values, row 0 at the top.
-  uint32_t* ScanLine(int row);
+  // A change of format keeps the picture; formats other than pf24bit, pf32bit and pfDevice
+  // raise EInvalidGraphic.
+  TPixelFormat PixelFormat() const { return pixelFormat_; }
+  void SetPixelFormat(TPixelFormat v);
+  // Pixel row, row 0 at the top: 32-bit 0x00RRGGBB values, or with pf24bit three bytes per
+  // pixel in blue, green, red order (rows padded to four bytes).
+  void* ScanLine(int row);
+  int RowBytes() const { return stride_; }
   TColor Pixel(int x, int y) const;
   void SetPixel(int x, int y, TColor c);
 
@@ -342,14 +351,22 @@ class TBitmap : public TPersistent {
   void LoadFromResourceName(HINSTANCE instance, const AnsiString& name);
   // Draws the bitmap, with its transparent colour left out when Transparent.
   void DrawOn(HDC dc, const TRect& dest);
+  // This bitmap becomes a black-and-white copy of source in its size: black where the
+  // source is dark (mean of red, green and blue below 128), white elsewhere, also under the
+  // source's transparent colour when the source is Transparent. Used for silhouettes.
+  void AssignMonochrome(const TBitmap* source);
 
  private:
   void Allocate(int width, int height);
+  uint32_t ReadRaw(int x, int y) const;
+  void WriteRaw(int x, int y, uint32_t v);
   void FreeCanvas();
   void TakeFrom(HBITMAP h);
   int width_ = 0, height_ = 0;
   HBITMAP bitmap_ = nullptr;
-  uint32_t* bits_ = nullptr;
+  BYTE* bits_ = nullptr;
+  int stride_ = 0;
+  TPixelFormat pixelFormat_ = pfDevice;
   std::unique_ptr<TBitmapCanvas> canvas_;
   bool transparent_ = false;
   TTransparentMode transparentMode_ = tmAuto;

@@ -411,7 +411,7 @@ bool TCustomEdit::CanUndo() { return SendMessageW(Handle(), EM_CANUNDO, 0, 0) !=
 
 void TCustomEdit::Change() {
   TWinControl::Changed();
-  if (OnChange) OnChange(this);
+  if (OnChange && !TearingDown()) OnChange(this);
 }
 
 void TCustomEdit::DoEnter() {

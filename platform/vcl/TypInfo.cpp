@@ -10,6 +10,10 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+// TypInfo.h brought the string list in before the system headers could rename its
+// GetObject; the grid's string list must override that same name.
+#undef GetObject
+#include "platform/vcl/Grids.h"
 
 namespace {
 
@@ -24,6 +28,21 @@ std::vector<std::unique_ptr<TClassInfo>>& Registry() {
 std::unordered_map<std::type_index, const TClassInfo*>& ClassCache() {
   static std::unordered_map<std::type_index, const TClassInfo*> cache;
   return cache;
+}
+
+std::unordered_map<const TClassInfo*, const TClassInfo*>& ParentCache() {
+  static std::unordered_map<const TClassInfo*, const TClassInfo*> cache;
+  return cache;
+}
+
+void ForgetLookups() {
+  ClassCache().clear();
+  ParentCache().clear();
+}
+
+// Derived is Base or a descendant of it.
+bool DerivesFrom(const TClassInfo* derived, const TClassInfo* base) {
+  return derived->Raise && base->Catches && base->Catches(derived->Raise);
 }
 
 const TPropInfo* FindOwnProp(const TClassInfo* c, const AnsiString& name) {
@@ -54,7 +73,7 @@ const TPropInfo* ResolveOrRaise(TObject*& target, const AnsiString& path) {
 }  // namespace
 
 void RegisterClassInfo(TClassInfo info) {
-  ClassCache().clear();
+  ForgetLookups();
   auto& reg = Registry();
   for (auto& c : reg) {
     if (SameText(c->Name, info.Name)) {
@@ -66,7 +85,7 @@ void RegisterClassInfo(TClassInfo info) {
 }
 
 void UnRegisterClass(const AnsiString& name) {
-  ClassCache().clear();
+  ForgetLookups();
   auto& reg = Registry();
   reg.erase(std::remove_if(reg.begin(), reg.end(), [&](const auto& c) { return SameText(c->Name, name); }), reg.end());
 }
@@ -83,12 +102,29 @@ const TClassInfo* FindClass(const AnsiString& name) {
   return c;
 }
 
+const TClassInfo* RegisteredParent(const TClassInfo* c) {
+  if (!c || c->ParentName.empty()) return nullptr;
+  if (const TClassInfo* named = GetClass(c->ParentName)) return named;
+  auto& cache = ParentCache();
+  if (auto it = cache.find(c); it != cache.end()) return it->second;
+  // The named parent is not registered: the nearest registered class the real class
+  // derives from stands in for it.
+  const TClassInfo* best = nullptr;
+  for (const auto& other : Registry()) {
+    const TClassInfo* o = other.get();
+    if (o == c || SameText(o->Name, c->Name) || !DerivesFrom(c, o) || DerivesFrom(o, c)) continue;
+    if (!best || DerivesFrom(o, best)) best = o;
+  }
+  cache.emplace(c, best);
+  return best;
+}
+
 std::vector<AnsiString> ClassAncestry(const AnsiString& name) {
   std::vector<AnsiString> chain;
   const TClassInfo* c = GetClass(name);
   while (c && chain.size() < 64) {
     chain.push_back(c->Name);
-    c = c->ParentName.empty() ? nullptr : GetClass(c->ParentName);
+    c = RegisteredParent(c);
   }
   return chain;
 }
@@ -130,7 +166,7 @@ TComponent* CreateComponent(const AnsiString& name, TComponent* owner) {
 }
 
 const TPropInfo* GetPropInfo(const TObject* obj, const AnsiString& name) {
-  for (const TClassInfo* c = ClassInfoOf(obj); c; c = c->ParentName.empty() ? nullptr : GetClass(c->ParentName))
+  for (const TClassInfo* c = ClassInfoOf(obj); c; c = RegisteredParent(c))
     if (const TPropInfo* p = FindOwnProp(c, name)) return p;
   return nullptr;
 }
@@ -143,8 +179,7 @@ bool IsPublishedProp(const TObject* obj, const AnsiString& path) {
 std::vector<const TPropInfo*> GetPropList(const TObject* obj) {
   std::vector<const TPropInfo*> list;
   std::vector<const TClassInfo*> chain;
-  for (const TClassInfo* c = ClassInfoOf(obj); c; c = c->ParentName.empty() ? nullptr : GetClass(c->ParentName))
-    chain.push_back(c);
+  for (const TClassInfo* c = ClassInfoOf(obj); c; c = RegisteredParent(c)) chain.push_back(c);
   // Ancestors' properties first, as the platform lists them.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     for (const auto& p : (*it)->Props)
@@ -293,21 +328,44 @@ void Initialize() {
       .Int("MinHeight", [](TSizeConstraints* o) { return o->MinHeight(); }, [](TSizeConstraints* o, int v) { o->SetMinHeight(v); })
       .Int("MaxHeight", [](TSizeConstraints* o) { return o->MaxHeight(); }, [](TSizeConstraints* o, int v) { o->SetMaxHeight(v); });
   TClassBuilder<TControl>("TControl", "TComponent")
-      .Int("Left", [](TControl* o) { return o->Left(); }, [](TControl* o, int v) { o->SetLeft(v); })
-      .Int("Top", [](TControl* o) { return o->Top(); }, [](TControl* o, int v) { o->SetTop(v); })
-      .Int("Width", [](TControl* o) { return o->Width(); }, [](TControl* o, int v) { o->SetWidth(v); })
-      .Int("Height", [](TControl* o) { return o->Height(); }, [](TControl* o, int v) { o->SetHeight(v); })
-      .Bool("Visible", [](TControl* o) { return o->Visible(); }, [](TControl* o, bool v) { o->SetVisible(v); })
-      .Bool("Enabled", [](TControl* o) { return o->Enabled(); }, [](TControl* o, bool v) { o->SetEnabled(v); })
-      .Color("Color", [](TControl* o) { return o->Color(); }, [](TControl* o, int32_t v) { o->SetColor(v); })
+      .Int(
+          "Left", [](TControl* o) { return o->Left(); }, [](TControl* o, int v) { o->SetLeft(v); })
+      .Int(
+          "Top", [](TControl* o) { return o->Top(); }, [](TControl* o, int v) { o->SetTop(v); })
+      .Int(
+          "Width", [](TControl* o) { return o->Width(); }, [](TControl* o, int v) { o->SetWidth(v); })
+      .Int(
+          "Height", [](TControl* o) { return o->Height(); }, [](TControl* o, int v) { o->SetHeight(v); })
+      .Bool(
+          "Visible", [](TControl* o) { return o->Visible(); }, [](TControl* o, bool v) { o->SetVisible(v); })
+      .Bool(
+          "Enabled", [](TControl* o) { return o->Enabled(); }, [](TControl* o, bool v) { o->SetEnabled(v); })
+      .Color(
+          "Color", [](TControl* o) { return o->Color(); }, [](TControl* o, int32_t v) { o->SetColor(v); })
       .Object("Font", "TFont", [](TControl* o) -> TObject* { return o->Font(); })
       .Object("Constraints", "TSizeConstraints", [](TControl* o) -> TObject* { return o->Constraints(); })
-      .Bool("ParentColor", [](TControl* o) { return o->ParentColor(); }, [](TControl* o, bool v) { o->SetParentColor(v); })
-      .Bool("ParentFont", [](TControl* o) { return o->ParentFont(); }, [](TControl* o, bool v) { o->SetParentFont(v); })
-      .Bool("ParentShowHint", [](TControl* o) { return o->ParentShowHint(); }, [](TControl* o, bool v) { o->SetParentShowHint(v); })
-      .Str("Hint", [](TControl* o) { return o->Hint(); }, [](TControl* o, const AnsiString& v) { o->SetHint(v); })
-      .Bool("ShowHint", [](TControl* o) { return o->ShowHint(); }, [](TControl* o, bool v) { o->SetShowHint(v); })
-      .Enum("Align", "TAlign", kAlign, [](TControl* o) { return o->Align(); }, [](TControl* o, int v) { o->SetAlign(static_cast<TAlign>(v)); })
+      .Bool(
+          "ParentColor", [](TControl* o) { return o->ParentColor(); },
+          [](TControl* o, bool v) { o->SetParentColor(v); })
+      .Bool(
+          "ParentFont", [](TControl* o) { return o->ParentFont(); },
+          [](TControl* o, bool v) { o->SetParentFont(v); })
+      .Bool(
+          "ParentShowHint", [](TControl* o) { return o->ParentShowHint(); },
+          [](TControl* o, bool v) { o->SetParentShowHint(v); })
+      .Str(
+          "Hint", [](TControl* o) { return o->Hint(); },
+          [](TControl* o, const AnsiString& v) { o->SetHint(v); })
+      .Bool(
+          "ShowHint", [](TControl* o) { return o->ShowHint(); },
+          [](TControl* o, bool v) { o->SetShowHint(v); })
+      .Enum(
+          "Align", "TAlign", kAlign, [](TControl* o) { return o->Align(); },
+          [](TControl* o, int v) { o->SetAlign(static_cast<TAlign>(v)); })
+      .Set(
+          "Anchors", "TAnchors", {"akLeft", "akTop", "akRight", "akBottom"},
+          [](TControl* o) { return o->Anchors().Bits(); },
+          [](TControl* o, uint64_t b) { o->SetAnchors(TAnchors::FromBits(b)); })
       .Prop(CursorProp());
   TClassBuilder<TWinControl>("TWinControl", "TControl")
       .Bool("TabStop", [](TWinControl* o) { return o->TabStop(); }, [](TWinControl* o, bool v) { o->SetTabStop(v); })
@@ -345,6 +403,75 @@ void Initialize() {
       .Bool("AllowGrayed", [](TCustomCheckBox* o) { return o->AllowGrayed(); }, [](TCustomCheckBox* o, bool v) { o->SetAllowGrayed(v); })
       .Enum("Alignment", "TLeftRight", {"taLeftJustify", "taRightJustify"}, [](TCustomCheckBox* o) { return o->Alignment() == taLeftJustify ? 0 : 1; }, [](TCustomCheckBox* o, int v) { o->SetAlignment(v == 0 ? taLeftJustify : taRightJustify); });
   TClassBuilder<TCheckBox>("TCheckBox", "TCustomCheckBox").Creatable();
+  TClassBuilder<TCustomEdit>("TCustomEdit", "TWinControl")
+      .Str(
+          "Text", [](TCustomEdit* o) { return o->GetText(); },
+          [](TCustomEdit* o, const AnsiString& v) { o->SetText(v); })
+      .Int(
+          "MaxLength", [](TCustomEdit* o) { return o->MaxLength(); },
+          [](TCustomEdit* o, int v) { o->SetMaxLength(v); })
+      .Bool(
+          "ReadOnly", [](TCustomEdit* o) { return o->ReadOnly(); },
+          [](TCustomEdit* o, bool v) { o->SetReadOnly(v); })
+      .Bool(
+          "AutoSelect", [](TCustomEdit* o) { return o->AutoSelect(); },
+          [](TCustomEdit* o, bool v) { o->SetAutoSelect(v); })
+      .Bool(
+          "AutoSize", [](TCustomEdit* o) { return o->AutoSize(); },
+          [](TCustomEdit* o, bool v) { o->SetAutoSize(v); })
+      .Bool(
+          "HideSelection", [](TCustomEdit* o) { return o->HideSelection(); },
+          [](TCustomEdit* o, bool v) { o->SetHideSelection(v); })
+      .Enum(
+          "CharCase", "TEditCharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"},
+          [](TCustomEdit* o) { return o->CharCase(); },
+          [](TCustomEdit* o, int v) { o->SetCharCase(static_cast<TEditCharCase>(v)); })
+      .Enum(
+          "BorderStyle", "TBorderStyle", {"bsNone", "bsSingle"},
+          [](TCustomEdit* o) { return o->BorderStyle() == bsNone ? 0 : 1; },
+          [](TCustomEdit* o, int v) { o->SetBorderStyle(v == 0 ? bsNone : bsSingle); });
+  TClassBuilder<TEdit>("TEdit", "TCustomEdit").Creatable();
+  TClassBuilder<TCustomGrid>("TCustomGrid", "TCustomControl")
+      .Int(
+          "ColCount", [](TCustomGrid* o) { return o->ColCount(); },
+          [](TCustomGrid* o, int v) { o->SetColCount(v); })
+      .Int(
+          "RowCount", [](TCustomGrid* o) { return o->RowCount(); },
+          [](TCustomGrid* o, int v) { o->SetRowCount(v); })
+      .Int(
+          "FixedCols", [](TCustomGrid* o) { return o->FixedCols(); },
+          [](TCustomGrid* o, int v) { o->SetFixedCols(v); })
+      .Int(
+          "FixedRows", [](TCustomGrid* o) { return o->FixedRows(); },
+          [](TCustomGrid* o, int v) { o->SetFixedRows(v); })
+      .Int(
+          "DefaultColWidth", [](TCustomGrid* o) { return o->DefaultColWidth(); },
+          [](TCustomGrid* o, int v) { o->SetDefaultColWidth(v); })
+      .Int(
+          "DefaultRowHeight", [](TCustomGrid* o) { return o->DefaultRowHeight(); },
+          [](TCustomGrid* o, int v) { o->SetDefaultRowHeight(v); })
+      .Int(
+          "GridLineWidth", [](TCustomGrid* o) { return o->GridLineWidth(); },
+          [](TCustomGrid* o, int v) { o->SetGridLineWidth(v); })
+      .Set(
+          "Options", "TGridOptions",
+          {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect",
+           "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving", "goColMoving", "goEditing",
+           "goTabs", "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"},
+          [](TCustomGrid* o) { return o->Options().Bits(); },
+          [](TCustomGrid* o, uint64_t b) { o->SetOptions(TGridOptions::FromBits(b)); })
+      .Enum(
+          "ScrollBars", "TScrollStyle", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"},
+          [](TCustomGrid* o) { return o->ScrollBars(); },
+          [](TCustomGrid* o, int v) { o->SetScrollBars(static_cast<TScrollStyle>(v)); })
+      .Enum(
+          "BorderStyle", "TBorderStyle", {"bsNone", "bsSingle"},
+          [](TCustomGrid* o) { return o->BorderStyle() == bsNone ? 0 : 1; },
+          [](TCustomGrid* o, int v) { o->SetBorderStyle(v == 0 ? bsNone : bsSingle); });
+  TClassBuilder<TDrawGrid>("TDrawGrid", "TCustomGrid").Creatable();
+  TClassBuilder<TStringGrid>("TStringGrid", "TDrawGrid").Creatable();
+  TClassBuilder<TInplaceEdit>("TInplaceEdit", "TCustomEdit");
+  TClassBuilder<THintWindow>("THintWindow", "TCustomControl").Creatable();
   TClassBuilder<TCustomTabControl>("TCustomTabControl", "TWinControl")
       .Int("TabIndex", [](TCustomTabControl* o) { return o->TabIndex(); }, [](TCustomTabControl* o, int v) { o->SetTabIndex(v); })
       .Bool("MultiLine", [](TCustomTabControl* o) { return o->MultiLine(); }, [](TCustomTabControl* o, bool v) { o->SetMultiLine(v); })
@@ -395,7 +522,7 @@ void Initialize() {
 }
 
 void Finalize() {
-  ClassCache().clear();
+  ForgetLookups();
   Registry().clear();
 }
 

@@ -34,6 +34,11 @@ struct TClassInfo {
   AnsiString Name;
   AnsiString ParentName;
   std::function<bool(const TObject*)> Is;  // the object is of this class or a descendant
+  // The class chain without an object: Raise throws a null pointer of the class, and
+  // Catches tells whether a handler for this class takes what a thrower throws (a
+  // descendant's pointer, or its own).
+  std::function<void()> Raise;
+  std::function<bool(const std::function<void()>&)> Catches;
   TComponentFactory Factory;               // empty: not made by name
   std::vector<TPropInfo> Props;
 };
@@ -46,6 +51,9 @@ const TClassInfo* GetClass(const AnsiString& ClassName);
 const TClassInfo* FindClass(const AnsiString& ClassName);
 // The most derived registered class that the object belongs to.
 const TClassInfo* ClassInfoOf(const TObject* Instance);
+// The registered parent of a class: the one named as its parent, or, when that name is not
+// registered, the nearest registered ancestor of the real class chain.
+const TClassInfo* RegisteredParent(const TClassInfo* Class);
 // Registered ancestry, from the class itself up to TObject.
 std::vector<AnsiString> ClassAncestry(const AnsiString& ClassName);
 bool InheritsFrom(const TObject* Instance, const AnsiString& ClassName);
@@ -72,6 +80,16 @@ class TClassBuilder {
     info_.Name = name;
     info_.ParentName = parent;
     info_.Is = [](const TObject* o) { return dynamic_cast<const T*>(o) != nullptr; };
+    info_.Raise = [] { throw static_cast<const T*>(nullptr); };
+    info_.Catches = [](const std::function<void()>& raise) {
+      try {
+        raise();
+      } catch (const T*) {
+        return true;
+      } catch (...) {
+      }
+      return false;
+    };
   }
   ~TClassBuilder() { RegisterClassInfo(std::move(info_)); }
   TClassBuilder& Creatable() {

@@ -23,6 +23,10 @@ HANDLE g_syncEvent = nullptr;
 HWND g_syncWindow = nullptr;
 std::mutex g_syncLock;
 std::deque<SyncRequest*> g_syncQueue;
+bool g_syncSignalled = false;  // g_syncEvent set and the window woken; under g_syncLock
+
+// The TThread running on this thread, whose event its synchronised calls reuse.
+thread_local TThread* t_current = nullptr;
 
 }  // namespace
 
@@ -37,7 +41,8 @@ bool CheckSynchronize() {
     {
       std::lock_guard<std::mutex> lock(g_syncLock);
       if (g_syncQueue.empty()) {
-        ResetEvent(g_syncEvent);
+        if (g_syncSignalled) ResetEvent(g_syncEvent);
+        g_syncSignalled = false;
         break;
       }
       request = g_syncQueue.front();
@@ -87,16 +92,24 @@ void TThread::Synchronize(const TThreadMethod& method) {
   if (g_mainThreadId == 0) throw EThread("Synchronize ohne Hauptthread (Thread::Initialize fehlt)");
   SyncRequest request;
   request.method = &method;
-  request.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // A thread of ours waits on its own auto-reset event, made once; any other thread on one
+  // made for this call.
+  TThread* self = t_current;
+  if (self && !self->syncDone_) self->syncDone_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  request.done = self ? self->syncDone_ : CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!request.done) throw EThread("Synchronize: kein Ereignis verfügbar");
   {
+    // Calls already waiting have woken the main thread; the next one only queues.
     std::lock_guard<std::mutex> lock(g_syncLock);
     g_syncQueue.push_back(&request);
-    SetEvent(g_syncEvent);
-    if (g_syncWindow) PostMessageW(g_syncWindow, kWmSynchronize, 0, 0);
+    if (!g_syncSignalled) {
+      g_syncSignalled = true;
+      SetEvent(g_syncEvent);
+      if (g_syncWindow) PostMessageW(g_syncWindow, kWmSynchronize, 0, 0);
+    }
   }
   WaitForSingleObject(request.done, INFINITE);
-  CloseHandle(request.done);
+  if (!self) CloseHandle(request.done);
   if (request.error) std::rethrow_exception(request.error);
 }
 
@@ -110,6 +123,7 @@ TThread::~TThread() {
     }
     CloseHandle(handle_);
   }
+  if (syncDone_) CloseHandle(syncDone_);
 }
 
 void TThread::Start() {
@@ -136,6 +150,7 @@ void TThread::DoTerminate() {
 
 DWORD WINAPI TThread::ThreadProc(void* param) {
   auto* thread = static_cast<TThread*>(param);
+  t_current = thread;
   try {
     if (!thread->terminated_) thread->Execute();
   } catch (const std::exception& e) {
@@ -151,6 +166,7 @@ DWORD WINAPI TThread::ThreadProc(void* param) {
     // An OnTerminate handler's exception ends here: the thread is over either way.
   }
   thread->finished_ = true;
+  t_current = nullptr;
   if (freeThread) delete thread;
   return result;
 }

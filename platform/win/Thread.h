@@ -61,6 +61,7 @@ class TThread {
   bool freeOnTerminate_ = false;
   int returnValue_ = 0;
   AnsiString fatalException_;
+  HANDLE syncDone_ = nullptr;  // this thread's synchronised calls wait on it
 };
 
 // Id of the main thread (the one that ran Thread::Initialize).

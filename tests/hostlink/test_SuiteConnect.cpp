@@ -559,4 +559,45 @@ TEST_F(CustomCalcForm, HeartbeatTicksFromCreationUntilTheClose) {
   EXPECT_EQ(form->ticks, ticks);
 }
 
+// A host-data handler that raises: the exception leaves the pipe client's hidden window
+// for the application's handler, like any other handler's, and the link carries on.
+class FailingCalcForm : public CalcForm {
+ public:
+  using CalcForm::CalcForm;
+  void ProcessHostData(Integer Mode) override {
+    CalcForm::ProcessHostData(Mode);
+    throw Exception("Hostdaten unlesbar: " + HostDataList->Strings(0));
+  }
+};
+
+TEST_F(CustomCalcForm, AnExceptionOfTheHostDataHandlerReachesTheApplication) {
+  SuiteRelay relay;
+  ASSERT_TRUE(relay.Started());
+  ASSERT_TRUE(WaitForSuitePipe(10000));
+  std::unique_ptr<FailingCalcForm> form(NewForm<FailingCalcForm>(nullptr));
+  ASSERT_NE(KexonPipeClient, nullptr);
+  ASSERT_TRUE(KexonPipeClient->Client()->Connected());
+  SetOwnAddress("C:\\MOD");
+  form->HostWnd = 77;
+  std::vector<AnsiString> errors;
+  std::vector<TObject*> senders;
+  Application->OnException = [&](TObject* sender, const std::exception& e) {
+    errors.push_back(e.what());
+    senders.push_back(sender);
+  };
+  TKexonPipeClientConnect host(nullptr, nullptr, TIdentity());
+  ASSERT_TRUE(host.Client()->Connected());
+  host.OwnAddress = "C:\\MOD\\";
+  for (const char* data : {"KARTE", "MAP"}) {
+    const size_t seen = errors.size();
+    ASSERT_TRUE(host.SendText(SUITEMSG_HOSTDATA, 0, 0, 0, data, 77, 0));
+    const ULONGLONG start = GetTickCount64();
+    while (errors.size() == seen && GetTickCount64() - start < 10000) PumpMessagesFor(20);
+  }
+  Application->OnException = nullptr;
+  EXPECT_EQ(errors, (std::vector<AnsiString>{"Hostdaten unlesbar: KARTE", "Hostdaten unlesbar: MAP"}));
+  EXPECT_EQ(form->calls.size(), 2u);
+  EXPECT_TRUE(KexonPipeClient->Client()->Connected());
+}
+
 }  // namespace

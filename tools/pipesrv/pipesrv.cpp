@@ -1,8 +1,10 @@
 // pipesrv: the relay between the programs of the suite. It serves a message-mode named
-// pipe with as many instances as clients come and passes every message it receives on
-// to every other connected client, whole and in order. Each client has its own bounded
-// queue and thread, so a slow client never holds up the others; a client whose queue
-// overflows is dropped. Without clients for the idle time the relay ends itself.
+// pipe with an instance per client and passes every message it receives on to every other
+// connected client, whole and in order. One thread serves all clients with overlapped I/O,
+// so a message goes on from the thread that read it; each client has its own bounded queue
+// of messages still to be written, so a slow client never holds up the others, and a
+// client whose queue overflows is dropped. Without clients for the idle time the relay
+// ends itself.
 //
 // Only the user who runs the relay (and SYSTEM) may open the pipe, only from this logon
 // session, and no message may exceed 16 MB: the relay carries orders and host data, which
@@ -10,16 +12,16 @@
 //
 //   pipesrv.exe [--pipe NAME] [--idle SECONDS] [--max-queue BYTES] [--log FILE]
 
+#include <windows.h>
+// After windows.h, which it needs.
 #include <sddl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,6 @@ struct Options {
 
 // ---- Log: one line per event, with the local time ----------------------------------------
 
-std::mutex g_logLock;
 FILE* g_log = nullptr;
 
 void Log(const wchar_t* format, ...) {
@@ -51,7 +52,6 @@ void Log(const wchar_t* format, ...) {
   text[511] = 0;
   SYSTEMTIME t;
   GetLocalTime(&t);
-  std::lock_guard<std::mutex> lock(g_logLock);
   FILE* out = g_log ? g_log : stdout;
   fwprintf(out, L"%04u-%02u-%02u %02u:%02u:%02u pipesrv: %ls\n", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
            t.wSecond, text);
@@ -62,6 +62,8 @@ void Log(const wchar_t* format, ...) {
 
 class Relay;
 
+// One connected client: a read always pending, and the messages for it written one after
+// the other from its queue. Everything runs on the relay's thread.
 class Client {
  public:
   Client(Relay& relay, int id, HANDLE pipe);
@@ -70,32 +72,39 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   int Id() const { return id_; }
-  // Queues a message for this client; false when that would pass the bound.
+  bool Failed() const { return failed_; }
+  void Drop() { failed_ = true; }
+  HANDLE ReadEvent() const { return readEvent_; }
+  HANDLE WriteEvent() const { return writeEvent_; }
+  bool Writing() const { return writing_ != nullptr; }
+
+  // The first read.
+  void Start();
+  // The read or the write signalled its event.
+  void ReadDone();
+  void WriteDone();
+  // Queues a message for this client and writes it when nothing else is being written;
+  // false when that would pass the bound.
   bool Offer(const Message& m, size_t maxBytes);
-  void Drop() { SetEvent(stop_); }
-  void Run();
 
  private:
-  bool StartRead();
-  bool CompleteRead();
-  bool StartWrite();
-  bool CompleteWrite();
+  void StartRead();
+  void StartWrite();
   bool GrowForRest();
+  void Deliver(DWORD n);
 
   Relay& relay_;
   int id_;
   HANDLE pipe_;
-  HANDLE stop_;
   HANDLE readEvent_;
   HANDLE writeEvent_;
-  HANDLE queueEvent_;
   OVERLAPPED olRead_{};
   OVERLAPPED olWrite_{};
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> message_;
   bool reading_ = false;
+  bool failed_ = false;
   Message writing_;
-  std::mutex queueLock_;
   std::deque<Message> queue_;
   size_t queuedBytes_ = 0;
 };
@@ -106,147 +115,34 @@ class Relay {
 
   int Serve();
   void Broadcast(const Client* sender, const Message& m);
-  void Remove(const Client* client);
 
  private:
+  // Every wait covers the listening instance and two events per client.
+  static constexpr size_t kMaxClients = (MAXIMUM_WAIT_OBJECTS - 1) / 2;
+
   void Accept(HANDLE pipe);
+  void RemoveFailed();
 
   Options options_;
-  std::mutex lock_;
-  std::vector<std::shared_ptr<Client>> clients_;
+  std::vector<std::unique_ptr<Client>> clients_;
   ULONGLONG idleSince_;
   int nextId_ = 1;
+  size_t turn_ = 0;  // which client's events come first in the next wait
 };
 
 Client::Client(Relay& relay, int id, HANDLE pipe)
     : relay_(relay),
       id_(id),
       pipe_(pipe),
-      stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       readEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       writeEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      queueEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       buffer_(4096) {
   olRead_.hEvent = readEvent_;
   olWrite_.hEvent = writeEvent_;
+  failed_ = !readEvent_ || !writeEvent_;
 }
 
 Client::~Client() {
-  for (HANDLE h : {stop_, readEvent_, writeEvent_, queueEvent_}) {
-    if (h) CloseHandle(h);
-  }
-}
-
-bool Client::Offer(const Message& m, size_t maxBytes) {
-  std::lock_guard<std::mutex> lock(queueLock_);
-  // A single message larger than the bound still goes to a client that keeps up.
-  if (!queue_.empty() && queuedBytes_ + m->size() > maxBytes) return false;
-  queue_.push_back(m);
-  queuedBytes_ += m->size();
-  SetEvent(queueEvent_);
-  return true;
-}
-
-bool Client::GrowForRest() {
-  DWORD left = 0;
-  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) return false;
-  if (message_.size() + left > kMaxMessageBytes) {
-    Log(L"client %d dropped: a message of more than %llu bytes", id_,
-        static_cast<unsigned long long>(kMaxMessageBytes));
-    return false;
-  }
-  if (left > buffer_.size()) buffer_.resize(left);
-  return true;
-}
-
-bool Client::StartRead() {
-  while (!reading_) {
-    DWORD n = 0;
-    if (ReadFile(pipe_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &n, &olRead_)) {
-      message_.insert(message_.end(), buffer_.begin(), buffer_.begin() + n);
-      relay_.Broadcast(this, std::make_shared<const std::vector<uint8_t>>(std::move(message_)));
-      message_.clear();
-      continue;
-    }
-    DWORD error = GetLastError();
-    if (error == ERROR_MORE_DATA) {
-      message_.insert(message_.end(), buffer_.begin(), buffer_.end());
-      if (!GrowForRest()) return false;
-    } else if (error == ERROR_IO_PENDING) {
-      reading_ = true;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool Client::CompleteRead() {
-  DWORD n = 0;
-  reading_ = false;
-  BOOL ok = GetOverlappedResult(pipe_, &olRead_, &n, TRUE);
-  ResetEvent(readEvent_);
-  if (ok) {
-    message_.insert(message_.end(), buffer_.begin(), buffer_.begin() + n);
-    relay_.Broadcast(this, std::make_shared<const std::vector<uint8_t>>(std::move(message_)));
-    message_.clear();
-    return true;
-  }
-  if (GetLastError() != ERROR_MORE_DATA) return false;
-  message_.insert(message_.end(), buffer_.begin(), buffer_.begin() + (n ? n : buffer_.size()));
-  return GrowForRest();  // the next read continues the message
-}
-
-bool Client::StartWrite() {
-  while (!writing_) {
-    {
-      std::lock_guard<std::mutex> lock(queueLock_);
-      if (queue_.empty()) {
-        ResetEvent(queueEvent_);
-        return true;
-      }
-      writing_ = queue_.front();
-      queue_.pop_front();
-      queuedBytes_ -= writing_->size();
-    }
-    DWORD n = 0;
-    if (WriteFile(pipe_, writing_->data(), static_cast<DWORD>(writing_->size()), &n, &olWrite_)) {
-      writing_.reset();
-      ResetEvent(writeEvent_);
-      continue;
-    }
-    if (GetLastError() != ERROR_IO_PENDING) {
-      writing_.reset();  // nothing is pending on it
-      return false;
-    }
-  }
-  return true;
-}
-
-bool Client::CompleteWrite() {
-  DWORD n = 0;
-  BOOL ok = GetOverlappedResult(pipe_, &olWrite_, &n, TRUE);
-  ResetEvent(writeEvent_);
-  writing_.reset();
-  return ok != 0;
-}
-
-void Client::Run() {
-  bool ok = true;
-  while (ok) {
-    ok = StartRead() && StartWrite();
-    if (!ok) break;
-    HANDLE handles[4] = {stop_, readEvent_, writeEvent_, queueEvent_};
-    DWORD count = writing_ ? 3 : 4;
-    DWORD r = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
-    if (r == WAIT_OBJECT_0 + 1) {
-      ok = CompleteRead();
-    } else if (r == WAIT_OBJECT_0 + 2) {
-      ok = CompleteWrite();
-    } else if (r != WAIT_OBJECT_0 + 3) {
-      ok = false;  // dropped, or the wait failed
-    }
-  }
   // Pending I/O must finish before its buffers go.
   if (reading_ || writing_) {
     CancelIo(pipe_);
@@ -256,15 +152,112 @@ void Client::Run() {
   }
   DisconnectNamedPipe(pipe_);
   CloseHandle(pipe_);
-  relay_.Remove(this);
+  for (HANDLE h : {readEvent_, writeEvent_}) {
+    if (h) CloseHandle(h);
+  }
+}
+
+void Client::Start() {
+  if (!failed_) StartRead();
+}
+
+bool Client::Offer(const Message& m, size_t maxBytes) {
+  if (failed_) return true;
+  // A single message larger than the bound still goes to a client that keeps up.
+  if (!queue_.empty() && queuedBytes_ + m->size() > maxBytes) return false;
+  queue_.push_back(m);
+  queuedBytes_ += m->size();
+  if (!writing_) StartWrite();
+  return true;
+}
+
+bool Client::GrowForRest() {
+  DWORD left = 0;
+  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) return false;
+  if (message_.size() + left > kMaxMessageBytes) {
+    Log(L"client %d dropped: a message of more than %llu bytes", Id(),
+        static_cast<unsigned long long>(kMaxMessageBytes));
+    return false;
+  }
+  if (left > buffer_.size()) buffer_.resize(left);
+  return true;
+}
+
+void Client::Deliver(DWORD n) {
+  message_.insert(message_.end(), buffer_.begin(), buffer_.begin() + n);
+  Message m = std::make_shared<const std::vector<uint8_t>>(std::move(message_));
+  message_.clear();
+  relay_.Broadcast(this, m);
+}
+
+// Reads until a read stays pending; every whole message goes on at once.
+void Client::StartRead() {
+  while (!reading_ && !failed_) {
+    DWORD n = 0;
+    if (ReadFile(pipe_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &n, &olRead_)) {
+      Deliver(n);
+      continue;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_MORE_DATA) {
+      message_.insert(message_.end(), buffer_.begin(), buffer_.end());
+      if (!GrowForRest()) failed_ = true;
+    } else if (error == ERROR_IO_PENDING) {
+      reading_ = true;
+    } else {
+      failed_ = true;
+    }
+  }
+}
+
+void Client::ReadDone() {
+  DWORD n = 0;
+  reading_ = false;
+  BOOL ok = GetOverlappedResult(pipe_, &olRead_, &n, TRUE);
+  ResetEvent(readEvent_);
+  if (ok) {
+    Deliver(n);
+  } else if (GetLastError() == ERROR_MORE_DATA) {
+    message_.insert(message_.end(), buffer_.begin(), buffer_.begin() + (n ? n : buffer_.size()));
+    if (!GrowForRest()) failed_ = true;  // else the next read continues the message
+  } else {
+    failed_ = true;
+  }
+  StartRead();
+}
+
+// Writes from the queue until a write stays pending or the queue is empty.
+void Client::StartWrite() {
+  while (!writing_ && !failed_ && !queue_.empty()) {
+    writing_ = queue_.front();
+    queue_.pop_front();
+    queuedBytes_ -= writing_->size();
+    DWORD n = 0;
+    if (WriteFile(pipe_, writing_->data(), static_cast<DWORD>(writing_->size()), &n, &olWrite_)) {
+      writing_.reset();
+      continue;
+    }
+    if (GetLastError() != ERROR_IO_PENDING) {
+      writing_.reset();  // nothing is pending on it
+      failed_ = true;
+    }
+  }
+}
+
+void Client::WriteDone() {
+  DWORD n = 0;
+  BOOL ok = GetOverlappedResult(pipe_, &olWrite_, &n, TRUE);
+  ResetEvent(writeEvent_);
+  writing_.reset();
+  if (!ok) failed_ = true;
+  StartWrite();
 }
 
 // ---- Relay ---------------------------------------------------------------------------------
 
 void Relay::Broadcast(const Client* sender, const Message& m) {
-  std::lock_guard<std::mutex> lock(lock_);
   for (auto& c : clients_) {
-    if (c.get() == sender) continue;
+    if (c.get() == sender || c->Failed()) continue;
     if (!c->Offer(m, options_.maxQueueBytes)) {
       Log(L"client %d dropped: more than %llu bytes waiting", c->Id(),
           static_cast<unsigned long long>(options_.maxQueueBytes));
@@ -273,23 +266,17 @@ void Relay::Broadcast(const Client* sender, const Message& m) {
   }
 }
 
-void Relay::Remove(const Client* client) {
-  std::shared_ptr<Client> keep;  // the thread still runs on this object
-  std::lock_guard<std::mutex> lock(lock_);
-  auto it = std::find_if(clients_.begin(), clients_.end(), [&](auto& c) { return c.get() == client; });
-  if (it == clients_.end()) return;
-  keep = *it;
-  clients_.erase(it);
-  if (clients_.empty()) idleSince_ = GetTickCount64();
-  Log(L"client %d disconnected (%u connected)", client->Id(), static_cast<unsigned>(clients_.size()));
-}
-
-DWORD WINAPI ClientThread(void* param) {
-  auto* holder = static_cast<std::shared_ptr<Client>*>(param);
-  std::shared_ptr<Client> client = *holder;
-  delete holder;
-  client->Run();
-  return 0;
+void Relay::RemoveFailed() {
+  for (size_t i = 0; i < clients_.size();) {
+    if (!clients_[i]->Failed()) {
+      ++i;
+      continue;
+    }
+    int id = clients_[i]->Id();
+    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (clients_.empty()) idleSince_ = GetTickCount64();
+    Log(L"client %d disconnected (%u connected)", id, static_cast<unsigned>(clients_.size()));
+  }
 }
 
 // A client of another logon session (another user's desktop on a terminal server, a
@@ -309,22 +296,10 @@ void Relay::Accept(HANDLE pipe) {
     CloseHandle(pipe);
     return;
   }
-  std::shared_ptr<Client> client;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    client = std::make_shared<Client>(*this, nextId_++, pipe);
-    clients_.push_back(client);
-    Log(L"client %d connected (%u connected)", client->Id(), static_cast<unsigned>(clients_.size()));
-  }
-  HANDLE thread = CreateThread(nullptr, 0, ClientThread, new std::shared_ptr<Client>(client), 0, nullptr);
-  if (thread) {
-    CloseHandle(thread);
-  } else {
-    Log(L"client %d: no thread (error %lu)", client->Id(), GetLastError());
-    DisconnectNamedPipe(pipe);
-    CloseHandle(pipe);
-    Remove(client.get());
-  }
+  clients_.push_back(std::make_unique<Client>(*this, nextId_++, pipe));
+  Client& client = *clients_.back();
+  Log(L"client %d connected (%u connected)", client.Id(), static_cast<unsigned>(clients_.size()));
+  client.Start();
 }
 
 // The pipe's security: full access for the user who runs the relay and for SYSTEM, for
@@ -374,6 +349,74 @@ HANDLE MakeInstance(const std::wstring& path, bool first, SECURITY_ATTRIBUTES* s
                           PIPE_UNLIMITED_INSTANCES, 65536, 65536, defaultTimeOut, security);
 }
 
+// The instance that waits for the next client.
+class Listener {
+ public:
+  Listener() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Listener() {
+    Close();
+    if (event_) CloseHandle(event_);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  HANDLE Event() const { return event_; }
+  bool Listening() const { return pipe_ != INVALID_HANDLE_VALUE; }
+
+  // Starts listening on pipe; true when a client is already there.
+  bool Listen(HANDLE pipe) {
+    pipe_ = pipe;
+    ol_ = OVERLAPPED{};
+    ol_.hEvent = event_;
+    ResetEvent(event_);
+    pending_ = false;
+    if (ConnectNamedPipe(pipe_, &ol_)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_PIPE_CONNECTED) return true;
+    if (error == ERROR_IO_PENDING) {
+      pending_ = true;
+      return false;
+    }
+    Log(L"connect failed (error %lu)", error);
+    Close();
+    return false;
+  }
+
+  // After the event: the connected instance, or INVALID_HANDLE_VALUE for a client that
+  // left at once (its instance is closed).
+  HANDLE Connected() {
+    DWORD n;
+    pending_ = false;
+    bool ok = GetOverlappedResult(pipe_, &ol_, &n, FALSE) != 0;
+    return ok ? Take() : (Close(), INVALID_HANDLE_VALUE);
+  }
+
+  HANDLE Take() {
+    HANDLE pipe = pipe_;
+    pipe_ = INVALID_HANDLE_VALUE;
+    pending_ = false;
+    return pipe;
+  }
+
+  void Close() {
+    if (pipe_ == INVALID_HANDLE_VALUE) return;
+    if (pending_) {
+      CancelIo(pipe_);
+      DWORD n;
+      GetOverlappedResult(pipe_, &ol_, &n, TRUE);
+      pending_ = false;
+    }
+    CloseHandle(pipe_);
+    pipe_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE event_;
+  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+  OVERLAPPED ol_{};
+  bool pending_ = false;
+};
+
 int Relay::Serve() {
   std::wstring path = L"\\\\.\\pipe\\" + options_.pipeName;
   // A name that answers at all belongs to a running relay; the first-instance flag
@@ -388,67 +431,82 @@ int Relay::Serve() {
     Log(L"cannot make the security of %ls (error %lu); ending", path.c_str(), GetLastError());
     return 2;
   }
-  HANDLE pipe = MakeInstance(path, true, security.Attributes());
-  if (pipe == INVALID_HANDLE_VALUE) {
+  HANDLE first = MakeInstance(path, true, security.Attributes());
+  if (first == INVALID_HANDLE_VALUE) {
     Log(L"cannot serve %ls (error %lu); is another relay running?", path.c_str(), GetLastError());
     return 2;
   }
-  HANDLE connectEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Listener listener;
   Log(L"serving %ls (idle time %lu s)", path.c_str(), options_.idleSeconds);
+  HANDLE next = first;
+  ULONGLONG retryAt = 0;
+  std::vector<HANDLE> handles;
+  std::vector<std::pair<Client*, bool>> owners;  // per handle after the first: client, is read
   for (;;) {
-    OVERLAPPED ol{};
-    ol.hEvent = connectEvent;
-    ResetEvent(connectEvent);
-    bool connected = false;
-    bool failed = false;
-    if (ConnectNamedPipe(pipe, &ol)) {
-      connected = true;
-    } else {
-      DWORD error = GetLastError();
-      if (error == ERROR_PIPE_CONNECTED) {
-        connected = true;
-      } else if (error != ERROR_IO_PENDING) {
-        Log(L"connect failed (error %lu)", error);
-        failed = true;
+    // Listen whenever there is room for another client; a client that connects while the
+    // listening instance is being set up is taken at once.
+    while (!listener.Listening() && clients_.size() < kMaxClients && GetTickCount64() >= retryAt) {
+      if (next == INVALID_HANDLE_VALUE) next = MakeInstance(path, false, security.Attributes());
+      if (next == INVALID_HANDLE_VALUE) {
+        Log(L"cannot make a pipe instance (error %lu)", GetLastError());
+        retryAt = GetTickCount64() + 500;
+        break;
+      }
+      HANDLE pipe = next;
+      next = INVALID_HANDLE_VALUE;
+      if (listener.Listen(pipe))
+        Accept(listener.Take());
+      else if (!listener.Listening())
+        retryAt = GetTickCount64() + 500;
+      if (clients_.size() == kMaxClients)
+        Log(L"%u clients connected: the next waits until one leaves", static_cast<unsigned>(kMaxClients));
+    }
+
+    handles.clear();
+    owners.clear();
+    handles.push_back(listener.Event());
+    const size_t n = clients_.size();
+    for (size_t k = 0; k < n; ++k) {
+      Client* c = clients_[(turn_ + k) % n].get();
+      handles.push_back(c->ReadEvent());
+      owners.emplace_back(c, true);
+      if (c->Writing()) {
+        handles.push_back(c->WriteEvent());
+        owners.emplace_back(c, false);
       }
     }
-    while (!connected && !failed) {
-      DWORD r = WaitForSingleObject(connectEvent, 250);
-      if (r == WAIT_OBJECT_0) {
-        DWORD n;
-        connected = GetOverlappedResult(pipe, &ol, &n, FALSE) != 0;
-        failed = !connected;  // a client that left at once: make a new instance
-      } else {
-        bool idle;
-        {
-          std::lock_guard<std::mutex> lock(lock_);
-          idle = clients_.empty() && GetTickCount64() - idleSince_ >= options_.idleSeconds * 1000ULL;
-        }
-        if (idle) {
-          CancelIo(pipe);
-          DWORD n;
-          GetOverlappedResult(pipe, &ol, &n, TRUE);
-          CloseHandle(pipe);
-          CloseHandle(connectEvent);
-          Log(L"no clients for %lu s, ending", options_.idleSeconds);
-          return 0;
-        }
+    turn_ = n ? (turn_ + 1) % n : 0;
+    DWORD skip = listener.Listening() ? 0 : 1;
+    const DWORD count = static_cast<DWORD>(handles.size() - skip);
+    DWORD r = WAIT_TIMEOUT;
+    if (count)
+      r = WaitForMultipleObjects(count, handles.data() + skip, FALSE, 250);
+    else
+      Sleep(250);
+    if (r == WAIT_TIMEOUT) {
+      if (clients_.empty() && GetTickCount64() - idleSince_ >= options_.idleSeconds * 1000ULL) {
+        Log(L"no clients for %lu s, ending", options_.idleSeconds);
+        return 0;
       }
+      continue;
     }
-    // The next instance listens before the new client is set up, so that a client
-    // arriving meanwhile finds one.
-    HANDLE next = MakeInstance(path, false, security.Attributes());
-    if (connected) {
-      Accept(pipe);
+    if (r == WAIT_FAILED || r >= WAIT_OBJECT_0 + count) {
+      Log(L"wait failed (error %lu)", GetLastError());
+      Sleep(50);
+      continue;
+    }
+    size_t index = r - WAIT_OBJECT_0 + skip;
+    if (index == 0) {
+      HANDLE pipe = listener.Connected();
+      if (pipe != INVALID_HANDLE_VALUE) Accept(pipe);
     } else {
-      CloseHandle(pipe);
+      auto [client, read] = owners[index - 1];
+      if (read)
+        client->ReadDone();
+      else
+        client->WriteDone();
     }
-    while (next == INVALID_HANDLE_VALUE) {
-      Log(L"cannot make a pipe instance (error %lu)", GetLastError());
-      Sleep(500);
-      next = MakeInstance(path, false, security.Attributes());
-    }
-    pipe = next;
+    RemoveFailed();
   }
 }
 

@@ -1,10 +1,12 @@
 // The in-memory table's indexes and its table stream format, byte for byte.
-#include "platform/db/MemTable.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <random>
+
+#include "platform/db/MemTable.h"
 
 namespace {
 
@@ -447,6 +449,141 @@ TEST(TableStream, LocalAndNeutralNumberFormats) {
   EXPECT_EQ(t.FieldByName("D")->AsDateTime(), EncodeDate(2026, 12, 24));
   EXPECT_FALSE(t.FieldByName("B")->AsBoolean());
   EXPECT_EQ(DecimalSeparator, ',');
+}
+
+// A stream that hands out at most a few bytes per read and keeps its bytes to itself, so
+// that lines and fields cross the reader's blocks.
+class TricklingStream : public TStream {
+ public:
+  TricklingStream(const AnsiString& bytes, Integer piece) : bytes_(bytes), piece_(piece) {}
+  Integer Read(void* buffer, Integer count) override {
+    Integer n = std::min<Integer>({count, piece_, static_cast<Integer>(bytes_.size() - at_)});
+    std::memcpy(buffer, bytes_.data() + at_, static_cast<size_t>(n));
+    at_ += static_cast<size_t>(n);
+    return n;
+  }
+  Integer Write(const void*, Integer) override { return 0; }
+  Int64 Seek(Int64, int) override { return static_cast<Int64>(at_); }
+
+ private:
+  AnsiString bytes_;
+  Integer piece_;
+  size_t at_ = 0;
+};
+
+TEST(TableStream, StreamsReadInPiecesLoadAsBytesInMemory) {
+  AnsiString bytes = "\"Ident\",\"ValueA\",\"ValueB\",\r\n";
+  AnsiString blob;
+  for (int i = 0; i < 200000; ++i) blob += static_cast<char>(i * 7 + i / 256);
+  for (int i = 0; i < 300; ++i) {
+    AnsiString v = "Wert \"\"" + IntToStr(i) + "\"\" 100%%, ";
+    AnsiString blobText;
+    for (char c : EncodeBlobText(blob)) blobText += c == '"' ? AnsiString("\"\"") : AnsiString(1, c);
+    bytes += "\"K" + IntToStr(i) + "\"," + (i % 50 ? AnsiString() : "\"" + blobText + "\"") + ",\"" + v +
+             AnsiString(static_cast<size_t>(i % 90), 'x') + "\",\r\n";
+  }
+  bytes.append(5000, '\0');
+  TkbmCSVStreamFormat f(nullptr);
+  TkbmMemTable direct(nullptr);
+  MakeMap(direct);
+  Load(direct, f, bytes);
+  ASSERT_EQ(direct.RecordCount(), 300);
+  const AnsiString expected = Save(direct, f);
+  for (Integer piece : {1, 7, 8192, 65536}) {
+    TkbmMemTable t(nullptr);
+    MakeMap(t);
+    TricklingStream s(bytes, piece);
+    t.LoadFromStreamViaFormat(s, f);
+    ASSERT_EQ(t.RecordCount(), 300) << piece;
+    EXPECT_EQ(Save(t, f), expected) << piece;
+  }
+  direct.First();
+  EXPECT_EQ(direct.FieldByName("ValueA")->AsString(), blob);
+  EXPECT_EQ(direct.FieldByName("ValueB")->AsString(), "Wert \"0\" 100%, ");
+}
+
+TEST(MemTable, LoadedIndexOrderIsStableWhetherOrNotTheInputWasSorted) {
+  // Equal keys keep the order in which their records came.
+  auto make = [](TkbmMemTable& t) {
+    t.FieldDefs().Add("KEY", ftString, 20);
+    t.FieldDefs().Add("DATA", ftString, 20);
+    t.IndexDefs().Add("KEY", "KEY");
+    t.Open();
+  };
+  TkbmCSVStreamFormat f(nullptr);
+  MakeCalcFormat(f);
+  TkbmMemTable unsorted(nullptr);
+  make(unsorted);
+  const char* rows[][2] = {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"c", "4"}, {"a", "5"}, {"b", "6"}};
+  for (auto& r : rows) {
+    unsorted.Append();
+    unsorted.FieldByName("KEY")->SetAsString(r[0]);
+    unsorted.FieldByName("DATA")->SetAsString(r[1]);
+    unsorted.Post();
+  }
+  const AnsiString stored = Save(unsorted, f);  // stored order: not in key order
+  unsorted.SetIndexName("KEY");
+  const AnsiString byKey = Save(unsorted, f);
+
+  auto order = [](TkbmMemTable& t) {
+    AnsiString s;
+    for (t.First(); !t.Eof(); t.Next()) s += t.FieldByName("DATA")->AsString();
+    return s;
+  };
+  for (const AnsiString* input : {&stored, &byKey}) {
+    TkbmMemTable t(nullptr);
+    Load(t, f, *input);
+    EXPECT_EQ(order(t), input == &stored ? "123456" : "251364");
+    t.SetIndexName("KEY");
+    EXPECT_EQ(order(t), "251364");
+    EXPECT_EQ(Save(t, f), byKey);
+    EXPECT_TRUE(t.FindKey({"b"}));
+    EXPECT_EQ(t.FieldByName("DATA")->AsString(), "1");
+  }
+}
+
+TEST(MemTable, ValuesSurviveManyEditsAndDeletions) {
+  // Edits and deletions leave old value blocks behind until the table packs its memory.
+  TkbmMemTable t(nullptr);
+  t.FieldDefs().Add("N", ftInteger);
+  t.FieldDefs().Add("T", ftMemo);
+  t.FieldDefs().Add("B", ftBoolean);
+  t.IndexDefs().Add("N", "N");
+  t.Open();
+  auto text = [](int n, int round) {
+    return AnsiString(static_cast<size_t>(500 + n % 300), static_cast<char>('a' + (n + round) % 26));
+  };
+  for (int n = 0; n < 3000; ++n) {
+    t.Append();
+    t.FieldByName("N")->SetAsInteger(n);
+    t.FieldByName("T")->SetAsString(text(n, 0));
+    t.Post();
+  }
+  TBookmark last = 0;
+  for (int round = 1; round <= 3; ++round) {
+    for (t.First(); !t.Eof(); t.Next()) {
+      t.Edit();
+      t.FieldByName("T")->SetAsString(text(t.FieldByName("N")->AsInteger(), round));
+      t.FieldByName("B")->SetAsBoolean(round % 2 == 1);
+      t.Post();
+    }
+    last = t.GetBookmark();
+  }
+  t.SetIndexName("N");
+  for (int n = 0; n < 3000; n += 2) {
+    ASSERT_TRUE(t.FindKey({IntToStr(n)}));
+    t.Delete();
+  }
+  ASSERT_EQ(t.RecordCount(), 1500);
+  int n = 1;
+  for (t.First(); !t.Eof(); t.Next(), n += 2) {
+    ASSERT_EQ(t.FieldByName("N")->AsInteger(), n);
+    ASSERT_EQ(t.FieldByName("T")->AsString(), text(n, 3));
+    ASSERT_TRUE(t.FieldByName("B")->AsBoolean());
+  }
+  EXPECT_TRUE(t.BookmarkValid(last));
+  t.GotoBookmark(last);
+  EXPECT_EQ(t.FieldByName("N")->AsInteger(), 2999);
 }
 
 TEST(MemTable, IndexesOrderAndFind) {

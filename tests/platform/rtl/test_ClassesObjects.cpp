@@ -27,7 +27,8 @@ class Watcher : public TComponent {
   }
   void Notification(TComponent* AComponent, TOperation Operation) override {
     if (Operation == opRemove && AComponent == partner) partner = nullptr;
-    log_->push_back({Name(), AComponent->Name(), Operation});
+    // The owner passes every notice to all it owns, the subject included; only the others' count here.
+    if (AComponent != this) log_->push_back({Name(), AComponent->Name(), Operation});
     TComponent::Notification(AComponent, Operation);
   }
   TComponent* partner = nullptr;
@@ -162,6 +163,67 @@ TEST(Component, FreeNotificationAcrossOwners) {
     EXPECT_EQ(second->partner, grid) << "removed link still notified";
     EXPECT_TRUE(log.empty());
   }
+}
+
+// A component with a virtual method of its own, to see whether a notice still finds it whole.
+class Part : public TComponent {
+ public:
+  using TComponent::TComponent;
+  AnsiString ClassName() const override { return "TPart"; }
+  virtual AnsiString Kind() const { return "part"; }
+};
+
+// Writes down what a removal notice lets it see of the component that goes.
+class Observer : public TComponent {
+ public:
+  Observer(TComponent* owner, std::vector<AnsiString>* log) : TComponent(owner), log_(log) {}
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    if (Operation == opRemove && AComponent != this) {
+      auto* part = dynamic_cast<Part*>(AComponent);
+      log_->push_back(Name() + ": " + AComponent->ClassName() + " " +
+                      (part ? part->Kind() : AnsiString("-")) +
+                      (AComponent->ComponentState().Contains(csDestroying) ? " destroying" : ""));
+    }
+    TComponent::Notification(AComponent, Operation);
+  }
+
+ private:
+  std::vector<AnsiString>* log_;
+};
+
+TEST(Component, RemovalNoticesSeeTheWholeComponentAndItsDestroyingState) {
+  std::vector<AnsiString> log;
+  auto* owner = new Observer(nullptr, &log);
+  owner->SetName("Owner");
+  auto* sibling = new Observer(owner, &log);
+  sibling->SetName("Sibling");
+  Observer elsewhere(nullptr, &log);
+  elsewhere.SetName("Elsewhere");
+  auto* part = new Part(owner);
+  part->FreeNotification(&elsewhere);
+  delete part;
+  // The owner hears it and passes it on to what it owns; the subscriber of another owner
+  // hears it directly. Each sees the part as a part, already marked as going.
+  EXPECT_EQ(log, (std::vector<AnsiString>{"Elsewhere: TPart part destroying", "Owner: TPart part destroying",
+                                          "Sibling: TPart part destroying"}));
+  EXPECT_EQ(owner->ComponentCount(), 1);
+  delete owner;
+}
+
+TEST(Component, OwnerFreeingItsComponentsTellsTheSiblingThatWatchesOne) {
+  std::vector<Event> log;
+  auto* owner = new TComponent(nullptr);
+  auto* label = new Watcher(owner, "Label", &log);
+  auto* edit = new Watcher(owner, "Edit", &log);
+  new Watcher(owner, "Quiet", &log);
+  label->partner = edit;
+  edit->FreeNotification(label);
+  EXPECT_TRUE(edit->ComponentState().Contains(csFreeNotification));
+  log.clear();
+  // Last made goes first: Quiet leaves without a word, the watched edit is announced to
+  // everybody still there before it goes, and the label then goes without a dangling partner.
+  delete owner;
+  EXPECT_EQ(log, (std::vector<Event>{{"Label", "Edit", opRemove}}));
 }
 
 TEST(Component, StateAndLoaded) {
@@ -384,6 +446,32 @@ TEST(MemoryStream, GrowsInBlocksAndKeepsData) {
   EXPECT_EQ(s.Size(), 0);
   EXPECT_EQ(s.Position(), 0);
   EXPECT_EQ(s.Capacity(), 0);
+}
+
+TEST(MemoryStream, ManyWritesKeepEveryByteAndGrowByDoubling) {
+  TMemoryStream s;
+  std::string expected;
+  int growths = 0;
+  Int64 capacity = 0;
+  for (int i = 0; expected.size() < 3000000; ++i) {
+    std::string piece(static_cast<size_t>(1 + (i * 37) % 500), static_cast<char>('a' + i % 26));
+    piece[0] = static_cast<char>(i);
+    s.WriteBuffer(piece.data(), static_cast<Integer>(piece.size()));
+    expected += piece;
+    if (s.Capacity() != capacity) ++growths, capacity = s.Capacity();
+    ASSERT_GE(s.Capacity(), s.Size());
+  }
+  ASSERT_EQ(s.Size(), static_cast<Int64>(expected.size()));
+  EXPECT_EQ(std::memcmp(s.Memory(), expected.data(), expected.size()), 0);
+  // 8 KB doubled up to 3 MB: nine growths, not one per 8 KB.
+  EXPECT_LE(growths, 10);
+
+  // A write behind the end shows zeros between, also where earlier bytes stood.
+  s.SetSize(10);
+  s.SetPosition(20);
+  s.WriteBuffer("!", 1);
+  EXPECT_EQ(s.Size(), 21);
+  EXPECT_EQ(std::string(static_cast<char*>(s.Memory()) + 10, 11), std::string(10, '\0') + "!");
 }
 
 TEST(MemoryStream, DescendantsCanChangeTheGrowth) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -13,12 +15,20 @@ class FloatTexts : public ::testing::Test {
   void TearDown() override { SetDefaultFormatSettings(); }
 };
 
+struct PictureCase {
+  const char* format;
+  long double value;
+  const char* expected;
+};
+
+void ExpectPictures(const std::vector<PictureCase>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format << " " << (double)c.value;
+  }
+}
+
 TEST_F(FloatTexts, FormatFloatPictures) {
-  struct Case {
-    const char* format;
-    long double value;
-    const char* expected;
-  } cases[] = {
+  ExpectPictures({
       {"0.00", 12.325L, "12,33"},
       {"0.00", 12.325, "12,32"},  // the double is just below the half
       {"0.00", 2.5L, "2,50"},
@@ -69,9 +79,120 @@ TEST_F(FloatTexts, FormatFloatPictures) {
       {"0.000", 1.0005L, "1,001"},
       {"0", 999999999999999999.0L, "999999999999999999"},
       {"", 1.5L, "1,5"},
+  });
+}
+
+TEST_F(FloatTexts, FormatFloatSections) {
+  ExpectPictures({
+      // No picture for positive values: general format with 15 digits, whatever the sign.
+      {";;", 1.5L, "1,5"},
+      {";;", 0, "0"},
+      {";0.00", 2.5L, "2,5"},
+      {";0.00", -2.5L, "-2,5"},
+      {";\"neg\";\"null\"", 0, "0"},
+      {"", -1234567.125L, "-1234567,125"},
+      {"", 1.0L / 3, "0,333333333333333"},
+      {";", 1e20L, "1E20"},
+      // Empty negative and zero sections take the positive one.
+      {"0.00;;", 1.5L, "1,50"},
+      {"0.00;;", -1.5L, "-1,50"},
+      {"0.00;;", 0, "0,00"},
+      // A value its own section rounds to zero is a zero: the zero section shows it, or the
+      // first section where zeros have none of their own; never rounded again by another.
+      {"0.000;0", -0.004L, "0,000"},
+      {"0.000;0", -0.4L, "0,000"},
+      {"0.000;0", -0.5L, "1"},
+      {"0.000;0", 0.004L, "0,004"},
+      {"0;0.000", -0.0004L, "0"},
+      {"0;0.000", -0.0006L, "0,001"},
+      {"0.00;0;#.000", -0.004L, ",000"},
+      {"0.00;0;#.000", -0.4L, ",000"},
+      {"0.00;0;#.000", -0.6L, "1"},
+      {"0.00;0;#.000", 0.004L, ",000"},
+      {"0.00;0;#.000", 0.005L, "0,01"},
+      {"0.00;(0.00);", -0.004L, "0,00"},
+      {"0.00;(0.00);\"null\"", -0.004L, "null"},
+      {"0.00;(0.00);\"null\"", -0.005L, "(0,01)"},
+      {"0.00;0;0.0E+00", -0.4L, "0,0E+00"},
+      // A money picture never shows a negative zero.
+      {"0.00", -0.004L, "0,00"},
+      {"0.00", -0.005L, "-0,01"},
+      {"0.00;-0.00", -0.004L, "0,00"},
+      {"#####.00", -0.001L, ",00"},
+      {"#,##0.00;-#,##0.00", -0.0049L, "0,00"},
+  });
+  // Currency goes the same way from its exact scaled value.
+  struct CurrCase {
+    const char* format;
+    int64_t scaled;
+    const char* expected;
+  } currCases[] = {
+      {";;", 15000, "1,5"},           {";0.00", -15000, "-1,5"}, {"0.00;(0.00)", -49, "0,00"},
+      {"0.00;(0.00)", -50, "(0,01)"}, {"0.000;0", -40, "0,000"}, {"0.00;0;#.000", -40, ",000"},
+      {"0.00;0;#.000", 40, ",000"},
+  };
+  for (const auto& c : currCases) {
+    EXPECT_EQ(FormatCurr(c.format, Currency::FromScaled(c.scaled)), c.expected)
+        << c.format << " " << c.scaled;
+  }
+}
+
+TEST_F(FloatTexts, StrToCurrReadsTheWholeRangeExactly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t scaled;
+  } cases[] = {
+      {"922337203685477,5807", true, INT64_MAX},
+      {"-922337203685477,5807", true, -INT64_MAX},
+      {"-922337203685477,5808", true, INT64_MIN},
+      {"922337203685477,5808", false, 0},
+      {"-922337203685477,5809", false, 0},
+      {"922337203685478", false, 0},
+      {"1E15", false, 0},
+      {"9,223372036854775807E14", true, INT64_MAX},
+      {"+922337203685477,58070000000000000000", true, INT64_MAX},
+      {"0000000000000000000000922337203685477,5807", true, INT64_MAX},
+      // Digits beyond the fourth decimal round half to even.
+      {"922337203685477,58074999", true, INT64_MAX},
+      {"922337203685477,58075", false, 0},
+      {"-922337203685477,58085", true, INT64_MIN},
+      {"-922337203685477,580850001", false, 0},
+      {"0,00005", true, 0},
+      {"0,00015", true, 2},
+      {"0,00025", true, 2},
+      {"0,000250001", true, 3},
+      {"-0,00015", true, -2},
+      {"-0,00005", true, 0},
+      {"1,23456", true, 12346},
+      {"  12,5  ", true, 125000},
+      {"0,1e1", true, 10000},
+      {"12345678901234567890e-5", true, 1234567890123456789},
+      {"1e-99999", true, 0},
+      {"0e99999", true, 0},
+      {"1e99999", false, 0},
+      {"1.5", false, 0},
+      {"1,5x", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {",", false, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format << " " << (double)c.value;
+    Currency v = Currency::FromScaled(-99);
+    EXPECT_EQ(TryStrToCurr(c.text, v), c.ok) << c.text;
+    EXPECT_EQ(v.Scaled(), c.ok ? c.scaled : -99) << c.text;
+    EXPECT_EQ(StrToCurrDef(c.text, Currency(7)).Scaled(), c.ok ? c.scaled : 70000) << c.text;
+  }
+  // Both ends go round through their texts.
+  for (int64_t end : {INT64_MAX, INT64_MIN}) {
+    AnsiString text = CurrToStr(Currency::FromScaled(end));
+    EXPECT_EQ(StrToCurr(text).Scaled(), end) << text;
+  }
+  try {
+    StrToCurr("922337203685477,5808");
+    ADD_FAILURE() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'922337203685477,5808' ist kein gültiger Gleitkommawert");
   }
 }
 

@@ -193,6 +193,11 @@ TEST(CurrencyType, ScaledArithmeticAndTexts) {
   EXPECT_EQ((Currency(-2) / Currency(3)).Scaled(), -6667);
   EXPECT_THROW(Currency(1) / Currency(0), EZeroDivide);
   EXPECT_THROW(Currency(1e300L), EInvalidOp);
+  // The ends of the range, as the nearest floats of their texts give them.
+  EXPECT_EQ(Currency(922337203685477.5807L).Scaled(), INT64_MAX);
+  EXPECT_EQ(Currency(-922337203685477.5808L).Scaled(), INT64_MIN);
+  EXPECT_THROW(Currency(922337203685477.5808L), EInvalidOp);
+  EXPECT_THROW(Currency(-922337203685477.5810L), EInvalidOp);
   EXPECT_EQ(StrToCurr("1,23456").Scaled(), 12346);
   EXPECT_EQ(StrToCurrDef("x", Currency(2)).Scaled(), 20000);
   EXPECT_THROW(StrToCurr("1e20"), EConvertError);

@@ -1,5 +1,6 @@
 #include "platform/vcl/VclTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vcltest {
@@ -46,6 +47,50 @@ void Click(HWND wnd, int x, int y) {
   PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   PostMessageW(wnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   Pump();
+}
+
+namespace {
+void Send(INPUT in) {
+  SendInput(1, &in, sizeof(in));
+  // The input goes through the system's queue (and Wine's X server) before it arrives.
+  for (int i = 0; i < 4; ++i) {
+    Sleep(10);
+    Pump();
+  }
+}
+}  // namespace
+
+void MouseMoveTo(TPoint screen) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((screen.x * 65535LL + (w - 1) / 2) / std::max(1, w - 1));
+  in.mi.dy = static_cast<LONG>((screen.y * 65535LL + (h - 1) / 2) / std::max(1, h - 1));
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  Send(in);
+}
+
+void MouseButton(bool down, bool right) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                        : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  Send(in);
+}
+
+void MouseClickAt(TPoint screen) {
+  MouseMoveTo(screen);
+  MouseButton(true);
+  MouseButton(false);
+}
+
+void SendKey(WORD vk) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  Send(in);
+  in.ki.dwFlags = KEYEVENTF_KEYUP;
+  Send(in);
 }
 
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control) {

@@ -27,6 +27,12 @@ class KeyHeld {
   BYTE vk_;
 };
 void Click(HWND wnd, int x, int y);
+// Real input through SendInput at screen points, pumped: the system hit-tests
+// (WM_NCHITTEST), activates (WM_MOUSEACTIVATE) and captures as for a user.
+void MouseMoveTo(TPoint screen);
+void MouseButton(bool down, bool right = false);
+void MouseClickAt(TPoint screen);
+void SendKey(WORD vk);
 // The control painted into a new bitmap of its size.
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control);
 // Compares shot with the kept reference image Name (a path below tests/data). A pixel

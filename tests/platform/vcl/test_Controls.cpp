@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -478,44 +481,93 @@ TEST_F(ControlsTest, MouseEnterAndLeaveFollowTheCursorOverGraphicChildren) {
   EXPECT_EQ(log, (std::vector<std::string>{"enter", "leave"}));
 }
 
-// The wheel goes to the window under focus and from there up the parents until a handler
-// takes it, with the keys as shift state and the cursor in screen coordinates.
-TEST_F(ControlsTest, TheWheelClimbsToTheFirstControlThatTakesIt) {
+// The wheel, wherever the system delivers it, goes to the form's own wheel events first,
+// then to the focused control and up its parents until a handler takes it (CM_MOUSEWHEEL),
+// with the keys as shift state and the cursor in screen coordinates; whole notches also
+// come as OnMouseWheelUp/OnMouseWheelDown of the same control.
+TEST_F(ControlsTest, TheWheelGoesToTheFormThenClimbsFromTheFocusedControl) {
   auto* outer = new Probe(form_);
   outer->SetParent(form_);
   outer->SetBounds(0, 0, 200, 200);
-  auto* inner = new Probe(form_);
+  auto* inner = new TEdit(form_);
   inner->SetParent(outer);
-  inner->SetBounds(20, 20, 100, 100);
+  inner->SetBounds(20, 20, 100, 24);
+  auto* other = new Probe(form_);
+  other->SetParent(form_);
+  other->SetBounds(250, 0, 100, 100);
   std::vector<std::string> log;
-  bool innerTakes = false, outerTakes = false;
-  auto handler = [&](const char* name, bool* takes) {
-    return [&log, name, takes](TObject*, TShiftState s, int delta, TPoint pos, bool& handled) {
+  std::string takes;
+  auto wheel = [&](const char* name) {
+    return [&log, &takes, name](TObject*, TShiftState s, int delta, TPoint pos, bool& handled) {
       log.push_back(std::string(name) + " " + std::to_string(delta) + (s.Contains(ssCtrl) ? " ctrl " : " ") +
                     std::to_string(pos.x) + "," + std::to_string(pos.y));
-      handled = *takes;
+      handled = takes == name;
     };
   };
-  inner->OnMouseWheel = handler("inner", &innerTakes);
-  outer->OnMouseWheel = handler("outer", &outerTakes);
-  form_->OnMouseWheel = handler("form", &outerTakes);
+  auto notch = [&](const char* name, const char* dir) {
+    return [&log, &takes, name, dir](TObject*, TShiftState, TPoint, bool& handled) {
+      log.push_back(std::string(name) + " " + dir);
+      handled = takes == std::string(name) + " " + dir;
+    };
+  };
+  for (auto [c, name] : {std::pair<TControl*, const char*>{inner, "inner"},
+                         {outer, "outer"},
+                         {form_, "form"},
+                         {other, "other"}}) {
+    c->OnMouseWheel = wheel(name);
+    c->OnMouseWheelUp = notch(name, "up");
+    c->OnMouseWheelDown = notch(name, "down");
+  }
   form_->Show();
+  inner->SetFocus();
   Pump();
+  ASSERT_TRUE(inner->Focused());
   struct Case {
     const char* name;
-    bool inner, outer;
+    std::string takes;
     WPARAM keys;
+    int delta;
+    HWND to;
     std::vector<std::string> expected;
   } cases[] = {
-      {"the inner control takes it", true, false, 0, {"inner 120 300,310"}},
-      {"passed on to the parent", false, true, 0, {"inner 120 300,310", "outer 120 300,310"}},
-      {"Ctrl travels along", false, true, MK_CONTROL, {"inner 120 ctrl 300,310", "outer 120 ctrl 300,310"}},
+      {"the form takes it first", "form", 0, WHEEL_DELTA, inner->Handle(), {"form 120 300,310"}},
+      {"the focused edit takes it",
+       "inner",
+       0,
+       WHEEL_DELTA,
+       inner->Handle(),
+       {"form 120 300,310", "form up", "inner 120 300,310"}},
+      {"passed on to the parent",
+       "outer",
+       MK_CONTROL,
+       WHEEL_DELTA,
+       inner->Handle(),
+       {"form 120 ctrl 300,310", "form up", "inner 120 ctrl 300,310", "inner up", "outer 120 ctrl 300,310"}},
+      {"a notch down taken by the parent",
+       "outer down",
+       0,
+       -WHEEL_DELTA,
+       inner->Handle(),
+       {"form -120 300,310", "form down", "inner -120 300,310", "inner down", "outer -120 300,310",
+        "outer down"}},
+      {"nobody takes it: once each",
+       "",
+       0,
+       WHEEL_DELTA,
+       inner->Handle(),
+       {"form 120 300,310", "form up", "inner 120 300,310", "inner up", "outer 120 300,310", "outer up"}},
+      {"delivered to another window: still the focused control's",
+       "inner",
+       0,
+       WHEEL_DELTA,
+       other->Handle(),
+       {"form 120 300,310", "form up", "inner 120 300,310"}},
   };
   for (const auto& c : cases) {
     log.clear();
-    innerTakes = c.inner;
-    outerTakes = c.outer;
-    PostMessageW(inner->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(c.keys, WHEEL_DELTA), MAKELPARAM(300, 310));
+    takes = c.takes;
+    PostMessageW(c.to, WM_MOUSEWHEEL, MAKEWPARAM(c.keys, static_cast<WORD>(static_cast<short>(c.delta))),
+                 MAKELPARAM(300, 310));
     Pump();
     EXPECT_EQ(log, c.expected) << c.name;
   }
@@ -608,6 +660,346 @@ TEST_F(ControlsTest, PaintingPutsGraphicChildrenOverTheWindow) {
   box->SetVisible(false);
   bmp = vcltest::PaintToBitmap(form_);
   EXPECT_EQ(bmp->Pixel(15, 15), clRed);
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+// An opaque graphic control: it paints all of its area itself.
+class OpaqueBox : public Box {
+ public:
+  explicit OpaqueBox(TComponent* owner) : Box(owner) {
+    SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
+  }
+};
+
+// Whatever happens to a graphic control, the area it covered is painted again with the
+// background erased first: no pixels of it stay behind.
+TEST_F(ControlsTest, AGraphicControlLeavesNoGhostWhereItWas) {
+  int erasures = 0;
+  auto formProc = form_->WindowProc;
+  form_->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_ERASEBKGND) ++erasures;
+    formProc(m);
+  };
+  form_->Show();
+  Pump();
+  struct Case {
+    const char* name;
+    std::function<void(OpaqueBox*)> change;
+  } cases[] = {
+      {"hidden", [](OpaqueBox* b) { b->Hide(); }},
+      {"moved", [](OpaqueBox* b) { b->SetBounds(200, 150, 40, 40); }},
+      {"made smaller", [](OpaqueBox* b) { b->SetBounds(10, 10, 5, 5); }},
+      {"freed", [](OpaqueBox* b) { delete b; }},
+  };
+  for (const Case& c : cases) {
+    auto* box = new OpaqueBox(form_);
+    box->SetBounds(10, 10, 40, 40);
+    box->SetParent(form_);
+    UpdateWindow(form_->Handle());
+    ValidateRect(form_->Handle(), nullptr);
+    erasures = 0;
+    c.change(box);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(form_->Handle(), region, FALSE);
+    EXPECT_TRUE(PtInRegion(region, 30, 30)) << c.name;
+    DeleteObject(region);
+    UpdateWindow(form_->Handle());
+    EXPECT_EQ(erasures, 1) << c.name;
+    if (std::string(c.name) != "freed") delete box;
+  }
+}
+
+// A double-buffered control draws its background into the buffer only; the screen is never
+// erased in between.
+TEST_F(ControlsTest, DoubleBufferedControlsNeverEraseTheScreen) {
+  auto* p = new Probe(form_);
+  p->SetParent(form_);
+  p->SetBounds(0, 0, 50, 50);
+  p->SetColor(clLime);
+  form_->Show();
+  Pump();
+  TBitmap screen(50, 50);
+  HDC dc = screen.Canvas()->Handle();
+  for (bool buffered : {false, true}) {
+    p->SetDoubleBuffered(buffered);
+    SetPixel(dc, 5, 5, RGB(1, 2, 3));
+    LRESULT r = SendMessageW(p->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    EXPECT_EQ(r, 1) << buffered;
+    EXPECT_EQ(GetPixel(dc, 5, 5) == RGB(1, 2, 3), buffered) << buffered;
+  }
+  // Painted through the buffer, the control still shows its own picture.
+  p->Invalidate();
+  UpdateWindow(p->Handle());
+  std::unique_ptr<TBitmap> shot = vcltest::PaintToBitmap(p);
+  EXPECT_EQ(GetPixel(shot->Canvas()->Handle(), 25, 25), RGB(255, 0, 0));
+}
+
+// A control whose Paint raises: the painting ends (EndPaint, the canvas gives the device
+// context back), the error reaches the application once per paint, and a thousand such
+// paints leave no GDI object behind.
+class FailingPaint : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  int paints = 0;
+
+ protected:
+  void Paint() override {
+    ++paints;
+    Canvas()->Font()->SetStyle(TFontStyles{fsBold});
+    Canvas()->Brush()->SetColor(clYellow);
+    Canvas()->Pen()->SetColor(clGreen);
+    Canvas()->Rectangle(0, 0, 10, 10);
+    throw Exception("Malfehler");
+  }
+};
+
+// The process's GDI objects: their count where the system tells it; Wine does not
+// (GetGuiResources answers 0), but it gives a new object the lowest free slot, so the slot
+// of a fresh object climbs with every object left behind.
+DWORD GdiObjectsMark() {
+  if (DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return n;
+  HBRUSH probe = CreateSolidBrush(RGB(1, 2, 3));
+  DWORD slot = LOWORD(reinterpret_cast<UINT_PTR>(probe));
+  DeleteObject(probe);
+  return slot;
+}
+
+TEST_F(ControlsTest, PaintThatRaisesEndsThePaintingAndLeaksNothing) {
+  auto* c = new FailingPaint(form_);
+  c->SetParent(form_);
+  c->SetBounds(0, 0, 60, 40);
+  auto* box = new Box(form_);
+  box->SetParent(c);
+  box->SetBounds(5, 5, 10, 10);
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject*, const std::exception& e) { errors.push_back(e.what()); };
+  form_->Show();
+  Pump();
+  errors.clear();
+  c->paints = 0;
+  auto paintOnce = [&] {
+    InvalidateRect(c->Handle(), nullptr, TRUE);
+    UpdateWindow(c->Handle());
+  };
+  paintOnce();
+  EXPECT_EQ(c->paints, 1);
+  EXPECT_EQ(errors, std::vector<AnsiString>{"Malfehler"});
+  // EndPaint ran: nothing is left to paint, and the window paints again next time.
+  RECT pending{};
+  EXPECT_FALSE(GetUpdateRect(c->Handle(), &pending, FALSE));
+  paintOnce();
+  EXPECT_EQ(c->paints, 2);
+  const DWORD before = GdiObjectsMark();
+  for (int i = 0; i < 1000; ++i) paintOnce();
+  const DWORD after = GdiObjectsMark();
+  EXPECT_EQ(c->paints, 1002);
+  EXPECT_EQ(errors.size(), 1002u);
+  EXPECT_LE(after, before + 10) << before << " before, " << after << " after";
+  Application->OnException = nullptr;
+}
+
+// ---- Layout ----------------------------------------------------------------------------------
+
+// A container whose client area is all of it, so that sizes read plainly.
+class Container : public TCustomControl {
+ public:
+  explicit Container(TComponent* owner) : TCustomControl(owner) {
+    SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+  }
+};
+
+TEST_F(ControlsTest, AnchorsKeepDistancesToTheParentsEdges) {
+  struct Case {
+    const char* name;
+    TAnchors anchors;
+    TRect expected;  // after the parent grows from 200x100 to 300x160
+  } cases[] = {
+      {"left and top (default)", {akLeft, akTop}, Bounds(20, 10, 50, 30)},
+      {"right and bottom", {akRight, akBottom}, Bounds(120, 70, 50, 30)},
+      {"left and right stretch", {akLeft, akTop, akRight}, Bounds(20, 10, 150, 30)},
+      {"top and bottom stretch", {akLeft, akTop, akBottom}, Bounds(20, 10, 50, 90)},
+      {"none keeps the relative centre", {}, Bounds(43, 25, 50, 30)},
+  };
+  for (bool withWindow : {false, true}) {
+    for (const Case& c : cases) {
+      auto* parent = new Container(form_);
+      parent->SetBounds(0, 0, 200, 100);
+      parent->SetParent(form_);
+      if (withWindow) {
+        form_->Show();
+        Pump();
+        ASSERT_TRUE(parent->HandleAllocated());
+      }
+      auto* child = new Box(form_);
+      child->SetParent(parent);
+      child->SetBounds(20, 10, 50, 30);
+      child->SetAnchors(c.anchors);
+      parent->SetBounds(0, 0, 300, 160);
+      EXPECT_EQ(child->BoundsRect(), c.expected)
+          << c.name << (withWindow ? " with window" : " without window");
+      // Back to the old size, back to the old place.
+      parent->SetBounds(0, 0, 200, 100);
+      EXPECT_EQ(child->BoundsRect(), Bounds(20, 10, 50, 30)) << c.name << " back";
+      delete parent;
+    }
+  }
+}
+
+TEST_F(ControlsTest, AnchorsWorkWithConstraintsAlignAndAFormMadeBeforeItsWindow) {
+  // Anchored to a form that has no window yet; the form's frame does not count.
+  auto* button = new TButton(form_);
+  button->SetParent(form_);
+  button->SetBounds(300, 250, 80, 25);
+  button->SetAnchors({akRight, akBottom});
+  auto* wide = new Box(form_);
+  wide->SetParent(form_);
+  wide->SetBounds(10, 10, 60, 20);
+  wide->SetAnchors({akLeft, akTop, akRight});
+  wide->Constraints()->SetMaxWidth(100);
+  auto* top = new Box(form_);
+  top->SetParent(form_);
+  top->SetAlign(alTop);
+  top->SetHeight(15);
+  top->SetAnchors({akLeft, akRight, akBottom});
+  form_->SetBorderStyle(bsSizeable);
+  form_->Show();
+  Pump();
+  const int right = form_->ClientWidth() - 380, bottom = form_->ClientHeight() - 275;
+  form_->SetBounds(10, 10, 500, 350);
+  Pump();
+  EXPECT_EQ(form_->ClientWidth() - button->Left() - 80, right);
+  EXPECT_EQ(form_->ClientHeight() - button->Top() - 25, bottom);
+  EXPECT_EQ(wide->Width(), 100) << "the constraint holds";
+  EXPECT_EQ(top->BoundsRect(), Bounds(0, 0, form_->ClientWidth(), 15)) << "alignment comes before anchors";
+  form_->SetBounds(10, 10, 400, 300);
+  Pump();
+  EXPECT_EQ(wide->Width(), 60);
+  EXPECT_EQ(form_->ClientWidth() - button->Left() - 80, right);
+}
+
+// ---- Windows and messages ---------------------------------------------------------------------
+
+// One class, two kinds of window: the base class and the class style follow each instance.
+template <int N>
+class Chameleon : public TWinControl {
+ public:
+  Chameleon(TComponent* owner, const wchar_t* base, bool doubleClicks)
+      : TWinControl(owner), base_(base), dbl_(doubleClicks) {}
+  AnsiString ClassName() const override { return "TGlasChameleon" + IntToStr(N); }
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    TWinControl::CreateParams(p);
+    CreateSubClass(p, base_);
+    if (!dbl_) p.WindowClass.style &= ~CS_DBLCLKS;
+  }
+
+ private:
+  const wchar_t* base_;
+  bool dbl_;
+};
+
+template <int N>
+void CheckBothKindsWork(TForm* form, bool editFirst) {
+  auto* first = new Chameleon<N>(form, editFirst ? L"EDIT" : L"BUTTON", editFirst);
+  first->SetParent(form);
+  first->HandleNeeded();
+  auto* second = new Chameleon<N>(form, editFirst ? L"BUTTON" : L"EDIT", !editFirst);
+  second->SetParent(form);
+  second->SetTop(50);
+  second->HandleNeeded();
+  TWinControl* edit = editFirst ? first : second;
+  TWinControl* button = editFirst ? second : first;
+  WNDCLASSW sysEdit{}, sysButton{};
+  GetClassInfoW(nullptr, L"EDIT", &sysEdit);
+  GetClassInfoW(nullptr, L"BUTTON", &sysButton);
+  EXPECT_EQ(GetClassLongPtrW(edit->Handle(), GCL_CBWNDEXTRA), sysEdit.cbWndExtra) << editFirst;
+  EXPECT_EQ(GetClassLongPtrW(button->Handle(), GCL_CBWNDEXTRA), sysButton.cbWndExtra) << editFirst;
+  EXPECT_TRUE(GetClassLongPtrW(edit->Handle(), GCL_STYLE) & CS_DBLCLKS) << editFirst;
+  EXPECT_FALSE(GetClassLongPtrW(button->Handle(), GCL_STYLE) & CS_DBLCLKS) << editFirst;
+  // Each window behaves as its own system class.
+  edit->SetText("abcdef");
+  SendMessageW(edit->Handle(), EM_SETSEL, 1, 4);
+  DWORD from = 0, to = 0;
+  SendMessageW(edit->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 1u);
+  EXPECT_EQ(to, 4u);
+  SendMessageW(button->Handle(), BM_SETSTATE, TRUE, 0);
+  EXPECT_TRUE(SendMessageW(button->Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED);
+}
+
+TEST_F(ControlsTest, WindowClassesDoNotDependOnWhichInstanceCameFirst) {
+  CheckBothKindsWork<1>(form_, true);
+  CheckBothKindsWork<2>(form_, false);
+}
+
+// An owner-drawn list box: the parent finds it by its child ID for WM_MEASUREITEM and by
+// its window for the others, and hands each on as CN_*.
+class OwnerDrawList : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  std::vector<std::string> log;
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    TWinControl::CreateParams(p);
+    CreateSubClass(p, L"LISTBOX");
+    p.Style |= LBS_OWNERDRAWVARIABLE | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+  }
+  void Dispatch(TMessage& m) override {
+    switch (m.Msg) {
+      case CN_MEASUREITEM: {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+        log.push_back("measure " + std::to_string(mi->itemID));
+        mi->itemHeight = 20 + mi->itemID;
+        m.Result = 1;
+        return;
+      }
+      case CN_DRAWITEM:
+        log.push_back("draw " + std::to_string(reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->itemID));
+        m.Result = 1;
+        return;
+      case CN_DELETEITEM:
+        log.push_back("delete " + std::to_string(reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->itemID));
+        m.Result = 1;
+        return;
+    }
+    TWinControl::Dispatch(m);
+  }
+};
+
+TEST_F(ControlsTest, OwnerDrawMessagesReachTheControlByItsChildID) {
+  // Siblings made before it take their own IDs.
+  for (int i = 0; i < 2; ++i) {
+    auto* e = new TEdit(form_);
+    e->SetParent(form_);
+    e->SetTop(200 + 25 * i);
+  }
+  auto* list = new OwnerDrawList(form_);
+  list->SetParent(form_);
+  list->SetBounds(0, 0, 150, 150);
+  form_->Show();
+  Pump();
+  std::vector<int> ids;
+  for (int i = 0; i < form_->ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(form_->Controls(i))) ids.push_back(GetDlgCtrlID(w->Handle()));
+  ASSERT_EQ(ids.size(), 3u);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_NE(ids[i], 0);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(ids[i], ids[j]);
+  }
+  EXPECT_EQ(GetDlgItem(form_->Handle(), GetDlgCtrlID(list->Handle())), list->Handle());
+  for (const wchar_t* s : {L"eins", L"zwei"})
+    SendMessageW(list->Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  EXPECT_EQ(SendMessageW(list->Handle(), LB_GETITEMHEIGHT, 1, 0), 21);
+  UpdateWindow(list->Handle());
+  SendMessageW(list->Handle(), LB_DELETESTRING, 0, 0);
+  const std::vector<std::string> expected = {"measure 0", "measure 1", "draw 0", "draw 1", "delete 0"};
+  std::vector<std::string> seen;
+  for (const auto& e : list->log)
+    if (std::find(seen.begin(), seen.end(), e) == seen.end()) seen.push_back(e);
+  for (const auto& e : expected) EXPECT_NE(std::find(seen.begin(), seen.end(), e), seen.end()) << e;
 }
 
 }  // namespace

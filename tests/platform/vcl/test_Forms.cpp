@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -558,6 +559,111 @@ TEST(Screenshot, FormWithPanelLabelAndCheckBox) {
   auto shot = vcltest::PaintToBitmap(f);
   EXPECT_TRUE(vcltest::MatchesReference(*shot, "vcl/form_panel_label_checkbox.bmp"));
   delete f;
+}
+
+// A form paints itself on every WM_PAINT, whether graphic controls sit on it or not.
+TEST(FormPaint, PaintRunsOnEveryPaintOfTheForm) {
+  for (bool withLabel : {false, true}) {
+    std::unique_ptr<TForm> f(NewForm<TForm>(nullptr));
+    f->SetBounds(30, 30, 200, 150);
+    if (withLabel) {
+      auto* l = new TLabel(f.get());
+      l->SetParent(f.get());
+      l->SetCaption("Text");
+    }
+    int paints = 0;
+    f->OnPaint = [&](TObject*) {
+      ++paints;
+      f->Canvas()->Brush()->SetColor(clRed);
+      f->Canvas()->FillRect(Rect(0, 0, 10, 10));
+    };
+    f->Show();
+    Pump();
+    EXPECT_GE(paints, 1) << withLabel;
+    const int shown = paints;
+    InvalidateRect(f->Handle(), nullptr, TRUE);
+    UpdateWindow(f->Handle());
+    EXPECT_EQ(paints, shown + 1) << withLabel;
+  }
+}
+
+// Properties that make the window anew leave the focus where it was, and the form never
+// sees it leave (no OnExit, no OnEnter).
+TEST(FormFocus, RecreatingTheFocusedWindowKeepsTheFocusSilently) {
+  std::unique_ptr<TForm> f(NewForm<TForm>(nullptr));
+  f->SetBounds(30, 30, 300, 200);
+  auto* a = new TEdit(f.get());
+  a->SetParent(f.get());
+  auto* b = new TEdit(f.get());
+  b->SetParent(f.get());
+  b->SetTop(40);
+  Log log;
+  for (TEdit* e : {a, b}) {
+    std::string name = e == a ? "a" : "b";
+    e->OnEnter = [&log, name](TObject*) { log.push_back(name + " enter"); };
+    e->OnExit = [&log, name](TObject*) { log.push_back(name + " exit"); };
+  }
+  f->Show();
+  a->SetFocus();
+  Pump();
+  log.clear();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"CharCase", [&] { a->SetCharCase(ecUpperCase); }},
+      {"HideSelection", [&] { a->SetHideSelection(false); }},
+      {"BorderStyle of the edit", [&] { a->SetBorderStyle(bsNone); }},
+      {"BorderStyle of the form", [&] { f->SetBorderStyle(bsDialog); }},
+      {"BorderIcons of the form", [&] { f->SetBorderIcons({biSystemMenu}); }},
+  };
+  for (const Case& c : cases) {
+    HWND before = a->Handle();
+    c.change();
+    Pump();
+    EXPECT_TRUE(a->Focused()) << c.name;
+    EXPECT_EQ(f->ActiveControl(), a) << c.name;
+    EXPECT_EQ(log, Log{}) << c.name;
+    if (std::string(c.name).find("form") == std::string::npos) {
+      EXPECT_NE(a->Handle(), before) << c.name;
+    }
+  }
+  // And the focus still moves as before.
+  b->SetFocus();
+  Pump();
+  EXPECT_EQ(log, (Log{"a exit", "b enter"}));
+}
+
+// The usual pattern: the form picks its first control in OnCreate, before it is shown.
+class PicksItsControl : public TForm {
+ public:
+  explicit PicksItsControl(TComponent* owner) : TForm(owner) {
+    first = new TEdit(this);
+    first->SetParent(this);
+    second = new TEdit(this);
+    second->SetParent(this);
+    second->SetTop(40);
+  }
+  TEdit *first, *second;
+
+ protected:
+  void DoCreate() override {
+    SetActiveControl(second);
+    TForm::DoCreate();
+  }
+};
+
+TEST(FormFocus, ActiveControlSetBeforeTheFormIsShownGetsTheFocusWhenItIs) {
+  std::unique_ptr<PicksItsControl> f(new PicksItsControl(nullptr));
+  EXPECT_TRUE(f->second->CanFocus());
+  f->Show();
+  Pump();
+  EXPECT_EQ(f->ActiveControl(), f->second);
+  EXPECT_TRUE(f->second->Focused());
+  // A hidden or disabled control still cannot be chosen.
+  f->first->Hide();
+  EXPECT_FALSE(f->first->CanFocus());
+  EXPECT_THROW(f->SetActiveControl(f->first), EInvalidOperation);
 }
 
 }  // namespace

@@ -242,4 +242,57 @@ TEST(Bitmaps, ResizeKeepsContentAndFilesRoundTrip) {
   EXPECT_THROW(c.LoadFromResourceName(GetModuleHandleW(nullptr), "KEINE_BITMAP"), EResNotFound);
 }
 
+TEST(Bitmaps, TwentyFourBitRowsAreBlueGreenRedAndKeepThePicture) {
+  TBitmap b(5, 2);
+  b.SetPixel(0, 0, RGB(10, 20, 30));
+  b.SetPixel(4, 1, clBlue);
+  b.SetPixelFormat(pf24bit);
+  EXPECT_EQ(b.PixelFormat(), pf24bit);
+  EXPECT_EQ(b.RowBytes(), 16);  // 15 bytes padded to four
+  const BYTE* row0 = static_cast<const BYTE*>(b.ScanLine(0));
+  EXPECT_EQ(row0[0], 30);
+  EXPECT_EQ(row0[1], 20);
+  EXPECT_EQ(row0[2], 10);
+  EXPECT_EQ(row0[3], 255);  // the untouched second pixel is white
+  BYTE* row1 = static_cast<BYTE*>(b.ScanLine(1));
+  EXPECT_EQ(row1[12], 255);  // blue of the blue pixel
+  EXPECT_EQ(row1[14], 0);
+  row1[3] = 0;  // pixel 1 of row 1: blue channel cleared
+  EXPECT_EQ(b.Pixel(1, 1), RGB(255, 255, 0));
+  // GDI draws into the 24-bit section, and a resize and a copy keep the format.
+  b.Canvas()->Brush()->SetColor(clLime);
+  b.Canvas()->FillRect(Rect(2, 0, 3, 1));
+  EXPECT_EQ(b.Pixel(2, 0), clLime);
+  b.SetSize(6, 3);
+  EXPECT_EQ(b.Pixel(4, 1), clBlue);
+  EXPECT_EQ(b.Pixel(5, 2), clWhite);
+  TBitmap c;
+  c.Assign(&b);
+  EXPECT_EQ(c.PixelFormat(), pf24bit);
+  EXPECT_EQ(c.Pixel(2, 0), clLime);
+  c.SetPixelFormat(pf32bit);
+  EXPECT_EQ(c.Pixel(0, 0), RGB(10, 20, 30));
+  EXPECT_EQ(*static_cast<uint32_t*>(c.ScanLine(0)), 0x000A141Eu);
+  EXPECT_THROW(c.SetPixelFormat(pf8bit), EInvalidGraphic);
+}
+
+TEST(Bitmaps, MonochromeCopyIsBlackWhereTheSourceIsDark) {
+  TBitmap glyph(4, 1);
+  glyph.SetPixel(0, 0, clBlack);
+  glyph.SetPixel(1, 0, clSilver);
+  glyph.SetPixel(2, 0, clNavy);
+  glyph.SetPixel(3, 0, clGray);  // bottom-left is (0,0) here: the key is black
+  TBitmap mono;
+  mono.AssignMonochrome(&glyph);
+  ASSERT_EQ(mono.Width(), 4);
+  EXPECT_EQ(mono.Pixel(0, 0), clBlack);
+  EXPECT_EQ(mono.Pixel(1, 0), clWhite);
+  EXPECT_EQ(mono.Pixel(2, 0), clBlack);
+  EXPECT_EQ(mono.Pixel(3, 0), clWhite);  // mean 128 counts as light
+  glyph.SetTransparent(true);
+  mono.AssignMonochrome(&glyph);
+  EXPECT_EQ(mono.Pixel(0, 0), clWhite);  // the transparent colour never shows
+  EXPECT_EQ(mono.Pixel(2, 0), clBlack);
+}
+
 }  // namespace

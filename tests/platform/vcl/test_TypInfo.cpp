@@ -128,4 +128,76 @@ TEST_F(Registry, FactoryByName) {
   EXPECT_FALSE(InheritsFrom(shop, "TLookAndFeelWrapper"));
 }
 
+// Registered with a parent name nobody registered: the real class chain finds the
+// registered ancestors (TEdit's, here) and their properties.
+class ShopEdit : public TEdit {
+ public:
+  using TEdit::TEdit;
+  int Discount() const { return discount_; }
+  void SetDiscount(int v) { discount_ = v; }
+
+ private:
+  int discount_ = 0;
+};
+
+TEST_F(Registry, AncestryFollowsTheRealClassChainPastUnregisteredParents) {
+  TClassBuilder<ShopEdit>("TShopEdit", "TShopCustomEdit")
+      .Creatable()
+      .Int(
+          "Discount", [](ShopEdit* o) { return o->Discount(); },
+          [](ShopEdit* o, int v) { o->SetDiscount(v); });
+  EXPECT_EQ(ClassAncestry("TShopEdit"),
+            (std::vector<AnsiString>{"TShopEdit", "TEdit", "TCustomEdit", "TWinControl", "TControl",
+                                     "TComponent", "TPersistent", "TObject"}));
+  TComponent* c = CreateComponent("TShopEdit", owner_.get());
+  SetPropValue(c, "Discount", 3);
+  SetPropValue(c, "MaxLength", 12);
+  SetPropValue(c, "Anchors", "[akLeft,akRight]");
+  EXPECT_EQ(static_cast<ShopEdit*>(c)->Discount(), 3);
+  EXPECT_EQ(static_cast<ShopEdit*>(c)->MaxLength(), 12);
+  EXPECT_EQ(GetPropValue(c, "Anchors").AsString(), "[akLeft,akRight]");
+  EXPECT_TRUE(InheritsFrom(c, "TCustomEdit"));
+  UnRegisterClass("TShopEdit");
+}
+
+TEST_F(Registry, EveryControlClassOfTheLibraryIsRegistered) {
+  struct Case {
+    const char* name;
+    const char* parent;
+    bool creatable;
+    const char* prop;  // one of its published properties
+  } cases[] = {
+      {"TCustomEdit", "TWinControl", false, "CharCase"},
+      {"TEdit", "TCustomEdit", true, "Text"},
+      {"TCustomGrid", "TCustomControl", false, "ColCount"},
+      {"TDrawGrid", "TCustomGrid", true, "Options"},
+      {"TStringGrid", "TDrawGrid", true, "FixedRows"},
+      {"TInplaceEdit", "TCustomEdit", false, "MaxLength"},
+      {"THintWindow", "TCustomControl", true, "Color"},
+      {"TLabel", "TCustomLabel", true, "Caption"},
+      {"TButton", "TButtonControl", true, "ModalResult"},
+      {"TCheckBox", "TCustomCheckBox", true, "Checked"},
+      {"TPanel", "TCustomPanel", true, "BevelOuter"},
+      {"TPageControl", "TCustomTabControl", true, "ActivePageIndex"},
+      {"TTabSheet", "TWinControl", true, "TabVisible"},
+      {"TForm", "TCustomForm", true, "KeyPreview"},
+  };
+  for (const Case& c : cases) {
+    const TClassInfo* info = GetClass(c.name);
+    ASSERT_NE(info, nullptr) << c.name;
+    EXPECT_EQ(info->ParentName, c.parent) << c.name;
+    EXPECT_EQ(static_cast<bool>(info->Factory), c.creatable) << c.name;
+    if (!c.creatable) continue;
+    TComponent* made = CreateComponent(c.name, owner_.get());
+    EXPECT_EQ(made->ClassName(), c.name);
+    EXPECT_TRUE(IsPublishedProp(made, c.prop)) << c.name << "." << c.prop;
+    EXPECT_TRUE(IsPublishedProp(made, "Anchors")) << c.name;
+  }
+  auto* edit = static_cast<TEdit*>(CreateComponent("TEdit", owner_.get()));
+  SetPropValue(edit, "Text", "Glas");
+  SetPropValue(edit, "CharCase", "ecUpperCase");
+  EXPECT_EQ(edit->GetText(), "Glas");
+  EXPECT_EQ(edit->CharCase(), ecUpperCase);
+}
+
 }  // namespace
