@@ -5,6 +5,8 @@
 #include "core/FastIniFile.h"
 #include "core/UFileTools.h"
 #include "core/UUserMode.h"
+#include "editctrls/UEditButtons.h"
+#include "editctrls/UMarkupWin.h"
 #include "glasscalc/UCalcModuleForm.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
@@ -33,6 +35,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
   });
   uusermode::Initialize();
+  umarkup::Initialize();
+  ueditbuttons::Initialize();
   int exitCode = 0;
   {
     TFCalcModule* form = nullptr;
@@ -45,6 +49,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     delete form;
   }
+  ueditbuttons::Finalize();
+  umarkup::Finalize();
   uusermode::Finalize();
   SetIniSaveFailureHandler(nullptr);
   UFileTools::Finalize();

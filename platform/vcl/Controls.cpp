@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 
 namespace {
 
@@ -668,6 +669,18 @@ void TControl::Repaint() {
   if (!visible_ || !parent_ || !parent_->HandleAllocated()) return;
   Invalidate();
   parent_->Update();
+}
+
+void TControl::SetPopupMenu(TPopupMenu* v) {
+  if (v == popupMenu_) return;
+  if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = v;
+  if (v) v->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* c, TOperation op) {
+  TComponent::Notification(c, op);
+  if (op == opRemove && c == popupMenu_) popupMenu_ = nullptr;
 }
 
 void TControl::SetZOrder(bool topMost) {

@@ -15,6 +15,7 @@
 
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
@@ -215,6 +216,9 @@ class TControl : public TComponent {
   void SetCursor(TCursor v);
   bool MouseCapture() const;
   void SetMouseCapture(bool v);
+  // The control's pop-up menu; a freed menu is forgotten.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* v);
 
   virtual void Invalidate();
   void Repaint();
@@ -277,6 +281,7 @@ class TControl : public TComponent {
   void InvalidateControl(bool IsVisible, bool IsOpaque);
   void SendCancelMode(TControl* Sender);
   virtual void SetZOrder(bool TopMost);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // Message handlers
   void DoMouseDown(TMessage& m, TMouseButton Button, TShiftState Shift);
@@ -325,6 +330,7 @@ class TControl : public TComponent {
   int wheelAccumulator_ = 0;
   TDragMode dragMode_ = dmManual;
   TCursor dragCursor_ = crDrag;
+  TPopupMenu* popupMenu_ = nullptr;
 };
 
 class TWinControl : public TControl {

@@ -34,6 +34,8 @@ class TTimer : public TComponent {
 };
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// taLeftJustify or taRightJustify only: the side of a check box's box.
+using TLeftRight = TAlignment;
 enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 

@@ -943,10 +943,12 @@ void TApplication::Idle(const MSG&) {
   if (showHint_) {
     TControl* c = FindDragTarget(MouseCursorPos(), true);
     if (c != hintControl_) {
+      const bool wasShown = hintActive_;
       CancelHint();
       hintControl_ = c;
+      const int pause = wasShown ? hintShortPause_ : hintPause_;
       if (c && c->ShowHint() && !GetShortHint(c->Hint()).empty() && handle_)
-        hintTimer_ = SetTimer(handle_, kHintShowTimer, static_cast<UINT>(hintPause_), nullptr);
+        hintTimer_ = SetTimer(handle_, kHintShowTimer, static_cast<UINT>(pause), nullptr);
     }
   }
   bool done = true;

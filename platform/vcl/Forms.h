@@ -305,6 +305,9 @@ class TApplication : public TComponent {
   void SetShowHint(bool v);
   int HintPause() const { return hintPause_; }
   void SetHintPause(int v) { hintPause_ = v; }
+  // The pause before the next hint while one is shown (moving from control to control).
+  int HintShortPause() const { return hintShortPause_; }
+  void SetHintShortPause(int v) { hintShortPause_ = v; }
   int HintHidePause() const { return hintHidePause_; }
   void SetHintHidePause(int v) { hintHidePause_ = v; }
   TColor HintColor() const { return hintColor_; }
@@ -331,7 +334,7 @@ class TApplication : public TComponent {
   AnsiString title_;
   TCustomForm* mainForm_ = nullptr;
   bool terminated_ = false, active_ = true, showHint_ = true, hintActive_ = false;
-  int hintPause_ = 500, hintHidePause_ = 2500, modalLevel_ = 0;
+  int hintPause_ = 500, hintShortPause_ = 50, hintHidePause_ = 2500, modalLevel_ = 0;
   TColor hintColor_ = clInfoBk;
   HWND dialogHandle_ = nullptr;
   TControl* hintControl_ = nullptr;

@@ -512,6 +512,15 @@ int DrawTextAnsi(HDC dc, const AnsiString& text, TRect& r, UINT flags) {
   return ::DrawTextW(dc, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<int>(w.size()), &r, flags);
 }
 
+void IntersectClipRoundRect(HDC dc, const TRect& r, int ellipseWidth, int ellipseHeight) {
+  // Regions are in device units: the logical corners are mapped first.
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  LPtoDP(dc, corners, 2);
+  HRGN rgn = CreateRoundRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y, ellipseWidth, ellipseHeight);
+  ExtSelectClipRgn(dc, rgn, RGN_AND);
+  DeleteObject(rgn);
+}
+
 bool DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags) { return ::DrawEdge(dc, &r, edge, flags) != 0; }
 
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
@@ -530,6 +539,67 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   ++rect.right;
 }
 
+// ---- Graphic and bitmap files -------------------------------------------------------------------
+
+void TGraphic::Changed() {
+  modified_ = true;
+  if (OnChange) OnChange(this);
+}
+
+int TBitmapFile::ColorCount() const {
+  const BITMAPINFOHEADER& h = Info()->bmiHeader;
+  if (h.biBitCount > 8) return h.biCompression == BI_BITFIELDS ? 3 : 0;
+  return h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << h.biBitCount;
+}
+
+TBitmapFile ReadBitmapFile(TStream* stream) {
+  BITMAPFILEHEADER fh{};
+  if (stream->Read(&fh, sizeof(fh)) != sizeof(fh) || fh.bfType != 0x4D42 ||
+      fh.bfOffBits < sizeof(fh) + sizeof(BITMAPINFOHEADER))
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  const Int64 rest = stream->Size() - stream->Position();
+  const Int64 size = fh.bfSize > sizeof(fh) ? std::min<Int64>(fh.bfSize - sizeof(fh), rest) : rest;
+  if (size < Int64(fh.bfOffBits - sizeof(fh)) || size > (Int64(1) << 30)) throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  TBitmapFile file;
+  file.Data.resize(static_cast<size_t>(size));
+  stream->ReadBuffer(file.Data.data(), static_cast<Integer>(size));
+  file.BitsOffset = fh.bfOffBits - sizeof(fh);
+  const BITMAPINFOHEADER& ih = file.Info()->bmiHeader;
+  if (ih.biSize < sizeof(BITMAPINFOHEADER) || ih.biWidth <= 0 || ih.biHeight == 0 || ih.biPlanes != 1 ||
+      ih.biWidth > 0x8000 || std::abs(ih.biHeight) > 0x8000)
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  if (ih.biSize + size_t(file.ColorCount()) * sizeof(RGBQUAD) > file.BitsOffset)
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  if (ih.biCompression == BI_RGB || ih.biCompression == BI_BITFIELDS) {
+    const size_t need = size_t((ih.biWidth * ih.biBitCount + 31) / 32 * 4) * size_t(file.Height());
+    if (file.BitsOffset + need > file.Data.size()) throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  }
+  return file;
+}
+
+void WriteBitmapFile24(TStream* stream, int width, int height, const std::function<const uint8_t*(int)>& row) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = width;
+  ih.biHeight = height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biCompression = BI_RGB;
+  ih.biSizeImage = static_cast<DWORD>(stride) * height;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
+  stream->WriteBuffer(&fh, sizeof(fh));
+  stream->WriteBuffer(&ih, sizeof(ih));
+  std::vector<uint8_t> padded(static_cast<size_t>(stride), 0);
+  for (int y = height - 1; y >= 0; --y) {
+    std::copy_n(row(y), size_t(width) * 3, padded.begin());
+    stream->WriteBuffer(padded.data(), stride);
+  }
+}
+
 // ---- Bitmap ---------------------------------------------------------------------------------
 
 TBitmap::TBitmap() = default;
@@ -544,6 +614,53 @@ void TBitmap::FreeCanvas() {
   if (canvas_) canvas_->FreeContext();
 }
 
+namespace {
+
+int BitsPerPixel(TPixelFormat f) {
+  switch (f) {
+    case pf1bit:
+      return 1;
+    case pf4bit:
+      return 4;
+    case pf8bit:
+      return 8;
+    case pf15bit:
+    case pf16bit:
+      return 16;
+    case pf24bit:
+      return 24;
+    default:
+      return 32;
+  }
+}
+
+// The colour table a new bitmap of a palette format starts with: black and white; the 16
+// colours of the standard palette; the halftone palette.
+std::vector<RGBQUAD> DefaultColorTable(TPixelFormat f) {
+  std::vector<RGBQUAD> table;
+  auto add = [&](TColor c) { table.push_back(RGBQUAD{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0}); };
+  if (f == pf1bit) {
+    add(clBlack);
+    add(clWhite);
+  } else if (f == pf4bit) {
+    for (TColor c : {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver, clRed,
+                     clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite})
+      add(c);
+  } else if (f == pf8bit) {
+    HDC screen = GetDC(nullptr);
+    HPALETTE halftone = CreateHalftonePalette(screen);
+    ReleaseDC(nullptr, screen);
+    PALETTEENTRY entries[256]{};
+    const UINT n = GetPaletteEntries(halftone, 0, 256, entries);
+    DeleteObject(halftone);
+    for (UINT i = 0; i < n; ++i)
+      table.push_back(RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
+  }
+  return table;
+}
+
+}  // namespace
+
 void TBitmap::Allocate(int width, int height) {
   FreeCanvas();
   if (bitmap_) DeleteObject(bitmap_);
@@ -551,49 +668,117 @@ void TBitmap::Allocate(int width, int height) {
   bits_ = nullptr;
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  const int bpp = pixelFormat_ == pf24bit ? 24 : 32;
-  stride_ = (width_ * bpp / 8 + 3) & ~3;
+  const int bpp = BitsPerPixel(pixelFormat_);
+  stride_ = (width_ * bpp + 31) / 32 * 4;
+  if (bpp <= 8 && colorTable_.empty()) colorTable_ = DefaultColorTable(pixelFormat_);
   if (width_ == 0 || height_ == 0) return;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = width_;
-  bi.bmiHeader.biHeight = -height_;  // top-down rows
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = static_cast<WORD>(bpp);
-  bi.bmiHeader.biCompression = BI_RGB;
+  std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+  bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi->bmiHeader.biWidth = width_;
+  bi->bmiHeader.biHeight = -height_;  // top-down rows
+  bi->bmiHeader.biPlanes = 1;
+  bi->bmiHeader.biBitCount = static_cast<WORD>(bpp);
+  bi->bmiHeader.biCompression = BI_RGB;
+  if (bpp <= 8) {
+    bi->bmiHeader.biClrUsed = static_cast<DWORD>(colorTable_.size());
+    std::copy(colorTable_.begin(), colorTable_.end(), bi->bmiColors);
+  } else if (pixelFormat_ == pf16bit) {
+    bi->bmiHeader.biCompression = BI_BITFIELDS;  // 5-6-5
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::memcpy(bi->bmiColors, masks, sizeof(masks));
+  }
   void* bits = nullptr;
-  bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bitmap_ = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap_)
     throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) +
                        " kann nicht angelegt werden");
   bits_ = static_cast<BYTE*>(bits);
   // A new bitmap is white; the 32-bit format keeps its unused high byte 0.
-  if (bpp == 24)
+  if (bpp == 24) {
     std::fill(bits_, bits_ + size_t(stride_) * height_, BYTE(0xFF));
-  else
+  } else if (bpp == 32) {
     std::fill(reinterpret_cast<uint32_t*>(bits_),
               reinterpret_cast<uint32_t*>(bits_) + size_t(width_) * height_, 0xFFFFFFu);
+  } else {
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) WriteRaw(x, y, 0xFFFFFFu);
+  }
 }
 
-uint32_t TBitmap::ReadRaw(int x, int y) const {
-  const BYTE* row = bits_ + size_t(y) * stride_;
-  if (pixelFormat_ == pf24bit) {
-    const BYTE* p = row + size_t(x) * 3;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+uint32_t TBitmap::DecodePixel(const BYTE* row, int x) const {
+  switch (pixelFormat_) {
+    case pf24bit: {
+      const BYTE* p = row + size_t(x) * 3;
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    case pf16bit:
+    case pf15bit: {
+      const unsigned v = reinterpret_cast<const uint16_t*>(row)[x];
+      const bool six = pixelFormat_ == pf16bit;
+      const unsigned r = six ? (v >> 11) & 31 : (v >> 10) & 31, g = six ? (v >> 5) & 63 : (v >> 5) & 31,
+                     b = v & 31;
+      return (r * 255 / 31) << 16 | (six ? g * 255 / 63 : g * 255 / 31) << 8 | b * 255 / 31;
+    }
+    case pf1bit:
+    case pf4bit:
+    case pf8bit: {
+      const int bpp = BitsPerPixel(pixelFormat_);
+      const int bit = x * bpp;
+      const unsigned index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+      if (index >= colorTable_.size()) return 0;
+      const RGBQUAD& q = colorTable_[index];
+      return uint32_t(q.rgbBlue) | uint32_t(q.rgbGreen) << 8 | uint32_t(q.rgbRed) << 16;
+    }
+    default:
+      return reinterpret_cast<const uint32_t*>(row)[x];
   }
-  return reinterpret_cast<const uint32_t*>(row)[x];
 }
+
+uint32_t TBitmap::ReadRaw(int x, int y) const { return DecodePixel(bits_ + size_t(y) * stride_, x); }
 
 void TBitmap::WriteRaw(int x, int y, uint32_t v) {
   BYTE* row = bits_ + size_t(y) * stride_;
-  if (pixelFormat_ == pf24bit) {
-    BYTE* p = row + size_t(x) * 3;
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-    p[2] = BYTE(v >> 16);
-    return;
+  const unsigned r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+  switch (pixelFormat_) {
+    case pf24bit: {
+      BYTE* p = row + size_t(x) * 3;
+      p[0] = BYTE(b);
+      p[1] = BYTE(g);
+      p[2] = BYTE(r);
+      return;
+    }
+    case pf16bit:
+      reinterpret_cast<uint16_t*>(row)[x] = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+      return;
+    case pf15bit:
+      reinterpret_cast<uint16_t*>(row)[x] = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+      return;
+    case pf1bit:
+    case pf4bit:
+    case pf8bit: {
+      // The nearest colour of the table.
+      unsigned best = 0;
+      long bestDistance = -1;
+      for (size_t i = 0; i < colorTable_.size(); ++i) {
+        const RGBQUAD& q = colorTable_[i];
+        const long dr = long(q.rgbRed) - long(r), dg = long(q.rgbGreen) - long(g),
+                   db = long(q.rgbBlue) - long(b);
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+          bestDistance = d;
+          best = static_cast<unsigned>(i);
+        }
+      }
+      const int bpp = BitsPerPixel(pixelFormat_);
+      const int bit = x * bpp, shift = 8 - bpp - bit % 8;
+      const unsigned mask = ((1u << bpp) - 1) << shift;
+      row[bit / 8] = BYTE((row[bit / 8] & ~mask) | ((best << shift) & mask));
+      return;
+    }
+    default:
+      reinterpret_cast<uint32_t*>(row)[x] = v & 0xFFFFFFu;
   }
-  reinterpret_cast<uint32_t*>(row)[x] = v & 0xFFFFFFu;
 }
 
 void TBitmap::SetSize(int width, int height) {
@@ -602,15 +787,14 @@ void TBitmap::SetSize(int width, int height) {
   std::vector<BYTE> old(bits_ ? bits_ : nullptr, bits_ ? bits_ + size_t(stride_) * height_ : nullptr);
   int ow = width_, oh = height_, oldStride = stride_;
   Allocate(width, height);
-  const int bytesPerPixel = pixelFormat_ == pf24bit ? 3 : 4;
   for (int y = 0; y < std::min(oh, height_); ++y)
-    std::copy_n(old.data() + size_t(y) * oldStride, size_t(std::min(ow, width_)) * bytesPerPixel,
-                bits_ + size_t(y) * stride_);
+    for (int x = 0; x < std::min(ow, width_); ++x)
+      WriteRaw(x, y, DecodePixel(old.data() + size_t(y) * oldStride, x));
+  Changed();
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat v) {
-  if (v != pfDevice && v != pf24bit && v != pf32bit)
-    throw EInvalidGraphic("Pixelformat wird nicht unterstützt");
+  if (v == pfCustom) throw EInvalidGraphic("Pixelformat wird nicht unterstützt");
   if (v == pixelFormat_) return;
   GdiFlush();
   std::vector<uint32_t> pixels;
@@ -618,9 +802,26 @@ void TBitmap::SetPixelFormat(TPixelFormat v) {
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) pixels.push_back(ReadRaw(x, y));
   pixelFormat_ = v;
+  colorTable_ = BitsPerPixel(v) <= 8 ? DefaultColorTable(v) : std::vector<RGBQUAD>{};
   Allocate(width_, height_);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) WriteRaw(x, y, pixels[size_t(y) * width_ + x]);
+  Changed();
+}
+
+void TBitmap::SetColorTable(const std::vector<RGBQUAD>& table) {
+  if (BitsPerPixel(pixelFormat_) > 8) return;
+  GdiFlush();
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) pixels.push_back(ReadRaw(x, y));
+  colorTable_ = table;
+  colorTable_.resize(std::min<size_t>(colorTable_.size(), size_t(1) << BitsPerPixel(pixelFormat_)));
+  if (colorTable_.empty()) colorTable_ = DefaultColorTable(pixelFormat_);
+  Allocate(width_, height_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) WriteRaw(x, y, pixels[size_t(y) * width_ + x]);
+  Changed();
 }
 
 void TBitmap::Assign(const TBitmap* s) {
@@ -630,12 +831,14 @@ void TBitmap::Assign(const TBitmap* s) {
     return;
   }
   pixelFormat_ = s->pixelFormat_;
+  colorTable_ = s->colorTable_;
   Allocate(s->width_, s->height_);
   GdiFlush();
   if (bits_) std::copy_n(s->bits_, size_t(stride_) * height_, bits_);
   transparent_ = s->transparent_;
   transparentMode_ = s->transparentMode_;
   transparentColor_ = s->transparentColor_;
+  Changed();
 }
 
 void TBitmap::AssignMonochrome(const TBitmap* s) {
@@ -712,39 +915,46 @@ void TBitmap::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TBitmap::SaveToFile(const AnsiString& fileName) {
-  int stride = (width_ * 3 + 3) & ~3;
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof(ih);
-  ih.biWidth = width_;
-  ih.biHeight = height_;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  ih.biCompression = BI_RGB;
-  ih.biSizeImage = static_cast<DWORD>(stride) * height_;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(ih);
-  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
-  std::string data(reinterpret_cast<const char*>(&fh), sizeof(fh));
-  data.append(reinterpret_cast<const char*>(&ih), sizeof(ih));
-  GdiFlush();
-  for (int y = height_ - 1; y >= 0; --y) {
-    std::string row(static_cast<size_t>(stride), '\0');
-    for (int x = 0; x < width_; ++x) {
-      uint32_t v = ReadRaw(x, y);
-      row[x * 3] = static_cast<char>(v & 0xFF);
-      row[x * 3 + 1] = static_cast<char>((v >> 8) & 0xFF);
-      row[x * 3 + 2] = static_cast<char>((v >> 16) & 0xFF);
-    }
-    data += row;
-  }
+  TMemoryStream data;
+  SaveToStream(&data);
   WideString w = AnsiToWide(fileName);
   HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden");
   DWORD written = 0;
-  BOOL ok = WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+  BOOL ok = WriteFile(f, data.Memory(), static_cast<DWORD>(data.Size()), &written, nullptr);
   CloseHandle(f);
-  if (!ok || written != data.size()) throw EWriteError("Fehler beim Schreiben von " + fileName);
+  if (!ok || written != data.Size()) throw EWriteError("Fehler beim Schreiben von " + fileName);
+}
+
+void TBitmap::SaveToStream(TStream* stream) {
+  GdiFlush();
+  std::vector<uint8_t> row(size_t(width_) * 3);
+  WriteBitmapFile24(stream, width_, height_, [&](int y) {
+    for (int x = 0; x < width_; ++x) {
+      uint32_t v = ReadRaw(x, y);
+      row[size_t(x) * 3] = uint8_t(v & 0xFF);
+      row[size_t(x) * 3 + 1] = uint8_t((v >> 8) & 0xFF);
+      row[size_t(x) * 3 + 2] = uint8_t((v >> 16) & 0xFF);
+    }
+    return row.data();
+  });
+}
+
+void TBitmap::LoadFromStream(TStream* stream) {
+  TBitmapFile file = ReadBitmapFile(stream);
+  Allocate(file.Width(), file.Height());
+  StretchDIBits(Canvas()->Handle(), 0, 0, width_, height_, 0, 0, width_, height_, file.Data.data() + file.BitsOffset,
+                file.Info(), DIB_RGB_COLORS, SRCCOPY);
+  GdiFlush();
+  Changed();
+}
+
+void TBitmap::Assign(TPersistent* source) {
+  if (auto* b = dynamic_cast<TBitmap*>(source)) {
+    Assign(static_cast<const TBitmap*>(b));
+    return;
+  }
+  TGraphic::Assign(source);
 }
 
 void TBitmap::TakeFrom(HBITMAP h) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -294,19 +295,62 @@ class TCanvas {
 // Edges and frames drawn the platform's way.
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
 bool DrawEdge(HDC dc, TRect& r, UINT edge, UINT flags);
+// Narrows dc's clipping to a rounded rectangle given in logical units (for a control without
+// a window, whose painting shares its parent's device context).
+void IntersectClipRoundRect(HDC dc, const TRect& r, int ellipseWidth, int ellipseHeight);
 // DrawText over the wide function, converting through the Windows-1252 table.
 int DrawTextAnsi(HDC dc, const AnsiString& text, TRect& r, UINT flags);
 
 // ---- Bitmap ---------------------------------------------------------------------------------
 enum TTransparentMode { tmAuto, tmFixed };
-// pfDevice and pf32bit keep 0x00RRGGBB values; pf24bit rows hold blue, green, red bytes.
+// pfDevice and pf32bit keep 0x00RRGGBB values; pf24bit rows hold blue, green, red bytes;
+// the others keep their DIB layout.
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 class TBitmapCanvas;
 
+// Base of the pictures: drawn into a rectangle of a canvas, sized, streamed, assigned.
+class TGraphic : public TPersistent {
+ public:
+  AnsiString ClassName() const override { return "TGraphic"; }
+  virtual void Draw(TCanvas* ACanvas, const TRect& Rect) = 0;
+  virtual bool Empty() const = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void SetWidth(int Value) = 0;
+  virtual void SetHeight(int Value) = 0;
+  virtual void LoadFromStream(TStream* Stream) = 0;
+  virtual void SaveToStream(TStream* Stream) = 0;
+  bool Modified() const { return modified_; }
+  void SetModified(bool v) { modified_ = v; }
+  std::function<void(TObject*)> OnChange;
+
+ protected:
+  // Marks the picture modified and tells OnChange.
+  virtual void Changed();
+
+ private:
+  bool modified_ = false;
+};
+
+// A Windows bitmap file read whole: its header, colour table and bits.
+struct TBitmapFile {
+  std::vector<uint8_t> Data;  // everything after the file header
+  size_t BitsOffset = 0;      // of the pixel bits in Data
+  const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(Data.data()); }
+  int Width() const { return Info()->bmiHeader.biWidth; }
+  int Height() const { return std::abs(Info()->bmiHeader.biHeight); }
+  int BitCount() const { return Info()->bmiHeader.biBitCount; }
+  int ColorCount() const;  // entries of the colour table
+};
+// Reads a bitmap file from the stream's position; EInvalidGraphic when it is none or cut short.
+TBitmapFile ReadBitmapFile(TStream* Stream);
+// Writes a 24-bit bottom-up bitmap file; Row(y) gives row y (top-down) as blue, green, red bytes.
+void WriteBitmapFile24(TStream* Stream, int Width, int Height, const std::function<const uint8_t*(int)>& Row);
+
 // A top-down DIB section (32 bits per pixel, or 24 with pf24bit) with a memory DC made on
 // demand.
-class TBitmap : public TPersistent {
+class TBitmap : public TGraphic {
  public:
   TBitmap();
   TBitmap(int width, int height);
@@ -316,21 +360,32 @@ class TBitmap : public TPersistent {
   TBitmap& operator=(const TBitmap&) = delete;
 
   void Assign(const TBitmap* source);
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  void SetWidth(int v) { SetSize(v, height_); }
-  void SetHeight(int v) { SetSize(width_, v); }
+  void Assign(TPersistent* Source) override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void SetWidth(int v) override { SetSize(v, height_); }
+  void SetHeight(int v) override { SetSize(width_, v); }
   void SetSize(int width, int height);  // keeps the overlapping content
-  bool Empty() const { return width_ == 0 || height_ == 0; }
+  bool Empty() const override { return width_ == 0 || height_ == 0; }
+  void Draw(TCanvas* ACanvas, const TRect& Rect) override { DrawOn(ACanvas->Handle(), Rect); }
+  // Windows bitmap files of any depth; saved as 24-bit bottom-up rows.
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
 
   TCanvas* Canvas();
   HBITMAP Handle() const { return bitmap_; }
-  // A change of format keeps the picture; formats other than pf24bit, pf32bit and pfDevice
-  // raise EInvalidGraphic.
+  // A change of format keeps the picture (as near as the format allows); pfCustom raises
+  // EInvalidGraphic. pf16bit is 5-6-5, pf15bit 5-5-5; the palette formats start with black
+  // and white (pf1bit), the 16 standard colours (pf4bit) or the halftone palette (pf8bit).
   TPixelFormat PixelFormat() const { return pixelFormat_; }
   void SetPixelFormat(TPixelFormat v);
+  // The colour table of the palette formats (empty for the others); a new table keeps the
+  // picture as near as its colours allow.
+  const std::vector<RGBQUAD>& ColorTable() const { return colorTable_; }
+  void SetColorTable(const std::vector<RGBQUAD>& Table);
   // Pixel row, row 0 at the top: 32-bit 0x00RRGGBB values, or with pf24bit three bytes per
-  // pixel in blue, green, red order (rows padded to four bytes).
+  // pixel in blue, green, red order, or the DIB layout of the other formats (rows padded to
+  // four bytes).
   void* ScanLine(int row);
   int RowBytes() const { return stride_; }
   TColor Pixel(int x, int y) const;
@@ -358,6 +413,7 @@ class TBitmap : public TPersistent {
 
  private:
   void Allocate(int width, int height);
+  uint32_t DecodePixel(const BYTE* row, int x) const;
   uint32_t ReadRaw(int x, int y) const;
   void WriteRaw(int x, int y, uint32_t v);
   void FreeCanvas();
@@ -367,6 +423,7 @@ class TBitmap : public TPersistent {
   BYTE* bits_ = nullptr;
   int stride_ = 0;
   TPixelFormat pixelFormat_ = pfDevice;
+  std::vector<RGBQUAD> colorTable_;
   std::unique_ptr<TBitmapCanvas> canvas_;
   bool transparent_ = false;
   TTransparentMode transparentMode_ = tmAuto;

@@ -9,6 +9,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 // TypInfo.h brought the string list in before the system headers could rename its
 // GetObject; the grid's string list must override that same name.
@@ -366,6 +367,11 @@ void Initialize() {
           "Anchors", "TAnchors", {"akLeft", "akTop", "akRight", "akBottom"},
           [](TControl* o) { return o->Anchors().Bits(); },
           [](TControl* o, uint64_t b) { o->SetAnchors(TAnchors::FromBits(b)); })
+      .Object("PopupMenu", "TPopupMenu", [](TControl* o) -> TObject* { return o->PopupMenu(); })
+      .Enum("DragMode", "TDragMode", {"dmManual", "dmAutomatic"}, [](TControl* o) { return o->DragMode(); },
+            [](TControl* o, int v) { o->SetDragMode(static_cast<TDragMode>(v)); })
+      .Int("DragCursor", [](TControl* o) { return o->DragCursor(); },
+           [](TControl* o, int v) { o->SetDragCursor(static_cast<TCursor>(v)); }, "TCursor")
       .Prop(CursorProp());
   TClassBuilder<TWinControl>("TWinControl", "TControl")
       .Bool("TabStop", [](TWinControl* o) { return o->TabStop(); }, [](TWinControl* o, bool v) { o->SetTabStop(v); })
@@ -515,6 +521,14 @@ void Initialize() {
     copy.Factory = [](TComponent* owner) -> TComponent* { return NewForm<TForm>(owner); };
     RegisterClassInfo(std::move(copy));
   }
+  TClassBuilder<TMenuItem>("TMenuItem", "TComponent")
+      .Creatable()
+      .Str("Caption", [](TMenuItem* o) { return o->Caption(); }, [](TMenuItem* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool("Enabled", [](TMenuItem* o) { return o->Enabled(); }, [](TMenuItem* o, bool v) { o->SetEnabled(v); })
+      .Bool("Visible", [](TMenuItem* o) { return o->Visible(); }, [](TMenuItem* o, bool v) { o->SetVisible(v); })
+      .Bool("Checked", [](TMenuItem* o) { return o->Checked(); }, [](TMenuItem* o, bool v) { o->SetChecked(v); });
+  TClassBuilder<TMenu>("TMenu", "TComponent").Object("Items", "TMenuItem", [](TMenu* o) -> TObject* { return o->Items(); });
+  TClassBuilder<TPopupMenu>("TPopupMenu", "TMenu").Creatable();
   TClassBuilder<TTimer>("TTimer", "TComponent")
       .Creatable()
       .Bool("Enabled", [](TTimer* o) { return o->Enabled(); }, [](TTimer* o, bool v) { o->SetEnabled(v); })

@@ -273,7 +273,44 @@ TEST(Bitmaps, TwentyFourBitRowsAreBlueGreenRedAndKeepThePicture) {
   c.SetPixelFormat(pf32bit);
   EXPECT_EQ(c.Pixel(0, 0), RGB(10, 20, 30));
   EXPECT_EQ(*static_cast<uint32_t*>(c.ScanLine(0)), 0x000A141Eu);
-  EXPECT_THROW(c.SetPixelFormat(pf8bit), EInvalidGraphic);
+  EXPECT_THROW(c.SetPixelFormat(pfCustom), EInvalidGraphic);
+}
+
+// Every format keeps the picture as near as it can: exact for colours of its table or depth.
+TEST(Bitmaps, PixelFormatsKeepThePicture) {
+  struct {
+    TPixelFormat format;
+    int rowBytes;  // of a 7-pixel row
+    TColor exact;
+  } cases[] = {{pf1bit, 4, clBlack},
+               {pf4bit, 4, clTeal},
+               {pf8bit, 8, clRed},
+               {pf15bit, 16, RGB(255, 8, 0)},
+               {pf16bit, 16, RGB(8, 255, 0)},
+               {pf24bit, 24, RGB(1, 2, 3)},
+               {pf32bit, 28, RGB(1, 2, 3)}};
+  for (auto c : cases) {
+    TBitmap b(7, 2);
+    b.SetPixelFormat(c.format);
+    EXPECT_EQ(b.RowBytes(), c.rowBytes) << c.format;
+    EXPECT_EQ(b.Pixel(6, 1), clWhite) << c.format;
+    b.SetPixel(3, 0, c.exact);
+    EXPECT_EQ(b.Pixel(3, 0), c.exact) << c.format;
+    b.SetSize(8, 3);
+    EXPECT_EQ(b.Pixel(3, 0), c.exact) << "resized, format " << c.format;
+    TBitmap copy;
+    copy.Assign(&b);
+    EXPECT_EQ(copy.Pixel(3, 0), c.exact) << "copied, format " << c.format;
+    b.SetPixelFormat(pf24bit);
+    EXPECT_EQ(b.Pixel(3, 0), c.exact) << "back to 24 bits from " << c.format;
+  }
+  TBitmap palette(2, 1);
+  palette.SetPixelFormat(pf4bit);
+  EXPECT_EQ(palette.ColorTable().size(), 16u);
+  palette.SetPixel(0, 0, RGB(250, 10, 10));
+  EXPECT_EQ(palette.Pixel(0, 0), clRed) << "the nearest colour of the table";
+  palette.SetColorTable({RGBQUAD{0, 0, 0, 0}, RGBQUAD{0, 0, 200, 0}});
+  EXPECT_EQ(palette.Pixel(0, 0), RGB(200, 0, 0));
 }
 
 TEST(Bitmaps, MonochromeCopyIsBlackWhereTheSourceIsDark) {

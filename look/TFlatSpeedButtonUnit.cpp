@@ -1,0 +1,328 @@
+#include "look/TFlatSpeedButtonUnit.h"
+
+#include <algorithm>
+
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/TypInfo.h"
+
+using namespace TFlatButtonUnit;
+using TFlatMode = FlatUtilitys::TTransparentMode;
+
+TFlatSpeedButton::TFlatSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), actionLink_(this) {
+  SpeedButtonTracker().Attach();
+  controlStyle_ = TControlStyle{csCaptureMouse, csDoubleClicks};
+  width_ = 25;
+  height_ = 25;
+  glyph_.OnChange = [this](TObject*) { Invalidate(); };
+  actionLink_.OnChange = [this](TBasicAction* a) { ActionChange(a); };
+}
+
+TFlatSpeedButton::~TFlatSpeedButton() { SpeedButtonTracker().Detach(this); }
+
+void TFlatSpeedButton::SetColorFocused(TColor v) {
+  colors_.Focused = v;
+  Invalidate();
+}
+void TFlatSpeedButton::SetColorDown(TColor v) {
+  colors_.Down = v;
+  Invalidate();
+}
+void TFlatSpeedButton::SetColorBorder(TColor v) {
+  colors_.Border = v;
+  Invalidate();
+}
+void TFlatSpeedButton::SetColorHighLight(TColor v) {
+  colors_.HighLight = v;
+  Invalidate();
+}
+void TFlatSpeedButton::SetColorShadow(TColor v) {
+  colors_.Shadow = v;
+  Invalidate();
+}
+
+void TFlatSpeedButton::UpdateColors() {
+  if (!useAdvColors_) return;
+  colors_.Focused = AdvancedColor(color_, colors_.Focused, advFocused_, false);
+  colors_.Down = AdvancedColor(color_, colors_.Down, advDown_, true);
+  colors_.Border = AdvancedColor(color_, colors_.Border, advBorder_, true);
+  Invalidate();
+}
+
+void TFlatSpeedButton::SetUseAdvColors(bool v) {
+  useAdvColors_ = v;
+  SetParentColor(v);
+  UpdateColors();
+}
+
+void TFlatSpeedButton::SetAdvColorFocused(int v) {
+  advFocused_ = std::clamp(v, 0, 255);
+  UpdateColors();
+}
+void TFlatSpeedButton::SetAdvColorDown(int v) {
+  advDown_ = std::clamp(v, 0, 255);
+  UpdateColors();
+}
+void TFlatSpeedButton::SetAdvColorBorder(int v) {
+  advBorder_ = std::clamp(v, 0, 255);
+  UpdateColors();
+}
+void TFlatSpeedButton::SetTransparentMode(TFlatMode v) {
+  transparentMode_ = v;
+  Invalidate();
+}
+
+void TFlatSpeedButton::BroadcastGroup() {
+  if (groupIndex_ == 0 || !parent_) return;
+  TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
+  parent_->Broadcast(m);
+}
+
+void TFlatSpeedButton::SetGroupIndex(int v) {
+  if (v == groupIndex_) return;
+  groupIndex_ = v;
+  BroadcastGroup();
+}
+
+void TFlatSpeedButton::SetDown(bool v) {
+  if (groupIndex_ == 0) v = false;
+  if (v == down_ || (down_ && !allowAllUp_)) return;
+  down_ = v;
+  state_ = v ? bsExclusive : bsUp;
+  if (v) BroadcastGroup();
+  Repaint();
+}
+
+void TFlatSpeedButton::SetAllowAllUp(bool v) {
+  if (v == allowAllUp_) return;
+  allowAllUp_ = v;
+  BroadcastGroup();
+}
+
+void TFlatSpeedButton::SetGlyph(TBitmap* v) {
+  glyph_.Assign(v);
+  const int w = glyph_.Width(), h = glyph_.Height();
+  if (w > 0 && h > 0 && w % h == 0) numGlyphs_ = w / h > 4 ? 1 : w / h;
+  Invalidate();
+}
+
+void TFlatSpeedButton::SetNumGlyphs(TNumGlyphs v) {
+  numGlyphs_ = std::clamp(v, 1, 4);
+  Invalidate();
+}
+void TFlatSpeedButton::SetLayout(TButtonLayout v) {
+  layout_ = v;
+  Invalidate();
+}
+
+void TFlatSpeedButton::SetMargin(int v) {
+  if (v < -1) return;
+  margin_ = v;
+  Invalidate();
+}
+
+void TFlatSpeedButton::SetSpacing(int v) {
+  spacing_ = v;
+  Invalidate();
+}
+
+void TFlatSpeedButton::SetRound(int v) {
+  round_ = std::clamp(v, 0, 100);
+  // As the original does at run time: every change grows the button by one more pixel.
+  if (!ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading))
+    SetBounds(left_, top_, width_ + 1, height_ + 1);
+  Invalidate();
+}
+
+void TFlatSpeedButton::SetHot(bool v) {
+  if (v == hot_) return;
+  hot_ = v;
+  Invalidate();
+}
+
+void TFlatSpeedButton::ActionChange(TBasicAction* sender) {
+  auto* action = dynamic_cast<TCustomAction*>(sender);
+  if (!action) return;
+  SetCaption(action->Caption());
+  SetEnabled(action->Enabled());
+  SetHint(action->Hint());
+  SetVisible(action->Visible());
+  TCustomActionList* list = action->ActionList();
+  TCustomImageList* images = list ? list->Images() : nullptr;
+  if (glyph_.Empty() && images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count()) {
+    // The glyph takes the image list's size, fuchsia under the image (its transparent colour).
+    glyph_.SetSize(images->Width(), images->Height());
+    glyph_.Canvas()->Brush()->SetStyle(bsSolid);
+    glyph_.Canvas()->Brush()->SetColor(clFuchsia);
+    glyph_.Canvas()->FillRect(Rect(0, 0, images->Width(), images->Height()));
+    images->Draw(glyph_.Canvas(), 0, 0, action->ImageIndex());
+    numGlyphs_ = 1;
+  }
+}
+
+void TFlatSpeedButton::Paint() {
+  if (OnOwnerDraw) {
+    bool handled = false;
+    OnOwnerDraw(this, Canvas(), handled, hot_, state_);
+    if (handled) return;
+  }
+  if (!Enabled()) {
+    state_ = bsDisabled;
+    pressed_ = false;
+  } else if (state_ == bsDisabled) {
+    state_ = down_ && groupIndex_ != 0 ? bsExclusive : bsUp;
+  }
+  TCanvas* c = Canvas();
+  HDC dc = c->Handle();
+  const int saved = SaveDC(dc);
+  if (round_ > 0) IntersectClipRoundRect(dc, Rect(1, 1, width_ - 1, height_ - 1), round_, round_);
+  const TRect client = ClientRect();
+  TFlatColors colors = colors_;
+  colors.Color = color_;
+  const TFace face = FaceFor(transparentMode_, state_, hot_, colors, true);
+  if (face.Fill == ffColor) {
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(face.Color);
+    c->FillRect(client);
+  }
+  DrawFlatFrame(c, client, FrameFor(state_, hot_, false, round_), colors);
+  c->SetFont(font_);
+  TPoint glyphPos;
+  TRect textBounds;
+  const TPoint offset = state_ == bsDown || state_ == bsExclusive ? Point(1, 1) : Point(0, 0);
+  CalcButtonLayout(c, client, offset, Caption(), numGlyphs_, &glyph_, margin_, spacing_, layout_, glyphPos,
+                   textBounds);
+  DrawFlatGlyph(c, &glyph_, numGlyphs_, GlyphFor(numGlyphs_, state_), glyphPos);
+  DrawFlatCaption(c, Caption(), textBounds, state_ != bsDisabled);
+  RestoreDC(dc, saved);
+}
+
+void TFlatSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft || !Enabled()) return;
+  if (!down_) state_ = bsDown;
+  pressed_ = true;
+  Repaint();
+}
+
+void TFlatSpeedButton::MouseMove(TShiftState shift, int x, int y) {
+  TGraphicControl::MouseMove(shift, x, y);
+  if (SpeedButtonTracker().Tracked() != this && SpeedButtonTracker().Track(this, [this] { SetHot(false); }))
+    SetHot(true);
+  if (pressed_) {
+    const bool inside = x >= 0 && x < ClientWidth() && y >= 0 && y < ClientHeight();
+    const TButtonState next = down_ ? bsExclusive : inside ? bsDown : bsUp;
+    if (next != state_) {
+      state_ = next;
+      Repaint();
+    }
+  }
+}
+
+void TFlatSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseUp(button, shift, x, y);
+  if (button != mbLeft || !pressed_) return;
+  pressed_ = false;
+  const bool inside = x >= 0 && x < ClientWidth() && y >= 0 && y < ClientHeight();
+  if (inside) {
+    if (groupIndex_ == 0) {
+      state_ = bsUp;
+      hot_ = false;
+    } else {
+      SetDown(!down_);
+      state_ = down_ ? bsExclusive : bsUp;
+    }
+  } else {
+    if (groupIndex_ != 0 && down_) state_ = bsExclusive;
+    SpeedButtonTracker().Forget(this);
+    hot_ = false;
+  }
+  hot_ = FindDragTarget(MouseCursorPos(), true) == this;
+  Repaint();
+  if (inside) Click();
+}
+
+void TFlatSpeedButton::Click() {
+  if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(modalResult_);
+  if (!OnClick && actionLink_.Action())
+    actionLink_.Execute();
+  else
+    TGraphicControl::Click();
+}
+
+void TFlatSpeedButton::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_DIALOGCHAR:
+      if ((GetKeyState(VK_MENU) < 0 || (m.LParam & (1 << 29))) &&
+          IsAccel(static_cast<WORD>(m.WParam), Caption()) && Enabled() && Visible() && parent_ &&
+          parent_->Showing()) {
+        if (groupIndex_ != 0) SetDown(true);
+        m.Result = 1;
+        Click();
+        return;
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      TGraphicControl::Dispatch(m);
+      if (down_) DblClick();
+      return;
+    case CM_ENABLEDCHANGED:
+      SpeedButtonTracker().Forget(this);
+      hot_ = false;
+      TGraphicControl::Dispatch(m);
+      Invalidate();
+      return;
+    case CM_BUTTONPRESSED: {
+      auto* other = dynamic_cast<TFlatSpeedButton*>(reinterpret_cast<TControl*>(m.LParam));
+      if (static_cast<int>(m.WParam) == groupIndex_ && other && other != this) {
+        if (other->down_ && down_) {
+          down_ = false;
+          state_ = bsUp;
+          Invalidate();
+        }
+        allowAllUp_ = other->allowAllUp_;
+      }
+      return;
+    }
+    case CM_SYSCOLORCHANGE:
+    case CM_PARENTCOLORCHANGED:
+    case CM_COLORCHANGED:
+      TGraphicControl::Dispatch(m);
+      UpdateColors();
+      return;
+  }
+  TGraphicControl::Dispatch(m);
+}
+
+namespace TFlatSpeedButtonUnit {
+void Initialize() {
+  TClassBuilder<TFlatSpeedButton> speed("TFlatSpeedButton", "TGraphicControl");
+  PublishFlatFace(speed.Creatable()).Object("Action", "TBasicAction", [](TFlatSpeedButton* o) -> TObject* {
+    return o->Action();
+  });
+  TClassBuilder<TBasicAction>("TBasicAction", "TComponent");
+  TClassBuilder<TCustomAction>("TCustomAction", "TBasicAction")
+      .Str(
+          "Caption", [](TCustomAction* o) { return o->Caption(); },
+          [](TCustomAction* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool(
+          "Enabled", [](TCustomAction* o) { return o->Enabled(); },
+          [](TCustomAction* o, bool v) { o->SetEnabled(v); })
+      .Bool(
+          "Checked", [](TCustomAction* o) { return o->Checked(); },
+          [](TCustomAction* o, bool v) { o->SetChecked(v); })
+      .Bool(
+          "Visible", [](TCustomAction* o) { return o->Visible(); },
+          [](TCustomAction* o, bool v) { o->SetVisible(v); })
+      .Str(
+          "Hint", [](TCustomAction* o) { return o->Hint(); },
+          [](TCustomAction* o, const AnsiString& v) { o->SetHint(v); })
+      .Int(
+          "ImageIndex", [](TCustomAction* o) { return o->ImageIndex(); },
+          [](TCustomAction* o, int v) { o->SetImageIndex(v); }, "TImageIndex");
+  TClassBuilder<TAction>("TAction", "TCustomAction").Creatable();
+  TClassBuilder<TCustomActionList>("TCustomActionList", "TComponent")
+      .Object("Images", "TCustomImageList", [](TCustomActionList* o) -> TObject* { return o->Images(); });
+  TClassBuilder<TActionList>("TActionList", "TCustomActionList").Creatable();
+}
+void Finalize() {}
+}  // namespace TFlatSpeedButtonUnit

@@ -1,0 +1,19 @@
+// Test main of the edit controls' Windows tests: the class library, then the edit
+// controls' units, torn down in reverse.
+#include <gtest/gtest.h>
+
+#include "editctrls/UEditButtons.h"
+#include "editctrls/UMarkupWin.h"
+#include "support/VclStartup.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testsupport::StartClassLibrary();
+  umarkup::Initialize();
+  ueditbuttons::Initialize();
+  int result = RUN_ALL_TESTS();
+  ueditbuttons::Finalize();
+  umarkup::Finalize();
+  testsupport::StopClassLibrary();
+  return result;
+}
