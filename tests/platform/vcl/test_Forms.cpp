@@ -570,6 +570,8 @@ TEST(FormPaint, PaintRunsOnEveryPaintOfTheForm) {
       auto* l = new TLabel(f.get());
       l->SetParent(f.get());
       l->SetCaption("Text");
+      l->SetLeft(100);  // away from the square that OnPaint draws
+      l->SetTop(80);
     }
     int paints = 0;
     f->OnPaint = [&](TObject*) {
@@ -584,6 +586,11 @@ TEST(FormPaint, PaintRunsOnEveryPaintOfTheForm) {
     InvalidateRect(f->Handle(), nullptr, TRUE);
     UpdateWindow(f->Handle());
     EXPECT_EQ(paints, shown + 1) << withLabel;
+    // A paint into a device context handed over (a copy, a print) paints the form too.
+    TBitmap copy(200, 150);
+    f->Perform(WM_PAINT, reinterpret_cast<WPARAM>(copy.Canvas()->Handle()), 0);
+    EXPECT_EQ(paints, shown + 2) << withLabel;
+    EXPECT_EQ(copy.Pixel(5, 5), clRed) << withLabel;
   }
 }
 
