@@ -23,9 +23,9 @@ void Settings(uint8_t flags, TkbmCSVStreamFormat& f) {
   f.QuoteOnlyStrings = flags & 4;
   f.ReadFieldKinds = flags & 8;
   f.WriteIndexDefinitions = f.ReadIndexDefinitions = !(flags & 16);
-  // A field delimiter other than the record delimiter is no format anyone writes: the line
-  // end's delimiter would then be read into a last field that is empty.
-  if (flags & 32) f.FieldDelimiter = f.RecordDelimiter = ';';
+  if (flags & 32) f.FieldDelimiter = ';';
+  if (flags & 64) f.RecordDelimiter = '|';
+  if (flags & 128) f.CommentChar = '#';
 }
 
 AnsiString Save(TkbmMemTable& t, const TkbmCSVStreamFormat& f) {

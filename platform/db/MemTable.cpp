@@ -1077,11 +1077,12 @@ AnsiString Quoted(const AnsiString& text, char quote) {
 // One field of a line from position i: a quoted field runs to the next single quote (a
 // doubled quote stands for one) and the character after it is skipped; a field that starts
 // with the delimiter is Null; any other runs to the next delimiter. A quote that is never
-// closed takes the rest of the line. Answers false at the end of the line.
-bool NextField(std::string_view line, size_t& i, char quote, char delimiter, AnsiString& value,
-               bool& isNull) {
+// closed takes the rest of the line. Answers false at the end of the line, or where the record
+// delimiter stop ('\0' for none) stands in place of a field or its end.
+bool NextField(std::string_view line, size_t& i, char quote, char delimiter, AnsiString& value, bool& isNull,
+               char stop = '\0') {
   const size_t n = line.size();
-  if (i >= n) return false;
+  if (i >= n || (stop && line[i] == stop)) return false;
   value.clear();
   isNull = false;
   if (quote && line[i] == quote) {
@@ -1101,7 +1102,7 @@ bool NextField(std::string_view line, size_t& i, char quote, char delimiter, Ans
       value.append(line.data() + i, next - i);
       i = next;
     }
-    if (i < n) ++i;
+    if (i < n && !(stop && line[i] == stop)) ++i;
     return true;
   }
   if (line[i] == delimiter) {
@@ -1111,8 +1112,9 @@ bool NextField(std::string_view line, size_t& i, char quote, char delimiter, Ans
   }
   size_t end = line.find(delimiter, i);
   if (end == std::string_view::npos) end = n;
+  if (stop) end = std::min(end, line.substr(0, end).find(stop, i));
   value.assign(line.data() + i, end - i);
-  i = end < n ? end + 1 : n;
+  i = end < n && !(stop && line[end] == stop) ? end + 1 : end;
   return true;
 }
 
@@ -1139,6 +1141,13 @@ bool IsMarker(const AnsiString& text) {
   return false;
 }
 
+// The record delimiter where it differs from the field delimiter: it then ends a record's
+// fields, and the rest of the line up to its break is ignored like fields beyond the header.
+// The same character for both ends nothing; the line break ends the record.
+char RecordEnd(const TkbmCSVStreamFormat& f) {
+  return f.RecordDelimiter != f.FieldDelimiter ? f.RecordDelimiter : '\0';
+}
+
 // A header label that equals a marker would be read as the marker: it is written in lower
 // case, which header labels are matched without regard to, and markers are not.
 AnsiString HeaderLabel(const AnsiString& label) { return IsMarker(label) ? LowerCase(label) : label; }
@@ -1148,7 +1157,8 @@ bool NeedsQuotes(const AnsiString& text, const TkbmCSVStreamFormat& f) {
     if (c == f.FieldDelimiter || c == f.RecordDelimiter || (f.Quote && c == f.Quote) || c == '\r' ||
         c == '\n' || c == '\0')
       return true;
-  return text.empty();
+  // A line that starts with the comment character would be skipped on loading.
+  return text.empty() || (f.CommentChar && text[0] == f.CommentChar);
 }
 
 // The parts of an index line: "NAME"="FIELD;FIELD","DISPLAY NAME" and its flags.
@@ -1358,7 +1368,7 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
 class TkbmCSVStreamFormat::Loader {
  public:
   Loader(const TkbmCSVStreamFormat& format, TkbmMemTable& table)
-      : f_(format), table_(table), breaks_{'\r', '\n', '\0'} {}
+      : f_(format), table_(table), breaks_{'\r', '\n', '\0'}, recordEnd_(RecordEnd(format)) {}
 
   // Reads every whole line of [p, end); with last, the rest is a line too. Answers where the
   // first line not read starts; no line break stands between there and end. Bytes before
@@ -1438,7 +1448,7 @@ class TkbmCSVStreamFormat::Loader {
     std::vector<int> mapped;
     if (f_.ReadHeader) {
       i = 0;
-      while (NextField(line, i, f_.Quote, f_.FieldDelimiter, value, isNull)) {
+      while (NextField(line, i, f_.Quote, f_.FieldDelimiter, value, isNull, recordEnd_)) {
         int found = -1;
         for (int f = 0; f < table_.FieldCount() && found < 0; ++f)
           if (AnsiSameText(table_.Fields(f)->DisplayName(), value)) found = f;
@@ -1500,7 +1510,7 @@ class TkbmCSVStreamFormat::Loader {
       const char* p = line.data();
       const char* end = p + line.size();
       for (const Column& c : columns_) {
-        if (p >= end) break;
+        if (p >= end || (recordEnd_ && *p == recordEnd_)) break;  // the other fields stay Null
         size_t len;
         if (f_.Quote && *p == f_.Quote) {
           len = Unquote(p, end, w);
@@ -1511,9 +1521,13 @@ class TkbmCSVStreamFormat::Loader {
           const char* e =
               static_cast<const char*>(std::memchr(p, f_.FieldDelimiter, static_cast<size_t>(end - p)));
           if (!e) e = end;
+          if (recordEnd_)
+            if (const void* r = std::memchr(p, recordEnd_, static_cast<size_t>(e - p)))
+              e = static_cast<const char*>(r);
           len = static_cast<size_t>(e - p);
           std::memcpy(w, p, len);
-          p = e < end ? e + 1 : end;
+          // The field delimiter is passed; a record delimiter is left for the next turn.
+          p = e < end && *e == f_.FieldDelimiter ? e + 1 : e;
         }
         if (c.kind == kSkip) continue;
         Slot& s = slots[c.field];
@@ -1573,8 +1587,9 @@ class TkbmCSVStreamFormat::Loader {
   }
 
   // A quoted field from its opening quote at p, unquoted into w: it runs to the next single
-  // quote (a doubled quote stands for one) and the character after it is skipped; a quote
-  // never closed takes the rest of the line.
+  // quote (a doubled quote stands for one) and the character after it is skipped unless it
+  // is a record delimiter that ends the record; a quote never closed takes the rest of the
+  // line.
   size_t Unquote(const char*& p, const char* end, char* w) const {
     const char q = f_.Quote;
     char* start = w;
@@ -1595,7 +1610,7 @@ class TkbmCSVStreamFormat::Loader {
         continue;
       }
       p = e + 1;
-      if (p < end) ++p;
+      if (p < end && !(recordEnd_ && *p == recordEnd_)) ++p;
       break;
     }
     return static_cast<size_t>(w - start);
@@ -1604,6 +1619,7 @@ class TkbmCSVStreamFormat::Loader {
   const TkbmCSVStreamFormat& f_;
   TkbmMemTable& table_;
   const ByteSet breaks_;
+  const char recordEnd_;
   bool inDefinition_ = false, inIndexes_ = false, headerDone_ = false, appended_ = false;
   std::vector<Column> columns_;
   size_t fieldCount_ = 0, head_ = 0;

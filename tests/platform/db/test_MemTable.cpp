@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/db/MemTable.h"
 
@@ -420,6 +421,71 @@ TEST(TableStream, ADefinitionThatCannotMakeAWorkingTableIsRefusedWhole) {
            "\"@@TABLEDEF END@@\"\r\n\"KEY\",\r\n\"a\",\r\n");
   EXPECT_EQ(good.RecordCount(), 1);
   EXPECT_EQ(good.IndexDefs().Count(), 1);
+}
+
+// A record as "value/value/value", "-" for Null.
+AnsiString RecordText(TkbmMemTable& t) {
+  AnsiString text;
+  for (int f = 0; f < t.FieldCount(); ++f) {
+    if (f) text += "/";
+    text += t.Fields(f)->IsNull() ? AnsiString("-") : t.Fields(f)->AsString();
+  }
+  return text;
+}
+
+TEST(TableStream, ARecordDelimiterOtherThanTheFieldDelimiterEndsTheRecord) {
+  auto make = [](TkbmMemTable& t) {
+    t.FieldDefs().Add("S", ftString, 10);
+    t.FieldDefs().Add("I", ftInteger);
+    t.FieldDefs().Add("T", ftString, 10);
+    t.Open();
+  };
+  TkbmCSVStreamFormat f(nullptr);
+  f.FieldDelimiter = ';';
+  f.RecordDelimiter = '|';
+  f.QuoteOnlyStrings = true;  // numbers unquoted: they end at the record delimiter
+  const struct {
+    const char* header;
+    const char* line;
+    const char* record;
+  } cases[] = {
+      {"\"S\";\"I\";\"T\"|", "\"a\";5;\"t\"|", "a/5/t"},
+      {"\"S\";\"I\";\"T\"|", "\"a\";5|", "a/5/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a\";|", "a/-/-"},
+      {"\"S\";\"I\";\"T\"|", "|", "-/-/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a\"|;5;\"t\"|", "a/-/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a|b\";7;\"c|\"|", "a|b/7/c|"},
+      // The rest of the line behind the record delimiter is no field of the record.
+      {"\"S\";\"I\";\"T\"|", "\"a\";5|\"x\";9;\"y\"", "a/5/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a\";5|;\"y\"", "a/5/-"},
+      // Nor of the header.
+      {"\"S\";\"I\"|;\"T\"", "\"a\";5;\"t\"|", "a/5/-"},
+      {"S;I|T", "\"a\";5;\"t\"|", "a/5/-"},
+  };
+  for (const auto& c : cases) {
+    TkbmMemTable t(nullptr);
+    make(t);
+    Load(t, f, AnsiString(c.header) + "\r\n" + c.line + "\r\n");
+    ASSERT_EQ(t.RecordCount(), 1) << c.line;
+    t.First();
+    EXPECT_EQ(RecordText(t), c.record) << c.header << " " << c.line;
+  }
+
+  // Saved with Null fields at the end, the table loads again as it was, in both quotings.
+  for (bool onlyStrings : {true, false}) {
+    f.QuoteOnlyStrings = onlyStrings;
+    TkbmMemTable t(nullptr);
+    make(t);
+    Load(t, f, "\"S\";\"I\";\"T\"|\r\n\"a\";5|\r\n\"b\"|\r\n|\r\n\"c|\";-1;\"d;\"|\r\n");
+    const AnsiString saved = Save(t, f);
+    TkbmMemTable back(nullptr);
+    make(back);
+    Load(back, f, saved);
+    std::vector<AnsiString> records;
+    for (back.First(); !back.Eof(); back.Next()) records.push_back(RecordText(back));
+    EXPECT_EQ(records, (std::vector<AnsiString>{"a/5/-", "b/-/-", "-/-/-", "c|/-1/d;"})) << saved;
+    EXPECT_EQ(Save(back, f), saved);
+  }
 }
 
 TEST(TableStream, LocalAndNeutralNumberFormats) {
