@@ -2,6 +2,7 @@
 // holds the file.
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -34,14 +35,17 @@ HANDLE OpenOnce(const AnsiString& fileName, Word mode) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Retries every 10 ms until the time-out has passed since the first failure.
+// Retries every 10 ms until the time-out has passed since the first failure. The time is
+// taken from the steady clock: the tick count moves in steps and may jump a step at once
+// under load, which ended the wait before the time-out.
 bool RetryFor(const std::function<bool()>& attempt) {
   if (attempt()) return true;
-  const ULONGLONG first = GetTickCount64();
+  const auto first = std::chrono::steady_clock::now();
   for (;;) {
     Sleep(10);
     if (attempt()) return true;
-    if (GetTickCount64() - first > TFileStreamEx::RetryTimeout) return false;
+    if (std::chrono::steady_clock::now() - first > std::chrono::milliseconds(TFileStreamEx::RetryTimeout))
+      return false;
   }
 }
 

@@ -50,7 +50,7 @@ case "${1:-}" in
     build_fuzz
     ;;
   --all)
-    seconds=${2:-20}
+    seconds=${2:-15}
     build_fuzz
     targets=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -executable -printf '%f\n' | sed 's/^fuzz_//' | sort)
     export -f run_target

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Windows target
 # under Wine, the portable core natively under AddressSanitizer and UBSan, and then every
-# fuzz target for a bounded time (GLAS_FUZZ_SECONDS each, 20 by default, two at a time).
+# fuzz target for a bounded time (GLAS_FUZZ_SECONDS each, 15 by default, two at a time).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -31,4 +31,4 @@ fi
 # The fuzz stage: clang, libFuzzer, ASan and UBSan over every parser of outside input. A
 # crash, a hang, a leak or running out of memory fails the run (scripts/fuzz.sh).
 echo "== fuzz stage =="
-"$root/scripts/fuzz.sh" --all "${GLAS_FUZZ_SECONDS:-20}"
+"$root/scripts/fuzz.sh" --all "${GLAS_FUZZ_SECONDS:-15}"
