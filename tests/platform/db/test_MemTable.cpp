@@ -335,6 +335,27 @@ TEST(TableStream, WhatIsSavedAlwaysLoadsAgainIntoTheSameTable) {
   EXPECT_EQ(back.FieldByName("S")->AsString(), "x");
   EXPECT_EQ(Save(back, onlyStrings), bytes);
 
+  // A number that starts a line with the comment character is quoted, or the line were a
+  // comment and the record lost.
+  TkbmMemTable numbers(nullptr);
+  numbers.FieldDefs().Add("I", ftInteger);
+  numbers.FieldDefs().Add("S", ftString, 10);
+  numbers.Open();
+  numbers.Append();
+  numbers.FieldByName("I")->SetAsInteger(-3);
+  numbers.FieldByName("S")->SetAsString("x");
+  numbers.Post();
+  TkbmCSVStreamFormat commented(nullptr);
+  commented.QuoteOnlyStrings = true;
+  commented.CommentChar = '-';
+  const AnsiString withComments = Save(numbers, commented);
+  EXPECT_EQ(withComments, "\"I\",\"S\",\r\n\"-3\",\"x\",\r\n");
+  numbers.EmptyTable();
+  Load(numbers, commented, withComments);
+  ASSERT_EQ(numbers.RecordCount(), 1);
+  numbers.First();
+  EXPECT_EQ(numbers.FieldByName("I")->AsInteger(), -3);
+
   // Field labels equal to the block markers stay labels.
   for (const char* marker :
        {"@@INDEXDEF START@@", "@@TABLEDEF START@@", "@@FILE VERSION@@", "@@TABLEDEF END@@"}) {
