@@ -179,13 +179,12 @@ bool Between(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
-TFlatButton::TFlatButton(TComponent* AOwner) : TCustomControl(AOwner) {
+TFlatButton::TFlatButton(TComponent* AOwner) : TFlatFace(AOwner) {
   ButtonTracker().Attach();
   controlStyle_ = TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks};
   width_ = 25;
   height_ = 25;
   tabStop_ = true;
-  glyph_.OnChange = [this](TObject*) { Invalidate(); };
 }
 
 TFlatButton::~TFlatButton() {
@@ -195,58 +194,11 @@ TFlatButton::~TFlatButton() {
 
 // ---- Writers ----------------------------------------------------------------------------------------
 
-void TFlatButton::SetColorFocused(TColor v) {
-  colors_.Focused = v;
-  Invalidate();
-}
-void TFlatButton::SetColorDown(TColor v) {
-  colors_.Down = v;
-  Invalidate();
-}
-void TFlatButton::SetColorBorder(TColor v) {
-  colors_.Border = v;
-  Invalidate();
-}
-void TFlatButton::SetColorHighLight(TColor v) {
-  colors_.HighLight = v;
-  Invalidate();
-}
-void TFlatButton::SetColorShadow(TColor v) {
-  colors_.Shadow = v;
-  Invalidate();
-}
-
-void TFlatButton::UpdateColors() {
-  if (!useAdvColors_) return;
-  colors_.Focused = AdvancedColor(color_, colors_.Focused, advFocused_, false);
-  colors_.Down = AdvancedColor(color_, colors_.Down, advDown_, true);
-  colors_.Border = AdvancedColor(color_, colors_.Border, advBorder_, true);
-  Invalidate();
-}
-
 void TFlatButton::SetUseAdvColors(bool v) {
   if (v == useAdvColors_) return;
   useAdvColors_ = v;
   SetParentColor(v);
   UpdateColors();
-  Invalidate();
-}
-
-void TFlatButton::SetAdvColorFocused(int v) {
-  advFocused_ = std::clamp(v, 0, 255);
-  UpdateColors();
-}
-void TFlatButton::SetAdvColorDown(int v) {
-  advDown_ = std::clamp(v, 0, 255);
-  UpdateColors();
-}
-void TFlatButton::SetAdvColorBorder(int v) {
-  advBorder_ = std::clamp(v, 0, 255);
-  UpdateColors();
-}
-
-void TFlatButton::SetTransparentMode(TFlatMode v) {
-  transparentMode_ = v;
   Invalidate();
 }
 
@@ -259,15 +211,6 @@ void TFlatButton::SetDefault(bool v) {
   Invalidate();
 }
 
-void TFlatButton::SetGroupIndex(int v) {
-  if (v == groupIndex_) return;
-  groupIndex_ = v;
-  if (groupIndex_ != 0 && parent_) {
-    TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
-    parent_->Broadcast(m);
-  }
-}
-
 void TFlatButton::SetDown(bool v) {
   if (groupIndex_ == 0) v = false;
   if (v == down_ || (down_ && !allowAllUp_)) return;
@@ -275,55 +218,13 @@ void TFlatButton::SetDown(bool v) {
   if (v) {
     state_ = bsExclusive;
     Invalidate();
-    if (parent_) {
-      TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
-      parent_->Broadcast(m);
-    }
+    BroadcastGroup();
   } else {
     state_ = bsUp;
     Repaint();
   }
 }
 
-void TFlatButton::SetAllowAllUp(bool v) {
-  if (v == allowAllUp_) return;
-  allowAllUp_ = v;
-  if (groupIndex_ != 0 && parent_) {
-    TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
-    parent_->Broadcast(m);
-  }
-}
-
-void TFlatButton::SetGlyph(TBitmap* v) {
-  glyph_.Assign(v);
-  // Images side by side: as many as fit the height, when that is a whole number up to 4.
-  const int w = glyph_.Width(), h = glyph_.Height();
-  if (w > 0 && h > 0 && w % h == 0) numGlyphs_ = w / h > 4 ? 1 : w / h;
-  Invalidate();
-}
-
-void TFlatButton::SetNumGlyphs(TNumGlyphs v) {
-  v = std::clamp(v, 1, 4);
-  if (v == numGlyphs_) return;
-  numGlyphs_ = v;
-  Invalidate();
-}
-
-void TFlatButton::SetLayout(TButtonLayout v) {
-  layout_ = v;
-  Invalidate();
-}
-
-void TFlatButton::SetMargin(int v) {
-  if (v < -1 || v == margin_) return;
-  margin_ = v;
-  Invalidate();
-}
-
-void TFlatButton::SetSpacing(int v) {
-  spacing_ = v;
-  Invalidate();
-}
 void TFlatButton::SetVKKey(const AnsiString& v) {
   vkKey_ = v;
   Invalidate();
@@ -350,11 +251,6 @@ void TFlatButton::SetBounds(int l, int t, int w, int h) {
 
 bool TFlatButton::MouseOver() { return FindDragTarget(MouseCursorPos(), true) == this; }
 
-void TFlatButton::SetHot(bool v) {
-  if (v == hot_) return;
-  hot_ = v;
-  Invalidate();
-}
 
 void TFlatButton::EndHot() {
   ButtonTracker().Forget(this);

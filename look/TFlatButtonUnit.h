@@ -4,6 +4,7 @@
 // through events).
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -84,6 +85,131 @@ class THotTracker {
 THotTracker& ButtonTracker();
 THotTracker& SpeedButtonTracker();
 
+// What the Flat button and the speed button have in common, on the windowed or windowless
+// control they stand on: the face colours, the glyph and its layout, the toggle group and the
+// hot state. Writers repaint; a group change tells the parent's other buttons.
+template <typename Base>
+class TFlatFace : public Base {
+ public:
+  explicit TFlatFace(TComponent* AOwner) : Base(AOwner) {
+    glyph_.OnChange = [this](TObject*) { this->Invalidate(); };
+  }
+
+  TColor ColorFocused() const { return colors_.Focused; }
+  void SetColorFocused(TColor v) { SetFaceColor(colors_.Focused, v); }
+  TColor ColorDown() const { return colors_.Down; }
+  void SetColorDown(TColor v) { SetFaceColor(colors_.Down, v); }
+  TColor ColorBorder() const { return colors_.Border; }
+  void SetColorBorder(TColor v) { SetFaceColor(colors_.Border, v); }
+  TColor ColorHighLight() const { return colors_.HighLight; }
+  void SetColorHighLight(TColor v) { SetFaceColor(colors_.HighLight, v); }
+  TColor ColorShadow() const { return colors_.Shadow; }
+  void SetColorShadow(TColor v) { SetFaceColor(colors_.Shadow, v); }
+  bool UseAdvColors() const { return useAdvColors_; }
+  int AdvColorFocused() const { return advFocused_; }
+  void SetAdvColorFocused(int v) { SetAdvColor(advFocused_, v); }
+  int AdvColorDown() const { return advDown_; }
+  void SetAdvColorDown(int v) { SetAdvColor(advDown_, v); }
+  int AdvColorBorder() const { return advBorder_; }
+  void SetAdvColorBorder(int v) { SetAdvColor(advBorder_, v); }
+  FlatUtilitys::TTransparentMode TransparentMode() const { return transparentMode_; }
+  void SetTransparentMode(FlatUtilitys::TTransparentMode v) {
+    transparentMode_ = v;
+    this->Invalidate();
+  }
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int v) {
+    if (v == groupIndex_) return;
+    groupIndex_ = v;
+    BroadcastGroup();
+  }
+  bool Down() const { return down_; }
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool v) {
+    if (v == allowAllUp_) return;
+    allowAllUp_ = v;
+    BroadcastGroup();
+  }
+  TBitmap* Glyph() { return &glyph_; }
+  void SetGlyph(TBitmap* v) {
+    glyph_.Assign(v);
+    // Images side by side: as many as fit the height, when that is a whole number up to 4.
+    const int w = glyph_.Width(), h = glyph_.Height();
+    if (w > 0 && h > 0 && w % h == 0) numGlyphs_ = w / h > 4 ? 1 : w / h;
+    this->Invalidate();
+  }
+  TNumGlyphs NumGlyphs() const { return numGlyphs_; }
+  void SetNumGlyphs(TNumGlyphs v) {
+    numGlyphs_ = std::clamp(v, 1, 4);
+    this->Invalidate();
+  }
+  TButtonLayout Layout() const { return layout_; }
+  void SetLayout(TButtonLayout v) {
+    layout_ = v;
+    this->Invalidate();
+  }
+  int Margin() const { return margin_; }
+  void SetMargin(int v) {
+    if (v < -1) return;
+    margin_ = v;
+    this->Invalidate();
+  }
+  int Spacing() const { return spacing_; }
+  void SetSpacing(int v) {
+    spacing_ = v;
+    this->Invalidate();
+  }
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult v) { modalResult_ = v; }
+  int Round() const { return round_; }
+
+  TButtonState State() const { return state_; }
+  bool Hot() const { return hot_; }
+
+ protected:
+  // With advanced colours, the focused, down and border colours follow Color.
+  void UpdateColors() {
+    if (!useAdvColors_) return;
+    colors_.Focused = ::AdvancedColor(this->color_, colors_.Focused, advFocused_, false);
+    colors_.Down = ::AdvancedColor(this->color_, colors_.Down, advDown_, true);
+    colors_.Border = ::AdvancedColor(this->color_, colors_.Border, advBorder_, true);
+    this->Invalidate();
+  }
+  // Tells the parent's controls that this button's group changed.
+  void BroadcastGroup() {
+    if (groupIndex_ == 0 || !this->parent_) return;
+    TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
+    this->parent_->Broadcast(m);
+  }
+  void SetHot(bool v) {
+    if (v == hot_) return;
+    hot_ = v;
+    this->Invalidate();
+  }
+
+  TFlatColors colors_{clBtnFace, 14805739, 12965593, 8623776, clWhite, clBlack};
+  bool useAdvColors_ = false;
+  int advFocused_ = 10, advDown_ = 10, advBorder_ = 50;
+  FlatUtilitys::TTransparentMode transparentMode_ = FlatUtilitys::tmNone;
+  bool down_ = false, allowAllUp_ = false, hot_ = false, pressed_ = false;
+  int groupIndex_ = 0, margin_ = -1, spacing_ = 4, round_ = 0;
+  TBitmap glyph_;
+  TNumGlyphs numGlyphs_ = 1;
+  TButtonLayout layout_ = blGlyphTop;
+  TModalResult modalResult_ = mrNone;
+  TButtonState state_ = bsUp;
+
+ private:
+  void SetFaceColor(TColor& Field, TColor v) {
+    Field = v;
+    this->Invalidate();
+  }
+  void SetAdvColor(int& Field, int v) {
+    Field = std::clamp(v, 0, 255);
+    UpdateColors();
+  }
+};
+
 // The published properties the Flat button and the speed button share.
 template <typename T>
 TClassBuilder<T>& PublishFlatFace(TClassBuilder<T>& b) {
@@ -147,60 +273,21 @@ void Finalize();
 
 }  // namespace TFlatButtonUnit
 
-class TFlatButton : public TCustomControl {
+class TFlatButton : public TFlatButtonUnit::TFlatFace<TCustomControl> {
  public:
   explicit TFlatButton(TComponent* AOwner);
   ~TFlatButton() override;
   AnsiString ClassName() const override { return "TFlatButton"; }
 
-  TColor ColorFocused() const { return colors_.Focused; }
-  void SetColorFocused(TColor v);
-  TColor ColorDown() const { return colors_.Down; }
-  void SetColorDown(TColor v);
-  TColor ColorBorder() const { return colors_.Border; }
-  void SetColorBorder(TColor v);
-  TColor ColorHighLight() const { return colors_.HighLight; }
-  void SetColorHighLight(TColor v);
-  TColor ColorShadow() const { return colors_.Shadow; }
-  void SetColorShadow(TColor v);
-  bool UseAdvColors() const { return useAdvColors_; }
   void SetUseAdvColors(bool v);
-  int AdvColorFocused() const { return advFocused_; }
-  void SetAdvColorFocused(int v);
-  int AdvColorDown() const { return advDown_; }
-  void SetAdvColorDown(int v);
-  int AdvColorBorder() const { return advBorder_; }
-  void SetAdvColorBorder(int v);
-  FlatUtilitys::TTransparentMode TransparentMode() const { return transparentMode_; }
-  void SetTransparentMode(FlatUtilitys::TTransparentMode v);
   bool Default() const { return default_; }
   void SetDefault(bool v);
-  int GroupIndex() const { return groupIndex_; }
-  void SetGroupIndex(int v);
-  bool Down() const { return down_; }
   void SetDown(bool v);
-  bool AllowAllUp() const { return allowAllUp_; }
-  void SetAllowAllUp(bool v);
-  TBitmap* Glyph() { return &glyph_; }
-  void SetGlyph(TBitmap* v);
-  TNumGlyphs NumGlyphs() const { return numGlyphs_; }
-  void SetNumGlyphs(TNumGlyphs v);
-  TButtonLayout Layout() const { return layout_; }
-  void SetLayout(TButtonLayout v);
-  int Margin() const { return margin_; }
-  void SetMargin(int v);
-  int Spacing() const { return spacing_; }
-  void SetSpacing(int v);
-  TModalResult ModalResult() const { return modalResult_; }
-  void SetModalResult(TModalResult v) { modalResult_ = v; }
   const AnsiString& VKKey() const { return vkKey_; }
   void SetVKKey(const AnsiString& v);
-  int Round() const { return round_; }
   void SetRound(int v);
 
   // Run-time state.
-  TButtonState State() const { return state_; }
-  bool Hot() const { return hot_; }
   TRect TextBounds() const { return textBounds_; }
   TPoint GlyphPos() const { return glyphPos_; }
 
@@ -234,27 +321,13 @@ class TFlatButton : public TCustomControl {
   void CNKeyDown(TMessage& m) override;
 
  private:
-  void UpdateColors();
-  void SetHot(bool v);
   void EndHot();
   void UpdateRegion();
   bool MouseOver();
 
-  TFlatButtonUnit::TFlatColors colors_{clBtnFace, 14805739, 12965593, 8623776, clWhite, clBlack};
-  bool useAdvColors_ = false;
-  int advFocused_ = 10, advDown_ = 10, advBorder_ = 50;
-  FlatUtilitys::TTransparentMode transparentMode_ = FlatUtilitys::tmNone;
-  bool default_ = false, down_ = false, allowAllUp_ = false;
-  int groupIndex_ = 0;
-  TBitmap glyph_;
-  TNumGlyphs numGlyphs_ = 1;
-  TButtonLayout layout_ = blGlyphTop;
-  int margin_ = -1, spacing_ = 4;
-  TModalResult modalResult_ = mrNone;
+  bool default_ = false;
   AnsiString vkKey_;
-  int round_ = 0;
-  TButtonState state_ = bsUp;
-  bool hot_ = false, focused_ = false, pressed_ = false, regionSet_ = false;
+  bool focused_ = false, regionSet_ = false;
   TPoint regionSize_{0, 0};
   int regionRound_ = 0;
   TRect textBounds_{};

@@ -8,79 +8,20 @@
 using namespace TFlatButtonUnit;
 using TFlatMode = FlatUtilitys::TTransparentMode;
 
-TFlatSpeedButton::TFlatSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), actionLink_(this) {
+TFlatSpeedButton::TFlatSpeedButton(TComponent* AOwner) : TFlatFace(AOwner), actionLink_(this) {
   SpeedButtonTracker().Attach();
   controlStyle_ = TControlStyle{csCaptureMouse, csDoubleClicks};
   width_ = 25;
   height_ = 25;
-  glyph_.OnChange = [this](TObject*) { Invalidate(); };
   actionLink_.OnChange = [this](TBasicAction* a) { ActionChange(a); };
 }
 
 TFlatSpeedButton::~TFlatSpeedButton() { SpeedButtonTracker().Detach(this); }
 
-void TFlatSpeedButton::SetColorFocused(TColor v) {
-  colors_.Focused = v;
-  Invalidate();
-}
-void TFlatSpeedButton::SetColorDown(TColor v) {
-  colors_.Down = v;
-  Invalidate();
-}
-void TFlatSpeedButton::SetColorBorder(TColor v) {
-  colors_.Border = v;
-  Invalidate();
-}
-void TFlatSpeedButton::SetColorHighLight(TColor v) {
-  colors_.HighLight = v;
-  Invalidate();
-}
-void TFlatSpeedButton::SetColorShadow(TColor v) {
-  colors_.Shadow = v;
-  Invalidate();
-}
-
-void TFlatSpeedButton::UpdateColors() {
-  if (!useAdvColors_) return;
-  colors_.Focused = AdvancedColor(color_, colors_.Focused, advFocused_, false);
-  colors_.Down = AdvancedColor(color_, colors_.Down, advDown_, true);
-  colors_.Border = AdvancedColor(color_, colors_.Border, advBorder_, true);
-  Invalidate();
-}
-
 void TFlatSpeedButton::SetUseAdvColors(bool v) {
   useAdvColors_ = v;
   SetParentColor(v);
   UpdateColors();
-}
-
-void TFlatSpeedButton::SetAdvColorFocused(int v) {
-  advFocused_ = std::clamp(v, 0, 255);
-  UpdateColors();
-}
-void TFlatSpeedButton::SetAdvColorDown(int v) {
-  advDown_ = std::clamp(v, 0, 255);
-  UpdateColors();
-}
-void TFlatSpeedButton::SetAdvColorBorder(int v) {
-  advBorder_ = std::clamp(v, 0, 255);
-  UpdateColors();
-}
-void TFlatSpeedButton::SetTransparentMode(TFlatMode v) {
-  transparentMode_ = v;
-  Invalidate();
-}
-
-void TFlatSpeedButton::BroadcastGroup() {
-  if (groupIndex_ == 0 || !parent_) return;
-  TMessage m{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
-  parent_->Broadcast(m);
-}
-
-void TFlatSpeedButton::SetGroupIndex(int v) {
-  if (v == groupIndex_) return;
-  groupIndex_ = v;
-  BroadcastGroup();
 }
 
 void TFlatSpeedButton::SetDown(bool v) {
@@ -92,39 +33,6 @@ void TFlatSpeedButton::SetDown(bool v) {
   Repaint();
 }
 
-void TFlatSpeedButton::SetAllowAllUp(bool v) {
-  if (v == allowAllUp_) return;
-  allowAllUp_ = v;
-  BroadcastGroup();
-}
-
-void TFlatSpeedButton::SetGlyph(TBitmap* v) {
-  glyph_.Assign(v);
-  const int w = glyph_.Width(), h = glyph_.Height();
-  if (w > 0 && h > 0 && w % h == 0) numGlyphs_ = w / h > 4 ? 1 : w / h;
-  Invalidate();
-}
-
-void TFlatSpeedButton::SetNumGlyphs(TNumGlyphs v) {
-  numGlyphs_ = std::clamp(v, 1, 4);
-  Invalidate();
-}
-void TFlatSpeedButton::SetLayout(TButtonLayout v) {
-  layout_ = v;
-  Invalidate();
-}
-
-void TFlatSpeedButton::SetMargin(int v) {
-  if (v < -1) return;
-  margin_ = v;
-  Invalidate();
-}
-
-void TFlatSpeedButton::SetSpacing(int v) {
-  spacing_ = v;
-  Invalidate();
-}
-
 void TFlatSpeedButton::SetRound(int v) {
   round_ = std::clamp(v, 0, 100);
   // As the original does at run time: every change grows the button by one more pixel.
@@ -133,11 +41,6 @@ void TFlatSpeedButton::SetRound(int v) {
   Invalidate();
 }
 
-void TFlatSpeedButton::SetHot(bool v) {
-  if (v == hot_) return;
-  hot_ = v;
-  Invalidate();
-}
 
 void TFlatSpeedButton::ActionChange(TBasicAction* sender) {
   auto* action = dynamic_cast<TCustomAction*>(sender);

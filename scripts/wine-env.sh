@@ -1,7 +1,9 @@
 # Sourced by the entry scripts: a private Wine prefix per build folder, one persistent
 # wineserver for the run and an X display (Xvfb when there is none), stopped on exit.
 wine_env_start() {
-  local build_dir=$1
+  # Absolute: Wine refuses a relative prefix, and tests run in folders of their own.
+  local build_dir
+  build_dir=$(cd "$1" && pwd) || return 1
   export GLAS_BUILD_DIR=$build_dir
   export WINEPREFIX="$build_dir/wineprefix"
   export WINEDEBUG=-all
@@ -36,6 +38,22 @@ wine_env_start() {
   # Start Wine's own services now, detached from our output: a service started by the
   # first test would inherit the test's output pipe and keep CTest waiting for it.
   /usr/lib/wine/wine64 wineboot -r </dev/null >/dev/null 2>&1 || true
+  # A program that crashes prints its backtrace and ends: the crash dialog would wait for a
+  # click that never comes on the test display and hold the test's output open.
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    </dev/null >/dev/null 2>&1 || true
+  # The desktop process starts with the first program that needs a window, keeps that
+  # program's output open and lives as long as any program uses the desktop: the first
+  # windowed test would keep CTest waiting until the run is over. It is brought up here,
+  # detached, and kept up for the whole run.
+  local keeper="$build_dir/tests/glas_desktop_keeper.exe"
+  if [[ -f "$keeper" ]]; then
+    local ready="$build_dir/desktop-ready"
+    rm -f "$ready"
+    /usr/lib/wine/wine64 "$keeper" "Z:$ready" </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 200); do [[ -f "$ready" ]] && break; sleep 0.1; done
+    rm -f "$ready"
+  fi
 }
 
 wine_env_stop() {

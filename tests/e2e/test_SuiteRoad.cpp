@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,15 +53,34 @@ AnsiString ReadWholeFile(const AnsiString& path) {
 
 bool SuitePipeServed() { return WaitNamedPipeW(L"\\\\.\\pipe\\KexonPipeServer001", 1) != 0; }
 
-// Processes whose parent is ParentId: the relays a module started.
+// When a process was created, 0 when it cannot be asked.
+ULONGLONG ProcessCreated(DWORD Id) {
+  HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Id);
+  if (!p) return 0;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  ULONGLONG tick = 0;
+  if (GetProcessTimes(p, &created, &exited, &kernel, &user)) {
+    tick = (ULONGLONG(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  }
+  CloseHandle(p);
+  return tick;
+}
+
+// The processes a running process has started. Process ids are soon used again, so a
+// process that names ParentId as its parent but is older than the parent was started by
+// an earlier process of the same id and is not counted.
 std::vector<DWORD> ChildProcesses(DWORD ParentId) {
   std::vector<DWORD> ids;
+  const ULONGLONG parentCreated = ProcessCreated(ParentId);
+  if (parentCreated == 0) return ids;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return ids;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == ParentId && entry.th32ProcessID != ParentId) ids.push_back(entry.th32ProcessID);
+    if (entry.th32ParentProcessID != ParentId || entry.th32ProcessID == ParentId) continue;
+    const ULONGLONG created = ProcessCreated(entry.th32ProcessID);
+    if (created != 0 && created >= parentCreated) ids.push_back(entry.th32ProcessID);
   }
   CloseHandle(snapshot);
   return ids;
@@ -75,6 +95,28 @@ AnsiString ProcessImage(DWORD Id) {
   if (QueryFullProcessImageNameW(p, 0, buffer, &size)) image = Narrow(std::wstring(buffer, size));
   CloseHandle(p);
   return image;
+}
+
+void EndProcess(DWORD Id) {
+  if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Id)) {
+    TerminateProcess(p, 9);
+    WaitForSingleObject(p, 5000);
+    CloseHandle(p);
+  }
+}
+
+// Ends every process whose program lies in Folder and waits for it.
+void EndProcessesFrom(const AnsiString& Folder) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  const AnsiString prefix = UpperCase(Folder);
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
+    if (UpperCase(ProcessImage(entry.th32ProcessID)).rfind(prefix, 0) != 0) continue;
+    EndProcess(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
 }
 
 // The visible top-level windows of a process.
@@ -150,16 +192,9 @@ class ModuleRun : public testing::Test {
   }
 
   void TearDown() override {
-    // Relays the module started from its folder end with the case.
-    for (DWORD module : modules_) {
-      for (DWORD child : ChildProcesses(module)) {
-        if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, child)) {
-          TerminateProcess(p, 9);
-          WaitForSingleObject(p, 5000);
-          CloseHandle(p);
-        }
-      }
-    }
+    // Whatever runs from the case's own folder (the module, the relays it started, the
+    // stand-in) ends with the case: nothing of it may outlive the test and hold its output.
+    EndProcessesFrom(folder_);
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(Wide(folder_ + "*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
@@ -193,13 +228,11 @@ class ModuleRun : public testing::Test {
     if (OnTick) host.OnTick = [&](ULONGLONG) { OnTick(host); };
     window_ = host.WindowNumber();
     host.OnSuiteMessage = [&](const THostSuiteMessage& m) {
-      if (host.ModuleProcessId() && modules_.empty()) modules_.push_back(host.ModuleProcessId());
       received_.push_back({m, GetTickCount64()});
       Script(host, received_);
     };
     host.OnLog = [&](const AnsiString& text) { log_.push_back(text); };
     const THostResult result = host.Run();
-    if (host.ModuleProcessId() && modules_.empty()) modules_.push_back(host.ModuleProcessId());
     return result;
   }
 
@@ -210,7 +243,6 @@ class ModuleRun : public testing::Test {
   }
 
   AnsiString folder_;
-  std::vector<DWORD> modules_;
   std::vector<Received> received_;
   std::vector<AnsiString> log_;
   Integer window_ = 0;
@@ -297,14 +329,12 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
       EXPECT_NE(ini.find(key), AnsiString::npos) << key << "\n" << ini;
     }
     EXPECT_EQ(ini.find("Glas.Add0"), AnsiString::npos) << ini;
-    modules_.clear();
   }
 }
 
 TEST_F(ModuleRun, WithoutRelayFileAndServerTheModuleRunsSilentlyAndClosesAtOnce) {
   TChildProcess module;
   ASSERT_TRUE(module.Start(folder_ + "glascalc.exe", {"123", "2", "c:\\x", ""}));
-  modules_.push_back(module.ProcessId());
   // Its one window comes up; no message dialog beside it.
   std::vector<HWND> windows;
   const ULONGLONG start = GetTickCount64();
@@ -549,5 +579,25 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
     EXPECT_EQ(lines.back().rfind("kind=6070 ", 0) == 0, c.status == hrClosed) << lines.back();
   }
 }
+
+// Every program this test started, directly or through another, shares the test's output.
+// One left running would keep the test runner waiting for that output to end long after the
+// cases are done: at the end it is named and ended.
+class EndLeftoverProcesses : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::vector<DWORD> family{GetCurrentProcessId()};
+    for (size_t i = 0; i < family.size(); ++i) {
+      for (DWORD child : ChildProcesses(family[i])) family.push_back(child);
+    }
+    for (size_t i = 1; i < family.size(); ++i) {
+      std::printf("still running at the end, ended now: %s (%lu)\n", ProcessImage(family[i]).c_str(),
+                  static_cast<unsigned long>(family[i]));
+      EndProcess(family[i]);
+    }
+  }
+};
+
+const testing::Environment* const kEndLeftovers = testing::AddGlobalTestEnvironment(new EndLeftoverProcesses);
 
 }  // namespace

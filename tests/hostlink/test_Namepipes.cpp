@@ -21,7 +21,8 @@ std::string UniquePipeName() {
 }
 
 // Runs the message loop until cond holds or the time is up.
-bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 10000) {
+// Generous bounds: the relay is a separate process, and the machine may be busy.
+bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 30000) {
   ULONGLONG start = GetTickCount64();
   for (;;) {
     MSG msg;
@@ -33,6 +34,18 @@ bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 10000) {
     if (GetTickCount64() - start > timeoutMs) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
+}
+
+// Waits, without dispatching, until a worker thread has posted its request to run code on
+// this thread.
+bool WorkerRequestQueued(DWORD timeoutMs = 30000) {
+  const ULONGLONG start = GetTickCount64();
+  MSG msg;
+  while (!PeekMessageW(&msg, nullptr, WM_APP, 0xBFFF, PM_NOREMOVE)) {
+    if (GetTickCount64() - start > timeoutMs) return false;
+    Sleep(5);
+  }
+  return true;
 }
 
 std::wstring TempFile(const std::string& stem) {
@@ -304,7 +317,8 @@ TEST_F(PipeClientTest, QueuedBuffersSurviveABrokenPipeAndGoOutAfterReconnect) {
 TEST_F(PipeClientTest, DisconnectWhileTheWorkerWaitsForTheMainThread) {
   ConnectBoth();
   ASSERT_TRUE(WriteText(a_, "in flight"));
-  Sleep(200);  // the worker now waits in its synchronised dequeue
+  // The worker now waits in its synchronised dequeue: its request to this thread is queued.
+  ASSERT_TRUE(WorkerRequestQueued());
   a_.Disconnect();
   EXPECT_FALSE(a_.Connected());
   EXPECT_EQ(a_.WriteCount(), 0);
