@@ -5,7 +5,9 @@
 #include "look/TFlatPanelUnit.h"
 #include "look/TFlatProgressBarUnit.h"
 #include "look/TFlatSpeedButtonUnit.h"
+#include "look/ZQ_htmlabel.h"
 #include "look/sCtrls.h"
+#include "look/zq.h"
 
 namespace look {
 
@@ -16,9 +18,13 @@ void Initialize() {
   TFlatProgressBarUnit::Initialize();
   TFlatHintUnit::Initialize();
   sCtrls::Initialize();
+  ZQ_htmlabel::Initialize();
+  zq::Initialize();
 }
 
 void Finalize() {
+  zq::Finalize();
+  ZQ_htmlabel::Finalize();
   sCtrls::Finalize();
   TFlatHintUnit::Finalize();
   TFlatProgressBarUnit::Finalize();

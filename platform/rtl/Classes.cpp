@@ -164,8 +164,19 @@ void TList::Error(const AnsiString& Msg, int64_t Data) {
   throw EListError(Fill(Msg.c_str(), IntToStr(Data)));
 }
 
+const char* TList::ErrorText(TListErrorKind Kind) const {
+  switch (Kind) {
+    case leCapacity:
+      return kListCapacityError;
+    case leCount:
+      return kListCountError;
+    default:
+      return kListIndexError;
+  }
+}
+
 void TList::CheckIndex(int Index) const {
-  if (Index < 0 || Index >= Count()) Error(kListIndexError, Index);
+  if (Index < 0 || Index >= Count()) Error(ErrorText(leIndex), Index);
 }
 
 int TList::Add(Pointer Item) {
@@ -175,7 +186,7 @@ int TList::Add(Pointer Item) {
 }
 
 void TList::Insert(int Index, Pointer Item) {
-  if (Index < 0 || Index > Count()) Error(kListIndexError, Index);
+  if (Index < 0 || Index > Count()) Error(ErrorText(leIndex), Index);
   if (Count() == capacity_) Expand();
   items_.insert(items_.begin() + Index, Item);
   if (Item != nullptr) Notify(Item, lnAdded);
@@ -223,7 +234,7 @@ void TList::SetItems(int Index, Pointer Item) {
 }
 
 void TList::SetCount(int NewCount) {
-  if (NewCount < 0) Error(kListCountError, NewCount);
+  if (NewCount < 0) Error(ErrorText(leCount), NewCount);
   if (NewCount > capacity_) SetCapacity(NewCount);
   if (NewCount > Count())
     items_.resize(NewCount, nullptr);
@@ -232,7 +243,7 @@ void TList::SetCount(int NewCount) {
 }
 
 void TList::SetCapacity(int NewCapacity) {
-  if (NewCapacity < Count()) Error(kListCapacityError, NewCapacity);
+  if (NewCapacity < Count()) Error(ErrorText(leCapacity), NewCapacity);
   capacity_ = NewCapacity;
   items_.reserve(NewCapacity);
 }

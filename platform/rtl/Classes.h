@@ -87,6 +87,7 @@ class TPersistent : public TObject {
 // ---- Pointer list ---------------------------------------------------------------------
 
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
+enum TListErrorKind { leIndex, leCapacity, leCount };
 using TListSortCompare = std::function<int(Pointer Item1, Pointer Item2)>;
 
 class TList : public TObject {
@@ -128,6 +129,9 @@ class TList : public TObject {
 
  protected:
   virtual void Notify(Pointer Ptr, TListNotification Action);
+  // The text of an index, capacity or count error (a format with one %d); lists with
+  // texts of their own override it.
+  virtual const char* ErrorText(TListErrorKind Kind) const;
 
  private:
   void CheckIndex(int Index) const;

@@ -88,6 +88,10 @@ TShiftState KeyDataToShiftState(LPARAM keyData) {
   if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
   if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
   if (keyData & 0x20000000) s.Include(ssAlt);
+  // A key pressed with a mouse button held reports the button too.
+  if (GetKeyState(VK_LBUTTON) < 0) s.Include(ssLeft);
+  if (GetKeyState(VK_RBUTTON) < 0) s.Include(ssRight);
+  if (GetKeyState(VK_MBUTTON) < 0) s.Include(ssMiddle);
   return s;
 }
 

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "platform/vcl/Controls.h"
-
 #include "platform/win/UtilWindow.h"
 
 // A hidden window whose messages go to Proc as TMessage; DeallocateHWnd frees it.
@@ -38,6 +37,7 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 using TLeftRight = TAlignment;
 enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+using TBevelCut = TPanelBevel;
 
 class TCustomPanel : public TCustomControl {
  public:

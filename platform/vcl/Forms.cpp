@@ -695,15 +695,29 @@ HCURSOR TScreen::Cursors(int index) {
   return LoadCursorW(nullptr, IDC_ARROW);
 }
 
+int TScreen::Width() {
+  TMonitor* primary = PrimaryMonitor();
+  return primary ? primary->Width() : GetSystemMetrics(SM_CXSCREEN);
+}
+
+int TScreen::Height() {
+  TMonitor* primary = PrimaryMonitor();
+  return primary ? primary->Height() : GetSystemMetrics(SM_CYSCREEN);
+}
+
 void TScreen::SetCursors(int index, HCURSOR h) {
-  for (auto& c : cursors_) {
-    if (c.first == index) {
-      if (c.second) DestroyCursor(c.second);
-      c.second = h;
+  for (auto it = cursors_.begin(); it != cursors_.end(); ++it) {
+    if (it->first == index) {
+      if (it->second) DestroyCursor(it->second);
+      // No handle removes the entry: the id falls back to its default look.
+      if (h)
+        it->second = h;
+      else
+        cursors_.erase(it);
       return;
     }
   }
-  cursors_.emplace_back(index, h);
+  if (h) cursors_.emplace_back(index, h);
 }
 
 TRect TScreen::DesktopRect() {

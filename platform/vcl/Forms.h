@@ -208,10 +208,13 @@ class TScreen : public TComponent {
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor v);
   HCURSOR Cursors(int Index);
+  // Enters Handle under Index (any id, negative too); a replaced cursor is destroyed and
+  // no handle removes the entry.
   void SetCursors(int Index, HCURSOR Handle);
   int PixelsPerInch() const { return graphics::ScreenPixelsPerInch(); }
-  int Width() const { return GetSystemMetrics(SM_CXSCREEN); }
-  int Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+  // The primary monitor's size, from the monitor provider (fake monitors in tests).
+  int Width();
+  int Height();
   TRect DesktopRect();
   TRect WorkAreaRect();
   // Installed font names, sorted.

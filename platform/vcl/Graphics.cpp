@@ -105,6 +105,13 @@ void TFont::Assign(const TFont& s) {
   color_ = s.color_;
   charset_ = s.charset_;
   pitch_ = s.pitch_;
+  orientation_ = s.orientation_;
+  Modified();
+}
+
+void TFont::SetOrientation(int v) {
+  if (v == orientation_) return;
+  orientation_ = v;
   Modified();
 }
 
@@ -112,6 +119,7 @@ HFONT TFont::Handle() {
   if (!handle_) {
     LOGFONTW lf{};
     lf.lfHeight = height_;
+    lf.lfEscapement = lf.lfOrientation = orientation_;
     lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = style_.Contains(fsItalic);
     lf.lfUnderline = style_.Contains(fsUnderline);
@@ -141,6 +149,7 @@ void TFont::SetHandle(HFONT font) {
   if (lf.lfStrikeOut) st.Include(fsStrikeOut);
   style_ = st;
   charset_ = lf.lfCharSet;
+  orientation_ = lf.lfEscapement;
   Modified();
 }
 

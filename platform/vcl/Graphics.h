@@ -138,10 +138,14 @@ class TFont : public TGraphicsObject {
   void SetPitch(TFontPitch v);
   int PixelsPerInch() const { return pixelsPerInch_; }
   void SetPixelsPerInch(int v) { pixelsPerInch_ = v; }
+  // Angle of the text's base line in tenths of a degree (escapement and orientation).
+  int Orientation() const { return orientation_; }
+  void SetOrientation(int v);
 
  private:
   void Release();
   void Modified();
+  int orientation_ = 0;
   AnsiString name_;
   int height_;
   TFontStyles style_;

@@ -10,6 +10,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/Pictures.h"
 #include "platform/vcl/StdCtrls.h"
 // TypInfo.h brought the string list in before the system headers could rename its
 // GetObject; the grid's string list must override that same name.
@@ -533,6 +534,7 @@ void Initialize() {
       .Creatable()
       .Bool("Enabled", [](TTimer* o) { return o->Enabled(); }, [](TTimer* o, bool v) { o->SetEnabled(v); })
       .Int("Interval", [](TTimer* o) { return static_cast<int32_t>(o->Interval()); }, [](TTimer* o, int v) { o->SetInterval(static_cast<Cardinal>(std::max(0, v))); }, "Cardinal");
+  pictures::RegisterClasses();
 }
 
 void Finalize() {

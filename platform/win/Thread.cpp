@@ -84,6 +84,70 @@ DWORD WaitWithSynchronize(HANDLE handle, DWORD timeoutMs) {
   }
 }
 
+TEvent::TEvent(bool manualReset, bool initialState)
+    : handle_(CreateEventW(nullptr, manualReset, initialState, nullptr)) {
+  if (!handle_) throw EThread("Ereignis kann nicht erzeugt werden");
+}
+
+TEvent::~TEvent() { CloseHandle(handle_); }
+void TEvent::SetEvent() { ::SetEvent(handle_); }
+void TEvent::ResetEvent() { ::ResetEvent(handle_); }
+bool TEvent::WaitFor(DWORD timeoutMs) { return WaitForSingleObject(handle_, timeoutMs) == WAIT_OBJECT_0; }
+
+int WaitForEither(HANDLE first, HANDLE second, DWORD timeoutMs) {
+  HANDLE handles[2] = {first, second};
+  const DWORD result = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
+  if (result == WAIT_OBJECT_0) return 0;
+  if (result == WAIT_OBJECT_0 + 1) return 1;
+  return -1;
+}
+
+DWORD WaitWithMessages(HANDLE handle, DWORD timeoutMs) {
+  const ULONGLONG start = GetTickCount64();
+  const bool onMain = g_mainThreadId != 0 && GetCurrentThreadId() == g_mainThreadId && g_syncEvent;
+  bool quitSeen = false;
+  int quitCode = 0;
+  DWORD outcome = WAIT_TIMEOUT;
+  for (;;) {
+    DWORD left = INFINITE;
+    if (timeoutMs != INFINITE) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      if (spent >= timeoutMs) break;
+      left = static_cast<DWORD>(timeoutMs - spent);
+    }
+    HANDLE handles[2] = {handle, g_syncEvent};
+    const DWORD count = onMain ? 2 : 1;
+    // After a WM_QUIT only sent messages are served, so the quit stays the last word.
+    const DWORD wake = quitSeen ? QS_SENDMESSAGE : QS_ALLINPUT;
+    const DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, left, wake);
+    if (result == WAIT_OBJECT_0) {
+      outcome = WAIT_OBJECT_0;
+      break;
+    }
+    if (result == WAIT_TIMEOUT || result == WAIT_FAILED) break;
+    if (count == 2 && result == WAIT_OBJECT_0 + 1) {
+      CheckSynchronize();
+      continue;
+    }
+    MSG msg;
+    if (quitSeen) {
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      continue;
+    }
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quitSeen = true;
+        quitCode = static_cast<int>(msg.wParam);
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  if (quitSeen) PostQuitMessage(quitCode);
+  return outcome;
+}
+
 void TThread::Synchronize(const TThreadMethod& method) {
   if (GetCurrentThreadId() == g_mainThreadId) {
     method();

@@ -75,6 +75,32 @@ HANDLE SyncEvent();
 // messages; WAIT_OBJECT_0 when the handle was signalled, WAIT_TIMEOUT otherwise.
 DWORD WaitWithSynchronize(HANDLE handle, DWORD timeoutMs);
 
+// A Win32 event; auto-reset ones wake one waiter per signal.
+class TEvent {
+ public:
+  TEvent(bool manualReset, bool initialState);
+  ~TEvent();
+  TEvent(const TEvent&) = delete;
+  TEvent& operator=(const TEvent&) = delete;
+  void SetEvent();
+  void ResetEvent();
+  // True when the event was signalled within timeoutMs.
+  bool WaitFor(DWORD timeoutMs);
+  HANDLE Handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Waits for the first of two handles: 0 or 1 for the one signalled (the first wins when
+// both are), -1 on time-out or failure.
+int WaitForEither(HANDLE first, HANDLE second, DWORD timeoutMs);
+// Waits on the calling thread for a handle while dispatching every message of its queue,
+// posted ones too (WaitWithSynchronize serves only synchronised calls and sent messages),
+// and synchronised calls on the main thread. A WM_QUIT met on the way is posted again and
+// the wait goes on without pumping. WAIT_OBJECT_0 or WAIT_TIMEOUT.
+DWORD WaitWithMessages(HANDLE handle, DWORD timeoutMs);
+
 namespace Thread {
 // Records the main thread and makes the hidden window that wakes its message loop for
 // synchronised calls. Call on the main thread before the first Synchronize.

@@ -212,6 +212,31 @@ TEST_F(KeyForm, ShiftTabGoesBackAndWraps) {
   EXPECT_EQ(a_->TabOrder(), 1);
 }
 
+TEST_F(KeyForm, KeysReportTheModifiersAndMouseButtonsHeld) {
+  std::vector<TShiftState> seen;
+  form_->SetKeyPreview(true);
+  form_->OnKeyDown = [&](TObject*, Word&, TShiftState shift) { seen.push_back(shift); };
+  vcltest::PressKey(a_->Handle(), 'X');
+  {
+    vcltest::KeyHeld left(VK_LBUTTON);
+    vcltest::KeyHeld ctrl(VK_CONTROL);
+    vcltest::PressKey(a_->Handle(), 'X');
+  }
+  {
+    vcltest::KeyHeld right(VK_RBUTTON);
+    vcltest::KeyHeld middle(VK_MBUTTON);
+    vcltest::PressKey(a_->Handle(), 'X');
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(seen[0].Empty());
+  EXPECT_TRUE(seen[1].Contains(ssLeft));
+  EXPECT_TRUE(seen[1].Contains(ssCtrl));
+  EXPECT_FALSE(seen[1].Contains(ssRight));
+  EXPECT_TRUE(seen[2].Contains(ssRight));
+  EXPECT_TRUE(seen[2].Contains(ssMiddle));
+  EXPECT_FALSE(seen[2].Contains(ssLeft));
+}
+
 TEST_F(KeyForm, FocusMessagesComeInThePlatformsOrder) {
   b_->SetFocus();
   Pump();
@@ -674,3 +699,12 @@ TEST(FormFocus, ActiveControlSetBeforeTheFormIsShownGetsTheFocusWhenItIs) {
 }
 
 }  // namespace
+
+TEST(ScreenTest, SizeIsThePrimaryMonitorsFromTheProvider) {
+  vcltest::InstallMonitors({vcltest::MakeMonitor(0, Rect(-1024, 0, 0, 768), 0, false),
+                            vcltest::MakeMonitor(1, Rect(0, 0, 1280, 1024), 40, true)});
+  EXPECT_EQ(Screen->Width(), 1280);
+  EXPECT_EQ(Screen->Height(), 1024);
+  vcltest::RestoreMonitors();
+  EXPECT_EQ(Screen->Width(), GetSystemMetrics(SM_CXSCREEN));
+}

@@ -55,7 +55,6 @@ AnsiString EchoArgsExe() {
 
 std::vector<AnsiString> EchoArgs(const std::vector<AnsiString>& args, uint32_t* exitCode) {
   const AnsiString out = CreateUniqueFile(GetTempPath(), "gle", ".out");
-  std::vector<AnsiString> seen;
   {
     ScopedEnv env("GLAS_ECHO_OUT", out);
     TChildProcess p;
@@ -63,8 +62,14 @@ std::vector<AnsiString> EchoArgs(const std::vector<AnsiString>& args, uint32_t* 
     EXPECT_TRUE(p.WaitFor(20000));
     if (exitCode) *exitCode = p.ExitCode();
   }
-  const AnsiString bytes = LoadFileBytes(out);
+  std::vector<AnsiString> seen = ReadEchoReport(out);
   DeleteFile(out);
+  return seen;
+}
+
+std::vector<AnsiString> ReadEchoReport(const AnsiString& file) {
+  const AnsiString bytes = FileExists(file) ? LoadFileBytes(file) : AnsiString();
+  std::vector<AnsiString> seen;
   WideString current;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const char16_t c =

@@ -41,6 +41,8 @@ class ScopedEnv {
 AnsiString EchoArgsExe();
 // Runs the echo helper with args and answers the arguments it saw.
 std::vector<AnsiString> EchoArgs(const std::vector<AnsiString>& args, uint32_t* exitCode = nullptr);
+// The arguments the echo helper wrote to file (none while it has not written).
+std::vector<AnsiString> ReadEchoReport(const AnsiString& file);
 
 // A second process that holds fileName open until it is stopped or holdMs have passed,
 // by default for reading and writing without any sharing.

@@ -1,0 +1,67 @@
+// Opening files, folders and links in the background: the program for a file is the
+// user's own choice per extension ("OpenFileEx.txt" in the client root folder), else the
+// one the system associates; the opening itself runs on the process-wide worker pool.
+#pragma once
+
+#include <functional>
+
+#include "core/csWorkerThreadPool.h"
+#include "platform/rtl/Classes.h"
+
+class TShellThreadJob : public TWorkerThreadJob {
+ public:
+  TShellThreadJob(const AnsiString& AProgram, const AnsiString& AFileName, const AnsiString& AOperation)
+      : Program(AProgram), FileName(AFileName), Operation(AOperation) {}
+  AnsiString ClassName() const override { return "TShellThreadJob"; }
+  void Execute() override;
+
+  AnsiString Program;  // empty: the shell chooses
+  AnsiString FileName;
+  AnsiString Operation;
+};
+
+// What ShellOpen did with a request.
+enum : Byte {
+  soHandedToWorker = 0,
+  soCancelled = 1,  // the user cancelled the choice of a program
+  soNotOpened = 2,  // refused target, or no pool
+};
+
+// Lets the application offer its own choice of programs. Programs holds those listed for
+// Ext; the hook may change it and Program. True keeps the list's new content for Ext,
+// false cancels the opening.
+using TProgramChooserHook = std::function<bool(
+    TStrings* Programs, const AnsiString& Ext, AnsiString& Program,
+    const std::function<bool(const AnsiString& Path)>& OpenFolderAndSelect, const AnsiString& FileName)>;
+extern TProgramChooserHook ProgramChooserHook;
+
+// The process-wide pool (1 to 5 workers); nullptr outside Initialize/Finalize.
+TWorkerThreadPool* ShellPool();
+
+Byte ShellOpen(const AnsiString& Operation, const AnsiString& FileName, bool Ask);
+Byte ShellOpenJob(const AnsiString& Operation, const AnsiString& FileName, bool Ask);
+// With RightCtrlRule the user is asked only while the right Ctrl key is held.
+void ResolveProgramForFile(const AnsiString& FileName, bool& Cancel, bool Ask, AnsiString& Program,
+                           bool RightCtrlRule);
+void AskProgramForFile(const AnsiString& FileName, bool& Cancel, bool Ask, AnsiString& Program,
+                       bool RightCtrlRule);
+// True for web and e-mail addresses.
+bool IsURL(const AnsiString& Text);
+// A target that must not be opened from a link: quotes or control characters in it, or a
+// file that would run as a program (PATHEXT, .lnk, .scr, .pif, .hta, .url).
+bool IsRefusedShellTarget(const AnsiString& FileName);
+// "<client root>\OpenFileEx.txt", moving an old list from "PLUGINS\" of the program's folder.
+AnsiString OpenFileExListPath();
+AnsiString StripQuotes(const AnsiString& Text);
+AnsiString FileExtLower(const AnsiString& FileName);
+AnsiString FindExecutableFor(const AnsiString& FileName);
+// Starts Program with FileName as its one argument, shown normally, without waiting and
+// without a shell. False when it could not be started.
+bool StartProgramWithFile(const AnsiString& Program, const AnsiString& FileName);
+bool OpenFolderAndSelect(const AnsiString& Path);
+
+namespace uShellEx {
+// Makes the pool; Finalize shuts it down.
+void Initialize();
+void Finalize();
+}  // namespace uShellEx

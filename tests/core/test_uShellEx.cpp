@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/UFileTools.h"
+#include "core/Ustrutils.h"
+#include "core/uShellEx.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/win/Shell.h"
+#include "platform/win/TestFolder.h"
+
+namespace {
+
+// Records what reaches the shell; answers associations from a fixed table.
+class ShellRecorder : public TShellFace {
+ public:
+  struct Call {
+    AnsiString operation, file, parameters;
+  };
+  intptr_t Execute(HWND, const AnsiString& operation, const AnsiString& file, const AnsiString& parameters,
+                   const AnsiString&, int) override {
+    std::lock_guard<std::mutex> guard(lock);
+    executed.push_back({operation, file, parameters});
+    return 42;
+  }
+  intptr_t AssociatedProgram(const AnsiString& file, AnsiString& program) override {
+    ++lookups;
+    program = AnsiLowerCase(ExtractFileExt(file)) == ".txt" ? association : AnsiString();
+    return program.empty() ? 31 : 42;
+  }
+  bool OpenFolderAndSelect(const AnsiString& path) override {
+    selected.push_back(path);
+    return true;
+  }
+  std::vector<Call> Executed() {
+    std::lock_guard<std::mutex> guard(lock);
+    return executed;
+  }
+
+  AnsiString association = "  C:\\Programme\\Editor\\editor.exe ";
+  int lookups = 0;
+  std::vector<AnsiString> selected;
+
+ private:
+  std::mutex lock;
+  std::vector<Call> executed;
+};
+
+// Holds the right Ctrl key down for GetKeyState while it lives.
+class RightCtrlHeld {
+ public:
+  RightCtrlHeld() { Set(0x80); }
+  ~RightCtrlHeld() { Set(0); }
+
+ private:
+  static void Set(BYTE value) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_RCONTROL] = value;
+    SetKeyboardState(state);
+  }
+};
+
+// A client root of its own, the recorder as the shell, and a dialog that counts its calls.
+class ShellOpenTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    savedClient_ = ClientName;
+    ClientName = "shelltest" + IntToStr(NewGUIDHash());
+    root_ = ClientRootFolder();
+    SetShellFace(&shell_);
+    ExecuteOpenDialogProc = [this](TOpenDialog* dialog) {
+      ++dialogs_;
+      dialogFilter_ = dialog->Filter();
+      dialogPreset_ = dialog->FileName();
+      dialogFolder_ = dialog->InitialDir();
+      if (dialogAnswer_.empty()) return false;
+      dialog->SetFileName(dialogAnswer_);
+      return true;
+    };
+  }
+  void TearDown() override {
+    ProgramChooserHook = nullptr;
+    ExecuteOpenDialogProc = nullptr;
+    SetShellFace(nullptr);
+    DeleteFolderTree(root_, true);
+    ClientName = savedClient_;
+    TempFolderTest::TearDown();
+  }
+  void WriteList(const AnsiString& text) { SaveFileBytes(root_ + "OpenFileEx.txt", text); }
+  AnsiString ReadList() { return LoadFileBytes(root_ + "OpenFileEx.txt"); }
+  // An existing program file (its content does not matter to the resolution).
+  AnsiString MakeProgram(const AnsiString& name) {
+    WriteFile(name, "MZ");
+    return Path(name);
+  }
+
+  ShellRecorder shell_;
+  AnsiString root_, savedClient_;
+  int dialogs_ = 0;
+  AnsiString dialogAnswer_, dialogFilter_, dialogPreset_, dialogFolder_;
+};
+
+}  // namespace
+
+TEST(ShellTextsTest, UrlsQuotesAndExtensions) {
+  const struct {
+    const char* text;
+    bool url;
+  } urls[] = {
+      {"http://example.com", true},
+      {"HTTPS://x", true},
+      {"ftp.example.com", true},
+      {"www.x.de", true},
+      {"MailTo:a@b.de", true},
+      {"news:comp", true},
+      {"hans@example.de", true},
+      {"C:\\a@b\\c.txt", false},
+      {"C:\\Daten\\Brief.doc", false},
+      {"wwwx.de", false},
+      {"", false},
+      {"prospero:x", true},
+  };
+  for (const auto& c : urls) EXPECT_EQ(IsURL(c.text), c.url) << c.text;
+
+  const struct {
+    const char* in;
+    const char* out;
+  } quotes[] = {{"\"a\"", "a"},         {"\"\"", "\"\""}, {"\"ab", "\"ab"},
+                {"\"a b c\"", "a b c"}, {"x", "x"},       {"\"x\"\"", "x\""}};
+  for (const auto& c : quotes) EXPECT_EQ(StripQuotes(c.in), c.out) << c.in;
+
+  const struct {
+    const char* in;
+    const char* ext;
+  } exts[] = {{"C:\\A\\Brief.DOC", ".doc"},
+              {"\"C:\\A B\\x.Pdf\"", ".pdf"},
+              {"C:\\A.B\\noext", ""},
+              {"ÄRGER.TXT", ".txt"}};
+  for (const auto& c : exts) EXPECT_EQ(FileExtLower(c.in), c.ext) << c.in;
+}
+
+TEST(ShellTextsTest, TargetsThatWouldRunAProgramAreRefused) {
+  const struct {
+    const char* target;
+    bool refused;
+  } cases[] = {
+      {"http://example.com/a b?x=1&y=2", false},
+      {"https://example.com/setup.exe", false},
+      {"mailto:hans@example.de", false},
+      {"C:\\Daten\\Brief.pdf", false},
+      {"C:\\Daten\\Ordner", false},
+      {"C:\\Daten\\tool.exe", true},
+      {"C:\\Daten\\TOOL.Bat", true},
+      {"C:\\Daten\\x.cmd", true},
+      {"C:\\Daten\\x.lnk", true},
+      {"C:\\Daten\\x.scr", true},
+      {"C:\\Daten\\x.pif", true},
+      {"C:\\Daten\\x.hta", true},
+      {"C:\\Daten\\x.url", true},
+      {"C:\\Daten\\tool.exe. ", true},
+      {"C:\\Daten\\x.js", true},
+      {"ftp://example.com/x", true},
+      {"javascript://x", true},
+      {"http://a\"b", true},
+      {"http://a\nb", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRefusedShellTarget(c.target), c.refused) << c.target;
+}
+
+TEST_F(ShellOpenTest, AListedProgramCountsOnlyWhenItIsAnExistingAbsolutePath) {
+  const AnsiString viewer = MakeProgram("viewer.exe");
+  bool cancel = true;
+  AnsiString program;
+  const struct {
+    AnsiString listed;
+    AnsiString expected;
+  } cases[] = {
+      {viewer, viewer},
+      {Path("missing.exe"), "C:\\Programme\\Editor\\editor.exe"},
+      {"viewer.exe", "C:\\Programme\\Editor\\editor.exe"},
+      {Folder(), "C:\\Programme\\Editor\\editor.exe"},
+  };
+  for (const auto& c : cases) {
+    WriteList(".pdf=x\r\n.txt=" + c.listed + "\r\n");
+    ResolveProgramForFile("C:\\Daten\\Brief.TXT", cancel, true, program, true);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(program, c.expected) << c.listed;
+  }
+  EXPECT_EQ(dialogs_, 0) << "right Ctrl up: nobody is asked";
+  ResolveProgramForFile("C:\\Daten\\Brief.xyz", cancel, true, program, true);
+  EXPECT_EQ(program, "") << "no association: the shell chooses";
+}
+
+TEST_F(ShellOpenTest, AMailAddressGoesToTheShellWithoutTheList) {
+  WriteList(".de=" + MakeProgram("viewer.exe") + "\r\n");
+  bool cancel = true;
+  AnsiString program = "x";
+  RightCtrlHeld ctrl;
+  ResolveProgramForFile("hans@example.de", cancel, true, program, true);
+  EXPECT_EQ(program, "");
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(shell_.lookups, 0);
+  EXPECT_EQ(dialogs_, 0);
+}
+
+TEST_F(ShellOpenTest, WithRightCtrlTheDialogChoosesAndTheChoiceIsKept) {
+  WriteList(".pdf=C:\\x.exe\r\n");
+  const AnsiString chosen = MakeProgram("mein editor.exe");
+  dialogAnswer_ = chosen;
+  bool cancel = true;
+  AnsiString program;
+  {
+    RightCtrlHeld ctrl;
+    ResolveProgramForFile("\"C:\\Daten\\Brief.txt\"", cancel, true, program, true);
+  }
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(dialogFilter_, "Ausführbare Dateien|*.exe;*.com;*.bat|Alle Dateien|*.*");
+  EXPECT_EQ(dialogPreset_, "C:\\Programme\\Editor\\editor.exe");
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(program, chosen);
+  EXPECT_EQ(ReadList(), ".pdf=C:\\x.exe\r\n.txt=" + chosen + "\r\n");
+  // Without the rule the dialog comes without the key; for a file the system knows nothing
+  // of it starts in the folder of the program so far.
+  dialogAnswer_ = "";
+  ResolveProgramForFile("C:\\Daten\\Plan.pdf", cancel, true, program, false);
+  EXPECT_EQ(dialogs_, 2);
+  EXPECT_EQ(dialogPreset_, "");
+  EXPECT_TRUE(cancel);
+  // Not asked at all without Ask.
+  ResolveProgramForFile("C:\\Daten\\Plan.pdf", cancel, false, program, false);
+  EXPECT_EQ(dialogs_, 2);
+  EXPECT_FALSE(cancel);
+}
+
+TEST_F(ShellOpenTest, TheChooserHookSeesTheListedProgramsAndReplacesThem) {
+  WriteList(".pdf=C:\\A.exe\r\n.txt=C:\\T.exe\r\n.PDF=C:\\B.exe\r\n");
+  std::vector<AnsiString> seen;
+  AnsiString seenExt, seenFile;
+  bool answer = true;
+  ProgramChooserHook = [&](TStrings* programs, const AnsiString& ext, AnsiString& program,
+                           const std::function<bool(const AnsiString&)>& openFolder, const AnsiString& file) {
+    seen.clear();
+    for (int i = 0; i < programs->Count(); ++i) seen.push_back(programs->Strings(i));
+    seenExt = ext;
+    seenFile = file;
+    openFolder("C:\\Daten\\Plan.pdf");
+    programs->Clear();
+    programs->Add("C:\\D.exe");
+    programs->Add("C:\\E.exe");
+    program = "C:\\D.exe";
+    return answer;
+  };
+  bool cancel = true;
+  AnsiString program;
+  RightCtrlHeld ctrl;
+  ResolveProgramForFile("\"C:\\Daten\\Plan.pdf\"", cancel, true, program, true);
+  EXPECT_EQ(seen, (std::vector<AnsiString>{"C:\\A.exe", "C:\\B.exe"}));
+  EXPECT_EQ(seenExt, ".pdf");
+  EXPECT_EQ(seenFile, "C:\\Daten\\Plan.pdf");
+  EXPECT_EQ(shell_.selected, std::vector<AnsiString>{"C:\\Daten\\Plan.pdf"});
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(program, "C:\\D.exe");
+  EXPECT_EQ(ReadList(), ".txt=C:\\T.exe\r\n.pdf=C:\\D.exe\r\n.pdf=C:\\E.exe\r\n");
+  EXPECT_EQ(dialogs_, 0);
+
+  answer = false;
+  ResolveProgramForFile("C:\\Daten\\Plan.pdf", cancel, true, program, true);
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(ReadList(), ".txt=C:\\T.exe\r\n.pdf=C:\\D.exe\r\n.pdf=C:\\E.exe\r\n") << "kept as it was";
+}
+
+TEST_F(ShellOpenTest, AnOldListInThePluginFolderMovesToTheClientRoot) {
+  const AnsiString plugins = ExeFolder() + "PLUGINS\\";
+  ForceDirectoriesEx(plugins);
+  SaveFileBytes(plugins + "OpenFileEx.txt", ".doc=C:\\W.exe\r\n");
+  EXPECT_EQ(OpenFileExListPath(), root_ + "OpenFileEx.txt");
+  EXPECT_FALSE(FileExists(plugins + "OpenFileEx.txt"));
+  EXPECT_EQ(ReadList(), ".doc=C:\\W.exe\r\n");
+  RemoveDirectoryW(ToWidePath(plugins).c_str());
+}
+
+TEST_F(ShellOpenTest, ShellOpenHandsTheTargetToAWorkerOrRefusesIt) {
+  EXPECT_EQ(ShellOpen("open", "\"http://example.com/a b\"", true), soNotOpened) << "no pool yet";
+  uShellEx::Initialize();
+  EXPECT_EQ(ShellOpen("open", "\"http://example.com/a b\"", true), soHandedToWorker);
+  EXPECT_EQ(ShellOpen("open", "C:\\Daten\\tool.exe", true), soNotOpened);
+  EXPECT_EQ(ShellOpen("open", "\"C:\\Daten\\x.lnk\"", true), soNotOpened);
+  {
+    RightCtrlHeld ctrl;
+    EXPECT_EQ(ShellOpen("open", "C:\\Daten\\Brief.txt", true), soCancelled);
+  }
+  EXPECT_EQ(ShellOpen("open", "mailto:hans@example.de", true), soHandedToWorker);
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (shell_.Executed().size() < 2 && GetTickCount64() < end) Sleep(5);
+  uShellEx::Finalize();
+  const auto calls = shell_.Executed();
+  ASSERT_EQ(calls.size(), 2u);
+  // Two workers may run them in either order.
+  std::vector<AnsiString> files{calls[0].file, calls[1].file};
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<AnsiString>{"http://example.com/a b", "mailto:hans@example.de"}));
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.operation, "open");
+    EXPECT_EQ(c.parameters, "");
+  }
+  EXPECT_EQ(dialogs_, 1);
+}
+
+TEST_F(ShellOpenTest, AListedProgramStartsWithTheFileAsItsOneArgument) {
+  const AnsiString out = Path("echo.bin");
+  ScopedEnv env("GLAS_ECHO_OUT", out);
+  const AnsiString document = Path("Brief & Co; x.txt");
+  TShellThreadJob job(EchoArgsExe(), "\"" + document + "\"", "open");
+  job.Execute();
+  // The program runs on its own; its report is complete once it ends the list with a NUL.
+  std::vector<AnsiString> seen;
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (seen.empty() && GetTickCount64() < end) {
+    Sleep(20);
+    try {
+      seen = ReadEchoReport(out);
+    } catch (const EFOpenError&) {
+      // still being written
+    }
+  }
+  EXPECT_EQ(seen, std::vector<AnsiString>{document});
+  EXPECT_TRUE(shell_.Executed().empty()) << "no shell on the way";
+}
