@@ -182,6 +182,21 @@ bool HeaderFits(const unsigned char* data, size_t size, int windowBits) {
 
 }  // namespace
 
+bool HasCompressedHeader(const void* Data, size_t Size) {
+  const auto* data = static_cast<const unsigned char*>(Data);
+  return Size > 0 && (HeaderFits(data, Size, 15) || HeaderFits(data, Size, 31));
+}
+
+bool StreamHasCompressedHeader(TStream* Stream) {
+  // Both headers fit in the first bytes: zlib's 2 (6 with a dictionary id), gzip's 10 plus
+  // optional fields, which the check reads only as far as they are there.
+  unsigned char head[4096];
+  const Int64 at = Stream->Position();
+  const Integer got = Stream->Read(head, sizeof head);
+  Stream->SetPosition(at);
+  return got > 0 && HasCompressedHeader(head, static_cast<size_t>(got));
+}
+
 void DecompressStream(TStream* Source, TStream* Dest) {
   // Input: a memory source in place, any other through a 64 KB buffer; the first piece
   // decides the format.

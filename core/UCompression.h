@@ -28,6 +28,12 @@ bool CompressStreamFast(TStream* Source, TStream* Dest);
 // answer is false. Dest's position is 0 afterwards. Never raises.
 bool DecompressStreamOrCopy(TStream* Source, TStream* Dest);
 
+// Answers whether Data begin with a zlib or gzip header that inflate accepts: the data
+// claim to be compressed. Raw deflate has no header and is never recognised.
+bool HasCompressedHeader(const void* Data, size_t Size);
+// The same for the stream's bytes from its position, which is kept.
+bool StreamHasCompressedHeader(TStream* Stream);
+
 void CompressStreamTo(TStream* Source, TStream* Dest, TCompressionLevel Level, TCompressionFormat Format);
 // From Source's position to its end into Dest from Dest's position; DirectDest lets zlib
 // write straight into a memory stream's memory.

@@ -14,6 +14,19 @@ const Integer colorRed = 0x0000FF;
 
 // F;-F;# : positive amounts, negative ones with a minus sign, an empty cell for zero.
 AnsiString AmountMask(const AnsiString& format) { return format + ";-" + format + ";#"; }
+
+// A currency text holding a character that a picture reads ("SFr." would lose its point to
+// the decimals) goes into the mask as a quoted literal; others stay as they are.
+AnsiString CurrencyLiteral(const AnsiString& text) {
+  bool picture = text.find_first_of("0#.,;\"'") != AnsiString::npos;
+  for (size_t i = 0; !picture && i + 1 < text.size(); ++i)
+    picture = (text[i] == 'E' || text[i] == 'e') && (text[i + 1] == '+' || text[i + 1] == '-');
+  if (!picture) return text;
+  // Double quotes around the whole; a double quote itself goes in single quotes.
+  AnsiString out = "\"";
+  for (char c : text) out += c == '"' ? AnsiString("\"'\"'\"") : AnsiString(1, c);
+  return out + "\"";
+}
 }  // namespace
 
 Extended RoundTo5(Extended X) {
@@ -94,7 +107,8 @@ void FormatAmountColumns(bool UseAltCurrency, bool TitleBlack, IAmountColumnGrid
   if (Grid == nullptr) return;
   AnsiString currency;
   if (!CurrencySetup.AltCurrencyDisplay)
-    currency = UseAltCurrency ? CurrencySetup.AlterCurrency.AlternativeCurrencyText : SecondCurrencyText;
+    currency = CurrencyLiteral(UseAltCurrency ? CurrencySetup.AlterCurrency.AlternativeCurrencyText
+                                              : SecondCurrencyText);
   for (int column = 0; column < Grid->ColumnCount(); ++column) {
     AnsiString name = Grid->ColumnFieldName(column);
     if (SameText(name, "SummeBetrag")) {

@@ -4,15 +4,19 @@
 
 #include "core/FastIniFile.h"
 #include "core/UFileTools.h"
+#include "core/UQXCurrencySetup.h"
+#include "core/UQXMoney.h"
 #include "core/UUserMode.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
 #include "glasscalc/UCalcModuleForm.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/win/FileStream.h"
 #include "platform/win/Thread.h"
 
@@ -24,6 +28,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   controls::Initialize();
   forms::Initialize();
   extctrls::Initialize();
+  comctrls::Initialize();
+  typinfo::Initialize();
   UFileTools::Initialize();
   // Settings that could not be written when their file object was freed are shown like
   // every other error instead of being lost without a word.
@@ -34,6 +40,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       if (Application) Application->HandleException(Application);
     }
   });
+  // The number mode starts from "ALTEURO.INI" beside the program.
+  UQXCurrencySetup::Initialize(ExeFolder());
+  UQXMoney::Initialize();
   uusermode::Initialize();
   umarkup::Initialize();
   ueditbuttons::Initialize();
@@ -52,8 +61,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ueditbuttons::Finalize();
   umarkup::Finalize();
   uusermode::Finalize();
+  UQXMoney::Finalize();
+  UQXCurrencySetup::Finalize();
   SetIniSaveFailureHandler(nullptr);
   UFileTools::Finalize();
+  typinfo::Finalize();
+  comctrls::Finalize();
   extctrls::Finalize();
   forms::Finalize();
   controls::Finalize();

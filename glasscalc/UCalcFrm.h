@@ -52,6 +52,8 @@ class TFCaclFrm : public TForm, public TCalcPageContent {
   // Published beside the others; no event of the form uses it.
   void ADV1CellValidate(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Valid);
 
+  void SetSheetMultiLine(bool Value) override { ADVC->SetMultiLineCells(Value); }
+
   void WMLookupArticle(TMessage& Message);
   void Dispatch(TMessage& Message) override;
 

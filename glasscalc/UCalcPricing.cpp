@@ -112,6 +112,13 @@ void TCalcPageContent::BuildLayout() {
   fla_begin = fla_end = 7;
   sons_begin = sons_end = 8;
   halt_begin = halt_end = 9;
+  ApplyFixedMerges();
+  for (int r = 0; r < g.RowCount(); ++r) WriteRowLabels(r, RowKind(r), true);
+  Recalculate();
+}
+
+void TCalcPageContent::ApplyFixedMerges() {
+  TAdvGridModel& g = *Sheet;
   const int rc = g.RowCount();
   g.MergeCells(1, 0, 9, 1);
   for (int r = 2; r <= rc - 2; ++r) MergeTextColumns(r);
@@ -120,8 +127,28 @@ void TCalcPageContent::BuildLayout() {
   g.MergeCells(6, rc - 3, 3, 1);
   g.MergeCells(6, rc - 2, 3, 1);
   g.MergeCells(6, rc - 1, 4, 1);
-  for (int r = 0; r < rc; ++r) WriteRowLabels(r, RowKind(r), true);
-  Recalculate();
+}
+
+void TCalcPageContent::FillNewPage() {
+  TAdvGridModel& g = *Sheet;
+  if (Calc) {
+    const Extended high = Calc->CPSTEUERHIGH(), low = Calc->CPSTEUERLOW();
+    g.SetCells(calccol::Factor, g.RowCount() - 2, FormatFloat("00.00", high > low ? high : low));
+  }
+  if (!LocalSetup) return;
+  for (Integer n = FirstDefaultArticle; n <= LastDefaultArticle; ++n) PutDefaultArticle(n, n);
+}
+
+void TCalcPageContent::PutDefaultArticle(int R, Integer N) {
+  TAdvGridModel& g = *Sheet;
+  const TDefaultArticle& a = LocalSetup->DefaultArticle(N);
+  g.SetCells(calccol::ARTN, R, a.ARTN);
+  g.SetCells(calccol::MEM, R, a.MEM);
+  g.SetCells(calccol::EINH, R, a.EINH);
+  g.SetCells(calccol::BZK, R, a.BZK);
+  g.SetCells(calccol::ID, R, a.ID);
+  g.SetCells(calccol::Text, R, a.BZK);
+  g.SetCells(calccol::Price, R, a.VKEU);
 }
 
 void TCalcPageContent::RestoreRangeRow(int R) {
@@ -183,16 +210,7 @@ bool TCalcPageContent::InsertRangeRow(int R) {
   if (kind == crkOtherArea || kind == crkArticle) ++sons_end, ++halt_begin;
   ++halt_end;
   WriteRowLabels(R, kind, false);
-  if (LocalSetup) {
-    const TDefaultArticle& a = LocalSetup->DefaultArticle(DefaultArticleOf(kind));
-    g.SetCells(calccol::ARTN, R, a.ARTN);
-    g.SetCells(calccol::MEM, R, a.MEM);
-    g.SetCells(calccol::EINH, R, a.EINH);
-    g.SetCells(calccol::BZK, R, a.BZK);
-    g.SetCells(calccol::ID, R, a.ID);
-    g.SetCells(calccol::Text, R, a.BZK);
-    g.SetCells(calccol::Price, R, a.VKEU);
-  }
+  if (LocalSetup) PutDefaultArticle(R, DefaultArticleOf(kind));
   Recalculate();
   return true;
 }

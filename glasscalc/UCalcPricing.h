@@ -11,6 +11,8 @@
 
 class TAdvGridModel;
 class TAdsTable;
+class TCalcFileTable;
+struct TCalcFileDocument;
 
 // What a page reads from the main dialog that owns it. The main dialog implements it; until
 // then any owner that answers these questions can hold pages.
@@ -98,6 +100,19 @@ class TCalcPageContent {
   // it into column 16 of the row (of rows 0 and 1 for the glass).
   AnsiString PrepareLookupGroup(int R);
 
+  // What a new page gets besides its layout: the tax cell (the higher of the document's
+  // two rates) and the default articles 2 to 10 in rows 2 to 10.
+  void FillNewPage();
+  // The page's records of the calculation file, their keys ending in Suffix.
+  void WriteCalcRecords(TCalcFileTable& File, const AnsiString& Suffix, const TCalcFileDocument& Document);
+  // Fills the page from the calculation file's records with Suffix: row count, cells,
+  // range bounds, merges and labels, the tax cell at the document's higher rate. False,
+  // and the page untouched, when the stored row count or range bounds break the layout.
+  bool ReadCalcRecords(TCalcFileTable& File, const AnsiString& Suffix);
+  // Switches the sheet's multi-line cell mode (a view's concern; the bare content has
+  // none).
+  virtual void SetSheetMultiLine(bool) {}
+
   TAdvGridModel* Sheet;
   ICalcPageOwner* Calc = nullptr;
   int fla_begin = 7, fla_end = 7;
@@ -110,6 +125,12 @@ class TCalcPageContent {
  private:
   void WriteRowLabels(int R, TCalcRowKind Kind, bool Fresh);
   void MergeTextColumns(int R);
+  // The merges every page has for its RowCount: the glass name, the text columns of rows
+  // 2 to RowCount - 2, the summary block and the labels of the last four rows.
+  void ApplyFixedMerges();
+  // Default article N of LocalSetup into row R: its fields into columns 11 to 15, its
+  // short name into column 1, its price into column 7.
+  void PutDefaultArticle(int R, Integer N);
   AnsiString RoundedText(Extended X) const;
   AnsiString RoundedFormattedText(Extended X) const;
   Integer RoundingKind() const;

@@ -55,6 +55,7 @@ void Report(const char* what, double ms, double floorMs) {
 void MakeTable(const std::string& folder) {
   TAdsConnection conn(nullptr);
   conn.SetConnectPath(folder);
+  conn.CreateDatabase();
   conn.Connect();
   TAdsTable t(nullptr);
   t.SetAdsConnection(&conn);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -619,28 +620,75 @@ AnsiString TAdsConnection::DatabaseFile() const {
   return IncludeTrailingPathDelimiter(connectPath_) + AdsDatabaseFileName;
 }
 
+namespace {
+
+// Whether a folder, or a file, of that name exists (the name's text as the open reads it).
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+bool FolderExists(const std::string& utf8) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(PathOf(utf8), ignored);
+}
+bool FileThere(const std::string& utf8) {
+  std::error_code ignored;
+  return std::filesystem::exists(PathOf(utf8), ignored) &&
+         !std::filesystem::is_directory(PathOf(utf8), ignored);
+}
+
+}  // namespace
+
 void TAdsConnection::Connect() {
   if (IsConnected()) return;
   if (Trim(connectPath_).empty()) throw EDatabaseError("Kein Datenbankordner angegeben");
   if (BeforeConnect) BeforeConnect(this);
+  if (!FolderExists(AnsiToUtf8(connectPath_)))
+    throw EDatabaseError("Der Datenbankordner '" + connectPath_ + "' existiert nicht");
+  const std::string file = AnsiToUtf8(DatabaseFile());
+  if (!FileThere(file))
+    throw EDatabaseError("Im Ordner '" + connectPath_ + "' liegt keine Datenbank ('" + AdsDatabaseFileName +
+                         "' fehlt)");
   sqlite3* db = nullptr;
-  std::string file = AnsiToUtf8(DatabaseFile());
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // SQLite reads the file only when asked: ask once, so that a file that is no database
+  // fails here and not in the first table.
+  if (rc == SQLITE_OK) {
+    // The file lies in a shared folder where anyone may put a crafted one: its schema may not
+    // run functions of ours from triggers or views, nor may it be corrupted through pragmas.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Other workstations write into the same file: wait for their locks a while.
+    sqlite3_busy_timeout(db, 5000);
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
   if (rc != SQLITE_OK) {
     AnsiString detail = db ? Utf8ToAnsi(sqlite3_errmsg(db)) : AnsiString("kein Speicher");
     sqlite3_close_v2(db);
     throw EDatabaseError("Datenbank '" + DatabaseFile() + "' kann nicht geöffnet werden: " + detail);
   }
-  // The file lies in a shared folder where anyone may put a crafted one: its schema may not
-  // run functions of ours from triggers or views, nor may it be corrupted through pragmas.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  // Other workstations write into the same file: wait for their locks a while.
-  sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
   RegisterAdsSqlFunctions(db);
   db_ = db;
   if (AfterConnect) AfterConnect(this);
+}
+
+void TAdsConnection::CreateDatabase() {
+  if (IsConnected()) throw EDatabaseError("Die Datenbank ist bereits verbunden");
+  if (Trim(connectPath_).empty()) throw EDatabaseError("Kein Datenbankordner angegeben");
+  if (!FolderExists(AnsiToUtf8(connectPath_)))
+    throw EDatabaseError("Der Datenbankordner '" + connectPath_ + "' existiert nicht");
+  const std::string file = AnsiToUtf8(DatabaseFile());
+  if (FileThere(file)) throw EDatabaseError("Die Datenbank '" + DatabaseFile() + "' gibt es bereits");
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Written at once, so that the file exists as a database and not only as a name.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr);
+  AnsiString detail = rc == SQLITE_OK ? AnsiString()
+                      : db            ? Utf8ToAnsi(sqlite3_errmsg(db))
+                                      : AnsiString("kein Speicher");
+  sqlite3_close_v2(db);
+  if (rc != SQLITE_OK)
+    throw EDatabaseError("Datenbank '" + DatabaseFile() + "' kann nicht angelegt werden: " + detail);
 }
 
 void TAdsConnection::Disconnect() {

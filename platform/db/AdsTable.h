@@ -51,10 +51,14 @@ class TAdsConnection : public TComponent {
   TAdsServerTypes AdsServerTypes() const { return serverTypes_; }
   void SetAdsServerTypes(TAdsServerTypes v) { serverTypes_ = v; }
 
-  // Opens the database file, creating it in an existing folder; AfterConnect runs before
-  // Connect returns. EDatabaseError when the folder does not exist or the file cannot be
-  // opened.
+  // Opens the suite's database file of ConnectPath; AfterConnect runs before Connect
+  // returns. Never creates a file or a folder: EDatabaseError when the folder or the
+  // database file is missing, or the file is no database.
   void Connect();
+  // Makes a new, empty database file in the existing folder ConnectPath (never the folder
+  // itself); the connection stays closed. EDatabaseError when the folder is missing, a
+  // database file is there already or the file cannot be made.
+  void CreateDatabase();
   // Closes every table opened through the connection first.
   void Disconnect();
   bool IsConnected() const { return db_ != nullptr; }

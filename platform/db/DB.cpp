@@ -175,7 +175,15 @@ TStringField::TStringField(TComponent* owner) : TField(owner) {
   size_ = 20;
 }
 
-AnsiString TStringField::TextOf(const TFieldValue& v) const { return v.Null ? AnsiString() : v.Text; }
+AnsiString TStringField::TextOf(const TFieldValue& v) const {
+  if (v.Null) return AnsiString();
+  // A loaded value keeps all its bytes, so that a record written back unchanged is whole;
+  // read, it is the text a fixed-size column holds.
+  size_t end = v.Text.find('\0');
+  if (end == AnsiString::npos) end = v.Text.size();
+  if (size_ > 0) end = std::min(end, static_cast<size_t>(size_));
+  return end == v.Text.size() ? v.Text : v.Text.substr(0, end);
+}
 
 TFieldValue TStringField::ValueFromText(const AnsiString& v) const {
   TFieldValue fv;

@@ -1396,7 +1396,6 @@ class TkbmCSVStreamFormat::Loader {
   struct Column {
     Kind kind = kSkip;
     int field = -1;
-    size_t cut = 0;     // kString: the field's size, 0 for none
     size_t number = 0;  // offset of the number in the block
   };
 
@@ -1481,7 +1480,6 @@ class TkbmCSVStreamFormat::Loader {
         c.number = numberAt[field];
         if (IsTextFieldType(t)) {
           c.kind = dynamic_cast<const TStringField*>(fd) ? kString : kMemo;
-          if (c.kind == kString && fd->Size() > 0) c.cut = static_cast<size_t>(fd->Size());
         } else if (IsBlobFieldType(t)) {
           c.kind = kBlob;
         } else if (t == ftBoolean) {
@@ -1536,11 +1534,9 @@ class TkbmCSVStreamFormat::Loader {
           case kString:
           case kMemo: {
             len = UnescapeInPlace(w, len, f_.EscapeChar);
-            if (c.kind == kString) {
-              if (const void* zero = std::memchr(w, '\0', len))
-                len = static_cast<size_t>(static_cast<const char*>(zero) - w);
-              if (c.cut && len > c.cut) len = c.cut;
-            } else if (len == 0) {
+            // A string keeps every byte (its field cuts it when read), so that rows written
+            // back unchanged are whole.
+            if (c.kind != kString && len == 0) {
               s = {0, kNullLen};
               break;
             }

@@ -4,9 +4,10 @@
 
 #include "platform/vcl/Forms.h"
 
+using namespace gridaxis;
+
 namespace {
 
-constexpr int kScrollThumbMax = 127;
 constexpr UINT_PTR kScrollTimer = 1;
 
 AnsiString IndexText(int i) { return IntToStr(i); }
@@ -16,27 +17,20 @@ AnsiString IndexText(int i) { return IntToStr(i); }
                               IndexText(ARow) + ")");
 }
 
-// Where an index lands when the line FromIndex moves to ToIndex.
+}  // namespace
+
+namespace gridaxis {
+
 void MoveAdjust(int& pos, int from, int to) {
   if (pos == from) pos = to;
   else if (pos > from && pos <= to) --pos;
   else if (pos < from && pos >= to) ++pos;
 }
 
-template <typename T>
-void MoveItem(std::vector<T>& v, int from, int to) {
-  if (from < 0 || to < 0 || from >= static_cast<int>(v.size()) || to >= static_cast<int>(v.size()) || from == to) return;
-  T item = std::move(v[from]);
-  v.erase(v.begin() + from);
-  v.insert(v.begin() + to, std::move(item));
-}
-
 bool PointInGridRect(int col, int row, const TGridRect& r) {
   return col >= r.Left && col <= r.Right && row >= r.Top && row <= r.Bottom;
 }
 
-// Start of cell Line on the axis in client pixels; 0 when it lies beyond the client extent
-// or in the scrolled-away part.
 int LinePos(const TGridAxisDrawInfo& a, int line) {
   int result = 0, start = 0;
   if (line >= a.FixedCellCount) {
@@ -70,7 +64,6 @@ bool CalcAxisRect(const TGridAxisDrawInfo& a, int gridMin, int gridMax, long& sc
   return true;
 }
 
-// The cell at client position N on the axis; -1 beyond the last cell.
 int CoordOnAxis(const TGridAxisDrawInfo& a, int n) {
   if (n < 0) return -1;
   int line = 0;
@@ -90,7 +83,6 @@ int CoordOnAxis(const TGridAxisDrawInfo& a, int n) {
   return -1;
 }
 
-// The first cell from which the cells up to Last fill the scrollable part whole.
 int CalcMaxCell(const TGridAxisDrawInfo& a, int last) {
   int result = std::max(last, a.FixedCellCount);
   int line = a.GridExtent + a.EffectiveLineWidth;
@@ -102,7 +94,240 @@ int CalcMaxCell(const TGridAxisDrawInfo& a, int last) {
   return result;
 }
 
-}  // namespace
+void CalcFixedAxis(TGridAxisDrawInfo& a, int lineWidth, int fixedCount, int firstCell, int cellCount,
+                   std::function<int(int)> extent) {
+  a.EffectiveLineWidth = lineWidth;
+  a.FixedBoundary = 0;
+  for (int i = 0; i < fixedCount; ++i) a.FixedBoundary += extent(i) + a.EffectiveLineWidth;
+  a.FixedCellCount = fixedCount;
+  a.FirstGridCell = firstCell;
+  a.GridCellCount = cellCount;
+  a.GetExtent = std::move(extent);
+}
+
+void CalcVisibleAxis(TGridAxisDrawInfo& a, int extent) {
+  a.GridExtent = extent;
+  a.GridBoundary = a.FixedBoundary;
+  a.FullVisBoundary = a.FixedBoundary;
+  a.LastFullVisibleCell = a.FirstGridCell;
+  for (int i = a.FirstGridCell; i < a.GridCellCount; ++i) {
+    a.GridBoundary += a.GetExtent(i) + a.EffectiveLineWidth;
+    if (a.GridBoundary > a.GridExtent + a.EffectiveLineWidth) {
+      a.GridBoundary = a.GridExtent;
+      break;
+    }
+    a.LastFullVisibleCell = i;
+    a.FullVisBoundary = a.GridBoundary;
+  }
+}
+
+TRect GridRectToScreen(const TGridDrawInfo& info, const TGridRect& g, bool includeLine) {
+  if (g.Left > g.Right || g.Top > g.Bottom) return TRect{};
+  if (g.Left > info.Horz.LastFullVisibleCell + 1 || g.Top > info.Vert.LastFullVisibleCell + 1) return TRect{};
+  TRect r{};
+  if (CalcAxisRect(info.Horz, g.Left, g.Right, r.left, r.right, includeLine) &&
+      CalcAxisRect(info.Vert, g.Top, g.Bottom, r.top, r.bottom, includeLine))
+    return r;
+  return TRect{};
+}
+
+int ThumbPos(int first, int fixed, int maxFirst) {
+  if (maxFirst <= fixed) return 0;
+  return MulDiv(first - fixed, kScrollThumbMax, maxFirst - fixed);
+}
+
+int ThumbTarget(int pos, int fixed, int maxFirst) { return fixed + MulDiv(pos, maxFirst - fixed, kScrollThumbMax); }
+
+bool ScrollBarTarget(const TGridAxisDrawInfo& a, int code, int pos, bool thumbTracking, int& target) {
+  const int fixed = a.FixedCellCount, first = a.FirstGridCell;
+  const int maxFirst = std::max(fixed, CalcMaxCell(a, a.GridCellCount - 1));
+  const int page = std::max(1, a.LastFullVisibleCell - first);
+  switch (code) {
+    case SB_LINEUP: target = first - 1; break;
+    case SB_LINEDOWN: target = first + 1; break;
+    case SB_PAGEUP: target = first - page; break;
+    case SB_PAGEDOWN: target = first + page; break;
+    case SB_TOP: target = fixed; break;
+    case SB_BOTTOM: target = maxFirst; break;
+    case SB_THUMBTRACK:
+      if (!thumbTracking) return false;
+      [[fallthrough]];
+    case SB_THUMBPOSITION: target = ThumbTarget(pos, fixed, maxFirst); break;
+    default: return false;
+  }
+  target = std::clamp(target, fixed, maxFirst);
+  return true;
+}
+
+bool SizingOnAxis(const TGridAxisDrawInfo& a, int pos, int& index, int& sizingPos, int& sizingOfs) {
+  int line = a.FixedBoundary;
+  int range = a.EffectiveLineWidth, back = 0;
+  if (range < 7) {
+    range = 7;
+    back = (range - a.EffectiveLineWidth) >> 1;
+  }
+  for (int i = a.FirstGridCell; i < a.GridCellCount; ++i) {
+    int ext = a.GetExtent(i);
+    line += ext;
+    if (line > a.GridBoundary) break;
+    if (ext >= 0 && pos >= line - back && pos <= line - back + range) {
+      sizingPos = line;
+      sizingOfs = line - pos;
+      index = i;
+      return true;
+    }
+    line += a.EffectiveLineWidth;
+  }
+  if (a.GridBoundary == a.GridExtent && pos >= a.GridExtent - back && pos <= a.GridExtent) {
+    sizingPos = a.GridExtent;
+    sizingOfs = a.GridExtent - pos;
+    index = a.LastFullVisibleCell + 1;
+    return true;
+  }
+  return false;
+}
+
+bool TGridExtents::Set(int index, int value, int count, int def) {
+  if (v_.empty()) {
+    if (value == def) return false;
+    v_.assign(count, def);
+  }
+  if (v_[index] == value) return false;
+  v_[index] = value;
+  return true;
+}
+
+void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row, const TRect& area,
+               TColor color, TColor offColor) {
+  c->Brush()->SetStyle(bsSolid);
+  if (info.Horz.EffectiveLineWidth > 0 && (doVert || offColor != clNone)) {
+    c->Brush()->SetColor(doVert ? color : offColor);
+    int x = area.left;
+    for (int i = col; i < info.Horz.GridCellCount && x < area.right; ++i) {
+      int w = info.Horz.GetExtent(i);
+      x += w;
+      if (w >= 0 && x < area.right)
+        c->FillRect(Rect(x, area.top, std::min<int>(x + info.Horz.EffectiveLineWidth, area.right), area.bottom));
+      x += info.Horz.EffectiveLineWidth;
+    }
+  }
+  if (info.Vert.EffectiveLineWidth > 0 && (doHorz || offColor != clNone)) {
+    c->Brush()->SetColor(doHorz ? color : offColor);
+    int y = area.top;
+    for (int i = row; i < info.Vert.GridCellCount && y < area.bottom; ++i) {
+      int h = info.Vert.GetExtent(i);
+      y += h;
+      if (h >= 0 && y < area.bottom)
+        c->FillRect(Rect(area.left, y, area.right, std::min<int>(y + info.Vert.EffectiveLineWidth, area.bottom)));
+      y += info.Vert.EffectiveLineWidth;
+    }
+  }
+}
+
+
+void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCoord& cur, TGridCoord& tl) {
+  bool rowSelect = nav.RowSelect;
+  int pageWidth = std::max(1, nav.Info->Horz.LastFullVisibleCell - nav.TopLeft.X + 1);
+  int pageHeight = std::max(1, nav.Info->Vert.LastFullVisibleCell - nav.TopLeft.Y + 1);
+  // Horizontal moves step over hidden columns.
+  auto stepCol = [&](int from, int dir) {
+    int c = from + dir;
+    while (c >= nav.FixedCols && c < nav.ColCount && !nav.ColumnShown(c)) c += dir;
+    return (c >= nav.FixedCols && c < nav.ColCount) ? c : from;
+  };
+  auto firstShown = [&] { return nav.ColumnShown(nav.FixedCols) ? nav.FixedCols : stepCol(nav.FixedCols, 1); };
+  auto lastShown = [&] { return nav.ColumnShown(nav.ColCount - 1) ? nav.ColCount - 1 : stepCol(nav.ColCount - 1, -1); };
+  if (shift.Contains(ssCtrl)) {
+    switch (key) {
+      case VK_UP: --tl.Y; break;
+      case VK_DOWN: ++tl.Y; break;
+      case VK_LEFT:
+        if (!rowSelect) {
+          cur.X -= pageWidth;
+          tl.X -= pageWidth;
+        }
+        break;
+      case VK_RIGHT:
+        if (!rowSelect) {
+          cur.X += pageWidth;
+          tl.X += pageWidth;
+        }
+        break;
+      case VK_PRIOR: cur.Y = nav.TopLeft.Y; break;
+      case VK_NEXT: cur.Y = nav.Info->Vert.LastFullVisibleCell; break;
+      case VK_HOME:
+        cur.X = firstShown();
+        cur.Y = nav.FixedRows;
+        break;
+      case VK_END:
+        cur.X = lastShown();
+        cur.Y = nav.RowCount - 1;
+        break;
+      default: break;
+    }
+  } else {
+    switch (key) {
+      case VK_UP: --cur.Y; break;
+      case VK_DOWN: ++cur.Y; break;
+      case VK_LEFT:
+        if (rowSelect) --cur.Y;
+        else cur.X = stepCol(cur.X, -1);
+        break;
+      case VK_RIGHT:
+        if (rowSelect) ++cur.Y;
+        else cur.X = stepCol(cur.X, 1);
+        break;
+      case VK_NEXT:
+        cur.Y += pageHeight;
+        tl.Y += pageHeight;
+        break;
+      case VK_PRIOR:
+        cur.Y -= pageHeight;
+        tl.Y -= pageHeight;
+        break;
+      case VK_HOME:
+        if (rowSelect) cur.Y = nav.FixedRows;
+        else cur.X = firstShown();
+        break;
+      case VK_END:
+        if (rowSelect) cur.Y = nav.RowCount - 1;
+        else cur.X = lastShown();
+        break;
+      case VK_TAB:
+        if (!shift.Contains(ssAlt)) {
+          int guard = nav.ColCount * nav.RowCount + 1;
+          do {
+            if (shift.Contains(ssShift)) {
+              if (--cur.X < nav.FixedCols) {
+                cur.X = nav.ColCount - 1;
+                if (--cur.Y < nav.FixedRows) cur.Y = nav.RowCount - 1;
+              }
+            } else if (++cur.X >= nav.ColCount) {
+              cur.X = nav.FixedCols;
+              if (++cur.Y >= nav.RowCount) cur.Y = nav.FixedRows;
+            }
+          } while (!(nav.ColumnShown(cur.X) && nav.TabStop(cur.X)) && cur.X != nav.Current.X && --guard > 0);
+          shift = TShiftState{};
+        }
+        break;
+      default: break;
+    }
+  }
+  TGridCoord maxTl{CalcMaxCell(nav.Info->Horz, nav.ColCount - 1), CalcMaxCell(nav.Info->Vert, nav.RowCount - 1)};
+  tl.X = std::clamp(tl.X, nav.FixedCols, std::max(nav.FixedCols, maxTl.X));
+  tl.Y = std::clamp(tl.Y, nav.FixedRows, std::max(nav.FixedRows, maxTl.Y));
+  cur.X = std::clamp(cur.X, nav.FixedCols, nav.ColCount - 1);
+  cur.Y = std::clamp(cur.Y, nav.FixedRows, nav.RowCount - 1);
+  if (cur.X != nav.Current.X && !nav.ColumnShown(cur.X)) {
+    // A page step that lands on a hidden column takes the next shown one, else the one before.
+    int dir = cur.X > nav.Current.X ? 1 : -1;
+    int shown = stepCol(cur.X, dir);
+    if (shown == cur.X) shown = stepCol(cur.X, -dir);
+    cur.X = nav.ColumnShown(shown) ? shown : nav.Current.X;
+  }
+}
+
+}  // namespace gridaxis
 
 // ---- TInplaceEdit ------------------------------------------------------------------------------------
 
@@ -370,64 +595,45 @@ void TCustomGrid::Initialize() {
 }
 
 int TCustomGrid::ColWidths(int i) const {
-  if (i < 0 || i >= colCount_) return defaultColWidth_;
-  return colWidths_.empty() ? defaultColWidth_ : colWidths_[i];
+  return colWidths_.Get(i, colCount_, defaultColWidth_);
 }
 
 int TCustomGrid::RowHeights(int i) const {
-  if (i < 0 || i >= rowCount_) return defaultRowHeight_;
-  return rowHeights_.empty() ? defaultRowHeight_ : rowHeights_[i];
+  return rowHeights_.Get(i, rowCount_, defaultRowHeight_);
 }
 
 void TCustomGrid::SetColWidths(int index, int value) {
   if (index < 0 || index >= colCount_) GridIndexError(index, 0);
   if (value < -1) value = -1;
-  if (colWidths_.empty()) {
-    if (value == defaultColWidth_) return;
-    colWidths_.assign(colCount_, defaultColWidth_);
-  }
-  if (colWidths_[index] == value) return;
-  colWidths_[index] = value;
-  ColWidthsChanged();
+  if (colWidths_.Set(index, value, colCount_, defaultColWidth_)) ColWidthsChanged();
 }
 
 void TCustomGrid::SetRowHeights(int index, int value) {
   if (index < 0 || index >= rowCount_) GridIndexError(0, index);
   if (value < -1) value = -1;
-  if (rowHeights_.empty()) {
-    if (value == defaultRowHeight_) return;
-    rowHeights_.assign(rowCount_, defaultRowHeight_);
-  }
-  if (rowHeights_[index] == value) return;
-  rowHeights_[index] = value;
-  RowHeightsChanged();
+  if (rowHeights_.Set(index, value, rowCount_, defaultRowHeight_)) RowHeightsChanged();
 }
 
 bool TCustomGrid::TabStops(int i) const {
-  if (i < 0 || i >= colCount_ || tabStops_.empty()) return true;
-  return tabStops_[i] != 0;
+  return tabStops_.Get(i, colCount_, 1) != 0;
 }
 
 void TCustomGrid::SetTabStops(int i, bool v) {
   if (i < 0 || i >= colCount_) GridIndexError(i, 0);
-  if (tabStops_.empty()) {
-    if (v) return;
-    tabStops_.assign(colCount_, 1);
-  }
-  tabStops_[i] = v ? 1 : 0;
+  tabStops_.Set(i, v ? 1 : 0, colCount_, 1);
 }
 
 void TCustomGrid::SetDefaultColWidth(int v) {
   if (v == defaultColWidth_) return;
   defaultColWidth_ = v;
-  colWidths_.clear();
+  colWidths_.Clear();
   ColWidthsChanged();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int v) {
   if (v == defaultRowHeight_) return;
   defaultRowHeight_ = v;
-  rowHeights_.clear();
+  rowHeights_.Clear();
   RowHeightsChanged();
 }
 
@@ -523,10 +729,6 @@ void TCustomGrid::SetFixedRows(int v) {
   InvalidateGrid();
 }
 
-void TCustomGrid::ResizeAxis(std::vector<int>& extents, int newCount, int def) {
-  if (!extents.empty()) extents.resize(newCount, def);
-}
-
 void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
   int oldCols = colCount_, oldRows = rowCount_;
   if (inplaceEdit_ && (inplaceCol_ >= newColCount || inplaceRow_ >= newRowCount)) HideEdit();
@@ -534,9 +736,9 @@ void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
   rowCount_ = newRowCount;
   if (fixedCols_ > newColCount) fixedCols_ = newColCount - 1;
   if (fixedRows_ > newRowCount) fixedRows_ = newRowCount - 1;
-  ResizeAxis(colWidths_, newColCount, defaultColWidth_);
-  ResizeAxis(tabStops_, newColCount, 1);
-  ResizeAxis(rowHeights_, newRowCount, defaultRowHeight_);
+  colWidths_.Resize(newColCount, defaultColWidth_);
+  tabStops_.Resize(newColCount, 1);
+  rowHeights_.Resize(newRowCount, defaultRowHeight_);
   SizeChanged(oldCols, oldRows);
   // Keep the cursor, the anchor and the scroll position inside the new size.
   auto clampCoord = [&](TGridCoord& c) {
@@ -562,41 +764,17 @@ void TCustomGrid::SizeChanged(int, int) {}
 // ---- Drawing information ---------------------------------------------------------------------------------
 
 void TCustomGrid::CalcFixedInfo(TGridDrawInfo& info) {
-  auto fixedAxis = [&](TGridAxisDrawInfo& a, TGridOptions lineOptions, int fixedCount, int firstCell, int cellCount,
-                       std::function<int(int)> extent) {
-    a.EffectiveLineWidth = (lineOptions * options_).Empty() ? 0 : gridLineWidth_;
-    a.FixedBoundary = 0;
-    for (int i = 0; i < fixedCount; ++i) a.FixedBoundary += extent(i) + a.EffectiveLineWidth;
-    a.FixedCellCount = fixedCount;
-    a.FirstGridCell = firstCell;
-    a.GridCellCount = cellCount;
-    a.GetExtent = std::move(extent);
-  };
-  fixedAxis(info.Horz, {goFixedVertLine, goVertLine}, fixedCols_, topLeft_.X, colCount_,
-            [this](int i) { return ColWidths(i); });
-  fixedAxis(info.Vert, {goFixedHorzLine, goHorzLine}, fixedRows_, topLeft_.Y, rowCount_,
-            [this](int i) { return RowHeights(i); });
+  auto lineWidth = [&](TGridOptions lineOptions) { return (lineOptions * options_).Empty() ? 0 : gridLineWidth_; };
+  CalcFixedAxis(info.Horz, lineWidth({goFixedVertLine, goVertLine}), fixedCols_, topLeft_.X, colCount_,
+                [this](int i) { return ColWidths(i); });
+  CalcFixedAxis(info.Vert, lineWidth({goFixedHorzLine, goHorzLine}), fixedRows_, topLeft_.Y, rowCount_,
+                [this](int i) { return RowHeights(i); });
 }
 
 void TCustomGrid::CalcDrawInfoXY(TGridDrawInfo& info, int useWidth, int useHeight) {
-  auto axis = [](TGridAxisDrawInfo& a, int extent) {
-    a.GridExtent = extent;
-    a.GridBoundary = a.FixedBoundary;
-    a.FullVisBoundary = a.FixedBoundary;
-    a.LastFullVisibleCell = a.FirstGridCell;
-    for (int i = a.FirstGridCell; i < a.GridCellCount; ++i) {
-      a.GridBoundary += a.GetExtent(i) + a.EffectiveLineWidth;
-      if (a.GridBoundary > a.GridExtent + a.EffectiveLineWidth) {
-        a.GridBoundary = a.GridExtent;
-        break;
-      }
-      a.LastFullVisibleCell = i;
-      a.FullVisBoundary = a.GridBoundary;
-    }
-  };
   CalcFixedInfo(info);
-  axis(info.Horz, useWidth);
-  axis(info.Vert, useHeight);
+  CalcVisibleAxis(info.Horz, useWidth);
+  CalcVisibleAxis(info.Vert, useHeight);
 }
 
 void TCustomGrid::CalcDrawInfo(TGridDrawInfo& info) {
@@ -610,15 +788,9 @@ TGridCoord TCustomGrid::CalcMaxTopLeft(const TGridCoord& coord, const TGridDrawI
 }
 
 void TCustomGrid::GridRectToScreenRect(const TGridRect& g, TRect& s, bool includeLine) {
-  s = TRect{};
-  if (g.Left > g.Right || g.Top > g.Bottom) return;
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  if (g.Left > info.Horz.LastFullVisibleCell + 1 || g.Top > info.Vert.LastFullVisibleCell + 1) return;
-  TRect r{};
-  if (CalcAxisRect(info.Horz, g.Left, g.Right, r.left, r.right, includeLine) &&
-      CalcAxisRect(info.Vert, g.Top, g.Bottom, r.top, r.bottom, includeLine))
-    s = r;
+  s = GridRectToScreen(info, g, includeLine);
 }
 
 TRect TCustomGrid::BoxRect(int aLeft, int aTop, int aRight, int aBottom) {
@@ -819,10 +991,7 @@ void TCustomGrid::UpdateScrollPos() {
   if (!handle_ || inScrollUpdate_) return;
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  auto pos = [](int first, int fixed, int maxFirst) {
-    if (maxFirst <= fixed) return 0;
-    return MulDiv(first - fixed, kScrollThumbMax, maxFirst - fixed);
-  };
+  auto pos = ThumbPos;
   if (scrollBars_ == ssVertical || scrollBars_ == ssBoth) {
     int p = pos(topLeft_.Y, fixedRows_, CalcMaxCell(info.Vert, rowCount_ - 1));
     if (GetScrollPos(handle_, SB_VERT) != p) SetScrollPos(handle_, SB_VERT, p, TRUE);
@@ -876,35 +1045,15 @@ void TCustomGrid::UpdateScrollRange() {
 
 void TCustomGrid::ModifyScrollBar(int bar, int code, int pos) {
   if (!handle_) return;
+  if (code == SB_ENDSCROLL) {
+    UpdateScrollPos();
+    return;
+  }
   bool vert = bar == SB_VERT;
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  const TGridAxisDrawInfo& a = vert ? info.Vert : info.Horz;
-  int fixed = vert ? fixedRows_ : fixedCols_;
-  int first = vert ? topLeft_.Y : topLeft_.X;
-  int maxFirst = std::max(fixed, CalcMaxCell(a, a.GridCellCount - 1));
-  int page = std::max(1, a.LastFullVisibleCell - first);
-  int target = first;
-  switch (code) {
-    case SB_LINEUP: target = first - 1; break;
-    case SB_LINEDOWN: target = first + 1; break;
-    case SB_PAGEUP: target = first - page; break;
-    case SB_PAGEDOWN: target = first + page; break;
-    case SB_TOP: target = fixed; break;
-    case SB_BOTTOM: target = maxFirst; break;
-    case SB_THUMBTRACK:
-      if (!options_.Contains(goThumbTracking)) return;
-      [[fallthrough]];
-    case SB_THUMBPOSITION:
-      target = fixed + MulDiv(pos, maxFirst - fixed, kScrollThumbMax);
-      break;
-    case SB_ENDSCROLL:
-      UpdateScrollPos();
-      return;
-    default:
-      return;
-  }
-  target = std::clamp(target, fixed, maxFirst);
+  int target = 0;
+  if (!ScrollBarTarget(vert ? info.Vert : info.Horz, code, pos, options_.Contains(goThumbTracking), target)) return;
   if (vert) MoveTopLeft(topLeft_.X, target);
   else MoveTopLeft(target, topLeft_.Y);
 }
@@ -1042,27 +1191,27 @@ void TCustomGrid::InvalidateGrid() {
 void TCustomGrid::MoveColumn(int from, int to) {
   if (from == to) return;
   if (from < 0 || to < 0 || from >= colCount_ || to >= colCount_) GridIndexError(std::max(from, to), 0);
-  MoveItem(colWidths_, from, to);
-  MoveItem(tabStops_, from, to);
+  colWidths_.Move(from, to);
+  tabStops_.Move(from, to);
   MoveAdjust(current_.X, from, to);
   MoveAdjust(anchor_.X, from, to);
   if (inplaceCol_ != -1) MoveAdjust(inplaceCol_, from, to);
   InvalidateGrid();
   ColumnMoved(from, to);
-  if (!colWidths_.empty()) ColWidthsChanged();
+  if (colWidths_.Individual()) ColWidthsChanged();
   UpdateEdit();
 }
 
 void TCustomGrid::MoveRow(int from, int to) {
   if (from == to) return;
   if (from < 0 || to < 0 || from >= rowCount_ || to >= rowCount_) GridIndexError(0, std::max(from, to));
-  MoveItem(rowHeights_, from, to);
+  rowHeights_.Move(from, to);
   MoveAdjust(current_.Y, from, to);
   MoveAdjust(anchor_.Y, from, to);
   if (inplaceRow_ != -1) MoveAdjust(inplaceRow_, from, to);
   InvalidateGrid();
   RowMoved(from, to);
-  if (!rowHeights_.empty()) RowHeightsChanged();
+  if (rowHeights_.Individual()) RowHeightsChanged();
   UpdateEdit();
 }
 
@@ -1078,7 +1227,7 @@ void TCustomGrid::InsertRow(int index) {
   if (index < 0 || index > rowCount_) GridIndexError(0, index);
   // The new row appears at the end with default height and moves into place.
   SetRowCount(rowCount_ + 1);
-  if (!rowHeights_.empty()) rowHeights_.back() = defaultRowHeight_;
+  rowHeights_.Set(rowCount_ - 1, defaultRowHeight_, rowCount_, defaultRowHeight_);
   MoveRow(rowCount_ - 1, index);
 }
 
@@ -1111,28 +1260,7 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
 
 void TCustomGrid::DrawLines(const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row, const TRect& area,
                             TColor color, TColor offColor) {
-  TCanvas* c = Canvas();
-  c->Brush()->SetStyle(bsSolid);
-  if (info.Horz.EffectiveLineWidth > 0 && (doVert || offColor != clNone)) {
-    c->Brush()->SetColor(doVert ? color : offColor);
-    int x = area.left;
-    for (int i = col; i < colCount_ && x < area.right; ++i) {
-      x += ColWidths(i);
-      if (ColWidths(i) >= 0 && x < area.right)
-        c->FillRect(Rect(x, area.top, std::min<int>(x + info.Horz.EffectiveLineWidth, area.right), area.bottom));
-      x += info.Horz.EffectiveLineWidth;
-    }
-  }
-  if (info.Vert.EffectiveLineWidth > 0 && (doHorz || offColor != clNone)) {
-    c->Brush()->SetColor(doHorz ? color : offColor);
-    int y = area.top;
-    for (int i = row; i < rowCount_ && y < area.bottom; ++i) {
-      y += RowHeights(i);
-      if (RowHeights(i) >= 0 && y < area.bottom)
-        c->FillRect(Rect(area.left, y, area.right, std::min<int>(y + info.Vert.EffectiveLineWidth, area.bottom)));
-      y += info.Vert.EffectiveLineWidth;
-    }
-  }
+  gridaxis::DrawLines(Canvas(), info, doHorz, doVert, col, row, area, color, offColor);
 }
 
 void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int startX, int startY, int stopX,
@@ -1280,31 +1408,7 @@ void TCustomGrid::DrawMove() {
 void TCustomGrid::CalcSizingState(int X, int Y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                                   TGridDrawInfo& fixedInfo) {
   auto axisState = [&](const TGridAxisDrawInfo& a, int pos, TGridState newState) {
-    int line = a.FixedBoundary;
-    int range = a.EffectiveLineWidth, back = 0;
-    if (range < 7) {
-      range = 7;
-      back = (range - a.EffectiveLineWidth) >> 1;
-    }
-    for (int i = a.FirstGridCell; i < a.GridCellCount; ++i) {
-      int ext = a.GetExtent(i);
-      line += ext;
-      if (line > a.GridBoundary) break;
-      if (ext >= 0 && pos >= line - back && pos <= line - back + range) {
-        state = newState;
-        sizingPos = line;
-        sizingOfs = line - pos;
-        index = i;
-        return;
-      }
-      line += a.EffectiveLineWidth;
-    }
-    if (a.GridBoundary == a.GridExtent && pos >= a.GridExtent - back && pos <= a.GridExtent) {
-      state = newState;
-      sizingPos = a.GridExtent;
-      sizingOfs = a.GridExtent - pos;
-      index = a.LastFullVisibleCell + 1;
-    }
+    if (SizingOnAxis(a, pos, index, sizingPos, sizingOfs)) state = newState;
   };
   state = gsNormal;
   index = -1;
@@ -1568,112 +1672,14 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
   if (!CanGridAcceptKey(key, shift)) key = 0;
   if (key == 0) return;
+  if (key == VK_F2 && !shift.Contains(ssCtrl)) SetEditorMode(true);
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  bool rowSelect = options_.Contains(goRowSelect);
-  int pageWidth = std::max(1, info.Horz.LastFullVisibleCell - LeftCol() + 1);
-  int pageHeight = std::max(1, info.Vert.LastFullVisibleCell - TopRow() + 1);
+  TGridKeyNav nav{&info, colCount_, rowCount_, fixedCols_, fixedRows_, options_.Contains(goRowSelect), current_,
+                  topLeft_, [this](int c) { return ColumnShown(c); }, [this](int c) { return TabStops(c); }};
   TGridCoord cur = current_, tl = topLeft_;
-  // Horizontal moves step over hidden columns.
-  auto stepCol = [&](int from, int dir) {
-    int c = from + dir;
-    while (c >= fixedCols_ && c < colCount_ && !ColumnShown(c)) c += dir;
-    return (c >= fixedCols_ && c < colCount_) ? c : from;
-  };
-  auto firstShown = [&] { return ColumnShown(fixedCols_) ? fixedCols_ : stepCol(fixedCols_, 1); };
-  auto lastShown = [&] { return ColumnShown(colCount_ - 1) ? colCount_ - 1 : stepCol(colCount_ - 1, -1); };
-  if (shift.Contains(ssCtrl)) {
-    switch (key) {
-      case VK_UP: --tl.Y; break;
-      case VK_DOWN: ++tl.Y; break;
-      case VK_LEFT:
-        if (!rowSelect) {
-          cur.X -= pageWidth;
-          tl.X -= pageWidth;
-        }
-        break;
-      case VK_RIGHT:
-        if (!rowSelect) {
-          cur.X += pageWidth;
-          tl.X += pageWidth;
-        }
-        break;
-      case VK_PRIOR: cur.Y = TopRow(); break;
-      case VK_NEXT: cur.Y = info.Vert.LastFullVisibleCell; break;
-      case VK_HOME:
-        cur.X = firstShown();
-        cur.Y = fixedRows_;
-        break;
-      case VK_END:
-        cur.X = lastShown();
-        cur.Y = rowCount_ - 1;
-        break;
-      default: break;
-    }
-  } else {
-    switch (key) {
-      case VK_UP: --cur.Y; break;
-      case VK_DOWN: ++cur.Y; break;
-      case VK_LEFT:
-        if (rowSelect) --cur.Y;
-        else cur.X = stepCol(cur.X, -1);
-        break;
-      case VK_RIGHT:
-        if (rowSelect) ++cur.Y;
-        else cur.X = stepCol(cur.X, 1);
-        break;
-      case VK_NEXT:
-        cur.Y += pageHeight;
-        tl.Y += pageHeight;
-        break;
-      case VK_PRIOR:
-        cur.Y -= pageHeight;
-        tl.Y -= pageHeight;
-        break;
-      case VK_HOME:
-        if (rowSelect) cur.Y = fixedRows_;
-        else cur.X = firstShown();
-        break;
-      case VK_END:
-        if (rowSelect) cur.Y = rowCount_ - 1;
-        else cur.X = lastShown();
-        break;
-      case VK_TAB:
-        if (!shift.Contains(ssAlt)) {
-          int guard = colCount_ * rowCount_ + 1;
-          do {
-            if (shift.Contains(ssShift)) {
-              if (--cur.X < fixedCols_) {
-                cur.X = colCount_ - 1;
-                if (--cur.Y < fixedRows_) cur.Y = rowCount_ - 1;
-              }
-            } else if (++cur.X >= colCount_) {
-              cur.X = fixedCols_;
-              if (++cur.Y >= rowCount_) cur.Y = fixedRows_;
-            }
-          } while (!(ColumnShown(cur.X) && TabStops(cur.X)) && cur.X != current_.X && --guard > 0);
-          shift = TShiftState{};
-        }
-        break;
-      case VK_F2:
-        SetEditorMode(true);
-        break;
-      default: break;
-    }
-  }
-  TGridCoord maxTl = CalcMaxTopLeft({colCount_ - 1, rowCount_ - 1}, info);
-  tl.X = std::clamp(tl.X, fixedCols_, std::max(fixedCols_, maxTl.X));
-  tl.Y = std::clamp(tl.Y, fixedRows_, std::max(fixedRows_, maxTl.Y));
+  NavigateByKey(nav, key, shift, cur, tl);
   if (tl.X != LeftCol() || tl.Y != TopRow()) MoveTopLeft(tl.X, tl.Y);
-  cur.X = std::clamp(cur.X, fixedCols_, colCount_ - 1);
-  cur.Y = std::clamp(cur.Y, fixedRows_, rowCount_ - 1);
-  if (cur.X != Col() && !ColumnShown(cur.X)) {
-    // A page step that lands on a hidden column takes the next shown one, else the one before.
-    int dir = cur.X > Col() ? 1 : -1;
-    int shown = stepCol(cur.X, dir);
-    if (shown == cur.X) shown = stepCol(cur.X, -dir);
-    cur.X = ColumnShown(shown) ? shown : Col();
-  }
   if (cur.X != Col() || cur.Y != Row()) FocusCell(cur.X, cur.Y, !shift.Contains(ssShift));
 }
 
@@ -1788,46 +1794,19 @@ void TDrawGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState 
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
 }
 
-// ---- TStringGridStrings ------------------------------------------------------------------------------------------------
+// ---- TGridLineStrings and TStringGridStrings --------------------------------------------------------------------
 
-int TStringGridStrings::GetCount() const { return index_ > 0 ? grid_->RowCount() : grid_->ColCount(); }
-
-// Position I in the list is the cell (column, row) of the grid.
-static void CellOf(int index, int i, int& col, int& row) {
-  if (index > 0) {
-    col = index - 1;
+void TGridLineStrings::CellOf(int i, int& col, int& row) const {
+  if (index_ > 0) {
+    col = index_ - 1;
     row = i;
   } else {
     col = i;
-    row = -index - 1;
+    row = -index_ - 1;
   }
 }
 
-AnsiString TStringGridStrings::Get(int i) const {
-  int col, row;
-  CellOf(index_, i, col, row);
-  return grid_->Cells(col, row);
-}
-
-void TStringGridStrings::Put(int i, const AnsiString& s) {
-  int col, row;
-  CellOf(index_, i, col, row);
-  grid_->SetCells(col, row, s);
-}
-
-TObject* TStringGridStrings::GetObject(int i) const {
-  int col, row;
-  CellOf(index_, i, col, row);
-  return grid_->Objects(col, row);
-}
-
-void TStringGridStrings::PutObject(int i, TObject* o) {
-  int col, row;
-  CellOf(index_, i, col, row);
-  grid_->SetObjects(col, row, o);
-}
-
-int TStringGridStrings::Add(const AnsiString& s) {
+int TGridLineStrings::Add(const AnsiString& s) {
   // The list has a fixed length: Add fills the first empty place.
   for (int i = 0; i < GetCount(); ++i) {
     if (Get(i).empty() && GetObject(i) == nullptr) {
@@ -1838,22 +1817,22 @@ int TStringGridStrings::Add(const AnsiString& s) {
   throw EInvalidGridOperation("Das Gitter hat keinen freien Platz für einen weiteren Eintrag");
 }
 
-void TStringGridStrings::Insert(int, const AnsiString&) {
+void TGridLineStrings::Insert(int, const AnsiString&) {
   throw EInvalidGridOperation("Zeilen und Spalten eines Gitters haben eine feste Länge; Einfügen ist nicht möglich");
 }
 
-void TStringGridStrings::Delete(int) {
+void TGridLineStrings::Delete(int) {
   throw EInvalidGridOperation("Zeilen und Spalten eines Gitters haben eine feste Länge; Löschen ist nicht möglich");
 }
 
-void TStringGridStrings::Clear() {
+void TGridLineStrings::Clear() {
   for (int i = 0; i < GetCount(); ++i) {
     Put(i, AnsiString());
     PutObject(i, nullptr);
   }
 }
 
-void TStringGridStrings::Assign(TPersistent* source) {
+void TGridLineStrings::Assign(TPersistent* source) {
   auto* src = dynamic_cast<TStrings*>(source);
   if (!src) {
     TStrings::Assign(source);
@@ -1870,6 +1849,36 @@ void TStringGridStrings::Assign(TPersistent* source) {
     }
   }
 }
+
+AnsiString TGridLineStrings::Get(int i) const {
+  int col, row;
+  CellOf(i, col, row);
+  return CellText(col, row);
+}
+
+void TGridLineStrings::Put(int i, const AnsiString& s) {
+  int col, row;
+  CellOf(i, col, row);
+  SetCellText(col, row, s);
+}
+
+TObject* TGridLineStrings::GetObject(int i) const {
+  int col, row;
+  CellOf(i, col, row);
+  return CellObject(col, row);
+}
+
+void TGridLineStrings::PutObject(int i, TObject* o) {
+  int col, row;
+  CellOf(i, col, row);
+  SetCellObject(col, row, o);
+}
+
+int TStringGridStrings::GetCount() const { return index_ > 0 ? grid_->RowCount() : grid_->ColCount(); }
+AnsiString TStringGridStrings::CellText(int c, int r) const { return grid_->Cells(c, r); }
+void TStringGridStrings::SetCellText(int c, int r, const AnsiString& s) { grid_->SetCells(c, r, s); }
+TObject* TStringGridStrings::CellObject(int c, int r) const { return grid_->Objects(c, r); }
+void TStringGridStrings::SetCellObject(int c, int r, TObject* o) { grid_->SetObjects(c, r, o); }
 
 // ---- TStringGrid ------------------------------------------------------------------------------------------------------
 

@@ -59,6 +59,83 @@ struct TGridDrawInfo {
   TGridAxisDrawInfo Vert;
 };
 
+// Routines of the drawing information and the line bookkeeping, shared by every grid built
+// on this design (the base grid here and the system's own grids).
+namespace gridaxis {
+// The vertical thumb (and the horizontal one) runs from 0 to this over the scrollable range.
+constexpr int kScrollThumbMax = 127;
+// Where an index lands when the line From moves to To.
+void MoveAdjust(int& Pos, int From, int To);
+template <typename T>
+void MoveItem(std::vector<T>& v, int From, int To) {
+  if (From < 0 || To < 0 || From >= static_cast<int>(v.size()) || To >= static_cast<int>(v.size()) || From == To)
+    return;
+  T item = std::move(v[From]);
+  v.erase(v.begin() + From);
+  v.insert(v.begin() + To, std::move(item));
+}
+bool PointInGridRect(int Col, int Row, const TGridRect& R);
+// Start of cell Line on the axis in client pixels; 0 when it lies beyond the client extent
+// or in the scrolled-away part.
+int LinePos(const TGridAxisDrawInfo& A, int Line);
+bool CalcAxisRect(const TGridAxisDrawInfo& A, int GridMin, int GridMax, long& ScreenMin, long& ScreenMax,
+                  bool IncludeLine);
+// The cell at client position N on the axis; -1 beyond the last cell.
+int CoordOnAxis(const TGridAxisDrawInfo& A, int N);
+// The first cell from which the cells up to Last fill the scrollable part whole.
+int CalcMaxCell(const TGridAxisDrawInfo& A, int Last);
+// The fixed part of an axis (line width, fixed boundary, counts, extents).
+void CalcFixedAxis(TGridAxisDrawInfo& A, int LineWidth, int FixedCount, int FirstCell, int CellCount,
+                   std::function<int(int)> Extent);
+// The visible part of an axis of the client extent Extent.
+void CalcVisibleAxis(TGridAxisDrawInfo& A, int Extent);
+// The grid rectangle G in client pixels (empty when it is not on screen).
+TRect GridRectToScreen(const TGridDrawInfo& Info, const TGridRect& G, bool IncludeLine);
+// Thumb position of the first scrollable cell First, and the first cell of a thumb position.
+int ThumbPos(int First, int Fixed, int MaxFirst);
+int ThumbTarget(int Pos, int Fixed, int MaxFirst);
+// The first scrollable cell a scroll-bar request (SB_LINEUP ... SB_THUMBTRACK) asks for, within
+// the axis; false for a request that moves nothing (thumb tracking while it is off, others).
+bool ScrollBarTarget(const TGridAxisDrawInfo& A, int Code, int Pos, bool ThumbTracking, int& Target);
+// The sizing border of the axis at client position Pos: true with the line's position, the
+// offset of Pos from it and the index of the cell left of (above) it.
+bool SizingOnAxis(const TGridAxisDrawInfo& A, int Pos, int& Index, int& SizingPos, int& SizingOfs);
+// The individual extents of an axis (widths, heights, tab stops): empty while every line has
+// the default, else one per line.
+class TGridExtents {
+ public:
+  int Get(int Index, int Count, int Default) const {
+    return Index < 0 || Index >= Count || v_.empty() ? Default : v_[Index];
+  }
+  // False when the line had the value already.
+  bool Set(int Index, int Value, int Count, int Default);
+  bool Individual() const { return !v_.empty(); }
+  void Clear() { v_.clear(); }
+  void Resize(int NewCount, int Default) {
+    if (!v_.empty()) v_.resize(NewCount, Default);
+  }
+  void Move(int From, int To) { MoveItem(v_, From, To); }
+
+ private:
+  std::vector<int> v_;
+};
+// Lines right of and below each cell of Area, starting at cell (Col, Row): in Color where
+// drawn, in OffColor (clNone: left alone) where the option is off but the line takes room.
+void DrawLines(TCanvas* Canvas, const TGridDrawInfo& Info, bool DoHorz, bool DoVert, int Col, int Row,
+               const TRect& Area, TColor Color, TColor OffColor = clNone);
+// What a navigation key asks of a grid: the target cursor and top-left cell for Key (arrows,
+// pages, Home, End with and without Ctrl, Tab), clamped to the grid and stepping over hidden
+// columns. Tab clears Shift (it does not extend a selection).
+struct TGridKeyNav {
+  const TGridDrawInfo* Info;
+  int ColCount, RowCount, FixedCols, FixedRows;
+  bool RowSelect;
+  TGridCoord Current, TopLeft;
+  std::function<bool(int)> ColumnShown, TabStop;
+};
+void NavigateByKey(const TGridKeyNav& Nav, Word Key, TShiftState& Shift, TGridCoord& Cur, TGridCoord& TopLeft);
+}  // namespace gridaxis
+
 class TCustomGrid;
 
 using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
@@ -304,15 +381,13 @@ class TCustomGrid : public TCustomControl {
   void GridRectToScreenRect(const TGridRect& GridRect, TRect& ScreenRect, bool IncludeLine);
   void ModifyScrollBar(int ScrollBar, int ScrollCode, int Pos);
   void SelectionMoved(const TGridRect& OldSel);
-  void ResizeAxis(std::vector<int>& Extents, int NewCount, int Default);
   void CancelMode();
   int ClampTop(int v);
   int ClampLeft(int v);
 
   int colCount_ = 5, rowCount_ = 5, fixedCols_ = 1, fixedRows_ = 1;
   int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
-  std::vector<int> colWidths_, rowHeights_;  // empty: all at the default
-  std::vector<int> tabStops_;                // empty: all set
+  gridaxis::TGridExtents colWidths_, rowHeights_, tabStops_;
   TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
   TScrollStyle scrollBars_ = ssBoth;
   TBorderStyle borderStyle_ = bsSingle;
@@ -338,12 +413,14 @@ class TDrawGrid : public TCustomGrid {
 
 class TStringGrid;
 
-// One column or row of a string grid as a string list: reads and writes go to the cells.
-class TStringGridStrings : public TStrings {
+// One column or row of a grid's cells as a string list of fixed length: Add fills the first
+// empty place, Insert and Delete raise, Assign copies up to the line's length. Descendants
+// give the line's length and the cells.
+class TGridLineStrings : public TStrings {
  public:
   // Index > 0: column Index - 1; Index < 0: row -Index - 1.
-  TStringGridStrings(TStringGrid* Grid, int Index) : grid_(Grid), index_(Index) {}
-  AnsiString ClassName() const override { return "TStringGridStrings"; }
+  explicit TGridLineStrings(int Index) : index_(Index) {}
+  AnsiString ClassName() const override { return "TGridLineStrings"; }
   int Add(const AnsiString& S) override;
   void Insert(int Index, const AnsiString& S) override;
   void Delete(int Index) override;
@@ -352,14 +429,32 @@ class TStringGridStrings : public TStrings {
 
  protected:
   AnsiString Get(int Index) const override;
-  int GetCount() const override;
   TObject* GetObject(int Index) const override;
   void Put(int Index, const AnsiString& S) override;
   void PutObject(int Index, TObject* AObject) override;
+  virtual AnsiString CellText(int ACol, int ARow) const = 0;
+  virtual void SetCellText(int ACol, int ARow, const AnsiString& S) = 0;
+  virtual TObject* CellObject(int ACol, int ARow) const = 0;
+  virtual void SetCellObject(int ACol, int ARow, TObject* AObject) = 0;
+  // Position I in the list is the cell (Col, Row) of the grid.
+  void CellOf(int I, int& Col, int& Row) const;
+  int index_;
+};
+
+class TStringGridStrings : public TGridLineStrings {
+ public:
+  TStringGridStrings(TStringGrid* Grid, int Index) : TGridLineStrings(Index), grid_(Grid) {}
+  AnsiString ClassName() const override { return "TStringGridStrings"; }
+
+ protected:
+  int GetCount() const override;
+  AnsiString CellText(int ACol, int ARow) const override;
+  void SetCellText(int ACol, int ARow, const AnsiString& S) override;
+  TObject* CellObject(int ACol, int ARow) const override;
+  void SetCellObject(int ACol, int ARow, TObject* AObject) override;
 
  private:
   TStringGrid* grid_;
-  int index_;
 };
 
 // Texts and objects per cell; the cells follow moved, inserted and deleted rows and columns.

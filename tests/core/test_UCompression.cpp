@@ -251,6 +251,32 @@ TEST(Compression, ASourceAnsweringInShortPiecesIsReadWhole) {
   }
 }
 
+TEST(Compression, CompressedHeaderIsRecognisedOnZlibAndGzipOnly) {
+  const AnsiString data = Sample(5000, 3);
+  const AnsiString zlib = Compress(data, cfZlib), gzip = Compress(data, cfGzip), raw = Compress(data, cfRaw);
+  struct {
+    const char* name;
+    AnsiString bytes;
+    bool compressed;
+  } cases[] = {
+      {"zlib", zlib, true},
+      {"gzip", gzip, true},
+      {"zlib cut after its header", zlib.substr(0, 2), true},
+      {"zlib with a broken trailer", zlib.substr(0, zlib.size() - 1) + "X", true},
+      {"raw deflate", raw, false},
+      {"position-row text", "@@DATADEF START@@\r\n", false},
+      {"empty", "", false},
+      {"zlib marker with a bad check", "\x78\x9D", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasCompressedHeader(c.bytes.data(), c.bytes.size()), c.compressed) << c.name;
+    TStringStream s("ab" + c.bytes);
+    s.SetPosition(2);
+    EXPECT_EQ(StreamHasCompressedHeader(&s), c.compressed) << c.name;
+    EXPECT_EQ(s.Position(), 2) << c.name;
+  }
+}
+
 TEST(Compression, FastReportsAFailedWriteAndLeavesNoPartialOutput) {
   AnsiString data = Sample(400000, 6);
   TStringStream src(data);

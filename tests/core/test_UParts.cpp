@@ -1,12 +1,11 @@
 // Price groups read from the settings table (held in memory, and in a real database file),
 // their formulas and markups.
-#include "core/UParts.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/IniTestSupport.h"
+#include "core/UParts.h"
 #include "core/UQXCurrencySetup.h"
 #include "platform/db/AdsTable.h"
 #include "platform/db/MemTable.h"
@@ -186,6 +185,7 @@ TEST_F(PriceGroupLoad, GroupsComeFromTheSuitesDatabaseTable) {
   initest::TempFolder folder;
   TAdsConnection conn(nullptr);
   conn.SetConnectPath(folder.Root().string());
+  conn.CreateDatabase();
   conn.Connect();
   {
     TAdsTable make(nullptr);
@@ -324,7 +324,7 @@ TEST_F(PriceFormula, ModeTextsAndNames) {
     const char* text;
     const char* want;
   } names[] = {
-      {"#12Glas", "Glas"}, {"#12", "#12"}, {"#", "#"}, {"#Glas", "Glas"},
+      {"#12Glas", "Glas"}, {"#12", "#12"},       {"#", "#"}, {"#Glas", "Glas"},
       {"#3 4", " 4"},      {"Glas#1", "Glas#1"}, {"", ""},
   };
   for (const NameCase& n : names) EXPECT_EQ(StripNumberPrefix(n.text), n.want) << n.text;
@@ -345,13 +345,13 @@ TEST_F(PriceFormula, MarkupAndMargin) {
     Extended markup, margin;
     bool ok;
   } cases[] = {
-      {9, 120, 100, 20, 100 - 100.0L / 120 * 100, true},   // no such group: VK - EK
+      {9, 120, 100, 20, 100 - 100.0L / 120 * 100, true},  // no such group: VK - EK
       {0, 120, 100, 20, 100 - 100.0L / 120 * 100, true},
       {1, 100, 50, 300, 50, true},
       {1, 100, 0, 0, 100, true},
       {1, 0, 50, 0, 0, true},
       {2, 120, 100, 20, 100 - 100.0L / 120 * 100, false},  // 20/0 keeps the 20
-      {3, 80, 100, 180, -25, true},                         // 160 - (-20)
+      {3, 80, 100, 180, -25, true},                        // 160 - (-20)
       {4, 120, 100, 120, 100 - 100.0L / 120 * 100, false},
   };
   for (const Case& c : cases) {

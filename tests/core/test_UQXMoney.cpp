@@ -248,4 +248,45 @@ TEST_F(Money, FormatAmountColumns) {
   for (const auto& col : none.columns) EXPECT_EQ(col.displayMask, "untouched");
 }
 
+TEST_F(Money, CurrencyTextsWithPictureCharactersStayLiteral) {
+  // The built-in texts go in unquoted (previous test); one a picture would read is quoted,
+  // so its characters are printed rather than taken as decimals, grouping or sections.
+  struct {
+    bool swiss;
+    bool useAlt;
+    AnsiString currency;
+    AnsiString quoted;
+    AnsiString shown;  // 1234.5 through the SummeBetrag mask
+  } cases[] = {
+      {false, false, " SFr.", "\" SFr.\"", "1.234,50 SFr."},
+      {true, false, " SFr.", "\" SFr.\"", "1'234.50 SFr."},
+      {true, true, " Fr.;#", "\" Fr.;#\"", "1'234.50 Fr.;#"},
+      {false, true, " E+0", "\" E+0\"", "1.234,50 E+0"},
+      {false, true, " 'a\"b", "\" 'a\"'\"'\"b\"", "1.234,50 'a\"b"},
+      {false, true, " EUR", " EUR", "1.234,50 EUR"},
+  };
+  for (const auto& c : cases) {
+    if (c.swiss) {
+      Swiss();
+    } else {
+      SwissMode = false;
+      DecimalSeparator = ',';
+      ThousandSeparator = '.';
+    }
+    SecondCurrencyText = c.currency;
+    CurrencySetup.AlterCurrency.AlternativeCurrencyText = c.currency;
+    FakeGrid grid({"SummeBetrag", "Einzelbetrag"});
+    FormatAmountColumns(c.useAlt, true, &grid);
+    const AnsiString f = ",#############0.00" + c.quoted;
+    EXPECT_EQ(grid.columns[0].displayMask, f + ";-" + f + ";#") << c.currency;
+    EXPECT_EQ(FormatFloat(grid.columns[0].displayMask, 1234.5L), c.shown) << c.currency;
+    EXPECT_EQ(FormatFloat(grid.columns[0].displayMask, -2.0L),
+              "-2" + AnsiString(1, DecimalSeparator) + "00" + c.shown.substr(8))
+        << c.currency;
+    EXPECT_EQ(FormatFloat(grid.columns[0].displayMask, 0.0L), "") << c.currency;
+    EXPECT_EQ(grid.columns[1].displayMask,
+              ",#############0.00" + c.quoted + ";-,#############0.00" + c.quoted + ";#");
+  }
+}
+
 }  // namespace

@@ -55,29 +55,25 @@ class ScopedMode {
 
 }  // namespace calctest
 
+#include <gtest/gtest.h>
+
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/UParts.h"
+#include "core/UQXMoney.h"
 #include "glasscalc/UCalcPricing.h"
+#include "glasscalc/UCalcSheetPages.h"
+#include "glasscalc/UCalcTakeOver.h"
 #include "glasscalc/ULocalSetup.h"
 #include "platform/gridpack/AdvGridModel.h"
 
 namespace calctest {
 
 // The owner questions a page asks, answered from plain fields.
-struct TestOwner : ICalcPageOwner {
-  bool cm3 = false;
-  bool dm = false;
-  Extended high = 19;
-  Extended low = 7;
-  bool SfullModChecked() const override { return cm3; }
-  bool DM() const override { return dm; }
-  Extended CPSTEUERHIGH() const override { return high; }
-  Extended CPSTEUERLOW() const override { return low; }
-  TAdsTable* ArticleTable() override { return nullptr; }
-};
+using TestOwner = TPlainPageOwner;
 
 // A settings object installed as the process's LocalSetup for the test's lifetime, with
 // price groups "Alle", "Glas", "Kanten", "Sonstiges" and default articles that tell their
@@ -123,5 +119,79 @@ inline int RowOf(const TAdvGridModel& g, int row) { return row < 0 ? g.RowCount(
 inline void Fill(TAdvGridModel& g, const std::vector<CellText>& cells) {
   for (const CellText& c : cells) g.SetCells(c.col, RowOf(g, c.row), c.text);
 }
+
+// The pages of the calculation file with the progress written down.
+struct TestPages : TSheetPages {
+  explicit TestPages(ICalcPageOwner* AOwner) : TSheetPages(AOwner) {}
+  void CalcFileProgressStart(const AnsiString& Text, int Steps) override {
+    progress.push_back(Text + " /" + std::to_string(Steps));
+  }
+  void CalcFileProgressText(const AnsiString& Text) override { progress.push_back(Text); }
+  void CalcFileProgressStep() override { ++steps; }
+  std::vector<AnsiString> progress;
+  int steps = 0;
+};
+
+// Position rows in memory with the grid's rules for the row state.
+class RowGrid : public IPositionRows, public IAmountColumnGrid {
+ public:
+  struct Row {
+    AnsiString state, longText;
+    std::map<AnsiString, AnsiString> fields;
+  };
+  RowGrid() : rows(2) {}  // the title row and one empty row, as a cleared grid has
+
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  void AppendRow() override { rows.emplace_back(); }
+  AnsiString FieldText(int R, const AnsiString& F) const override {
+    auto it = rows.at(R).fields.find(F);
+    return it == rows.at(R).fields.end() ? AnsiString() : it->second;
+  }
+  void SetFieldText(int R, const AnsiString& F, const AnsiString& T) override {
+    EXPECT_NE(ColumnOf(F), -1) << F;  // a field the grid has
+    rows.at(R).fields[F] = T;
+  }
+  AnsiString LongText(int R) const override { return rows.at(R).longText; }
+  void SetLongText(int R, const AnsiString& T) override { rows.at(R).longText = T; }
+  void SetRowType(int R, const AnsiString& T) override {
+    AnsiString& s = rows.at(R).state;
+    if (s.empty()) s = " ";
+    if (T.empty())
+      s[0] = ' ';
+    else if (T.size() == 1)
+      s[0] = T[0];
+  }
+  void SetRowFlagH(int R, bool V) override {
+    AnsiString& s = rows.at(R).state;
+    while (s.size() < 2) s += ' ';
+    s[1] = V ? 'h' : ' ';
+    if (V && s.size() >= 4 && s[3] == 'j') s[3] = ' ';
+  }
+  void SetRowState(int R, const AnsiString& S) override { rows.at(R).state = S; }
+  AnsiString FieldEditMask(const AnsiString& F) const override {
+    auto it = editMasks.find(F);
+    return it == editMasks.end() ? AnsiString() : it->second;
+  }
+
+  int ColumnCount() const override { return static_cast<int>(std::size(kColumns)); }
+  AnsiString ColumnFieldName(int C) const override { return kColumns[C]; }
+  void SetColumnTitleFontColor(int, Integer) override {}
+  void SetColumnDisplayMask(int, const AnsiString&) override {}
+  void SetColumnNumericDigits(int, int) override {}
+  void SetColumnEditMask(int C, const AnsiString& M) override { editMasks[kColumns[C]] = M; }
+
+  static int ColumnOf(const AnsiString& F) {
+    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c)
+      if (kColumns[c] == F) return c;
+    return -1;
+  }
+
+  std::vector<Row> rows;
+  std::map<AnsiString, AnsiString> editMasks;
+
+ private:
+  static constexpr const char* kColumns[] = {"Bezeichnung1", "Stueck", "Einheit",    "Einzelbetrag",
+                                             "SummeBetrag",  "Steuer", "ID_Artikel", "Artikelnummer"};
+};
 
 }  // namespace calctest

@@ -7,8 +7,11 @@
 
 #include "core/IniTestSupport.h"
 #include "core/UParts.h"
+#include "glasscalc/UCalcFiles.h"
+#include "glasscalc/UCalcTakeOver.h"
 #include "glasscalc/ULocalSetup.h"
 #include "platform/db/AdsTable.h"
+#include "tests/glasscalc/test_CalcSupport.h"
 #include "tools/demodata/DemoData.h"
 
 namespace {
@@ -95,6 +98,58 @@ TEST_F(DemoData, TheModuleFindsWhatItReads) {
     EXPECT_EQ(art.FieldByName("MEM")->AsString(), d.MEM);
     EXPECT_EQ(FormatFloat("###.##", art.FieldByName("VKEU")->AsFloat()), d.VKEU);
   }
+}
+
+// The demo document's calculation file loads into its two pages, and their take-over gives
+// the rows the examples of the take-over state.
+TEST_F(DemoData, TheDemoDocumentsPagesTakeOverAsTheExamplesSay) {
+  TempFolder folder;
+  MakeDemoData(folder.Root(), 0);
+  calctest::ScopedMode euro(calctest::Mode::Euro);
+  TLocalSetup local;
+  local.SettingsFolder = (folder.Path("Glass.Setup") / "").string();
+  LoadLocalSetup(local);
+  TLocalSetup* saved = LocalSetup;
+  LocalSetup = &local;
+
+  TCalcFileTable file;
+  ASSERT_EQ(file.ReadCalcTable(ReadBytes(folder.Path(CalcFilesFolderName) / "4711.CALC")), cfsLoaded);
+  calctest::TestOwner owner;
+  calctest::TestPages pages(&owner);
+  file.ReadPages(pages);
+  ASSERT_EQ(pages.PageCount(), 2);
+  EXPECT_FALSE(pages.SfullMod);
+  EXPECT_EQ(file.GetCalcValue("BasisParameter.CP_AdressID"), IntToStr(DemoAdressID));
+
+  calctest::RowGrid grid;
+  FormatAmountColumns(false, true, &grid);
+  AddTakeOverRows(grid, pages);
+  LocalSetup = saved;
+  const struct {
+    const char* text;
+    const char* quantity;
+    const char* single;
+    const char* tax;
+  } rows[] = {
+      {"Floatglas klar 4 mm", "2", "22,00", "19,00"},
+      {"Kante poliert 6 mm", "1", "18,00", "19,00"},
+      {"Nicht festgelegt", "2", "", ""},
+      {"ESG klar 4 mm", "1", "70,00", "19,00"},
+      {"Silikon transparent", "2", "15,00", "19,00"},
+      {"Rabatt", "1", "-10,00", "19,00"},
+      {"Nicht festgelegt", "1", "", ""},
+      {"Energiekostenzuschuß", "1", "6,40", "19,00"},
+  };
+  ASSERT_EQ(grid.RowCount(), 1 + static_cast<int>(std::size(rows)));
+  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(grid.FieldText(i + 1, "Bezeichnung1"), rows[i].text);
+    EXPECT_EQ(grid.FieldText(i + 1, "Stueck"), rows[i].quantity);
+    EXPECT_EQ(grid.FieldText(i + 1, "Einzelbetrag"), rows[i].single);
+    EXPECT_EQ(grid.FieldText(i + 1, "Steuer"), rows[i].tax);
+  }
+  // The subtotal rows carry the long text of the template.
+  EXPECT_NE(grid.rows[3].longText.find("Floatglas klar 4 mm"), AnsiString::npos) << grid.rows[3].longText;
 }
 
 TEST_F(DemoData, TheSameArgumentsGiveTheSameBytes) {

@@ -372,7 +372,12 @@ TEST(Relay, SlowClientIsDroppedAndOthersKeepUp) {
   ASSERT_TRUE(a.Connect());
   ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("(3 connected)") != std::string::npos; }));
   const int count = 64;
-  for (int i = 0; i < count; ++i) ASSERT_TRUE(WriteText(a, Pattern(16384, i)));
+  // At most four messages in flight to b, so that only the client that never reads can fall
+  // behind by the queue's bound, however slowly this busy test process reads.
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(WriteText(a, Pattern(16384, i)));
+    ASSERT_TRUE(PumpUntil([&] { return rb.messages.size() + 4 > static_cast<size_t>(i); })) << i;
+  }
   ASSERT_TRUE(PumpUntil([&] { return rb.messages.size() >= count; }));
   for (int i = 0; i < count; ++i) EXPECT_TRUE(rb.messages[i] == Pattern(16384, i)) << i;
   ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("dropped") != std::string::npos; }));

@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/UParts.h"
+#include "core/UQXCurrencySetup.h"
+#include "glasscalc/UCalcFiles.h"
+#include "glasscalc/UCalcSheetPages.h"
 #include "glasscalc/ULocalSetup.h"
 #include "platform/db/AdsTable.h"
 #include "platform/rtl/SysUtils.h"
@@ -287,11 +291,17 @@ std::vector<Made> MakeArticles(TAdsConnection& conn, int count) {
   return made;
 }
 
-void MakeModuleSettings(const std::filesystem::path& folder, const std::vector<Made>& articles) {
+const Made& FindArticle(const std::vector<Made>& articles, const char* artn) {
+  for (const Made& m : articles)
+    if (m.article.artn == artn) return m;
+  throw Exception(AnsiString("Artikel ") + artn + " fehlt");
+}
+
+void MakeModuleSettings(const std::filesystem::path& folder, const std::vector<Made>& articles,
+                        TLocalSetup& setup) {
   std::filesystem::create_directories(folder / "Glass.Setup");
   // Made anew, so that the file depends on nothing that was there.
   std::filesystem::remove(folder / "Glass.Setup" / LocalSetupFileName);
-  TLocalSetup setup;
   setup.SettingsFolder =
       (folder / "Glass.Setup").string() + static_cast<char>(std::filesystem::path::preferred_separator);
   LoadLocalSetup(setup);
@@ -303,16 +313,11 @@ void MakeModuleSettings(const std::filesystem::path& folder, const std::vector<M
   setup.dcc_a_flaeche = gArea + 1;
   setup.dcc_a_halterung = gHolder + 1;
   setup.dcc_a_work = gAssembly + 1;
-  auto find = [&articles](const char* artn) -> const Made& {
-    for (const Made& m : articles)
-      if (m.article.artn == artn) return m;
-    throw Exception(AnsiString("Standardartikel ") + artn + " fehlt");
-  };
   // 2: all four edges, 3 and 4: the widths, 5 and 6: the heights, 7 other areas, 8 other
   // articles, 9 holders, 10 assembly.
   const char* defaults[] = {"KA-P6", "KA-G6", "KA-G6", "KA-G6", "KA-G6", "BO-8", "ZU-SIL", "HA-1", "MO-STD"};
   for (int n = FirstDefaultArticle; n <= LastDefaultArticle; ++n) {
-    const Made* m = &find(defaults[n - FirstDefaultArticle]);
+    const Made* m = &FindArticle(articles, defaults[n - FirstDefaultArticle]);
     TDefaultArticle& d = setup.DefaultArticle(n);
     d.ARTN = m->article.artn;
     d.MEM = m->article.mem;
@@ -321,8 +326,79 @@ void MakeModuleSettings(const std::filesystem::path& folder, const std::vector<M
     d.ID = IntToStr(m->id);
     d.VKEU = FormatFloat("###.##", m->vk);
   }
-  setup.FEE = "\"Fracht Glas\",\"0,12\"\r\n\"Verpackung\",\"0,05\"\r\n";
+  setup.FEE = "\"Energiekostenzuschuß\",\"0,32\"\r\n";
   SaveLocalSetup(setup);
+}
+
+// The glass of a page as the article finder takes it into rows 0 and 1, at the price of
+// the example rather than the article's, and the panes' count and size.
+void PutGlass(TAdvGridModel& g, const Made& m, const char* price, const char* panes, const char* width,
+              const char* height) {
+  g.SetCells(calccol::Text, 0, m.article.bzk);
+  g.SetCells(calccol::BZK, 0, m.article.bzk);
+  g.SetCells(calccol::ID, 0, IntToStr(m.id));
+  g.SetCells(calccol::ID, 1, IntToStr(m.id));
+  g.SetCells(calccol::ARTN, 1, m.article.artn);
+  g.SetCells(calccol::MEM, 1, m.article.mem);
+  g.SetCells(calccol::EINH, 1, m.article.einh);
+  g.SetCells(calccol::Price, 1, price);
+  g.SetCells(calccol::Text, 1, panes);
+  g.SetCells(calccol::Width, 1, width);
+  g.SetCells(calccol::Height, 1, height);
+}
+
+// The demo document's calculation file: two pages priced as a glazier enters them, the
+// lines the user does not need taken away with "-".
+//   Page 1: 2 panes of Floatglas klar 4 mm, 1000 x 500 mm at 44,00 per m² (44,00), the
+//   edges all round at 3,00 per metre (18,00).
+//   Page 2: 1 pane of ESG klar 4 mm, 1000 x 1000 mm at 70,00 per m² (70,00), silicone
+//   1,5 per pane at 20,00 (30,00), 10 % discount on the subtotal of 100,00.
+// Both pages weigh 10 kg, so the further cost per kg applies to 20 kg.
+void MakeDemoCalcFile(const std::filesystem::path& folder, const std::vector<Made>& articles,
+                      TLocalSetup& setup) {
+  // The pages are priced in the demo database's number mode: euro, decimal comma.
+  struct Mode {
+    TLocalSetup* setup = LocalSetup;
+    bool swiss = SwissMode;
+    char decimal = DecimalSeparator, thousand = ThousandSeparator;
+    ~Mode() {
+      LocalSetup = setup;
+      SwissMode = swiss;
+      DecimalSeparator = decimal;
+      ThousandSeparator = thousand;
+    }
+  } restore;
+  LocalSetup = &setup;
+  SwissMode = false;
+  DecimalSeparator = ',';
+  ThousandSeparator = '.';
+
+  // A net document in euro with the rates 19 and 7, the cm/3 option off.
+  TPlainPageOwner document;
+  TSheetPages pages(&document);
+  TCalcPageContent& first = *pages.AddPage();
+  TCalcPageContent& second = *pages.AddPage();
+  for (int r : {10, 9, 8, 7, 6, 5, 4, 3}) first.RemoveOrClearRow(r);
+  TAdvGridModel& a = pages.Sheet(0);
+  PutGlass(a, FindArticle(articles, "FL-4"), "44,00", "2", "1000", "500");
+  a.SetCells(calccol::Price, 2, "3,00");
+
+  for (int r : {10, 9, 7, 6, 5, 4, 3, 2}) second.RemoveOrClearRow(r);
+  TAdvGridModel& b = pages.Sheet(1);
+  PutGlass(b, FindArticle(articles, "ESG-4"), "70,00", "1", "1000", "1000");
+  b.SetCells(calccol::Price, 8, "20,00");
+  b.SetCells(calccol::Factor, 8, "1,5");
+  b.SetCells(calccol::Factor, b.RowCount() - 3, "10");
+  for (int i = 0; i < pages.PageCount(); ++i) pages.Page(i)->Recalculate();
+
+  TCalcFileTable file;
+  file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
+  const AnsiString bytes = file.CalcTableBytes();
+  const std::filesystem::path calcFolder = folder / CalcFilesFolderName;
+  std::filesystem::create_directories(calcFolder);
+  std::ofstream out(calcFolder / (std::to_string(DemoCPID) + ".CALC"), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Require(out.good(), "Die Kalkulationsdatei der Demo kann nicht geschrieben werden");
 }
 
 }  // namespace
@@ -330,12 +406,16 @@ void MakeModuleSettings(const std::filesystem::path& folder, const std::vector<M
 int MakeDemoData(const std::filesystem::path& folder, int articles) {
   std::filesystem::create_directories(folder);
   std::filesystem::remove(folder / AdsDatabaseFileName);
+  std::filesystem::remove(folder / CalcFilesFolderName / (std::to_string(DemoCPID) + ".CALC"));
   TAdsConnection conn(nullptr);
   conn.SetConnectPath(folder.string());
+  conn.CreateDatabase();
   conn.Connect();
   MakeSetup(conn);
   std::vector<Made> made = MakeArticles(conn, articles);
   conn.Disconnect();
-  MakeModuleSettings(folder, made);
+  TLocalSetup setup;
+  MakeModuleSettings(folder, made, setup);
+  MakeDemoCalcFile(folder, made, setup);
   return articles > 0 ? articles : static_cast<int>(made.size());
 }

@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
   }
   try {
     int made = MakeDemoData(folder, count);
-    std::printf("%s: Setup, Artikelmain (%d Artikel), Glass.Setup/Zepta1.INI\n", folder.string().c_str(),
-                made);
+    std::printf(
+        "%s: Setup, Artikelmain (%d Artikel), Glass.Setup/Zepta1.INI, GLASERCALCMODULEFILES/%d.CALC\n",
+        folder.string().c_str(), made, DemoCPID);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demodata: %s\n", e.what());

@@ -1,6 +1,7 @@
 #include "tools/glashost/UHostSimulator.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/UProcessTools.h"
@@ -85,6 +86,8 @@ THostSimulator::THostSimulator(const THostOptions& Options) : options_(Options),
 
 THostSimulator::~THostSimulator() {
   delete client_;
+  if (mapView_) UnmapViewOfFile(mapView_);
+  if (mapping_) CloseHandle(mapping_);
   // A module still running when the run ends is ended with it, and so is the relay this
   // run started unless it is to stay.
   if (moduleProcess_) {
@@ -163,7 +166,82 @@ THostResult THostSimulator::Run() {
     DispatchMessageW(&msg);
   }
   KillTimer(window_, kTickTimer);
+  if (options_.UseMap && result_ == hrClosed) result_ = ReadBackMap();
   return result_;
+}
+
+bool THostSimulator::CreateMap() {
+  THostDocument document = options_.Document;
+  RECT r{};
+  GetWindowRect(window_, &r);
+  document.Set("RIVIVUZAZUREV", IntToStr(r.left) + "," + IntToStr(r.top) + "," + IntToStr(r.right - r.left) +
+                                    "," + IntToStr(r.bottom - r.top));
+  AnsiString table;
+  try {
+    table = document.TableBytes();
+  } catch (const std::exception& e) {
+    Log(e.what());
+    return false;
+  }
+  // A fresh name per run: default security, not inheritable, on the paging file.
+  static int serial = 0;
+  for (int attempt = 0; attempt < 20 && !mapping_; ++attempt) {
+    const AnsiString name = "GlasHostMap_" + IntToStr(GetCurrentProcessId()) + "_" +
+                            IntToStr(static_cast<Int64>(GetTickCount64())) + "_" + IntToStr(++serial);
+    const WideString w = AnsiToWide(name);
+    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, HostMapSize,
+                                  std::wstring(w.begin(), w.end()).c_str());
+    if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(h);
+      continue;
+    }
+    mapping_ = h;
+    mapName_ = name;
+  }
+  if (!mapping_) {
+    Log("Die Karte konnte nicht angelegt werden (Code " + IntToStr(static_cast<Integer>(GetLastError())) +
+        ").");
+    return false;
+  }
+  mapView_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, HostMapSize));
+  if (!mapView_) {
+    Log("Die Karte konnte nicht eingeblendet werden.");
+    return false;
+  }
+  std::memset(mapView_, 0, HostMapSize);
+  std::memcpy(mapView_, table.data(), table.size());
+  return true;
+}
+
+THostResult THostSimulator::ReadBackMap() {
+  if (!mapView_) {
+    Log("Die Karte wurde nie \xFC"
+        "bergeben.");
+    return hrProtocolError;
+  }
+  area_.assign(mapView_, HostMapSize);
+  mapResult_ = ReadMapResult(area_);
+  if (!mapResult_.Readable) {
+    Log("Die Karte ist nicht lesbar: " + mapResult_.Error);
+    return hrProtocolError;
+  }
+  if (bad6067_) return hrProtocolError;
+  if (mapResult_.HasAction) {
+    if (!mapResult_.RowsError.empty()) {
+      Log("Die zur\xFC"
+          "ckgegebenen Positionen sind nicht lesbar: " +
+          mapResult_.RowsError);
+      return hrProtocolError;
+    }
+    if (mapResult_.Action == "WRITE") return hrResultWritten;
+    Log("Unbekannte ACTION in der Karte: " + mapResult_.Action);
+    return hrProtocolError;
+  }
+  if (count6067_ == 0) {
+    Log("Das Modul hat ohne Ergebnis und ohne 6067 geschlossen.");
+    return hrProtocolError;
+  }
+  return hrNoResult;
 }
 
 void THostSimulator::Finish(THostResult Result) {
@@ -264,10 +342,25 @@ void THostSimulator::PipeMessage(TStream* Stream) {
   m.Tag = header.Tag;
   if (OnSuiteMessage) OnSuiteMessage(m);
   if (done_) return;
+  if (m.Kind == SUITEMSG_FINISHED && options_.UseMap) {
+    ++count6067_;
+    if (m.Data != mapName_ + "\r\n") {
+      bad6067_ = true;
+      Log("6067 tr\xE4gt nicht den Namen der Karte und CR LF.");
+    }
+  }
   if (m.Kind == SUITEMSG_SHOWN && !shown_) {
     shown_ = true;
     shownTick_ = GetTickCount64();
-    if (options_.SendData) SendHostData(options_.Data, options_.DataHostWnd);
+    if (options_.UseMap) {
+      if (!CreateMap()) {
+        Finish(hrSetupFailed);
+        return;
+      }
+      SendHostData(mapName_, options_.DataHostWnd);
+    } else if (options_.SendData) {
+      SendHostData(options_.Data, options_.DataHostWnd);
+    }
   } else if (m.Kind == SUITEMSG_CLOSING && !closing_) {
     closing_ = true;
     closingTick_ = GetTickCount64();

@@ -10,10 +10,23 @@
 
 #include "hostlink/UNamepipes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tools/glashost/UHostDocument.h"
 
 // Exit states of a run: the module said 6070 and ended; the run could not be set up; the
 // time ran out (or the module ended without 6070); the module said 6070 but did not end.
-enum THostResult : int { hrClosed = 0, hrSetupFailed = 1, hrTimeout = 2, hrNotEnded = 3 };
+// With a document in the shared order map, a module that said 6070 and ended gives instead:
+// the result written ("ACTION" = "WRITE"), closed without a result, or a protocol error
+// (a 6067 without the area's name and CR LF, a close without result and without 6067, an
+// area that cannot be read, an "ACTION" other than "WRITE").
+enum THostResult : int {
+  hrClosed = 0,
+  hrSetupFailed = 1,
+  hrTimeout = 2,
+  hrNotEnded = 3,
+  hrNoResult = 4,
+  hrProtocolError = 5,
+  hrResultWritten = 0,
+};
 
 struct THostOptions {
   AnsiString ModulePath;  // the module's executable (absolute)
@@ -31,6 +44,10 @@ struct THostOptions {
   Integer CloseAfterMs = -1;    // after 6065: close the module's windows; -1: never
   Cardinal TimeoutMs = 30000;   // the whole run
   bool KeepRelay = false;       // leave a relay started here running
+  // Hand Document over in a shared order map of its own (6066 then carries the map's name
+  // instead of Data) and read the area back after the module ended.
+  bool UseMap = false;
+  THostDocument Document;
 };
 
 // One received suite message.
@@ -78,6 +95,12 @@ class THostSimulator {
   // Texts about the run itself (start failures, time-out).
   std::function<void(const AnsiString&)> OnLog;
 
+  // The shared order map of the run: its name, the area as the module left it (read once
+  // the module ended) and what it says.
+  const AnsiString& MapName() const { return mapName_; }
+  const AnsiString& AreaAfterRun() const { return area_; }
+  const TMapResult& MapResult() const { return mapResult_; }
+
  private:
   static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   bool ConnectRelay();
@@ -85,6 +108,9 @@ class THostSimulator {
   void Tick();
   void PipeMessage(TStream* Stream);
   void Log(const AnsiString& Text);
+  // A fresh mapping of HostMapSize bytes with the document's table at its start.
+  bool CreateMap();
+  THostResult ReadBackMap();
 
   THostOptions options_;
   HWND window_ = nullptr;
@@ -101,4 +127,11 @@ class THostSimulator {
   bool closing_ = false;
   bool done_ = false;
   THostResult result_ = hrTimeout;
+  HANDLE mapping_ = nullptr;
+  char* mapView_ = nullptr;
+  AnsiString mapName_;
+  AnsiString area_;
+  TMapResult mapResult_;
+  int count6067_ = 0;
+  bool bad6067_ = false;
 };

@@ -5,11 +5,20 @@
 //   glashost.exe --module PATH [--address TEXT] [--mode N] [--monitor N] [--handle-text TEXT | --no-args]
 //                [--data TEXT] [--data-wnd N] [--close-after MS] [--timeout MS]
 //                [--relay PATH | --no-relay] [--keep-relay]
+//                [--document FILE | --demo-document DBFOLDER] [--compress 0|1] [--dump FILE]
 //
 // Argument 1 is the host window's handle unless --handle-text gives another text;
 // --no-args starts the module without any argument. --data takes the escapes \r \n \t
 // \b \\ \xNN. Exit status: 0 the module said 6070 and ended, 1 the run could not be set
 // up, 2 time-out (or the module ended without 6070), 3 the module said 6070 but did not end.
+//
+// --document (a document file, see LoadHostDocument) or --demo-document (the demo order on
+// the database folder DBFOLDER) hand the document over in a shared order map of its own:
+// 6066 carries the map's name, and once the module said 6070 and ended the area is read
+// back: "map: ACTION=...", "map: CalcFileName=..." and the returned rows ("row: ...") are
+// printed, --dump writes the whole area into FILE. --compress sets "CANCOMPRESS". Exit
+// status then: 0 the result was written, 4 closed without result, 5 protocol error; 1, 2
+// and 3 as above.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -24,12 +33,42 @@ namespace {
 
 void Usage() {
   std::fputs(
-      "glashost --module PATH [--address TEXT] [--mode N] [--monitor N] [--handle-text TEXT | --no-args] [--data TEXT]\n"
-      "         [--data-wnd N] [--close-after MS] [--timeout MS] [--relay PATH | --no-relay] [--keep-relay]\n",
+      "glashost --module PATH [--address TEXT] [--mode N] [--monitor N] [--handle-text TEXT | --no-args] "
+      "[--data TEXT]\n"
+      "         [--data-wnd N] [--close-after MS] [--timeout MS] [--relay PATH | --no-relay] [--keep-relay]\n"
+      "         [--document FILE | --demo-document DBFOLDER] [--compress 0|1] [--dump FILE]\n",
       stderr);
 }
 
-bool ParseOptions(THostOptions& o) {
+// Prints what the module left in the shared order map, and dumps the area when asked.
+void ReportMap(const THostSimulator& host, const AnsiString& dumpFile) {
+  auto line = [](const AnsiString& text) { std::fputs((text + "\n").c_str(), stdout); };
+  const TMapResult& r = host.MapResult();
+  if (!host.AreaAfterRun().empty()) {
+    line("map: name=" + host.MapName());
+    if (r.Readable) {
+      line("map: ACTION=" + (r.HasAction ? r.Action : AnsiString("(keine)")));
+      line("map: CalcFileName=" + (r.HasCalcFileName ? r.CalcFileName : AnsiString("(keine)")));
+      if (r.HasData) {
+        line(AnsiString("map: DATA ") + (r.RowsCompressed ? "gepackt" : "ungepackt"));
+        TStringList rows;
+        rows.SetText(r.Rows);
+        for (int i = 0; i < rows.Count(); ++i) line("row: " + rows.Strings(i));
+      }
+    }
+    if (!dumpFile.empty()) {
+      const WideString w = AnsiToWide(dumpFile);
+      FILE* f = _wfopen(std::wstring(w.begin(), w.end()).c_str(), L"wb");
+      const AnsiString& area = host.AreaAfterRun();
+      if (!f || std::fwrite(area.data(), 1, area.size(), f) != area.size())
+        std::fprintf(stderr, "glashost: %s kann nicht geschrieben werden\n", dumpFile.c_str());
+      if (f) std::fclose(f);
+    }
+  }
+  std::fflush(stdout);
+}
+
+bool ParseOptions(THostOptions& o, AnsiString& dumpFile) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return false;
@@ -40,6 +79,7 @@ bool ParseOptions(THostOptions& o) {
   }
   LocalFree(argv);
   o.RelayPath = ModuleExeFolder() + "pipesrv.exe";
+  AnsiString compress;
   for (size_t i = 0; i < args.size(); ++i) {
     const AnsiString& a = args[i];
     auto value = [&](AnsiString& out) {
@@ -84,10 +124,25 @@ bool ParseOptions(THostOptions& o) {
       o.RelayPath.clear();
     } else if (a == "--keep-relay") {
       o.KeepRelay = true;
+    } else if (a == "--document" || a == "--demo-document") {
+      AnsiString path;
+      if (!value(path)) return false;
+      try {
+        o.Document = a == "--document" ? LoadHostDocument(path) : DemoDocument(path);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "glashost: %s\n", e.what());
+        return false;
+      }
+      o.UseMap = true;
+    } else if (a == "--compress") {
+      if (!value(compress) || (compress != "0" && compress != "1")) return false;
+    } else if (a == "--dump") {
+      if (!value(dumpFile)) return false;
     } else {
       return false;
     }
   }
+  if (!compress.empty()) o.Document.Set("CANCOMPRESS", compress);
   return !o.ModulePath.empty();
 }
 
@@ -98,7 +153,8 @@ int main() {
   Thread::Initialize();
   int status = hrSetupFailed;
   THostOptions options;
-  if (!ParseOptions(options)) {
+  AnsiString dumpFile;
+  if (!ParseOptions(options, dumpFile)) {
     Usage();
   } else {
     try {
@@ -112,6 +168,7 @@ int main() {
         std::fflush(stderr);
       };
       status = host.Run();
+      if (options.UseMap) ReportMap(host, dumpFile);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "glashost: %s\n", e.what());
     }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "core/IniTestSupport.h"
 #include "platform/db/AdsTable.h"
@@ -42,6 +44,7 @@ class AdsTableTest : public testing::Test {
  protected:
   void SetUp() override {
     conn.SetConnectPath(folder.Root().string());
+    conn.CreateDatabase();
     conn.Connect();
     MakeArticles();
     t.SetAdsConnection(&conn);
@@ -728,8 +731,13 @@ TEST(AdsConnection, ConnectRunsAfterConnectAndChecksItsFolder) {
   EXPECT_THROW(c.Connect(), EDatabaseError);  // no folder given
   c.SetConnectPath((folder.Path("fehlt") / "nicht da").string());
   EXPECT_THROW(c.Connect(), EDatabaseError);
+  EXPECT_THROW(c.CreateDatabase(), EDatabaseError);  // never makes the folder
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("fehlt")));
   EXPECT_EQ(calls, 0);
   c.SetConnectPath(folder.Root().string());
+  c.CreateDatabase();
+  EXPECT_FALSE(c.IsConnected());
+  EXPECT_THROW(c.CreateDatabase(), EDatabaseError);  // there already
   c.Connect();
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(connectedInEvent);
@@ -763,6 +771,7 @@ TEST(AdsConnection, ACraftedDatabaseFileCannotRunItsOwnSchemaThroughTheModule) {
     // of the module.
     TAdsConnection maker(nullptr);
     maker.SetConnectPath(folder.Root().string());
+    maker.CreateDatabase();
     maker.Connect();
     maker.Execute("CREATE TABLE t(a TEXT)");
     maker.Execute("CREATE TABLE log(a)");
@@ -786,6 +795,41 @@ TEST(AdsConnection, ACraftedDatabaseFileCannotRunItsOwnSchemaThroughTheModule) {
   c.Execute("PRAGMA writable_schema = ON");
   EXPECT_THROW(c.Execute("UPDATE sqlite_master SET sql = 'CREATE TABLE t(b)' WHERE name = 't'"),
                EDatabaseError);
+}
+
+// Connecting never makes a database: a folder without one, or with a file that is none,
+// fails with a text that names what is wrong, and nothing is left behind.
+TEST(AdsConnection, ConnectFailsClearlyWithoutTheSuitesDatabase) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.Path("leer"));
+  std::filesystem::create_directories(folder.Path("kaputt"));
+  {
+    std::ofstream junk(folder.Path("kaputt") / AdsDatabaseFileName, std::ios::binary);
+    junk << "Dies ist keine Datenbank, sondern ein Text, der lang genug ist, um einen Kopf zu haben.";
+  }
+  const struct {
+    const char* folder;
+    const char* says;
+  } cases[] = {
+      {"fehlt", "existiert nicht"},
+      {"leer", "keine Datenbank"},
+      {"kaputt", "kann nicht geöffnet werden"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.folder);
+    TAdsConnection c(nullptr);
+    c.SetConnectPath(folder.Name(k.folder));
+    try {
+      c.Connect();
+      ADD_FAILURE() << "connected";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(AnsiString(e.Message()).find(k.says), AnsiString::npos) << e.Message();
+      EXPECT_NE(AnsiString(e.Message()).find(k.folder), AnsiString::npos) << e.Message();
+    }
+    EXPECT_FALSE(c.IsConnected());
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("fehlt")));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("leer") / AdsDatabaseFileName));
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST(TableStream, EscapesOfTextValues) {
   EXPECT_EQ(UnescapeTableText("ab%", '%'), "ab");
   EXPECT_EQ(UnescapeTableText("a%xb", '%'), "a%xb");
 
-  // A memo keeps the byte 0 through the stream; a fixed-size text cuts there.
+  // A memo and a fixed-size text keep the byte 0 through the stream; the text is read up to
+  // it, as such a column holds it.
   TkbmMemTable t(nullptr);
   t.FieldDefs().Add("M", ftMemo);
   t.FieldDefs().Add("S", ftString, 20);
@@ -135,7 +136,47 @@ TEST(TableStream, EscapesOfTextValues) {
   t.First();
   EXPECT_EQ(t.FieldByName("M")->AsString(), AnsiString("a\0b", 3));
   EXPECT_EQ(t.FieldByName("S")->AsString(), "c");
-  EXPECT_EQ(Save(t, f), "\"M\",\"S\",\r\n\"a%0b\",\"c\",\r\n");
+  EXPECT_EQ(Save(t, f), "\"M\",\"S\",\r\n\"a%0b\",\"c%0d\",\r\n");
+}
+
+TEST(TableStream, LoadedRowsGoBackWholeAndAreReadCut) {
+  TkbmMemTable t(nullptr);
+  MakeMap(t);
+  TkbmCSVStreamFormat f(nullptr);
+  AnsiString longText;
+  for (int i = 0; i < 250; ++i) longText += static_cast<char>('a' + i % 26);
+  const AnsiString bytes =
+      "\"Ident\",\"ValueA\",\"ValueB\",\r\n"
+      "\"" +
+      longText + "\",,\"" + longText +
+      "\",\r\n"
+      "\"Z\",,\"vor%0nach\",\r\n"
+      "\"E\",,\"\",\r\n";
+  Load(t, f, bytes);
+  EXPECT_EQ(Save(t, f), bytes);
+  t.First();
+  EXPECT_EQ(t.FieldByName("Ident")->AsString(), longText.substr(0, 200));
+  EXPECT_EQ(t.FieldByName("ValueB")->AsString(), longText.substr(0, 200));
+  // Another field of the row edited: the long texts stay whole.
+  t.Edit();
+  t.FieldByName("ValueA")->SetAsString("x");
+  t.Post();
+  t.Next();
+  EXPECT_EQ(t.FieldByName("ValueB")->AsString(), "vor");
+  EXPECT_TRUE(t.Locate("Ident", "Z", {}));
+  // What the program itself writes is cut as the column holds it.
+  t.Edit();
+  t.FieldByName("ValueB")->SetAsString(longText);
+  t.Post();
+  EXPECT_EQ(Save(t, f),
+            "\"Ident\",\"ValueA\",\"ValueB\",\r\n"
+            "\"" +
+                longText + "\",\"" + EncodeBlobText("x") + "\",\"" + longText +
+                "\",\r\n"
+                "\"Z\",,\"" +
+                longText.substr(0, 200) +
+                "\",\r\n"
+                "\"E\",,\"\",\r\n");
 }
 
 TEST(TableStream, ReadingToleratesTheHostsVariants) {
