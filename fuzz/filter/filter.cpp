@@ -20,6 +20,7 @@ struct TFixture {
              ("glas_fuzz_filter_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     connection.SetConnectPath(folder.string());
+    connection.CreateDatabase();
     connection.Connect();
     TAdsTable maker(nullptr);
     maker.SetAdsConnection(&connection);
