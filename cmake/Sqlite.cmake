@@ -9,6 +9,10 @@ target_include_directories(glas_sqlite3 SYSTEM PUBLIC ${GLAS_SQLITE_DIR})
 target_compile_definitions(glas_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION
                                                 SQLITE_DEFAULT_FOREIGN_KEYS=1 SQLITE_DQS=0)
 target_compile_options(glas_sqlite3 PRIVATE -w)
+if(GLAS_FUZZ)
+  # The fuzzers explore our code, not SQLite's.
+  target_compile_options(glas_sqlite3 PRIVATE -fno-sanitize=fuzzer-no-link,address,undefined)
+endif()
 if(NOT WIN32)
   find_package(Threads REQUIRED)
   target_link_libraries(glas_sqlite3 PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

@@ -593,7 +593,24 @@ AnsiString TFastIniFile::ReadString(const AnsiString& section, const AnsiString&
   return value;
 }
 
-void TFastIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
+namespace {
+
+// NUL ends the text of a file when it is read and CR or LF end a line: written inside a
+// name or a value, they would cut off or split the line and lose every later key, so they
+// are written as blanks.
+AnsiString LineSafe(const AnsiString& text) {
+  if (text.find_first_of(AnsiString("\0\r\n", 3)) == AnsiString::npos) return text;
+  AnsiString out = text;
+  for (char& c : out)
+    if (c == '\0' || c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+}  // namespace
+
+void TFastIniFile::WriteString(const AnsiString& rawSection, const AnsiString& rawIdent,
+                               const AnsiString& rawValue) {
+  const AnsiString section = LineSafe(rawSection), ident = LineSafe(rawIdent), value = LineSafe(rawValue);
   EnsureLoaded();
   if (ident.empty()) {
     if (!value.empty()) return;

@@ -170,6 +170,8 @@ class TFileStreamEx : public TStream {
   // Retries every 10 ms until RetryTimeout ms have passed since the first failure, then
   // raises EFCreateError "Datei %s kann nicht erstellt werden" or "... geöffnet werden".
   TFileStreamEx(const AnsiString& fileName, Word mode);
+  // Takes over a handle already open on fileName (closed on destruction).
+  TFileStreamEx(const AnsiString& fileName, void* ownedHandle) : fileName_(fileName), handle_(ownedHandle) {}
   ~TFileStreamEx() override;
 
   Integer Read(void* buffer, Integer count) override;
@@ -201,6 +203,8 @@ class TFastIniFile : public TCustomIniFile {
 
   AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
                         const AnsiString& defaultValue) override;
+  // NUL, CR and LF in the section, the name or the value are written as blanks, so that a
+  // value never ends the file or splits its line.
   void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
   void ReadSection(const AnsiString& section, TStrings* strings) override;
   void ReadSections(TStrings* strings) override;

@@ -101,19 +101,19 @@ void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&
   // existing file is ever taken over.
   std::random_device random;
   AnsiString temp;
-  for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+  FILE* created = nullptr;
+  for (int attempt = 0; attempt < 100 && !created; ++attempt) {
     const AnsiString name = fileName + ".~" + std::to_string(random()) + std::to_string(random()) + ".tmp";
-    if (FILE* f = std::fopen(name.c_str(), "wbx")) {
-      std::fclose(f);
+    if ((created = std::fopen(name.c_str(), "w+bx")) != nullptr)
       temp = name;
-    } else if (errno != EEXIST) {
+    else if (errno != EEXIST)
       break;
-    }
   }
-  if (temp.empty()) throw EFCreateError(CreateText(fileName));
+  if (!created) throw EFCreateError(CreateText(fileName));
   try {
     {
-      TFileStreamEx stream(temp, kCreate);
+      // Written through the exclusive create's own handle, never reopened by name.
+      TFileStreamEx stream(temp, static_cast<void*>(created));
       write(stream);
       if (std::fflush(File(stream.Handle())) != 0) throw EWriteError("Stream-Schreibfehler");
     }

@@ -2,6 +2,7 @@
 // holds the file.
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -34,14 +35,17 @@ HANDLE OpenOnce(const AnsiString& fileName, Word mode) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Retries every 10 ms until the time-out has passed since the first failure.
+// Retries every 10 ms until the time-out has passed since the first failure. The time is
+// taken from the steady clock: the tick count moves in steps and may jump a step at once
+// under load, which ended the wait before the time-out.
 bool RetryFor(const std::function<bool()>& attempt) {
   if (attempt()) return true;
-  const ULONGLONG first = GetTickCount64();
+  const auto first = std::chrono::steady_clock::now();
   for (;;) {
     Sleep(10);
     if (attempt()) return true;
-    if (GetTickCount64() - first > TFileStreamEx::RetryTimeout) return false;
+    if (std::chrono::steady_clock::now() - first > std::chrono::milliseconds(TFileStreamEx::RetryTimeout))
+      return false;
   }
 }
 
@@ -96,22 +100,23 @@ std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
 
 void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
   if (fileName.empty()) throw EFCreateError(CreateText(fileName));
-  AnsiString temp;
+  std::unique_ptr<TFileStream> stream;
   try {
-    temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
+    stream = CreateUniqueFileStream(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
   } catch (const EFCreateError&) {
     // The caller knows the target, not the name of the new file beside it.
     throw EFCreateError(CreateText(fileName));
   }
+  const AnsiString temp = stream->FileName();
   try {
-    {
-      TFileStreamEx stream(temp, fmOpenWrite | fmShareExclusive);
-      write(stream);
-      if (!FlushFileBuffers(static_cast<HANDLE>(stream.Handle()))) RaiseLastOSError();
-    }
+    // Written through the handle of the exclusive create, never reopened by name.
+    write(*stream);
+    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
+    stream.reset();
     // Readers keep writers out; the new file goes in once they have let go.
     if (!RetryFor([&] { return ReplaceFileWith(temp, fileName); })) throw EFCreateError(CreateText(fileName));
   } catch (...) {
+    stream.reset();
     DeleteFile(temp);
     throw;
   }

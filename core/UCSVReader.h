@@ -54,7 +54,6 @@ class TCSVReader : public TObject {
   std::vector<TFieldPos> fields_;
   size_t fieldCount_ = 0;
   int rowIndex_ = -1;
-  bool started_ = false;  // ReadRow has read a row since Reset
 };
 
 // NUL, LF, CR and '%' become "%0", "%n", "%c" and "%%".

@@ -154,6 +154,17 @@ void CompressStream(TStream* Source, TStream* Dest, TCompressionLevel Level, boo
 
 namespace {
 
+// Reads up to count bytes, calling Read until they came or the source ends.
+size_t ReadSome(TStream* source, unsigned char* buffer, Integer count) {
+  Integer got = 0;
+  while (got < count) {
+    Integer n = source->Read(buffer + got, count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  return static_cast<size_t>(got);
+}
+
 // Answers whether inflate with these window bits accepts the data's header.
 bool HeaderFits(const unsigned char* data, size_t size, int windowBits) {
   z_stream z{};
@@ -198,9 +209,10 @@ void DecompressStream(TStream* Source, TStream* Dest) {
     if (IsMemoryStream(Source)) {
       firstSize = 0;  // an empty memory stream
     } else {
+      // A pipe or a file on a share may answer with less than it has: read on until the
+      // first piece is whole or the source ends, so that a header is never judged in part.
       inBuf.resize(kBufferSize);
-      Integer got = Source->Read(inBuf.data(), kBufferSize);
-      firstSize = static_cast<size_t>(std::max<Integer>(0, got));
+      firstSize = ReadSome(Source, inBuf.data(), kBufferSize);
       first = inBuf.data();
     }
   }
@@ -232,9 +244,8 @@ void DecompressStream(TStream* Source, TStream* Dest) {
         z.avail_in = piece;
         inLeft -= piece;
       } else if (!inPlace && !inBuf.empty()) {
-        Integer got = Source->Read(inBuf.data(), kBufferSize);
         z.next_in = inBuf.data();
-        z.avail_in = static_cast<uInt>(std::max<Integer>(0, got));
+        z.avail_in = static_cast<uInt>(ReadSome(Source, inBuf.data(), kBufferSize));
       }
     }
     z.next_out = outBuf.data();
@@ -289,14 +300,16 @@ bool DecompressStreamOrCopy(TStream* Source, TStream* Dest) {
     ok = true;
   } catch (...) {
     try {
+      // Nothing decoded so far may stay in front of the copy. The copy reads until the
+      // source ends, so that a source answering in short pieces is copied whole.
       Source->SetPosition(0);
-      if (auto* m = dynamic_cast<TMemoryStream*>(Dest)) {
-        m->LoadFromStream(Source);
-      } else {
-        // Nothing decoded so far may stay in front of the copy.
-        Dest->SetPosition(0);
-        Dest->SetSize(0);
-        Dest->CopyFrom(Source, 0);
+      Dest->SetPosition(0);
+      Dest->SetSize(0);
+      std::vector<unsigned char> buffer(kBufferSize);
+      for (;;) {
+        size_t n = ReadSome(Source, buffer.data(), kBufferSize);
+        if (n == 0) break;
+        Dest->WriteBuffer(buffer.data(), static_cast<Integer>(n));
       }
     } catch (...) {
     }

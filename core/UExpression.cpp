@@ -92,8 +92,28 @@ class TExprReader {
     return value;
   }
 
+  // Counts one level of '(' or '^' for as long as it is read.
+  class TDepth {
+   public:
+    explicit TDepth(int& depth) : depth_(depth) { ++depth_; }
+    ~TDepth() { --depth_; }
+    TDepth(const TDepth&) = delete;
+    TDepth& operator=(const TDepth&) = delete;
+
+   private:
+    int& depth_;
+  };
+  bool TooDeep() {
+    if (depth_ < MaxExprDepth) return false;
+    state_ = esError;
+    Fail(exTooDeep);
+    return true;
+  }
+
   Extended Primary() {
     if (state_ == esOperator && Cur() == '(') {
+      if (TooDeep()) return 0;
+      TDepth level(depth_);
       Step();
       NextToken();
       Extended value = Sum();
@@ -127,6 +147,8 @@ class TExprReader {
     Extended x = Signed();
     Skip();
     if (state_ != esError && Cur() == '^') {
+      if (TooDeep()) return x;
+      TDepth level(depth_);
       Step();
       NextToken();
       Extended y = Power();  // right-associative: 2^3^2 is 2^9
@@ -209,6 +231,7 @@ class TExprReader {
   const AnsiString& text_;
   size_t pos_ = 0;
   TExprState state_ = esEnd;
+  int depth_ = 0;
   TExprResult result_;
 };
 

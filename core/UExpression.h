@@ -14,7 +14,12 @@ enum TExprError {
   exMissingBracket,  // '(' closed by something other than ')'
   exOutOfRange,      // '%' on an operand beyond 64-bit integers; the left one was kept
   exUnexpectedChar,  // evaluation stopped before the end of the text
+  exTooDeep,         // "Ausdruck zu tief geschachtelt": more than MaxExprDepth open '(' or '^'
 };
+
+// Nesting that a text may reach through '(' and '^'; deeper texts stop there with exTooDeep
+// instead of exhausting the stack.
+constexpr int MaxExprDepth = 200;
 
 struct TExprResult {
   Extended Value = 0;

@@ -2,6 +2,7 @@
 // that pick messages by their route.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,10 @@ class TBaseClientConnect : public TComponent {
   void ClearListeners();
 
   const TIdentity& Identity() const { return identity_; }
+  // Received bodies that could not be decoded; each still arrives, with the failure in
+  // Params[19] and Params[20].
+  Cardinal DecodingFailures() const { return decodingFailures_; }
+  void CountDecodingFailure() { ++decodingFailures_; }
   TClientReceiveEvent OnReceive;
 
  private:
@@ -37,4 +42,5 @@ class TBaseClientConnect : public TComponent {
   std::recursive_mutex listenerLock_;
   std::vector<TListener> listeners_;
   TIdentity identity_;
+  std::atomic<Cardinal> decodingFailures_{0};
 };

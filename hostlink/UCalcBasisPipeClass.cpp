@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-// The form's header brought the string list in before the system headers could rename its
-// GetObject; the list box's string list in the look headers must override that same name.
-#undef GetObject
-
 #include "core/UBusyCursors.h"
 #include "core/UFormHooks.h"
 #include "core/UMonitors.h"

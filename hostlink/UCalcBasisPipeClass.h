@@ -5,6 +5,10 @@
 // into the same area.
 #pragma once
 
+// First, so that the system headers rename GetObject before the string lists are declared
+// (the list box's and the grid's lists must override the name their base was given).
+#include <windows.h>
+
 #include <functional>
 #include <memory>
 

@@ -148,29 +148,13 @@ void TPipeClientConnect::DrainWriteQueue() {
 
 void TPipeClientConnect::PipeMessage(TObject*, Cardinal, TStream* Stream) {
   if (destroying_ || !Stream) return;
-  TPipeMessageHeader header;
-  Stream->SetPosition(0);
-  try {
-    ReadPipeHeader(Stream, header);
-  } catch (const EReadError&) {
-    return;
-  }
-  if (!IsPipeHeaderValid(header)) return;
-  if (header.BodyKind == PIPE_BODY_NONE) return;
-  if (header.BodyKind == PIPE_BODY_MESSAGE) {
-    TInternalMessage message = ReadInternalMessage(Stream);
-    // Always 21 elements: missing ones are Null, further ones are dropped.
-    TClientBackData params;
-    params.Params = NewParamArray();
-    for (size_t i = 0; i < params.Params.size() && i < message.Params.size(); ++i) params.Params[i] = message.Params[i];
-    const AnsiString text20 = VarToStr(params.Params[20]);
-    const AnsiString text19 = VarToStr(params.Params[19]);
-    if (OnReceive) OnReceive(header, &params, 0, text20, text19, nullptr);
-    DispatchToListeners(header, &params, 0, text20, text19, nullptr);
-    return;
-  }
-  if (OnReceive) OnReceive(header, nullptr, 0, AnsiString(), AnsiString(), Stream);
-  DispatchToListeners(header, nullptr, 0, AnsiString(), AnsiString(), Stream);
+  TReceivedPipeMessage message;
+  if (!ReadReceivedPipeMessage(Stream, message)) return;
+  if (message.DecodingFailed) CountDecodingFailure();
+  TClientBackData* params = message.HasParams ? &message.Params : nullptr;
+  TStream* rest = message.HasParams ? nullptr : Stream;
+  if (OnReceive) OnReceive(message.Header, params, 0, message.Text20, message.Text19, rest);
+  DispatchToListeners(message.Header, params, 0, message.Text20, message.Text19, rest);
 }
 
 void TPipeClientConnect::PipeError(TObject*, Cardinal, TPipeContext, Integer ErrorCode) {

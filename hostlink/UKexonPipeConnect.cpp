@@ -67,7 +67,11 @@ void TKexonPipeClientConnect::Received(const TPipeMessageHeader& Header, TClient
     finish();
     return;
   }
-  auto param = [&](size_t i) { return i < Params->Params.size() ? VarToStr(Params->Params[i]) : AnsiString(); };
+  // A param that is no text (an array) counts as empty: it never makes the routing raise.
+  auto param = [&](size_t i) {
+    return i < Params->Params.size() && !Params->Params[i].IsArray() ? VarToStr(Params->Params[i])
+                                                                     : AnsiString();
+  };
   const AnsiString stamp = param(16);
   // Routing data of the relay's other clients, compared as it is.
   if (!stamp.empty() && stamp != stamp_) return;

@@ -40,8 +40,9 @@ HWND AllocatePipeWindow(TObject* Owner, TPipeWndMethod Method) {
     wc.lpszClassName = kPipeWindowClass;
     RegisterClassW(&wc);
   }
-  HWND wnd = CreateWindowExW(WS_EX_TOOLWINDOW, kPipeWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                             instance, nullptr);
+  // Message-only: not listed among the desktop's windows and never a target of broadcasts.
+  HWND wnd =
+      CreateWindowExW(0, kPipeWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   if (!wnd) return nullptr;
   SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new PipeWindowRecord{Owner, std::move(Method)}));
   return wnd;
@@ -160,7 +161,10 @@ void TPipeClientThread::Execute() {
     }
     if (!ok) {
       if (lastError_ != ERROR_PIPE_NOT_CONNECTED) {
-        PostMessageW(notifyWindow_, WM_PIPE_ERROR, reinterpret_cast<WPARAM>(pipe_), static_cast<LPARAM>(lastError_));
+        client_->BookNotice(WM_PIPE_ERROR);
+        if (!PostMessageW(notifyWindow_, WM_PIPE_ERROR, reinterpret_cast<WPARAM>(pipe_),
+                          static_cast<LPARAM>(lastError_)))
+          client_->TakeNotice(WM_PIPE_ERROR);
       }
       Terminate();
     }
@@ -187,12 +191,32 @@ void TPipeClientThread::ReleasePendingIo() {
   writeBuffer_ = nullptr;
 }
 
+void TPipeClientThread::AppendRead(size_t count) {
+  if (dropping_) return;
+  if (message_.size() + count > MaxPipeMessageBytes) {
+    dropping_ = true;
+    message_.clear();
+    message_.shrink_to_fit();
+    return;
+  }
+  message_.insert(message_.end(), readBuffer_.begin(),
+                  readBuffer_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 bool TPipeClientThread::ContinueMessage() {
-  message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.end());
+  AppendRead(readBuffer_.size());
   DWORD left = 0;
   if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) {
     lastError_ = GetLastError();
     return false;
+  }
+  if (message_.size() + left > MaxPipeMessageBytes) {
+    // Read on in pieces and drop it, rather than holding it.
+    dropping_ = true;
+    message_.clear();
+    message_.shrink_to_fit();
+    if (readBuffer_.size() < 65536) readBuffer_.resize(65536);
+    return true;
   }
   if (left > readBuffer_.size()) readBuffer_.resize(left);
   return true;
@@ -207,7 +231,7 @@ bool TPipeClientThread::StartRead() {
     BOOL ok = ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
     lastError_ = ok ? ERROR_SUCCESS : GetLastError();
     if (ok) {
-      message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.begin() + bytesRead_);
+      AppendRead(bytesRead_);
       PostMessageData();
     } else if (lastError_ == ERROR_MORE_DATA) {
       if (!ContinueMessage()) return false;
@@ -224,7 +248,7 @@ bool TPipeClientThread::CompleteRead() {
   ResetEvent(events_[1]);
   bytesRead_ = 0;
   if (GetOverlappedResult(pipe_, &olRead_, &bytesRead_, TRUE)) {
-    message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.begin() + bytesRead_);
+    AppendRead(bytesRead_);
     PostMessageData();
     readPending_ = false;
     return true;
@@ -237,7 +261,7 @@ bool TPipeClientThread::CompleteRead() {
     BOOL ok = ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
     lastError_ = ok ? ERROR_SUCCESS : GetLastError();
     if (ok) {
-      message_.insert(message_.end(), readBuffer_.begin(), readBuffer_.begin() + bytesRead_);
+      AppendRead(bytesRead_);
       PostMessageData();
       readPending_ = false;
       return true;
@@ -248,6 +272,11 @@ bool TPipeClientThread::CompleteRead() {
 }
 
 void TPipeClientThread::PostMessageData() {
+  if (dropping_) {
+    dropping_ = false;
+    message_.clear();
+    return;
+  }
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, message_.size());
   if (block) {
     if (!message_.empty()) {
@@ -255,13 +284,21 @@ void TPipeClientThread::PostMessageData() {
       std::memcpy(p, message_.data(), message_.size());
       GlobalUnlock(block);
     }
-    // The receiver frees the block; one that cannot be posted is ours to free.
+    // The window frees a block it finds booked; one that cannot be posted is ours to free.
+    client_->BookNotice(WM_PIPE_MESSAGE, block);
     if (!PostMessageW(notifyWindow_, WM_PIPE_MESSAGE, reinterpret_cast<WPARAM>(pipe_),
                       reinterpret_cast<LPARAM>(block))) {
-      GlobalFree(block);
+      if (client_->TakeNotice(WM_PIPE_MESSAGE, block)) GlobalFree(block);
     }
   }
   message_.clear();
+}
+
+void TPipeClientThread::PostSent() {
+  client_->BookNotice(WM_PIPE_SENT);
+  if (!PostMessageW(notifyWindow_, WM_PIPE_SENT, reinterpret_cast<WPARAM>(pipe_),
+                    static_cast<LPARAM>(bytesWritten_)))
+    client_->TakeNotice(WM_PIPE_SENT);
 }
 
 bool TPipeClientThread::StartWrite() {
@@ -278,7 +315,7 @@ bool TPipeClientThread::StartWrite() {
   BOOL ok = WriteFile(pipe_, buffer->Data.data(), buffer->Size(), &bytesWritten_, &olWrite_);
   lastError_ = ok ? ERROR_SUCCESS : GetLastError();
   if (ok) {
-    PostMessageW(notifyWindow_, WM_PIPE_SENT, reinterpret_cast<WPARAM>(pipe_), static_cast<LPARAM>(bytesWritten_));
+    PostSent();
     delete buffer;
     ResetEvent(events_[2]);
     return true;
@@ -297,7 +334,7 @@ bool TPipeClientThread::CompleteWrite() {
   bytesWritten_ = 0;
   bool ok = GetOverlappedResult(pipe_, &olWrite_, &bytesWritten_, TRUE) != 0;
   if (ok) {
-    PostMessageW(notifyWindow_, WM_PIPE_SENT, reinterpret_cast<WPARAM>(pipe_), static_cast<LPARAM>(bytesWritten_));
+    PostSent();
   } else {
     lastError_ = GetLastError();
   }
@@ -324,12 +361,30 @@ TPipeClient::~TPipeClient() {
   CloseHandle(terminateEvent_);
   delete queue_;
   // Received messages still waiting in the window's queue carry blocks that only this
-  // window would free.
-  MSG msg;
-  while (PeekMessageW(&msg, utilWindow_, WM_PIPE_MESSAGE, WM_PIPE_MESSAGE, PM_REMOVE)) {
-    if (msg.lParam) GlobalFree(reinterpret_cast<HGLOBAL>(msg.lParam));
-  }
+  // window would free: every block booked and not taken.
   DeallocatePipeWindow(utilWindow_);
+  std::lock_guard<std::mutex> lock(noticeLock_);
+  for (HGLOBAL block : blocks_) GlobalFree(block);
+  blocks_.clear();
+}
+
+void TPipeClient::BookNotice(UINT Msg, HGLOBAL Block) {
+  std::lock_guard<std::mutex> lock(noticeLock_);
+  if (Msg == WM_PIPE_MESSAGE)
+    blocks_.insert(Block);
+  else if (Msg == WM_PIPE_ERROR)
+    ++errorNotices_;
+  else if (Msg == WM_PIPE_SENT)
+    ++sentNotices_;
+}
+
+bool TPipeClient::TakeNotice(UINT Msg, HGLOBAL Block) {
+  std::lock_guard<std::mutex> lock(noticeLock_);
+  if (Msg == WM_PIPE_MESSAGE) return blocks_.erase(Block) > 0;
+  int* count = Msg == WM_PIPE_ERROR ? &errorNotices_ : Msg == WM_PIPE_SENT ? &sentNotices_ : nullptr;
+  if (!count || *count == 0) return false;
+  --*count;
+  return true;
 }
 
 void TPipeClient::FreeFinishedThread() {
@@ -436,17 +491,20 @@ void TPipeClient::WndMethod(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Res
       DefWindowProcW(utilWindow_, Msg, WParam, LParam);
       Result = 1;
       break;
+    // Notices that the worker did not book came from elsewhere: ignored, so that no other
+    // process can make this one free memory or reconnect.
     case WM_PIPE_ERROR:
-      if (OnPipeError) OnPipeError(this, pipe, pcWorker, static_cast<Integer>(LParam));
+      if (TakeNotice(Msg) && OnPipeError) OnPipeError(this, pipe, pcWorker, static_cast<Integer>(LParam));
       break;
     case WM_PIPE_DISCONNECT:
-      if (OnPipeDisconnect) OnPipeDisconnect(this, pipe);
+      // Nothing of this process posts it.
       break;
     case WM_PIPE_SENT:
-      if (OnPipeSent) OnPipeSent(this, pipe, static_cast<Cardinal>(LParam));
+      if (TakeNotice(Msg) && OnPipeSent) OnPipeSent(this, pipe, static_cast<Cardinal>(LParam));
       break;
     case WM_PIPE_MESSAGE: {
       HGLOBAL block = reinterpret_cast<HGLOBAL>(LParam);
+      if (!TakeNotice(Msg, block)) break;
       // The block is ours in every case, also when a handler raises.
       std::unique_ptr<void, decltype(&GlobalFree)> owner(block, &GlobalFree);
       SIZE_T size = block ? GlobalSize(block) : 0;

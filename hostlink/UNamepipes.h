@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -17,6 +19,10 @@ constexpr UINT WM_PIPE_ERROR = WM_USER + 101;
 constexpr UINT WM_PIPE_DISCONNECT = WM_USER + 103;
 constexpr UINT WM_PIPE_SENT = WM_USER + 104;
 constexpr UINT WM_PIPE_MESSAGE = WM_USER + 105;
+
+// The largest message taken from the pipe; a larger one is dropped (and counted as such by
+// the connection above, which never sees it).
+constexpr size_t MaxPipeMessageBytes = 16u * 1024 * 1024;
 
 // Where a pipe error came from; the worker thread reports pcWorker (1).
 enum TPipeContext : Integer { pcListener = 0, pcWorker = 1 };
@@ -82,9 +88,12 @@ class TPipeClientThread : public TPipeThread {
   bool StartWrite();
   bool CompleteWrite();
   // Appends the read buffer's first count bytes; asks for the rest of the message and
-  // grows the buffer to hold it.
+  // grows the buffer to hold it. A message beyond MaxPipeMessageBytes is read on but
+  // dropped.
   bool ContinueMessage();
+  void AppendRead(size_t count);
   void PostMessageData();
+  void PostSent();
   void ReleasePendingIo();
 
   HWND notifyWindow_;
@@ -97,6 +106,7 @@ class TPipeClientThread : public TPipeThread {
   bool readPending_ = false;
   bool writePending_ = false;
   std::vector<uint8_t> message_;
+  bool dropping_ = false;  // the message being read is too large and is dropped
   std::vector<uint8_t> readBuffer_;
   HANDLE events_[4];  // terminate, read, write, queue
   OVERLAPPED olRead_{};
@@ -135,6 +145,13 @@ class TPipeClient : public TComponent {
   TOnPipeMessage OnPipeMessage;
   TOnPipeSent OnPipeSent;
 
+  // The worker books every notice before it posts it, and the window acts only on notices
+  // it finds booked: any process on the desktop can post to the window, and a message
+  // block that the window took from a foreign lParam would free an arbitrary value.
+  void BookNotice(UINT Msg, HGLOBAL Block = nullptr);
+  // True when such a notice (with that block) was booked; the booking is used up.
+  bool TakeNotice(UINT Msg, HGLOBAL Block = nullptr);
+
  private:
   void WndMethod(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
   void ThreadTerminated(TThread* Sender);
@@ -150,9 +167,14 @@ class TPipeClient : public TComponent {
   TPipeClientThread* thread_ = nullptr;
   HANDLE terminateEvent_ = nullptr;
   bool destroying_ = false;
+  std::mutex noticeLock_;
+  std::unordered_set<HGLOBAL> blocks_;  // message blocks handed over and not yet taken
+  int errorNotices_ = 0;
+  int sentNotices_ = 0;
 };
 
-// The hidden window of a pipe client, of the class "XElUtilWindow".
+// The hidden window of a pipe client, of the class "XElUtilWindow": a message-only window,
+// which no enumeration of the desktop's windows lists.
 using TPipeWndMethod = std::function<void(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result)>;
 HWND AllocatePipeWindow(TObject* Owner, TPipeWndMethod Method);
 void DeallocatePipeWindow(HWND Wnd);

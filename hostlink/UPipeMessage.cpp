@@ -106,18 +106,37 @@ void WriteInternalMessage(const TInternalMessage& Message, TStream* Stream) {
   }
 }
 
+namespace {
+
+TInternalMessage DecodingFailure(const AnsiString& reason) {
+  TInternalMessage m = NewEmptyInternalMessage();
+  m.Id = PIPEMSG_SUITE;
+  m.Number = 0;
+  m.Params = NewParamArray();
+  m.Params[19] = Variant(AnsiString(PIPE_DECODING_FAILURE));
+  m.Params[20] = Variant(reason);
+  return m;
+}
+
+}  // namespace
+
 TInternalMessage ReadInternalMessage(TStream* Stream) {
   TInternalMessage m = NewEmptyInternalMessage();
   Variant root;
   try {
     root = TVariant2StreamConverter(Stream).ReadVariantArray();
   } catch (const std::exception& e) {
-    m.Id = PIPEMSG_SUITE;
-    m.Number = 0;
-    m.Params = NewParamArray();
-    m.Params[19] = Variant(AnsiString("Fehler(V2S)"));
-    m.Params[20] = Variant(AnsiString(e.what()));
-    return m;
+    return DecodingFailure(e.what());
+  }
+  // The receivers read these Params as texts: a body with anything else there (an array)
+  // is not decoded rather than making them raise.
+  if (VarArrayDimCount(root) == 1) {
+    const int32_t low = VarArrayLowBound(root, 1), high = VarArrayHighBound(root, 1);
+    for (int index : {3, 16, 19, 20}) {
+      const int32_t at = 7 + index;
+      if (at >= low && at <= high && root[at].IsArray())
+        return DecodingFailure("Params[" + IntToStr(index) + "] is not a text.");
+    }
   }
   try {
     m.Id = root[0].AsInteger();
@@ -141,4 +160,26 @@ TClientBackData NewClientBackData(const std::vector<Variant>& Array, int High) {
   TClientBackData data;
   for (int i = 0; i <= High && static_cast<size_t>(i) < Array.size(); ++i) data.Params.push_back(Array[i]);
   return data;
+}
+
+bool ReadReceivedPipeMessage(TStream* Stream, TReceivedPipeMessage& Message) {
+  Message = TReceivedPipeMessage();
+  Stream->SetPosition(0);
+  try {
+    ReadPipeHeader(Stream, Message.Header);
+  } catch (const EReadError&) {
+    return false;
+  }
+  if (!IsPipeHeaderValid(Message.Header) || Message.Header.BodyKind == PIPE_BODY_NONE) return false;
+  if (Message.Header.BodyKind != PIPE_BODY_MESSAGE) return true;
+  TInternalMessage body = ReadInternalMessage(Stream);
+  // Always 21 elements: missing ones are empty texts, further ones are dropped.
+  Message.HasParams = true;
+  Message.Params.Params = NewParamArray();
+  for (size_t i = 0; i < Message.Params.Params.size() && i < body.Params.size(); ++i)
+    Message.Params.Params[i] = body.Params[i];
+  Message.Text20 = VarToStr(Message.Params.Params[20]);
+  Message.Text19 = VarToStr(Message.Params.Params[19]);
+  Message.DecodingFailed = Message.Text19 == PIPE_DECODING_FAILURE;
+  return true;
 }

@@ -69,3 +69,23 @@ void WriteInternalMessage(const TInternalMessage& Message, TStream* Stream);
 // gives Id 5000 with "Fehler(V2S)" in Params[19] and the reason in Params[20].
 TInternalMessage ReadInternalMessage(TStream* Stream);
 TClientBackData NewClientBackData(const std::vector<Variant>& Array, int High);
+
+// Params[19] of a body that could not be decoded; Params[20] holds the reason.
+constexpr const char* PIPE_DECODING_FAILURE = "Fehler(V2S)";
+
+// One received pipe message as a connection hands it on.
+struct TReceivedPipeMessage {
+  TPipeMessageHeader Header;
+  // A message body (BodyKind 1): Params (21 elements), Text20 and Text19 are set; else the
+  // bytes behind the header are the message.
+  bool HasParams = false;
+  bool DecodingFailed = false;  // the body was not decoded (Params[19], Params[20])
+  TClientBackData Params;
+  AnsiString Text20;
+  AnsiString Text19;
+};
+// Reads the whole message from the stream's start; the stream then stands behind the
+// header or the body. False when there is nothing to deliver: a short or foreign header,
+// or no body. Never raises for bad data; Params[3], [16], [19] and [20] of a decoded body
+// are always texts.
+bool ReadReceivedPipeMessage(TStream* Stream, TReceivedPipeMessage& Message);

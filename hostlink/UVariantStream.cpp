@@ -1,6 +1,7 @@
 #include "hostlink/UVariantStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // ---- TFastMemoryStream ----------------------------------------------------------------
@@ -34,6 +35,18 @@ class DepthGuard {
  private:
   int& depth_;
 };
+
+// A number text of a body: infinity and NaN have no text that a reader takes back, so
+// they are neither written nor accepted (nor numbers beyond a double, such as "1,E455").
+double FiniteFromText(const AnsiString& text) {
+  const double v = static_cast<double>(StrToFloat(text));
+  if (!std::isfinite(v)) throw EVariantStreamError("ReadVariant: '" + text + "' is not a finite number.");
+  return v;
+}
+
+void CheckFinite(long double v) {
+  if (!std::isfinite(v)) throw EVariantError("WriteVariant: a number that is not finite cannot be written.");
+}
 
 }  // namespace
 
@@ -75,8 +88,11 @@ AnsiString TVariant2StreamConverter::ReadString() {
   return s;
 }
 
-void TVariant2StreamConverter::WriteFloat(Double Value) { WriteString(FloatToStr(Value)); }
-Double TVariant2StreamConverter::ReadFloat() { return static_cast<Double>(StrToFloat(ReadString())); }
+void TVariant2StreamConverter::WriteFloat(Double Value) {
+  CheckFinite(Value);
+  WriteString(FloatToStr(Value));
+}
+Double TVariant2StreamConverter::ReadFloat() { return FiniteFromText(ReadString()); }
 void TVariant2StreamConverter::WriteDateTime(TDateTime Value) { WriteString(DateTimeToStr(Value)); }
 TDateTime TVariant2StreamConverter::ReadDateTime() { return StrToDateTime(ReadString()); }
 void TVariant2StreamConverter::WriteWideString(const WideString& Value) { WriteString(WideToAnsi(Value)); }
@@ -121,6 +137,7 @@ void TVariant2StreamConverter::WriteVariant(const Variant& Value) {
     case varSingle:
     case varDouble:
     case varCurrency:
+      CheckFinite(Value.AsDouble());
       WriteString(FloatToStrF(static_cast<long double>(Value.AsDouble()), ffGeneral, 15, 0));
       return;
     case varDate:
@@ -193,7 +210,7 @@ Variant TVariant2StreamConverter::ReadVariant() {
     case varSingle:
     case varDouble:
     case varCurrency:
-      return Variant(static_cast<double>(StrToFloat(ReadString())));
+      return Variant(FiniteFromText(ReadString()));
     case varDate:
       return Variant(VarDateTime{StrToDateTime(ReadString())});
     case varOleStr:

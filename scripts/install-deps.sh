@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
   zlib1g-dev googletest
   wine64 fonts-wine xvfb x11-utils imagemagick
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Windows target
-# under Wine, and the portable core natively under AddressSanitizer and UBSan.
+# under Wine, the portable core natively under AddressSanitizer and UBSan, and then every
+# fuzz target for a bounded time (GLAS_FUZZ_SECONDS each, 15 by default, two at a time).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -26,3 +27,8 @@ if ! (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 300); th
   echo "== running the failed tests once more, one at a time =="
   (cd "$win_build" && ctest --rerun-failed --output-on-failure --timeout 300)
 fi
+
+# The fuzz stage: clang, libFuzzer, ASan and UBSan over every parser of outside input. A
+# crash, a hang, a leak or running out of memory fails the run (scripts/fuzz.sh).
+echo "== fuzz stage =="
+"$root/scripts/fuzz.sh" --all "${GLAS_FUZZ_SECONDS:-15}"

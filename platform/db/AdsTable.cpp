@@ -442,8 +442,22 @@ class FilterParser {
     while (Keyword("AND")) n = Combine(FilterNode::And, n, ParseNot());
     return n;
   }
+  // One level of '(' or NOT for as long as it is read.
+  class Level {
+   public:
+    explicit Level(FilterParser& parser) : parser_(parser) {
+      if (++parser_.depth_ > MaxFilterDepth) parser_.Fail("Ausdruck zu tief geschachtelt");
+    }
+    ~Level() { --parser_.depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+   private:
+    FilterParser& parser_;
+  };
   Node ParseNot() {
     if (Keyword("NOT")) {
+      Level level(*this);
       auto n = std::make_shared<TAdsFilterNode>();
       n->kind = FilterNode::Not;
       n->children = {ParseNot()};
@@ -454,6 +468,7 @@ class FilterParser {
   Node ParsePrimary() {
     SkipBlanks();
     if (p_ < s_.size() && s_[p_] == '(') {
+      Level level(*this);
       ++p_;
       Node n = ParseOr();
       SkipBlanks();
@@ -461,6 +476,9 @@ class FilterParser {
       ++p_;
       return n;
     }
+    // The database runs a filter as one expression, whose size it bounds.
+    if (++terms_ > MaxFilterTerms)
+      Fail("zu viele Vergleiche (höchstens " + IntToStr(static_cast<int64_t>(MaxFilterTerms)) + ")");
     auto n = std::make_shared<TAdsFilterNode>();
     n->field = ParseName();
     n->op = ParseOperator();
@@ -561,6 +579,8 @@ class FilterParser {
 
   AnsiString s_;
   size_t p_ = 0;
+  int depth_ = 0;
+  int terms_ = 0;
 };
 
 bool ParseNumber(const AnsiString& text, long double& v) {
@@ -633,6 +653,10 @@ void TAdsConnection::Connect() {
   // SQLite reads the file only when asked: ask once, so that a file that is no database
   // fails here and not in the first table.
   if (rc == SQLITE_OK) {
+    // The file lies in a shared folder where anyone may put a crafted one: its schema may not
+    // run functions of ours from triggers or views, nor may it be corrupted through pragmas.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // Other workstations write into the same file: wait for their locks a while.
     sqlite3_busy_timeout(db, 5000);
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -1089,9 +1113,16 @@ static AnsiString FilterToSql(const FilterNode& n, const TDataSet& table, const 
   if (!ok)
     throw EFilterError("Ungültiger Filter: '" + n.literal + "' ist kein Wert für Feld '" +
                        field->FieldName() + "'");
+  // Stored as 64-bit integers: a value beyond them would wrap, so it is refused.
+  const long double limit = 9223372036854775808.0L;  // 2^63
+  const long double stored = type == ftCurrency ? v * kCurrencyScale : v;
+  const bool asInteger = type == ftCurrency || (IsIntegerColumn(type) && v == std::floor(v));
+  if (asInteger && !(stored > -limit && stored < limit))
+    throw EFilterError("Ungültiger Filter: '" + n.literal + "' liegt außerhalb des Bereichs von Feld '" +
+                       field->FieldName() + "'");
   if (type == ftCurrency)
-    params.push_back(SqlValue::OfInt(std::llround(v * kCurrencyScale)));
-  else if (IsIntegerColumn(type) && v == std::floor(v))
+    params.push_back(SqlValue::OfInt(std::llround(stored)));
+  else if (asInteger)
     params.push_back(SqlValue::OfInt(static_cast<int64_t>(v)));
   else
     params.push_back(SqlValue::OfReal(static_cast<double>(v)));

@@ -29,6 +29,12 @@ struct TAdsFilterNode;
 // A filter text that does not parse or names no column of the table.
 GLAS_DECLARE_EXCEPTION(EFilterError, EDatabaseError);
 
+// Bounds of a filter text: nesting of '(' and NOT, and comparisons in all. Beyond them the
+// text is refused when it is set, rather than overflowing the stack or being refused by the
+// database when it runs.
+constexpr int MaxFilterDepth = 64;
+constexpr int MaxFilterTerms = 256;
+
 // Server types of a connection; only the local server exists here.
 using TAdsServerTypes = uint32_t;
 constexpr TAdsServerTypes stADS_LOCAL = 1;

@@ -257,6 +257,8 @@ void TIntegerField::SetAsLargeInt(int64_t v) {
 }
 
 void TIntegerField::SetAsFloat(long double v) {
+  if (!(v > -9223372036854775808.0L && v < 9223372036854775808.0L))
+    throw EConvertError("'" + FloatToStr(v) + "' ist kein gültiger Integerwert");
   // Rounded as the platform's Round: half to even.
   long double r = v - static_cast<long double>(static_cast<int64_t>(v));
   int64_t n = static_cast<int64_t>(v);
@@ -279,11 +281,25 @@ TFieldValue TFloatField::ValueFromText(const AnsiString& v) const {
   return fv;
 }
 
-int32_t TFloatField::AsInteger() const { return static_cast<int32_t>(AsLargeInt()); }
+namespace {
+
+// A float rounded half away from zero to an integer of [low, high]; beyond (or NaN) the
+// conversion error, never a wrapped value.
+int64_t RoundedInRange(long double v, long double low, long double high) {
+  const long double r = v < 0 ? v - 0.5L : v + 0.5L;
+  if (!(r > low - 1 && r < high + 1))
+    throw EConvertError("'" + FloatToStr(v) + "' ist kein gültiger Integerwert");
+  return static_cast<int64_t>(r);
+}
+
+}  // namespace
+
+int32_t TFloatField::AsInteger() const {
+  return static_cast<int32_t>(RoundedInRange(AsFloat(), INT32_MIN, INT32_MAX));
+}
 
 int64_t TFloatField::AsLargeInt() const {
-  long double v = AsFloat();
-  return static_cast<int64_t>(v < 0 ? v - 0.5L : v + 0.5L);
+  return RoundedInRange(AsFloat(), -9223372036854775808.0L, 9223372036854775807.0L);
 }
 
 long double TFloatField::AsFloat() const {

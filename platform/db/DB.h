@@ -611,5 +611,4 @@ class TDataLink {
   bool active_ = false, editing_ = false, readOnly_ = false, updating_ = false;
   int bufferCount_ = 1;
   int first_ = 0;
-  bool displaying_ = false;
 };

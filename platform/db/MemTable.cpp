@@ -1077,11 +1077,12 @@ AnsiString Quoted(const AnsiString& text, char quote) {
 // One field of a line from position i: a quoted field runs to the next single quote (a
 // doubled quote stands for one) and the character after it is skipped; a field that starts
 // with the delimiter is Null; any other runs to the next delimiter. A quote that is never
-// closed takes the rest of the line. Answers false at the end of the line.
-bool NextField(std::string_view line, size_t& i, char quote, char delimiter, AnsiString& value,
-               bool& isNull) {
+// closed takes the rest of the line. Answers false at the end of the line, or where the record
+// delimiter stop ('\0' for none) stands in place of a field or its end.
+bool NextField(std::string_view line, size_t& i, char quote, char delimiter, AnsiString& value, bool& isNull,
+               char stop = '\0') {
   const size_t n = line.size();
-  if (i >= n) return false;
+  if (i >= n || (stop && line[i] == stop)) return false;
   value.clear();
   isNull = false;
   if (quote && line[i] == quote) {
@@ -1101,7 +1102,7 @@ bool NextField(std::string_view line, size_t& i, char quote, char delimiter, Ans
       value.append(line.data() + i, next - i);
       i = next;
     }
-    if (i < n) ++i;
+    if (i < n && !(stop && line[i] == stop)) ++i;
     return true;
   }
   if (line[i] == delimiter) {
@@ -1111,8 +1112,9 @@ bool NextField(std::string_view line, size_t& i, char quote, char delimiter, Ans
   }
   size_t end = line.find(delimiter, i);
   if (end == std::string_view::npos) end = n;
+  if (stop) end = std::min(end, line.substr(0, end).find(stop, i));
   value.assign(line.data() + i, end - i);
-  i = end < n ? end + 1 : n;
+  i = end < n && !(stop && line[end] == stop) ? end + 1 : end;
   return true;
 }
 
@@ -1132,7 +1134,138 @@ const char kTableDefStart[] = "@@TABLEDEF START@@";
 const char kTableDefEnd[] = "@@TABLEDEF END@@";
 const char kIndexDefStart[] = "@@INDEXDEF START@@";
 const char kIndexDefEnd[] = "@@INDEXDEF END@@";
+
+bool IsMarker(const AnsiString& text) {
+  for (const char* marker : {kFileVersion, kTableDefStart, kTableDefEnd, kIndexDefStart, kIndexDefEnd})
+    if (text == marker) return true;
+  return false;
+}
+
+// The record delimiter where it differs from the field delimiter: it then ends a record's
+// fields, and the rest of the line up to its break is ignored like fields beyond the header.
+// The same character for both ends nothing; the line break ends the record.
+char RecordEnd(const TkbmCSVStreamFormat& f) {
+  return f.RecordDelimiter != f.FieldDelimiter ? f.RecordDelimiter : '\0';
+}
+
+// A header label that equals a marker would be read as the marker: it is written in lower
+// case, which header labels are matched without regard to, and markers are not.
+AnsiString HeaderLabel(const AnsiString& label) { return IsMarker(label) ? LowerCase(label) : label; }
+
+bool NeedsQuotes(const AnsiString& text, const TkbmCSVStreamFormat& f) {
+  for (char c : text)
+    if (c == f.FieldDelimiter || c == f.RecordDelimiter || (f.Quote && c == f.Quote) || c == '\r' ||
+        c == '\n' || c == '\0')
+      return true;
+  // A line that starts with the comment character would be skipped on loading.
+  return text.empty() || (f.CommentChar && text[0] == f.CommentChar);
+}
+
+// The parts of an index line: "NAME"="FIELD;FIELD","DISPLAY NAME" and its flags.
+struct IndexLine {
+  AnsiString name, fields, display;
+  TIndexOptions options;
+};
+
+bool ParseIndexLine(const AnsiString& line, IndexLine& out) {
+  size_t i = 0;
+  bool isNull;
+  if (!line.empty() && line[0] == '"') {
+    NextField(line, i, '"', '=', out.name, isNull);
+  } else {
+    size_t eq = line.find('=');
+    if (eq == AnsiString::npos) return false;
+    out.name = line.substr(0, eq);
+    i = eq + 1;
+  }
+  NextField(line, i, '"', ',', out.fields, isNull);
+  NextField(line, i, '"', ',', out.display, isNull);
+  AnsiString flag;
+  while (NextField(line, i, '"', ',', flag, isNull)) {
+    if (flag == "DESC")
+      out.options.Descending = true;
+    else if (flag == "CASE")
+      out.options.CaseInsensitive = true;
+    else if (flag == "NONMT")
+      out.options.NonMaintained = true;
+    else if (flag == "UNIQ")
+      out.options.Unique = true;
+  }
+  return !Trim(out.name).empty();
+}
+
 }  // namespace
+
+// A definition block is checked whole before the table is touched: a field of an unknown
+// type, or an index that names a field the table will not have, would leave a table that no
+// later load accepts; the load fails instead and the table stays as it was.
+void TkbmCSVStreamFormat::CheckDefinition(TkbmMemTable& table, std::string_view data) const {
+  std::vector<AnsiString> names;
+  bool blockSeen = false;
+  for (int f = 0; f < table.FieldDefs().Count(); ++f) names.push_back(table.FieldDefs().Items(f).Name);
+  std::vector<IndexLine> indexes;
+  bool inDefinition = false, inIndexes = false;
+  AnsiString value;
+  bool isNull;
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t end = data.find_first_of(std::string_view("\r\n\0", 3), at);
+    if (end == std::string_view::npos) end = data.size();
+    const AnsiString line(data.substr(at, end - at));
+    at = end + 1;
+    if (line.empty() || (CommentChar && line[0] == CommentChar)) continue;
+    size_t i = 0;
+    NextField(line, i, Quote, FieldDelimiter, value, isNull);
+    if (value == kFileVersion) continue;
+    if (value == kTableDefStart) {
+      // Each start replaces the table's fields and indexes, as the loading does.
+      inDefinition = true;
+      names.clear();
+      indexes.clear();
+      blockSeen = true;
+    } else if (value == kIndexDefStart) {
+      inIndexes = true;
+    } else if (value == kIndexDefEnd) {
+      inIndexes = false;
+    } else if (value == kTableDefEnd) {
+      inDefinition = inIndexes = false;
+    } else if (inIndexes) {
+      IndexLine index;
+      if (ReadIndexDefinitions && ParseIndexLine(line, index)) indexes.push_back(index);
+    } else if (inDefinition) {
+      const size_t eq = value.find('=');
+      if (eq == AnsiString::npos) continue;
+      const std::vector<AnsiString> items = DefinitionItems(value.substr(eq + 1));
+      TFieldType type;
+      if (items.empty() || !FieldTypeFromName(items[0], type))
+        throw EMemTableError("Unknown field type (" + (items.empty() ? AnsiString() : items[0]) +
+                             ") in CSV file. (" + value + ")");
+      names.push_back(value.substr(0, eq));
+    } else {
+      break;  // the header: the definition is over
+    }
+  }
+  // Without its end the block would take every later line for a field and leave the table
+  // closed.
+  if (inDefinition)
+    throw EMemTableError("The definition block has no end (" + AnsiString(kTableDefEnd) + ").");
+  // A table without fields takes no record and saves what no load takes.
+  if (blockSeen && names.empty()) throw EMemTableError("The definition block defines no field.");
+  for (const IndexLine& index : indexes) {
+    size_t start = 0;
+    for (;;) {
+      const size_t semi = index.fields.find(';', start);
+      const AnsiString field =
+          Trim(index.fields.substr(start, semi == AnsiString::npos ? AnsiString::npos : semi - start));
+      if (std::none_of(names.begin(), names.end(),
+                       [&](const AnsiString& n) { return AnsiSameText(n, field); }))
+        throw EMemTableError("Index '" + index.name + "' names the field '" + field +
+                             "', which the table does not have.");
+      if (semi == AnsiString::npos) break;
+      start = semi + 1;
+    }
+  }
+}
 
 void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) const {
   table.CheckActive();
@@ -1187,7 +1320,7 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
   if (WriteHeader) {
     for (size_t i = 0; i < fields.size(); ++i) {
       if (i) out += FieldDelimiter;
-      AppendQuoted(out, fields[i]->DisplayName(), Quote);
+      AppendQuoted(out, HeaderLabel(fields[i]->DisplayName()), Quote);
     }
     out += RecordDelimiter;
     out += crlf;
@@ -1215,7 +1348,9 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
         value.Null = false;
         value.Number = v.number;
         AnsiString text = t == ftBoolean ? (v.number != 0 ? TrueString : FalseString) : f->TextOf(value);
-        if (QuoteOnlyStrings)
+        // Unquoted only when nothing in it would split or open a field on loading, as the
+        // decimal comma of "0,5" would.
+        if (QuoteOnlyStrings && !NeedsQuotes(text, *this))
           buffer.Put(text);
         else
           buffer.PutQuoted(text, Quote);
@@ -1233,7 +1368,7 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
 class TkbmCSVStreamFormat::Loader {
  public:
   Loader(const TkbmCSVStreamFormat& format, TkbmMemTable& table)
-      : f_(format), table_(table), breaks_{'\r', '\n', '\0'} {}
+      : f_(format), table_(table), breaks_{'\r', '\n', '\0'}, recordEnd_(RecordEnd(format)) {}
 
   // Reads every whole line of [p, end); with last, the rest is a line too. Answers where the
   // first line not read starts; no line break stands between there and end. Bytes before
@@ -1312,7 +1447,7 @@ class TkbmCSVStreamFormat::Loader {
     std::vector<int> mapped;
     if (f_.ReadHeader) {
       i = 0;
-      while (NextField(line, i, f_.Quote, f_.FieldDelimiter, value, isNull)) {
+      while (NextField(line, i, f_.Quote, f_.FieldDelimiter, value, isNull, recordEnd_)) {
         int found = -1;
         for (int f = 0; f < table_.FieldCount() && found < 0; ++f)
           if (AnsiSameText(table_.Fields(f)->DisplayName(), value)) found = f;
@@ -1373,7 +1508,7 @@ class TkbmCSVStreamFormat::Loader {
       const char* p = line.data();
       const char* end = p + line.size();
       for (const Column& c : columns_) {
-        if (p >= end) break;
+        if (p >= end || (recordEnd_ && *p == recordEnd_)) break;  // the other fields stay Null
         size_t len;
         if (f_.Quote && *p == f_.Quote) {
           len = Unquote(p, end, w);
@@ -1384,9 +1519,13 @@ class TkbmCSVStreamFormat::Loader {
           const char* e =
               static_cast<const char*>(std::memchr(p, f_.FieldDelimiter, static_cast<size_t>(end - p)));
           if (!e) e = end;
+          if (recordEnd_)
+            if (const void* r = std::memchr(p, recordEnd_, static_cast<size_t>(e - p)))
+              e = static_cast<const char*>(r);
           len = static_cast<size_t>(e - p);
           std::memcpy(w, p, len);
-          p = e < end ? e + 1 : end;
+          // The field delimiter is passed; a record delimiter is left for the next turn.
+          p = e < end && *e == f_.FieldDelimiter ? e + 1 : e;
         }
         if (c.kind == kSkip) continue;
         Slot& s = slots[c.field];
@@ -1444,8 +1583,9 @@ class TkbmCSVStreamFormat::Loader {
   }
 
   // A quoted field from its opening quote at p, unquoted into w: it runs to the next single
-  // quote (a doubled quote stands for one) and the character after it is skipped; a quote
-  // never closed takes the rest of the line.
+  // quote (a doubled quote stands for one) and the character after it is skipped unless it
+  // is a record delimiter that ends the record; a quote never closed takes the rest of the
+  // line.
   size_t Unquote(const char*& p, const char* end, char* w) const {
     const char q = f_.Quote;
     char* start = w;
@@ -1466,7 +1606,7 @@ class TkbmCSVStreamFormat::Loader {
         continue;
       }
       p = e + 1;
-      if (p < end) ++p;
+      if (p < end && !(recordEnd_ && *p == recordEnd_)) ++p;
       break;
     }
     return static_cast<size_t>(w - start);
@@ -1475,6 +1615,7 @@ class TkbmCSVStreamFormat::Loader {
   const TkbmCSVStreamFormat& f_;
   TkbmMemTable& table_;
   const ByteSet breaks_;
+  const char recordEnd_;
   bool inDefinition_ = false, inIndexes_ = false, headerDone_ = false, appended_ = false;
   std::vector<Column> columns_;
   size_t fieldCount_ = 0, head_ = 0;
@@ -1485,10 +1626,21 @@ void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) c
   Loader loader(*this, table);
   try {
     Int64 count = 0;
-    if (const char* bytes = stream.DirectMemory(count)) {
+    const char* bytes = stream.DirectMemory(count);
+    AnsiString whole;
+    if (!bytes && ReadDefinition) {
+      // The definition block is checked whole before the table changes: read everything first.
+      char block[65536];
+      for (Integer n; (n = stream.Read(block, sizeof block)) > 0;)
+        whole.append(block, static_cast<size_t>(n));
+      bytes = whole.data();
+      count = static_cast<Int64>(whole.size());
+    }
+    if (bytes) {
+      if (ReadDefinition) CheckDefinition(table, std::string_view(bytes, static_cast<size_t>(count)));
       // Bytes that already lie in memory (a memory stream, the mapped view) are read in place.
       loader.Lines(bytes, bytes + count, true);
-      stream.Seek(count, soFromCurrent);
+      if (whole.empty()) stream.Seek(count, soFromCurrent);
     } else {
       // Otherwise in blocks; a line cut by a block's end waits for the rest.
       AnsiString pending;
@@ -1543,28 +1695,8 @@ void TkbmCSVStreamFormat::ReadFieldLine(TkbmMemTable& table, const AnsiString& t
 }
 
 void TkbmCSVStreamFormat::ReadIndexLine(TkbmMemTable& table, const AnsiString& line) const {
-  AnsiString name, fields, display;
-  size_t i = 0;
-  bool isNull;
-  if (!line.empty() && line[0] == '"') {
-    NextField(line, i, '"', '=', name, isNull);
-  } else {
-    size_t eq = line.find('=');
-    if (eq == AnsiString::npos) return;
-    name = line.substr(0, eq);
-    i = eq + 1;
-  }
-  NextField(line, i, '"', ',', fields, isNull);
-  NextField(line, i, '"', ',', display, isNull);
-  TIndexOptions options;
-  AnsiString flag;
-  while (NextField(line, i, '"', ',', flag, isNull)) {
-    if (flag == "DESC") options.Descending = true;
-    else if (flag == "CASE") options.CaseInsensitive = true;
-    else if (flag == "NONMT") options.NonMaintained = true;
-    else if (flag == "UNIQ") options.Unique = true;
-  }
-  if (Trim(name).empty() || table.IndexDefs().IndexOf(name) >= 0) return;
-  TIndexDef& def = table.IndexDefs().Add(name, fields, options);
-  if (display != name) def.DisplayName = display;
+  IndexLine index;
+  if (!ParseIndexLine(line, index) || table.IndexDefs().IndexOf(index.name) >= 0) return;
+  TIndexDef& def = table.IndexDefs().Add(index.name, index.fields, index.options);
+  if (index.display != index.name) def.DisplayName = index.display;
 }

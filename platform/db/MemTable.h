@@ -23,6 +23,9 @@ class TkbmMemTable;
 //   is "NAME"="FIELD;FIELD","DISPLAY NAME" followed by ,DESC ,CASE ,NONMT ,UNIQ as they
 //   apply, with quotes inside doubled. A field line's display label is its display name.
 // - A quoted value whose closing quote is missing takes the rest of its line.
+// - A record delimiter other than the field delimiter ends the record outside quotes: the
+//   fields not reached are Null, and the rest of the line is ignored like fields beyond the
+//   header's.
 // - An escape pair other than the four written ones is kept as it stands; a lone escape
 //   character at the end of a value is dropped.
 class TkbmCSVStreamFormat : public TComponent {
@@ -60,6 +63,7 @@ class TkbmCSVStreamFormat : public TComponent {
   class Loader;
   void ReadFieldLine(TkbmMemTable& table, const AnsiString& text) const;
   void ReadIndexLine(TkbmMemTable& table, const AnsiString& line) const;
+  void CheckDefinition(TkbmMemTable& table, std::string_view data) const;
 };
 
 // Texts of the six-bit blob encoding: L bytes give (4L + 2) div 3 characters between the

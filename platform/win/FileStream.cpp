@@ -92,7 +92,8 @@ AnsiString LoadFileBytes(const AnsiString& FileName) {
   return bytes;
 }
 
-AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, const AnsiString& Ext) {
+std::unique_ptr<TFileStream> CreateUniqueFileStream(const AnsiString& Folder, const AnsiString& Prefix,
+                                                    const AnsiString& Ext) {
   const AnsiString base = Folder.empty() ? AnsiString() : IncludeTrailingPathDelimiter(Folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[8];
@@ -102,12 +103,9 @@ AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, 
     for (unsigned char b : random) name += IntToHex(b, 2);
     name += Ext;
     // CREATE_NEW fails when the name exists: nobody else's file is ever taken over.
-    HANDLE h = CreateFileW(ToWidePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileW(ToWidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      return name;
-    }
+    if (h != INVALID_HANDLE_VALUE) return std::make_unique<TFileStream>(name, h);
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
       throw EFCreateError(WithReason("Datei " + name + " kann nicht erstellt werden", error));
@@ -115,17 +113,22 @@ AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, 
   throw EFCreateError("Datei " + base + Prefix + "*" + Ext + " kann nicht erstellt werden");
 }
 
+AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, const AnsiString& Ext) {
+  return CreateUniqueFileStream(Folder, Prefix, Ext)->FileName();
+}
+
 void SaveFileBytes(const AnsiString& FileName, const AnsiString& Bytes) {
-  const AnsiString temp = CreateUniqueFile(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
+  std::unique_ptr<TFileStream> stream =
+      CreateUniqueFileStream(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
+  const AnsiString temp = stream->FileName();
   try {
-    {
-      TFileStream stream(temp, fmOpenWrite | fmShareExclusive);
-      if (!Bytes.empty()) stream.WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
-      if (!FlushFileBuffers(stream.Handle())) RaiseLastOSError();
-    }
+    if (!Bytes.empty()) stream->WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
+    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
+    stream.reset();
     if (!ReplaceFileWith(temp, FileName))
       throw EFCreateError(WithReason("Datei " + FileName + " kann nicht erstellt werden", GetLastError()));
   } catch (...) {
+    stream.reset();
     DeleteFile(temp);
     throw;
   }

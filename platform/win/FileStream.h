@@ -1,6 +1,8 @@
 // Streams on Windows file handles, with the platform's open and share modes.
 #pragma once
 
+#include <memory>
+
 #include "platform/rtl/Classes.h"
 #include "platform/win/Files.h"
 
@@ -40,6 +42,8 @@ class THandleStream : public TStream {
 class TFileStream : public THandleStream {
  public:
   TFileStream(const AnsiString& AFileName, Word Mode);
+  // Takes over a handle opened on AFileName; it is closed on destruction.
+  TFileStream(const AnsiString& AFileName, HANDLE Owned) : THandleStream(Owned), fileName_(AFileName) {}
   ~TFileStream() override;
   AnsiString ClassName() const override;
   const AnsiString& FileName() const { return fileName_; }
@@ -53,8 +57,12 @@ AnsiString LoadFileBytes(const AnsiString& FileName);
 // Writes Bytes into a new file beside FileName and then moves it over FileName, so a
 // failure leaves the old file as it was. Raises EFCreateError or EWriteError.
 void SaveFileBytes(const AnsiString& FileName, const AnsiString& Bytes);
-// A name for a new, not yet existing file in Folder: Prefix, random hex digits, Ext.
-// The file is created empty (exclusive) so nobody else can take the name.
+// A new file in Folder named Prefix, random hex digits, Ext, created exclusively (it did not
+// exist before) and open for reading and writing, shared with nobody. Write through this
+// stream: the name alone could lead to a file that someone swapped in meanwhile.
+std::unique_ptr<TFileStream> CreateUniqueFileStream(const AnsiString& Folder, const AnsiString& Prefix,
+                                                    const AnsiString& Ext);
+// The same file closed again: a name nobody else can take.
 AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, const AnsiString& Ext);
 
 namespace Files {

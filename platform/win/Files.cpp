@@ -1,5 +1,7 @@
 #include "platform/win/Files.h"
 
+#include <aclapi.h>
+
 #include <atomic>
 
 std::wstring ToWidePath(const AnsiString& name) {
@@ -93,9 +95,28 @@ bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
 
 bool ReplaceFileWith(const AnsiString& source, const AnsiString& dest) {
   const std::wstring from = ToWidePath(source), to = ToWidePath(dest);
-  // One rename over the old file; the replaced file's visible attributes are carried over.
-  // (ReplaceFileW would keep them too, but leaves helper files behind when it fails.)
   const DWORD attr = GetFileAttributesW(to.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // The new file takes the old one's access rules before it takes its place: a plain
+    // move would give the file those of whoever saves it, in a folder that others share.
+    // (ReplaceFileW would do it too, but leaves helper files behind where it fails.)
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(to.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) == ERROR_SUCCESS) {
+      SECURITY_DESCRIPTOR_CONTROL control = 0;
+      DWORD revision = 0;
+      GetSecurityDescriptorControl(sd, &control, &revision);
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      // Where the file system keeps no access rules, the move below is all there is.
+      SetNamedSecurityInfoW(const_cast<wchar_t*>(from.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr, dacl,
+                            nullptr);
+      LocalFree(sd);
+    }
+  }
+  // One rename over the old file; its visible attributes are carried over.
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return false;
   constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

@@ -52,7 +52,8 @@ bool RemoveDir(const AnsiString& dir);
 bool ForceDirectories(const AnsiString& dir);
 bool DeleteFile(const AnsiString& fileName);
 bool RenameFile(const AnsiString& oldName, const AnsiString& newName);
-// Moves source over dest in one step (the old dest stays when the move fails).
+// Puts source in the place of dest in one step (the old dest stays when that fails). An
+// existing dest's access rules (DACL) and visible attributes pass to the new file.
 bool ReplaceFileWith(const AnsiString& source, const AnsiString& dest);
 
 // Attributes, or -1 when they cannot be read. FileSetAttr answers 0 or the error code.

@@ -326,6 +326,43 @@ TEST_F(FastIniTest, EmptyIdentErasesOrSaves) {
   EXPECT_EQ(ReadBytes(temp_.Path("test.ini")), "[T]\r\nm=2\r\n");
 }
 
+TEST_F(FastIniTest, NulAndLineBreaksAreWrittenAsBlanksSoNoLaterKeyIsLost) {
+  const struct {
+    AnsiString section, ident, value;
+    AnsiString line;      // the line written for it
+    AnsiString readBack;  // what the next reader gets
+  } cases[] = {
+      {"S", "k", AnsiString("a\0b", 3), "k=a b", "a b"},
+      {"S", "k", "first\r\n[Other]\r\nx=1", "k=first  [Other]  x=1", "first  [Other]  x=1"},
+      {"S", "k", "a\nb\rc", "k=a b c", "a b c"},
+      {"S", "k", AnsiString("\0", 1), "k= ", ""},
+      {"S", AnsiString("k\0x", 3), "v", "k x=v", "v"},
+      {"S\r\n[T]", "k", "v", "k=v", "v"},
+  };
+  for (const auto& c : cases) {
+    const AnsiString file = IniWith("[S]\r\nbefore=1\r\n\r\n[Z]\r\nlast=2\r\n");
+    {
+      TFastIniFile ini(file);
+      ini.WriteString(c.section, c.ident, c.value);
+      ini.UpdateFile();
+    }
+    const AnsiString bytes = ReadBytes(temp_.Path("test.ini"));
+    EXPECT_NE(bytes.find("\r\n" + c.line + "\r\n"), AnsiString::npos) << bytes;
+    EXPECT_EQ(bytes.find('\0'), AnsiString::npos);
+    TFastIniFile back(file);
+    AnsiString section = c.section, ident = c.ident;
+    for (AnsiString* name : {&section, &ident})
+      for (char& ch : *name)
+        if (ch == '\0' || ch == '\r' || ch == '\n') ch = ' ';
+    EXPECT_EQ(back.ReadString(section, ident, "missing"), c.readBack) << c.line;
+    EXPECT_EQ(back.ReadString("S", "before", ""), "1") << c.line;
+    EXPECT_EQ(back.ReadString("Z", "last", ""), "2") << c.line;
+    TStringList sections;
+    back.ReadSections(&sections);
+    EXPECT_EQ(sections.Count(), c.section == "S" ? 2 : 3) << c.line;
+  }
+}
+
 TEST_F(FastIniTest, ClearDropsChangesAndReadsTheFileAgain) {
   TFastIniFile ini(IniWith("[S]\r\nk=1\r\n"));
   ini.WriteString("S", "k", "2");

@@ -17,7 +17,10 @@ class PlainStream : public TStream {
   Int64 writeLimit = -1;
   bool discard = false;
   Int64 written = 0;
+  // Above 0: every read answers at most this many bytes, as a pipe or a share may.
+  Integer readPiece = 0;
   Integer Read(void* buffer, Integer count) override {
+    if (readPiece > 0) count = std::min(count, readPiece);
     Int64 n = std::clamp<Int64>(static_cast<Int64>(data_.size()) - pos_, 0, count);
     std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
     pos_ += n;
@@ -215,6 +218,37 @@ TEST(Compression, UncompressedTextIsCopiedWithFalse) {
   EXPECT_FALSE(DecompressStreamOrCopy(&src, &plain));
   EXPECT_EQ(plain.Data(), text);
   EXPECT_EQ(plain.Position(), 0);
+}
+
+TEST(Compression, ASourceAnsweringInShortPiecesIsReadWhole) {
+  const AnsiString text = Sample(200000, 7);
+  const struct {
+    AnsiString input;
+    bool compressed;
+  } cases[] = {
+      {Compress(text, cfZlib), true},
+      {Compress(text, cfGzip), true},
+      {Compress(text, cfRaw), true},
+      {Compress("", cfZlib), true},
+      {text, false},
+      {"x", false},
+      {"\x78", false},  // the first byte of a zlib header, and nothing after it
+  };
+  for (const auto& c : cases) {
+    for (Integer piece : {1, 2, 7, 4096}) {
+      PlainStream source(c.input);
+      source.readPiece = piece;
+      TMemoryStream mem;
+      EXPECT_EQ(DecompressStreamOrCopy(&source, &mem), c.compressed) << piece;
+      EXPECT_EQ(MemoryText(mem),
+                c.compressed ? (c.input == Compress("", cfZlib) ? AnsiString() : text) : c.input)
+          << piece;
+      PlainStream source2(c.input), plain;
+      source2.readPiece = piece;
+      EXPECT_EQ(DecompressStreamOrCopy(&source2, &plain), c.compressed) << piece;
+      EXPECT_EQ(plain.Data(), MemoryText(mem)) << piece;
+    }
+  }
 }
 
 TEST(Compression, CompressedHeaderIsRecognisedOnZlibAndGzipOnly) {

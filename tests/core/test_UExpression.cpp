@@ -107,6 +107,34 @@ TEST(Expression, LongTextsAreReadWhole) {
   EXPECT_EQ(r.Error, exNone);
 }
 
+TEST(Expression, DeepNestingStopsWithAnErrorInsteadOfExhaustingTheStack) {
+  auto repeat = [](const AnsiString& part, int n) {
+    AnsiString out;
+    for (int i = 0; i < n; ++i) out += part;
+    return out;
+  };
+  const struct {
+    AnsiString text;
+    Extended value;
+    TExprError error;
+  } cases[] = {
+      // the deepest nesting allowed still gives its value
+      {repeat("(", MaxExprDepth) + "2" + repeat(")", MaxExprDepth) + "*3", 6, exNone},
+      {repeat("1^", MaxExprDepth) + "1", 1, exNone},
+      // one level more, and a price formula of thousands of brackets
+      {repeat("(", MaxExprDepth + 1) + "2" + repeat(")", MaxExprDepth + 1), 0, exTooDeep},
+      {"5+" + repeat("(", 100000) + "1", 5, exTooDeep},
+      {repeat("(", 100000), 0, exTooDeep},
+      {"2*" + repeat("-(", 50000), 0, exTooDeep},
+      {repeat("1^", 100000) + "1", 1, exTooDeep},
+  };
+  for (const auto& c : cases) {
+    TExprResult r = EvaluateExpressionEx(c.text);
+    EXPECT_EQ(r.Value, c.value) << c.text.substr(0, 40);
+    EXPECT_EQ(r.Error, c.error) << c.text.substr(0, 40);
+  }
+}
+
 TEST(Expression, SignOf) {
   EXPECT_EQ(SignOf(0), 1);
   EXPECT_EQ(SignOf(2.5L), 1);

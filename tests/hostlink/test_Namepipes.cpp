@@ -1,9 +1,11 @@
+#include <aclapi.h>
 #include <gtest/gtest.h>
-
+#include <sddl.h>
 #include <windows.h>
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostlink/UNamepipes.h"
@@ -214,34 +216,43 @@ TEST(PipeClient, NoServerMeansNoConnectionAndNoQueue) {
   EXPECT_EQ(c.PipeHandle(), INVALID_HANDLE_VALUE);
 }
 
-TEST(PipeClient, HiddenWindowTurnsPostedMessagesIntoEvents) {
+TEST(PipeClient, TheHiddenWindowIsMessageOnlyAndIgnoresNoticesFromElsewhere) {
   TPipeClient c(nullptr);
   Recorder r;
   r.Attach(c);
   wchar_t cls[64];
   GetClassNameW(c.UtilWindow(), cls, 64);
   EXPECT_EQ(std::wstring(cls), L"XElUtilWindow");
+  // A child of the message-only parent, not of the desktop.
+  EXPECT_NE(GetAncestor(c.UtilWindow(), GA_PARENT), GetDesktopWindow());
+  HWND found = nullptr;
+  while ((found = FindWindowExW(HWND_MESSAGE, found, L"XElUtilWindow", nullptr)) && found != c.UtilWindow()) {
+  }
+  EXPECT_EQ(found, c.UtilWindow());
 
-  auto block = [](const std::string& bytes) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
-    if (!bytes.empty()) {
-      memcpy(GlobalLock(h), bytes.data(), bytes.size());
-      GlobalUnlock(h);
-    }
-    return reinterpret_cast<LPARAM>(h);
-  };
-  PostMessageW(c.UtilWindow(), WM_PIPE_ERROR, 11, 232);
+  // Anyone on the desktop can post to it: notices and blocks that its worker did not hand
+  // over are ignored, and a foreign block is never freed.
+  HGLOBAL foreign = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4);
+  memcpy(GlobalLock(foreign), "ab\0c", 4);
+  GlobalUnlock(foreign);
+  PostMessageW(c.UtilWindow(), WM_PIPE_ERROR, 11, 109);
   PostMessageW(c.UtilWindow(), WM_PIPE_DISCONNECT, 12, 0);
   PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4711);
-  PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 14, block(std::string("ab\0c", 4)));
-  PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 15, block(""));
-  ASSERT_TRUE(PumpUntil([&] { return !r.sent.empty() && !r.messages.empty(); }, 2000));
-  PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(r.errors, std::vector<Integer>{232});
-  EXPECT_EQ(r.contexts, std::vector<TPipeContext>{pcWorker});
-  EXPECT_EQ(r.disconnects, std::vector<Cardinal>{12});
-  EXPECT_EQ(r.sent, std::vector<Cardinal>{4711});
-  EXPECT_EQ(r.messages, std::vector<std::string>{std::string("ab\0c", 4)});  // the empty block gives nothing
+  PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 14, reinterpret_cast<LPARAM>(foreign));
+  PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 15, 0x12345678);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(r.disconnects.empty());
+  EXPECT_TRUE(r.sent.empty());
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(GlobalSize(foreign), 4u);  // still ours
+  GlobalFree(foreign);
+
+  // Booked notices are taken once each.
+  c.BookNotice(WM_PIPE_ERROR);
+  EXPECT_TRUE(c.TakeNotice(WM_PIPE_ERROR));
+  EXPECT_FALSE(c.TakeNotice(WM_PIPE_ERROR));
+  EXPECT_FALSE(c.TakeNotice(WM_PIPE_MESSAGE, foreign));
 
   // Windows ending the session disconnects for good.
   EXPECT_EQ(SendMessageW(c.UtilWindow(), WM_QUERYENDSESSION, 0, 0), 1);
@@ -386,6 +397,101 @@ TEST(Relay, EndsAfterTheIdleTime) {
   ASSERT_TRUE(relay.EndsWithin(10000, code));
   EXPECT_EQ(code, 0u);
   EXPECT_NE(relay.Log().find("no clients for 1 s"), std::string::npos);
+}
+
+TEST(Relay, ThePipeIsOpenOnlyToItsUserAndSystem) {
+  std::string name = UniquePipeName();
+  RelayProcess relay(name);
+  std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL dacl = nullptr;
+  ASSERT_EQ(
+      GetSecurityInfo(h, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &sd),
+      static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_NE(dacl, nullptr);  // not a NULL DACL
+  // This user's SID and SYSTEM's, nobody else.
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<uint8_t> user(size);
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), size, &size));
+  CloseHandle(token);
+  PSID me = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  PSID system = nullptr;
+  ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-18", &system));
+  ASSERT_EQ(dacl->AceCount, 2u);
+  bool meSeen = false, systemSeen = false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+    ASSERT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    PSID sid = &ace->SidStart;
+    meSeen = meSeen || EqualSid(sid, me);
+    systemSeen = systemSeen || EqualSid(sid, system);
+  }
+  EXPECT_TRUE(meSeen);
+  EXPECT_TRUE(systemSeen);
+  LocalFree(system);
+  LocalFree(sd);
+  CloseHandle(h);
+}
+
+TEST(Relay, AClientSendingMoreThan16MegabytesIsDroppedAndTheOthersStay) {
+  std::string name = UniquePipeName();
+  RelayProcess relay(name);
+  TPipeClient a(nullptr), b(nullptr);
+  Recorder ra, rb;
+  ra.Attach(a);
+  rb.Attach(b);
+  a.SetPipeName(name);
+  b.SetPipeName(name);
+  ASSERT_TRUE(a.Connect());
+  ASSERT_TRUE(b.Connect());
+  ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("(2 connected)") != std::string::npos; }));
+  ASSERT_TRUE(WriteText(a, Pattern(MaxPipeMessageBytes + 1, 1)));
+  ASSERT_TRUE(
+      PumpUntil([&] { return relay.Log().find("dropped: a message of more than") != std::string::npos; }));
+  EXPECT_TRUE(rb.messages.empty());
+  // The relay still serves the others.
+  TPipeClient c(nullptr);
+  Recorder rc;
+  rc.Attach(c);
+  c.SetPipeName(name);
+  ASSERT_TRUE(c.Connect());
+  ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("client 3 connected") != std::string::npos; }));
+  ASSERT_TRUE(WriteText(c, "after"));
+  ASSERT_TRUE(PumpUntil([&] { return !rb.messages.empty(); }));
+  EXPECT_EQ(rb.messages, std::vector<std::string>{"after"});
+}
+
+TEST(PipeClient, AMessageOfMoreThan16MegabytesIsDroppedAndTheNextOneArrives) {
+  const std::string name = UniquePipeName();
+  const std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
+  HANDLE server =
+      CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX,
+                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 65536, 65536, 5000, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::thread peer([&] {
+    if (!ConnectNamedPipe(server, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    DWORD n = 0;
+    const std::string big = Pattern(MaxPipeMessageBytes + 4096, 3);
+    WriteFile(server, big.data(), static_cast<DWORD>(big.size()), &n, nullptr);
+    WriteFile(server, "next", 4, &n, nullptr);
+  });
+  TPipeClient c(nullptr);
+  Recorder r;
+  r.Attach(c);
+  c.SetPipeName(name);
+  ASSERT_TRUE(c.Connect());
+  EXPECT_TRUE(PumpUntil([&] { return !r.messages.empty(); }, 60000));
+  EXPECT_EQ(r.messages, std::vector<std::string>{"next"});
+  EXPECT_TRUE(r.errors.empty());
+  peer.join();
+  c.Disconnect();
+  CloseHandle(server);
 }
 
 TEST(Relay, SecondRelayOnTheSameNameEndsAtOnce) {

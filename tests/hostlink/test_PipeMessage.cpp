@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "hostlink/UPipeMessage.h"
 #include "hostlink/UVariantStream.h"
@@ -52,6 +54,19 @@ Variant Decode(const std::string& bytes) {
 TInternalMessage DecodeMessage(const std::string& bytes) {
   TStringStream s(bytes);
   return ReadInternalMessage(&s);
+}
+
+// A message body of 21 empty text Params, one of them replaced by the element given.
+std::string WithParam(int index, const std::string& element) {
+  Bytes body;
+  body.I(1).I(0).I(27).T(3, "5000").T(256, ";;;").T(256, "").T(256, "").T(3, "0").T(256, "").T(256, "");
+  for (int i = 0; i <= 20; ++i) {
+    if (i == index)
+      body.Raw(element);
+    else
+      body.T(256, "");
+  }
+  return body.str();
 }
 
 class SettingsGuard {
@@ -239,14 +254,26 @@ TEST(PipeMessage, UndecodableBodiesArriveAsFailures) {
       {"truncated in a text", good.substr(0, good.size() - 1), ',', "exceeds the 2 bytes left"},
       {"truncated in a type code", good.substr(0, good.size() - 9), ',', "Stream-Lesefehler"},
       {"empty body", "", ',', "Stream-Lesefehler"},
-      {"two dimensions", Bytes().I(2).I(0).I(0).I(0).I(0).str(), ',', "ReadVariantArray only supports one dimension."},
-      {"huge bound", Bytes().I(1).I(0).I(0x7FFFFFFF).I(0).str(), ',', "2147483648 elements exceed the 4 bytes left"},
+      {"two dimensions", Bytes().I(2).I(0).I(0).I(0).I(0).str(), ',',
+       "ReadVariantArray only supports one dimension."},
+      {"huge bound", Bytes().I(1).I(0).I(0x7FFFFFFF).I(0).str(), ',',
+       "2147483648 elements exceed the 4 bytes left"},
       {"bounds reversed", Bytes().I(1).I(5).I(2).str(), ',', "bounds 5..2 are invalid"},
       {"negative length", Bytes().I(1).I(0).I(0).I(256).I(-1).str(), ',', "negative length -1"},
       {"byte array beyond the bytes", Bytes().I(1).I(0).I(0).I(0x2011).I(1).I(0).I(99).Raw("ab").str(), ',',
        "100 elements exceed the 2 bytes left"},
       {"point where a comma is expected", good, '.', "1,5"},
       {"unknown type code", Bytes().I(1).I(0).I(0).T(9, "x").str(), ',', "(Dispatch)"},
+      // a currency text beyond a double would decode to infinity, which no reader takes back
+      {"infinite currency", Bytes().I(1).I(0).I(0).T(6, "1,E455").str(), ',',
+       "'1,E455' is not a finite number"},
+      {"infinite double", Bytes().I(1).I(0).I(0).T(5, "-1E400").str(), ',', "is not a finite number"},
+      {"array as the failure text", WithParam(20, Bytes().I(0x200C).I(1).I(0).I(0).T(256, "x").str()), ',',
+       "Params[20] is not a text."},
+      {"array as the suite text", WithParam(3, Bytes().I(0x200C).I(1).I(0).I(-1).str()), ',',
+       "Params[3] is not a text."},
+      {"array as the sender stamp", WithParam(16, Bytes().I(0x2011).I(1).I(0).I(0).Raw("z").str()), ',',
+       "Params[16] is not a text."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,6 +284,60 @@ TEST(PipeMessage, UndecodableBodiesArriveAsFailures) {
     EXPECT_EQ(VarToStr(m.Params[19]), "Fehler(V2S)");
     EXPECT_NE(VarToStr(m.Params[20]).find(c.reason), std::string::npos) << VarToStr(m.Params[20]);
   }
+}
+
+TEST(PipeMessage, AReceivedMessageIsHandedOnWithTextsWhereReceiversReadTexts) {
+  auto received = [](const std::string& body, Integer bodyKind = PIPE_BODY_MESSAGE) {
+    TPipeMessageHeader header;
+    InitPipeHeader(PIPEMSG_SUITE, PIPEMSG_SUITE, 7, 0, bodyKind, header);
+    TMemoryStream m;
+    WritePipeHeader(&m, header);
+    if (!body.empty()) m.WriteBuffer(body.data(), static_cast<Integer>(body.size()));
+    TReceivedPipeMessage message;
+    const bool delivered = ReadReceivedPipeMessage(&m, message);
+    return std::make_pair(delivered, message);
+  };
+  // A well-formed body: its Params, always 21.
+  auto [ok, good] = received(WithParam(3, Bytes().T(256, "6066<>0<>0<>0<>x<>C:\\<>0").str()));
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(good.HasParams);
+  EXPECT_FALSE(good.DecodingFailed);
+  ASSERT_EQ(good.Params.Params.size(), 21u);
+  EXPECT_EQ(VarToStr(good.Params.Params[3]), "6066<>0<>0<>0<>x<>C:\\<>0");
+  // An array where a text is expected: a decoding failure, delivered as such, never raised.
+  auto [failedOk, failed] = received(WithParam(20, Bytes().I(0x200C).I(1).I(0).I(0).T(256, "x").str()));
+  EXPECT_TRUE(failedOk);
+  EXPECT_TRUE(failed.DecodingFailed);
+  EXPECT_EQ(failed.Text19, "Fehler(V2S)");
+  EXPECT_EQ(failed.Text20, "Params[20] is not a text.");
+  EXPECT_EQ(VarToStr(failed.Params.Params[3]), "");
+  // No body, a short header: nothing to deliver; any other body kind: the raw bytes.
+  EXPECT_FALSE(received("", PIPE_BODY_NONE).first);
+  TMemoryStream shortHeader;
+  shortHeader.WriteBuffer("\x27\xFE\x01\x00", 4);
+  TReceivedPipeMessage none;
+  EXPECT_FALSE(ReadReceivedPipeMessage(&shortHeader, none));
+  auto [rawOk, raw] = received("raw", 2);
+  EXPECT_TRUE(rawOk);
+  EXPECT_FALSE(raw.HasParams);
+}
+
+TEST(VariantCodec, NumbersThatAreNotFiniteAreNeverWritten) {
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_THROW(Encode(Variant(v)), EVariantError);
+    TMemoryStream m;
+    EXPECT_THROW(TVariant2StreamConverter(&m).WriteFloat(v), EVariantError);
+    // In a message the failure is swallowed: what was written before it goes out, and the
+    // receiver reports the broken body instead of reading "INF".
+    TInternalMessage message = NewEmptyInternalMessage();
+    message.Params[5] = Variant(v);
+    TMemoryStream body;
+    WriteInternalMessage(message, &body);
+    body.SetPosition(0);
+    EXPECT_EQ(VarToStr(ReadInternalMessage(&body).Params[19]), "Fehler(V2S)");
+  }
+  EXPECT_EQ(Decode(Encode(Variant(1.5))).AsDouble(), 1.5);
 }
 
 TEST(PipeMessage, NestingIsBounded) {

@@ -6,10 +6,15 @@
 // client whose queue overflows is dropped. Without clients for the idle time the relay
 // ends itself.
 //
+// Only the user who runs the relay (and SYSTEM) may open the pipe, only from this logon
+// session, and no message may exceed 16 MB: the relay carries orders and host data, which
+// other users of a terminal server must not see.
+//
 //   pipesrv.exe [--pipe NAME] [--idle SECONDS] [--max-queue BYTES] [--log FILE]
 
 #include <windows.h>
 // After windows.h, which it needs.
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -23,6 +28,9 @@
 namespace {
 
 using Message = std::shared_ptr<const std::vector<uint8_t>>;
+
+// The largest message passed on; a client that sends a larger one is dropped.
+constexpr size_t kMaxMessageBytes = 16u * 1024 * 1024;
 
 struct Options {
   std::wstring pipeName = L"KexonPipeServer001";
@@ -166,6 +174,11 @@ bool Client::Offer(const Message& m, size_t maxBytes) {
 bool Client::GrowForRest() {
   DWORD left = 0;
   if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) return false;
+  if (message_.size() + left > kMaxMessageBytes) {
+    Log(L"client %d dropped: a message of more than %llu bytes", Id(),
+        static_cast<unsigned long long>(kMaxMessageBytes));
+    return false;
+  }
   if (left > buffer_.size()) buffer_.resize(left);
   return true;
 }
@@ -266,22 +279,74 @@ void Relay::RemoveFailed() {
   }
 }
 
+// A client of another logon session (another user's desktop on a terminal server, a
+// service) is refused; where the system cannot tell, the pipe's security alone decides.
+bool SameSession(HANDLE pipe) {
+  ULONG client = 0;
+  DWORD own = 0;
+  if (!GetNamedPipeClientSessionId(pipe, &client) || !ProcessIdToSessionId(GetCurrentProcessId(), &own))
+    return true;
+  return client == own;
+}
+
 void Relay::Accept(HANDLE pipe) {
+  if (!SameSession(pipe)) {
+    Log(L"client of another logon session refused");
+    DisconnectNamedPipe(pipe);
+    CloseHandle(pipe);
+    return;
+  }
   clients_.push_back(std::make_unique<Client>(*this, nextId_++, pipe));
   Client& client = *clients_.back();
   Log(L"client %d connected (%u connected)", client.Id(), static_cast<unsigned>(clients_.size()));
   client.Start();
 }
 
-// Default security of this process: no NULL DACL, no inheritance. Only clients on this
-// computer, and never a second relay on the same name.
-HANDLE MakeInstance(const std::wstring& path, bool first) {
+// The pipe's security: full access for the user who runs the relay and for SYSTEM, for
+// nobody else; not inherited. Null when it cannot be made (the relay then does not serve).
+class PipeSecurity {
+ public:
+  PipeSecurity() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<uint8_t> user(size ? size : 1);
+    wchar_t* sid = nullptr;
+    if (size && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+      // Protected, so that nothing is inherited from elsewhere.
+      const std::wstring sddl = L"D:P(A;;GA;;;SY)(A;;GA;;;" + std::wstring(sid) + L")";
+      LocalFree(sid);
+      if (ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                               nullptr)) {
+        attributes_.nLength = sizeof attributes_;
+        attributes_.lpSecurityDescriptor = descriptor_;
+        attributes_.bInheritHandle = FALSE;
+      }
+    }
+    CloseHandle(token);
+  }
+  ~PipeSecurity() {
+    if (descriptor_) LocalFree(descriptor_);
+  }
+  PipeSecurity(const PipeSecurity&) = delete;
+  PipeSecurity& operator=(const PipeSecurity&) = delete;
+  SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+// Only clients on this computer, and never a second relay on the same name.
+HANDLE MakeInstance(const std::wstring& path, bool first, SECURITY_ATTRIBUTES* security) {
   DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
   // Clients wait up to this long (ms) for a free instance.
   const DWORD defaultTimeOut = 5000;
   return CreateNamedPipeW(path.c_str(), openMode,
                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                          PIPE_UNLIMITED_INSTANCES, 65536, 65536, defaultTimeOut, nullptr);
+                          PIPE_UNLIMITED_INSTANCES, 65536, 65536, defaultTimeOut, security);
 }
 
 // The instance that waits for the next client.
@@ -361,7 +426,12 @@ int Relay::Serve() {
     Log(L"%ls is served by another relay; ending", path.c_str());
     return 2;
   }
-  HANDLE first = MakeInstance(path, true);
+  PipeSecurity security;
+  if (!security.Attributes()) {
+    Log(L"cannot make the security of %ls (error %lu); ending", path.c_str(), GetLastError());
+    return 2;
+  }
+  HANDLE first = MakeInstance(path, true, security.Attributes());
   if (first == INVALID_HANDLE_VALUE) {
     Log(L"cannot serve %ls (error %lu); is another relay running?", path.c_str(), GetLastError());
     return 2;
@@ -376,7 +446,7 @@ int Relay::Serve() {
     // Listen whenever there is room for another client; a client that connects while the
     // listening instance is being set up is taken at once.
     while (!listener.Listening() && clients_.size() < kMaxClients && GetTickCount64() >= retryAt) {
-      if (next == INVALID_HANDLE_VALUE) next = MakeInstance(path, false);
+      if (next == INVALID_HANDLE_VALUE) next = MakeInstance(path, false, security.Attributes());
       if (next == INVALID_HANDLE_VALUE) {
         Log(L"cannot make a pipe instance (error %lu)", GetLastError());
         retryAt = GetTickCount64() + 500;

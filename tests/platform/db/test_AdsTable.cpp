@@ -285,6 +285,50 @@ TEST_F(AdsTableTest, BadFiltersRaiseAndLeaveTheFilterAsItWas) {
     EXPECT_EQ(t.Filter(), "GRUP=1") << f;
     EXPECT_EQ(Seen(), "A-1 A-2") << f;
   }
+  // Texts that once overflowed the stack, were refused by the database only when they ran,
+  // or wrapped a number: refused when set, with the reason.
+  auto repeat = [](const AnsiString& part, int n) {
+    AnsiString out;
+    for (int i = 0; i < n; ++i) out += part;
+    return out;
+  };
+  auto terms = [](int n) {
+    AnsiString out = "GRUP=1";
+    for (int i = 1; i < n; ++i) out += " OR GRUP=" + IntToStr(i);
+    return out;
+  };
+  const struct {
+    AnsiString filter;
+    const char* reason;
+  } refused[] = {
+      {repeat("(", 5000) + "GRUP=1" + repeat(")", 5000), "zu tief geschachtelt"},
+      {repeat("NOT ", 5000) + "GRUP=1", "zu tief geschachtelt"},
+      {repeat("(", MaxFilterDepth + 1) + "GRUP=1" + repeat(")", MaxFilterDepth + 1), "zu tief geschachtelt"},
+      {terms(1000), "zu viele Vergleiche"},
+      {terms(MaxFilterTerms + 1), "zu viele Vergleiche"},
+      {"GRUP=9999999999999999999", "außerhalb des Bereichs"},
+      {"GRUP>-9223372036854775809", "außerhalb des Bereichs"},
+      {"VKEU=1000000000000000", "außerhalb des Bereichs"},
+  };
+  for (const auto& c : refused) {
+    try {
+      t.SetFilter(c.filter);
+      ADD_FAILURE() << c.filter.substr(0, 40);
+    } catch (const EFilterError& e) {
+      EXPECT_NE(AnsiString(e.what()).find(c.reason), AnsiString::npos) << e.what();
+    }
+    EXPECT_EQ(t.Filter(), "GRUP=1");
+  }
+  // Up to the bounds, filters run as ever.
+  t.SetFilter(repeat("(", MaxFilterDepth) + "GRUP=1" + repeat(")", MaxFilterDepth));
+  EXPECT_EQ(Seen(), "A-1 A-2");
+  t.SetFilter("NOT NOT GRUP=2");
+  EXPECT_EQ(Seen(), "A-3 A-4");
+  t.SetFilter(terms(MaxFilterTerms));
+  EXPECT_EQ(t.RecordCount(), 9);
+  t.SetFilter("GRUP<9223372036854775000 AND GRUP>-9223372036854775000");
+  EXPECT_EQ(t.RecordCount(), 9);
+  t.SetFilter("GRUP=1");
   // The error names the text.
   try {
     t.SetFilter("NOFIELD=1");
@@ -718,6 +762,39 @@ TEST(AdsConnection, ConnectRunsAfterConnectAndChecksItsFolder) {
   c.Disconnect();
   EXPECT_FALSE(setup.Active());
   EXPECT_THROW(setup.Open(), EDatabaseError);
+}
+
+TEST(AdsConnection, ACraftedDatabaseFileCannotRunItsOwnSchemaThroughTheModule) {
+  TempFolder folder;
+  {
+    // Someone else's file in the shared folder: a view and a trigger that call a function
+    // of the module.
+    TAdsConnection maker(nullptr);
+    maker.SetConnectPath(folder.Root().string());
+    maker.CreateDatabase();
+    maker.Connect();
+    maker.Execute("CREATE TABLE t(a TEXT)");
+    maker.Execute("CREATE TABLE log(a)");
+    maker.Execute("CREATE VIEW v AS SELECT glas_like(a, '*') AS hit FROM t");
+    maker.Execute(
+        "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO log VALUES (glas_like(new.a, '*')); END");
+  }
+  TAdsConnection c(nullptr);
+  c.SetConnectPath(folder.Root().string());
+  c.Connect();
+  int on = -1;
+  sqlite3_db_config(c.Handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &on);
+  EXPECT_EQ(on, 1);
+  sqlite3_db_config(c.Handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &on);
+  EXPECT_EQ(on, 0);
+  EXPECT_THROW(c.Execute("SELECT * FROM v"), EDatabaseError);
+  EXPECT_THROW(c.Execute("INSERT INTO t VALUES ('x')"), EDatabaseError);
+  // The module's own statements use the function directly, as ever.
+  c.Execute("SELECT glas_like('Floatglas', 'float*')");
+  // Nor can the schema be rewritten through the connection.
+  c.Execute("PRAGMA writable_schema = ON");
+  EXPECT_THROW(c.Execute("UPDATE sqlite_master SET sql = 'CREATE TABLE t(b)' WHERE name = 't'"),
+               EDatabaseError);
 }
 
 // Connecting never makes a database: a folder without one, or with a file that is none,

@@ -130,6 +130,44 @@ TEST_F(DataSetTest, FieldConversionsAndNulls) {
   EXPECT_EQ(id->AsInteger(), 0);
 }
 
+TEST_F(DataSetTest, FloatsOutOfIntegerRangeRaiseInsteadOfWrapping) {
+  t.Append();
+  TField* price = t.FieldByName("PRICE");
+  const struct {
+    long double value;
+    bool asInteger, asLargeInt;  // converts without an error
+    int64_t rounded;
+  } cases[] = {
+      {2.5L, true, true, 3},
+      {-2.5L, true, true, -3},
+      {2147483647.4L, true, true, 2147483647},
+      {-2147483648.4L, true, true, -2147483648LL},
+      {2147483647.5L, false, true, 2147483648LL},
+      {-2147483648.5L, false, true, -2147483649LL},
+      {1e18L, false, true, 1000000000000000000LL},
+      {9e55L, false, false, 0},
+      {-9e55L, false, false, 0},
+      {1e19L, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    price->SetAsFloat(c.value);
+    if (c.asInteger)
+      EXPECT_EQ(price->AsInteger(), c.rounded) << static_cast<double>(c.value);
+    else
+      EXPECT_THROW(price->AsInteger(), EConvertError) << static_cast<double>(c.value);
+    if (c.asLargeInt)
+      EXPECT_EQ(price->AsLargeInt(), c.rounded) << static_cast<double>(c.value);
+    else
+      EXPECT_THROW(price->AsLargeInt(), EConvertError) << static_cast<double>(c.value);
+  }
+  // Into an integer field: beyond 64 bits the conversion error, within them the field's range.
+  EXPECT_THROW(t.FieldByName("ID")->SetAsFloat(9e55L), EConvertError);
+  EXPECT_THROW(t.FieldByName("ID")->SetAsFloat(3e9L), EDatabaseError);
+  t.FieldByName("ID")->SetAsFloat(41.5L);
+  EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 42);
+  t.Cancel();
+}
+
 TEST_F(DataSetTest, ReadOnlyDataSetAndTextEvents) {
   Add(1, "A");
   t.SetReadOnly(true);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/db/MemTable.h"
 
@@ -342,6 +343,211 @@ TEST(TableStream, UnknownFieldTypeRaises) {
        "\"@@TABLEDEF END@@\"\r\n\"Ident\",\r\n\"K\",\r\n");
   EXPECT_EQ(map.RecordCount(), 1);
   EXPECT_EQ(map.FieldCount(), 3);
+}
+
+TEST(TableStream, WhatIsSavedAlwaysLoadsAgainIntoTheSameTable) {
+  // Numbers unquoted with local formats, whose decimal comma is the field delimiter.
+  TkbmMemTable t(nullptr);
+  t.FieldDefs().Add("F", ftFloat);
+  t.FieldDefs().Add("C", ftCurrency);
+  t.FieldDefs().Add("I", ftInteger);
+  t.FieldDefs().Add("S", ftString, 10);
+  t.Open();
+  t.Append();
+  t.FieldByName("F")->SetAsFloat(0.5L);
+  t.FieldByName("C")->SetAsFloat(1234.25L);
+  t.FieldByName("I")->SetAsInteger(-3);
+  t.FieldByName("S")->SetAsString("x");
+  t.Post();
+  TkbmCSVStreamFormat onlyStrings(nullptr);
+  onlyStrings.QuoteOnlyStrings = true;
+  const AnsiString bytes = Save(t, onlyStrings);
+  EXPECT_EQ(bytes, "\"F\",\"C\",\"I\",\"S\",\r\n\"0,5\",\"1234,25\",-3,\"x\",\r\n");
+  TkbmMemTable back(nullptr);
+  back.FieldDefs().Add("F", ftFloat);
+  back.FieldDefs().Add("C", ftCurrency);
+  back.FieldDefs().Add("I", ftInteger);
+  back.FieldDefs().Add("S", ftString, 10);
+  back.Open();
+  Load(back, onlyStrings, bytes);
+  back.First();
+  EXPECT_EQ(back.FieldByName("F")->AsFloat(), 0.5L);
+  EXPECT_EQ(back.FieldByName("I")->AsInteger(), -3);
+  EXPECT_EQ(back.FieldByName("S")->AsString(), "x");
+  EXPECT_EQ(Save(back, onlyStrings), bytes);
+
+  // A number that starts a line with the comment character is quoted, or the line were a
+  // comment and the record lost.
+  TkbmMemTable numbers(nullptr);
+  numbers.FieldDefs().Add("I", ftInteger);
+  numbers.FieldDefs().Add("S", ftString, 10);
+  numbers.Open();
+  numbers.Append();
+  numbers.FieldByName("I")->SetAsInteger(-3);
+  numbers.FieldByName("S")->SetAsString("x");
+  numbers.Post();
+  TkbmCSVStreamFormat commented(nullptr);
+  commented.QuoteOnlyStrings = true;
+  commented.CommentChar = '-';
+  const AnsiString withComments = Save(numbers, commented);
+  EXPECT_EQ(withComments, "\"I\",\"S\",\r\n\"-3\",\"x\",\r\n");
+  numbers.EmptyTable();
+  Load(numbers, commented, withComments);
+  ASSERT_EQ(numbers.RecordCount(), 1);
+  numbers.First();
+  EXPECT_EQ(numbers.FieldByName("I")->AsInteger(), -3);
+
+  // Field labels equal to the block markers stay labels.
+  for (const char* marker :
+       {"@@INDEXDEF START@@", "@@TABLEDEF START@@", "@@FILE VERSION@@", "@@TABLEDEF END@@"}) {
+    TkbmMemTable m(nullptr);
+    m.FieldDefs().Add("K", ftString, 20);
+    m.Open();
+    m.FieldByName("K")->SetDisplayLabel(marker);
+    m.Append();
+    m.FieldByName("K")->SetAsString("v");
+    m.Post();
+    TkbmCSVStreamFormat plain(nullptr);
+    const AnsiString saved = Save(m, plain);
+    m.EmptyTable();
+    Load(m, plain, saved);
+    EXPECT_EQ(m.RecordCount(), 1) << marker;
+    m.First();
+    EXPECT_EQ(m.FieldByName("K")->AsString(), "v") << marker;
+    EXPECT_EQ(Save(m, plain), saved) << marker;
+  }
+}
+
+TEST(TableStream, ADefinitionThatCannotMakeAWorkingTableIsRefusedWhole) {
+  TkbmCSVStreamFormat f(nullptr);
+  MakeCalcFormat(f);
+  const AnsiString head =
+      "\"@@FILE VERSION@@\",\"251\"\r\n\"@@TABLEDEF START@@\"\r\n"
+      "\"KEY=String,100,\"\"KEY\"\",\"\"\"\",100,Data,\"\"\"\"\"\r\n";
+  const struct {
+    AnsiString definition;
+    const char* reason;
+  } cases[] = {
+      {"\"@@INDEXDEF START@@\"\r\n\"IX\"=\"MISSING\",\"IX\"\r\n\"@@INDEXDEF END@@\"\r\n",
+       "Index 'IX' names the field 'MISSING'"},
+      {"\"@@INDEXDEF START@@\"\r\n\"IX\"=\"KEY;NOPE\",\"IX\"\r\n\"@@INDEXDEF END@@\"\r\n",
+       "names the field 'NOPE'"},
+      {"\"@@INDEXDEF START@@\"\r\n\"IX\"=\"\",\"IX\"\r\n\"@@INDEXDEF END@@\"\r\n", "names the field ''"},
+      {"\"OTHER=Strang,1\"\r\n", "Unknown field type (Strang)"},
+  };
+  for (const auto& c : cases) {
+    TkbmMemTable t(nullptr);
+    t.FieldDefs().Add("OLD", ftInteger);
+    t.Open();
+    t.Append();
+    t.FieldByName("OLD")->SetAsInteger(7);
+    t.Post();
+    // Each with the block's end and a record, and once more without the end.
+    const AnsiString rest = "\"KEY\",\r\n\"a\",\r\n";
+    for (const AnsiString& text : {head + c.definition + "\"@@TABLEDEF END@@\"\r\n" + rest,
+                                   head + "\"@@TABLEDEF eND@@\"\r\n" + rest}) {
+      try {
+        Load(t, f, text);
+        ADD_FAILURE() << text;
+      } catch (const EMemTableError& e) {
+        const char* reason = text.find("eND") != AnsiString::npos ? "has no end" : c.reason;
+        EXPECT_NE(AnsiString(e.what()).find(reason), AnsiString::npos) << e.what();
+      }
+      // The table is as it was.
+      ASSERT_TRUE(t.Active());
+      ASSERT_EQ(t.FieldCount(), 1);
+      EXPECT_EQ(t.RecordCount(), 1);
+      t.First();
+      EXPECT_EQ(t.FieldByName("OLD")->AsInteger(), 7);
+    }
+  }
+
+  // A block without any field.
+  TkbmMemTable none(nullptr);
+  none.FieldDefs().Add("OLD", ftInteger);
+  none.Open();
+  try {
+    Load(none, f, "\"@@TABLEDEF START@@\"\r\n\"no field line\"\r\n\"@@TABLEDEF END@@\"\r\n");
+    ADD_FAILURE();
+  } catch (const EMemTableError& e) {
+    EXPECT_NE(AnsiString(e.what()).find("defines no field"), AnsiString::npos) << e.what();
+  }
+  EXPECT_EQ(none.FieldCount(), 1);
+
+  // An index on a field the block defines loads as ever.
+  TkbmMemTable good(nullptr);
+  good.FieldDefs().Add("OLD", ftInteger);
+  good.Open();
+  Load(good, f,
+       head + "\"@@INDEXDEF START@@\"\r\n\"IX\"=\"key\",\"IX\"\r\n\"@@INDEXDEF END@@\"\r\n" +
+           "\"@@TABLEDEF END@@\"\r\n\"KEY\",\r\n\"a\",\r\n");
+  EXPECT_EQ(good.RecordCount(), 1);
+  EXPECT_EQ(good.IndexDefs().Count(), 1);
+}
+
+// A record as "value/value/value", "-" for Null.
+AnsiString RecordText(TkbmMemTable& t) {
+  AnsiString text;
+  for (int f = 0; f < t.FieldCount(); ++f) {
+    if (f) text += "/";
+    text += t.Fields(f)->IsNull() ? AnsiString("-") : t.Fields(f)->AsString();
+  }
+  return text;
+}
+
+TEST(TableStream, ARecordDelimiterOtherThanTheFieldDelimiterEndsTheRecord) {
+  auto make = [](TkbmMemTable& t) {
+    t.FieldDefs().Add("S", ftString, 10);
+    t.FieldDefs().Add("I", ftInteger);
+    t.FieldDefs().Add("T", ftString, 10);
+    t.Open();
+  };
+  TkbmCSVStreamFormat f(nullptr);
+  f.FieldDelimiter = ';';
+  f.RecordDelimiter = '|';
+  f.QuoteOnlyStrings = true;  // numbers unquoted: they end at the record delimiter
+  const struct {
+    const char* header;
+    const char* line;
+    const char* record;
+  } cases[] = {
+      {"\"S\";\"I\";\"T\"|", "\"a\";5;\"t\"|", "a/5/t"},
+      {"\"S\";\"I\";\"T\"|", "\"a\";5|", "a/5/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a\";|", "a/-/-"},
+      {"\"S\";\"I\";\"T\"|", "|", "-/-/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a\"|;5;\"t\"|", "a/-/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a|b\";7;\"c|\"|", "a|b/7/c|"},
+      // The rest of the line behind the record delimiter is no field of the record.
+      {"\"S\";\"I\";\"T\"|", "\"a\";5|\"x\";9;\"y\"", "a/5/-"},
+      {"\"S\";\"I\";\"T\"|", "\"a\";5|;\"y\"", "a/5/-"},
+      // Nor of the header.
+      {"\"S\";\"I\"|;\"T\"", "\"a\";5;\"t\"|", "a/5/-"},
+      {"S;I|T", "\"a\";5;\"t\"|", "a/5/-"},
+  };
+  for (const auto& c : cases) {
+    TkbmMemTable t(nullptr);
+    make(t);
+    Load(t, f, AnsiString(c.header) + "\r\n" + c.line + "\r\n");
+    ASSERT_EQ(t.RecordCount(), 1) << c.line;
+    t.First();
+    EXPECT_EQ(RecordText(t), c.record) << c.header << " " << c.line;
+  }
+
+  // Saved with Null fields at the end, the table loads again as it was, in both quotings.
+  for (bool onlyStrings : {true, false}) {
+    f.QuoteOnlyStrings = onlyStrings;
+    TkbmMemTable t(nullptr);
+    make(t);
+    Load(t, f, "\"S\";\"I\";\"T\"|\r\n\"a\";5|\r\n\"b\"|\r\n|\r\n\"c|\";-1;\"d;\"|\r\n");
+    const AnsiString saved = Save(t, f);
+    TkbmMemTable back(nullptr);
+    make(back);
+    Load(back, f, saved);
+    std::vector<AnsiString> records;
+    for (back.First(); !back.Eof(); back.Next()) records.push_back(RecordText(back));
+    EXPECT_EQ(records, (std::vector<AnsiString>{"a/5/-", "b/-/-", "-/-/-", "c|/-1/d;"})) << saved;
+    EXPECT_EQ(Save(back, f), saved);
+  }
 }
 
 TEST(TableStream, LocalAndNeutralNumberFormats) {

@@ -1,6 +1,9 @@
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/win/FileStream.h"
 #include "platform/win/TestFolder.h"
@@ -116,6 +119,46 @@ TEST_F(FilesTest, ReplaceKeepsTheTargetsAttributes) {
   WriteFile("second", "2");
   EXPECT_TRUE(ReplaceFileWith(Path("second"), Path("created")));  // no target yet
   EXPECT_EQ(ReadFile("created"), "2");
+}
+
+TEST_F(FilesTest, ReplaceKeepsTheTargetsAccessRules) {
+  WriteFile("guarded", "old");
+  WriteFile("fresh", "new");
+  // Only SYSTEM and the owner; not inherited from the folder.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;OW)",
+                                                                   SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL wantedDacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &wantedDacl, &defaulted));
+  const std::wstring target = ToWidePath(Path("guarded"));
+  ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(target.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, wantedDacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(wanted);
+  auto daclText = [](const std::wstring& file) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    std::wstring text;
+    if (GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &sd) != ERROR_SUCCESS)
+      return text;
+    wchar_t* s = nullptr;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &s, nullptr)) {
+      text = s;
+      LocalFree(s);
+    }
+    LocalFree(sd);
+    return text;
+  };
+  const std::wstring before = daclText(target);
+  // Wine's files keep no access rules of their own: there the rule set cannot be told apart.
+  if (before == daclText(ToWidePath(Path("fresh")))) GTEST_SKIP() << "the file system keeps no access rules";
+  EXPECT_TRUE(ReplaceFileWith(Path("fresh"), Path("guarded")));
+  EXPECT_EQ(ReadFile("guarded"), "new");
+  EXPECT_EQ(daclText(target), before);
 }
 
 TEST_F(FilesTest, FindFirstListsWhatTheAttributesAskFor) {
