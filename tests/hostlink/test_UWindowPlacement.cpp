@@ -110,6 +110,12 @@ TEST_F(Placement, MaximisedFormsStoreReducedSizeAndTheOrigin) {
   EXPECT_EQ(Stored("Glas.Left"), 0);
   EXPECT_EQ(Stored("Glas.Top"), 0);
   EXPECT_EQ(Stored("Glas.Add0"), -999);
+  // Back to normal and hidden, with the display's answers processed, before the window goes:
+  // destroyed while still maximised, its unmapping could reach a window the display had
+  // already dropped.
+  form_->SetWindowState(wsNormal);
+  form_->Hide();
+  vcltest::Pump();
 }
 
 }  // namespace
