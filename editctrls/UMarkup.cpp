@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/rtl/SysUtils.h"
 
 namespace {
+
+// Sizes and positions saturate instead of overflowing on hostile codes such as /s{555555555}.
+int Saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// Far beyond any real font; keeps size arithmetic and the GDI font height in range.
+constexpr int kMaxFontSize = 32767;
 
 class Layout {
  public:
@@ -18,6 +25,7 @@ class Layout {
         top_(top),
         right_(draw ? right : INT_MAX),
         bottom_(draw ? bottom : INT_MAX),
+        wrapRight_(right),
         wordBreak_(wordBreak),
         draw_(draw),
         x_(left),
@@ -50,7 +58,7 @@ class Layout {
     FlushRun();
     EndLine();
     TMarkupPoint p;
-    p.X = left_ + widest_;
+    p.X = Saturate(int64_t{left_} + widest_);
     p.Y = total_;
     return p;
   }
@@ -60,7 +68,7 @@ class Layout {
     if (!lineHasChar_) {
       int w = 0, h = 0;
       s_.MeasureRun("Wg", false, 0, w, h);
-      lineH_ += h;
+      lineH_ = Saturate(int64_t{lineH_} + h);
       lineHasChar_ = true;
     }
     run_ += c;
@@ -68,9 +76,12 @@ class Layout {
 
   void FlushRun() {
     if (run_.empty()) return;
-    // Runs are measured alike when drawing and when measuring.
+    // Runs are measured alike when drawing and when measuring. Measuring lifts the right
+    // edge out of the way, but word breaks still fall at the caller's right edge, else a
+    // measured text would never wrap as it is drawn.
     int w = 0, h = 0;
-    s_.MeasureRun(run_, wordBreak_, wordBreak_ ? std::max(0, right_ - x_) : 0, w, h);
+    const int wrapWidth = wordBreak_ ? Saturate(std::max<int64_t>(0, int64_t{wrapRight_} - x_)) : 0;
+    s_.MeasureRun(run_, wordBreak_, wrapWidth, w, h);
     if (wordBreak_) lineH_ = h;
     if (draw_) {
       if (x_ >= right_) {
@@ -79,14 +90,18 @@ class Layout {
       }
       s_.DrawRun(run_, x_, y_, right_, bottom_);
     }
-    x_ += w;
-    lineW_ += w;
+    Advance(w);
     run_.clear();
   }
 
+  void Advance(int64_t w) {
+    x_ = Saturate(x_ + w);
+    lineW_ = Saturate(lineW_ + w);
+  }
+
   void EndLine() {
-    y_ += lineH_;
-    total_ += lineH_;
+    y_ = Saturate(int64_t{y_} + lineH_);
+    total_ = Saturate(int64_t{total_} + lineH_);
     widest_ = std::max(widest_, lineW_);
     x_ = left_;
     lineH_ = lineW_ = 0;
@@ -215,13 +230,15 @@ class Layout {
   void Size(const AnsiString& p) {
     TMarkupFont f = s_.Font();
     int32_t v = 0;
+    int64_t size = 0;
     if (!p.empty() && (p[0] == '+' || p[0] == '-')) {
       if (!TryStrToInt(p.substr(1), v)) return;
-      f.Size = std::max(1, p[0] == '+' ? f.Size + v : f.Size - v);
+      size = p[0] == '+' ? int64_t{f.Size} + v : int64_t{f.Size} - v;
     } else {
       if (!TryStrToInt(p, v)) return;
-      f.Size = v == 0 ? startSize_ : std::max(1, v);
+      size = v == 0 ? startSize_ : v;
     }
+    f.Size = static_cast<int>(std::clamp<int64_t>(size, 1, kMaxFontSize));
     s_.SetFont(f);
   }
 
@@ -232,19 +249,12 @@ class Layout {
       s_.MeasureRun(p, false, 0, w, h);
       v = d == 'w' || d == 'W' ? w : h;
     }
-    switch (d) {
-      case 'w':
-        x_ += v, lineW_ += v;
-        break;
-      case 'W':
-        x_ -= v, lineW_ -= v;
-        break;
-      case 'h':
-        y_ += v, lineH_ += v;
-        break;
-      case 'H':
-        y_ -= v, lineH_ -= v;
-        break;
+    const int64_t by = d == 'w' || d == 'h' ? int64_t{v} : -int64_t{v};
+    if (d == 'w' || d == 'W') {
+      Advance(by);
+    } else {
+      y_ = Saturate(y_ + by);
+      lineH_ = Saturate(lineH_ + by);
     }
   }
 
@@ -270,13 +280,13 @@ class Layout {
     if (!s_.ImageSize(name, w, h)) return;
     if (draw_ && x_ < right_) s_.DrawImage(name, x_, y_, effect, percent);
     if (kind == 'p' && h > lineH_) lineH_ = h;
-    x_ += w;
-    lineW_ += w;
+    Advance(w);
   }
 
   IMarkupSurface& s_;
   const AnsiString& t_;
   int left_, top_, right_, bottom_;
+  int wrapRight_;  // the caller's right edge, also when measuring
   bool wordBreak_, draw_;
   int x_, y_;
   int lineW_ = 0, lineH_ = 0, widest_ = 0, total_ = 0;
@@ -314,12 +324,13 @@ class CountingSurface : public IMarkupSurface {
   TMarkupFont Font() override { return font_; }
   void SetFont(const TMarkupFont& f) override { font_ = f; }
   void MeasureRun(const AnsiString& text, bool wordBreak, int maxWidth, int& w, int& h) override {
-    w = static_cast<int>(text.size()) * font_.Size;
-    h = font_.Size * 2;
-    if (wordBreak && maxWidth > 0 && w > maxWidth) {
-      h *= (w + maxWidth - 1) / maxWidth;
-      w = maxWidth;
+    int64_t width = static_cast<int64_t>(text.size()) * font_.Size, height = int64_t{font_.Size} * 2;
+    if (wordBreak && maxWidth > 0 && width > maxWidth) {
+      height *= (width + maxWidth - 1) / maxWidth;
+      width = maxWidth;
     }
+    w = Saturate(width);
+    h = Saturate(height);
   }
   void DrawRun(const AnsiString&, int, int, int, int) override {}
   bool ReadColor(const AnsiString& text, int32_t& color) override { return TryStrToInt(text, color); }

@@ -262,6 +262,40 @@ TEST(MarkupOnCanvas, MeasureAndDrawAgreeAndBoldIsMeasuredBold) {
   EXPECT_EQ(b.Pixel(150, 2), clRed);  // the line to the right edge
 }
 
+TEST(MarkupOnCanvas, WordBreakWrapsInANarrowRectangle) {
+  TBitmap b(120, 200);
+  TCanvas* c = b.Canvas();
+  c->Font()->SetName("Tahoma");
+  c->Font()->SetSize(8);
+  const AnsiString text = "/bHinweis:/b0 ein Text mit mehreren Worten im schmalen Ballon";
+  TPoint one, wrapped, drawn;
+  DrawMarkupText(c, text, Rect(0, 0, 32000, 32000), one, nullptr, DT_END_ELLIPSIS, false);
+  c->Font()->SetStyle({});
+  DrawMarkupText(c, "Wg", Rect(0, 0, 32000, 32000), drawn, nullptr, DT_END_ELLIPSIS, false);
+  const int lineHeight = drawn.y;
+  ASSERT_GT(one.x, 200);
+  EXPECT_EQ(one.y, lineHeight);
+  DrawMarkupText(c, text, Rect(0, 0, 100, 500), wrapped, nullptr, DT_END_ELLIPSIS | DT_WORDBREAK, false);
+  c->Font()->SetStyle({});
+  EXPECT_LT(wrapped.x, one.x / 2);
+  EXPECT_GE(wrapped.y, 3 * lineHeight);  // several lines
+  // Drawing wraps alike: ink below the first line, none right of the rectangle.
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 120, 200));
+  c->Font()->SetColor(clBlack);
+  DrawMarkupText(c, text, Rect(0, 0, 100, 500), drawn, nullptr, DT_END_ELLIPSIS | DT_WORDBREAK, true);
+  EXPECT_EQ(drawn, wrapped);
+  GdiFlush();
+  auto inked = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (b.Pixel(x, y) != clWhite) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(0, lineHeight + 1, 100, wrapped.y));
+  EXPECT_FALSE(inked(100, 0, 120, 200));
+}
+
 TEST(GlyphEffectsOnBitmaps, RecolorAndBlendTake24Bits) {
   TBitmap src(2, 1);
   src.SetPixel(0, 0, clWhite);

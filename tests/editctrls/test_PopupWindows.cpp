@@ -274,6 +274,17 @@ TEST(MessageBalloon, LayoutPerShapeGlyphButtonsAndWidth) {
   b->Relayout();
   EXPECT_EQ(btn->Left, 4 - (200 - 150));
   b->Buttons()->Clear();
+  // A MaxWidth below the text's width wraps the text into several lines.
+  b->MaxWidth = 0;
+  b->SetCaption("Ein langer Hinweis, der in einem schmalen Ballon umbrochen wird");
+  b->Relayout();
+  const int wide = b->Width(), low = b->Height();
+  b->MaxWidth = 80;
+  b->Relayout();
+  EXPECT_LT(b->Width(), wide);
+  EXPECT_LE(b->Width(), 80 + 4 + b->MarginLeft + b->MarginRight);
+  EXPECT_GE(b->Height() - low, 2 * (h0 - b->MarginTop - b->MarginBottom - 2));
+  b->SetCaption("Ein Hinweis im Ballon");
   // LayoutLock keeps the size while the text changes.
   b->MaxWidth = 0;
   b->Relayout();

@@ -2,6 +2,8 @@
 // glyph effects on 24-bit rows.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -139,6 +141,53 @@ TEST(Markup, DrawingAgreesWithMeasuringAndStopsAtTheRightEdge) {
   LayoutMarkup(narrow, "abc/bdef/b0/im{0}", 0, 0, 25, 100, false, true, p);
   ASSERT_EQ(narrow.drawn.size(), 1u);
   EXPECT_TRUE(narrow.images.empty());
+}
+
+TEST(Markup, WordBreakWrapsRunsAtTheRightEdgeWhenMeasuringAndDrawing) {
+  // 25 characters of 10 pixels in a rectangle 60 wide: one run, broken into five lines.
+  const char* text = "the quick brown fox jumps";
+  FakeSurface single, m, d;
+  TMarkupPoint one, measured, drawn;
+  LayoutMarkup(single, text, 0, 0, 60, 500, false, false, one);
+  EXPECT_EQ(one.X, 250);
+  EXPECT_EQ(one.Y, 20);
+  LayoutMarkup(m, text, 0, 0, 60, 500, true, false, measured);
+  EXPECT_EQ(measured.X, 60);
+  EXPECT_EQ(measured.Y, 100);  // the wrapped height replaces the line height
+  EXPECT_TRUE(m.drawn.empty());
+  LayoutMarkup(d, text, 0, 0, 60, 500, true, true, drawn);
+  EXPECT_EQ(drawn.X, measured.X);
+  EXPECT_EQ(drawn.Y, measured.Y);
+  ASSERT_EQ(d.drawn.size(), 1u);  // a run of plain text holds all its words
+  EXPECT_EQ(d.drawn[0], text);
+  // A code ends a run; the next one wraps in what is left of the line.
+  FakeSurface coded;
+  LayoutMarkup(coded, "/bab/b0cdefgh/#xy", 10, 0, 60, 500, true, false, measured);
+  EXPECT_EQ(measured.X, 10 + 22 + 28);  // "ab" bold, then 6 characters in the remaining 28
+  EXPECT_EQ(measured.Y, 60 + 20);       // three lines high, then the line after the break
+}
+
+TEST(Markup, HostileSizesAndOffsetsSaturate) {
+  const ExtentCase cases[] = {
+      {"/s{555555555}x", 5 + 32767, 2 * 32767},  // the font size is bounded
+      {"/s{+2147483647}/s{+2147483647}x", 5 + 32767, 2 * 32767},
+      {"/s{--2147483648}x", 5 + 32767, 2 * 32767},
+      {"/s{-2147483647}/s{-2147483647}x", 6, 2},
+      {"/ow{2147483647}/ow{2147483647}a", INT_MAX, 20},
+      {"/oW{2147483647}/oW{2147483647}/oW{-2147483648}a", 15, 20},
+      {"/oh{2147483647}a/#/oh{2147483647}b", 15, INT_MAX},
+      {"/oH{2147483647}/oH{2147483647}a", 15, INT_MIN + 20},
+  };
+  for (const auto& c : cases) {
+    FakeSurface s;
+    TMarkupPoint p = Measure(c.text, s);
+    EXPECT_EQ(p.X, c.x) << c.text;
+    EXPECT_EQ(p.Y, c.y) << c.text;
+    FakeSurface d;
+    LayoutMarkup(d, c.text, 5, 0, 100, 100, true, true, p);  // drawing and breaking words too
+  }
+  const char* fuzzed = "/s{555555555}xxxx/ow{2147483647}/ow{2147483647}yy/oW{2147483647}";
+  FuzzMarkup(reinterpret_cast<const uint8_t*>(fuzzed), strlen(fuzzed));
 }
 
 TEST(Markup, EscapedTextDrawsAsItself) {
