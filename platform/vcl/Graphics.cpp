@@ -6,6 +6,7 @@
 namespace {
 
 int g_screenPpi = 96;
+int g_screenPpiOverride = 0;
 unsigned g_sysColorGeneration = 0;
 
 bool IsSysColor(TColor c) { return c < 0; }
@@ -81,7 +82,7 @@ void TGraphicsObject::Changed() {
   if (OnChange) OnChange(this);
 }
 
-TFont::TFont() : name_("MS Sans Serif"), pixelsPerInch_(g_screenPpi) {
+TFont::TFont() : name_("MS Sans Serif"), pixelsPerInch_(graphics::ScreenPixelsPerInch()) {
   height_ = -MulDiv(8, pixelsPerInch_, 72);
 }
 
@@ -1025,7 +1026,8 @@ void TBitmapCanvas::FreeContext() {
 }
 
 namespace graphics {
-int ScreenPixelsPerInch() { return g_screenPpi; }
+int ScreenPixelsPerInch() { return g_screenPpiOverride > 0 ? g_screenPpiOverride : g_screenPpi; }
+void SetScreenPixelsPerInch(int Value) { g_screenPpiOverride = Value > 0 ? Value : 0; }
 void SysColorsChanged() { ++g_sysColorGeneration; }
 unsigned SysColorGeneration() { return g_sysColorGeneration; }
 void Initialize() {

@@ -455,6 +455,9 @@ GLAS_DECLARE_EXCEPTION(EResNotFound, Exception);
 namespace graphics {
 // Screen pixels per inch (96 under Wine), read once at start-up.
 int ScreenPixelsPerInch();
+// Replaces the value read at start-up (tests run a 120-dpi layout this way); 0 goes back to
+// the measured value. Forms made afterwards take the new value.
+void SetScreenPixelsPerInch(int Value);
 // The system's colours changed (WM_SYSCOLORCHANGE): pens and brushes of system colours make
 // their handles anew with the next use.
 void SysColorsChanged();

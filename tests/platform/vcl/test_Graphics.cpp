@@ -132,6 +132,25 @@ TEST(Fonts, SizeAndHeightFollowPixelsPerInch) {
   EXPECT_EQ(lf.lfHeight, -16);
 }
 
+// Tests lay out at 120 pixels per inch by replacing the measured value; fonts and forms made
+// afterwards take it, and 0 brings the measured value back.
+TEST(Fonts, ReplacedScreenPixelsPerInch) {
+  const int measured = graphics::ScreenPixelsPerInch();
+  graphics::SetScreenPixelsPerInch(120);
+  EXPECT_EQ(Screen->PixelsPerInch(), 120);
+  {
+    TFont f;
+    f.SetSize(8);
+    EXPECT_EQ(f.Height(), -13);
+    TForm form(nullptr);
+    EXPECT_EQ(form.PixelsPerInch(), 120);
+  }
+  graphics::SetScreenPixelsPerInch(0);
+  EXPECT_EQ(Screen->PixelsPerInch(), measured);
+  TFont f;
+  EXPECT_EQ(f.PixelsPerInch(), measured);
+}
+
 class DrawTextFlags : public testing::Test {
  protected:
   void SetUp() override {
