@@ -243,6 +243,17 @@ TEST_F(ChoiceEditTest, DoubleClickInTheTextPressesADropDownButtonOnce) {
   EXPECT_EQ(edit_->SelText(), "Wert");
 }
 
+TEST_F(ChoiceEditTest, MouseMovesFireOnceOverTheTextAndOverTheButton) {
+  int moves = 0;
+  edit_->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
+  const int buttonX = edit_->ChoiceButton()->Left;
+  for (int x : {10, buttonX}) {
+    moves = 0;
+    edit_->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x, 5));
+    EXPECT_EQ(moves, 1) << x;
+  }
+}
+
 TEST_F(ChoiceEditTest, ClickOnTheButtonClicksAndKeepsTheFocusInTheEdit) {
   other_->SetFocus();
   Pump();
