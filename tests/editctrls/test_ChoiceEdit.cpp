@@ -267,6 +267,28 @@ TEST_F(ChoiceEditTest, ClickOnTheButtonClicksAndKeepsTheFocusInTheEdit) {
   EXPECT_TRUE(edit_->Focused());
 }
 
+TEST_F(ChoiceEditTest, ClickOnTheCheckGlyphFocusesAndFiresTheCheckEvent) {
+  TBitmap glyph(12, 12);
+  edit_->SetCheckGlyph(&glyph);
+  edit_->SetText("Wert");
+  int checks = 0;
+  edit_->OnCheckClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, edit_);
+    EXPECT_TRUE(edit_->Focused());
+    ++checks;
+  };
+  other_->SetFocus();
+  Pump();
+  MouseClickAt(edit_->ClientToScreen(Point(4, 8)));
+  Pump();
+  EXPECT_EQ(checks, 1);
+  EXPECT_TRUE(edit_->Focused());
+  // A click into the text is no check click.
+  MouseClickAt(edit_->ClientToScreen(Point(60, 8)));
+  Pump();
+  EXPECT_EQ(checks, 1);
+}
+
 TEST_F(ChoiceEditTest, ReadOnlyRequiredEditWithAnEnabledButtonKeepsTheFocus) {
   struct Case {
     bool buttonExist;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editctrls/UComboBox.h"
+#include "editctrls/UEditToolsWin.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -127,6 +128,33 @@ TEST_F(ComboTest, ArrowsStepThroughTheItemsFromTheTextsItem) {
   EXPECT_EQ(combo_->GetText(), "Alpha");
 }
 
+TEST_F(ComboTest, ItemGlyphAndSelectingEventsFollowTheItem) {
+  TBitmap glyph(12, 12);
+  combo_->SetCheckGlyph(&glyph);
+  std::vector<int> drawn;
+  combo_->OnDrawBitmap = [&](TWinControl* control, const TRect& r, int index, TBitmap* bitmap) {
+    EXPECT_EQ(control, combo_);
+    EXPECT_EQ(r, Rect(0, 0, bitmap->Width(), bitmap->Height()));
+    EXPECT_EQ(bitmap, combo_->CheckGlyph());
+    drawn.push_back(index);
+    if (index == 1) bitmap->SetSize(16, 12);  // a wider glyph makes the text move
+  };
+  std::vector<AnsiString> selecting;
+  combo_->OnItemSelecting = [&](TObject*, const AnsiString& text, int index) {
+    selecting.push_back(text + ":" + IntToStr(index));
+  };
+  Focus(combo_);
+  combo_->SetItemIndex(0);
+  PressKey(combo_->Handle(), VK_DOWN);
+  combo_->Repaint();
+  Pump();
+  EXPECT_EQ(selecting, std::vector<AnsiString>{"Beta:1"});
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), 1);
+  const int c = GetFontCharWidth(combo_->Handle(), combo_->Font());
+  EXPECT_EQ(combo_->CheckWidth(), 16 < c ? c + 5 : 18);
+}
+
 TEST_F(ComboTest, WheelMovesOneItemPerNotchWithinTheItems) {
   combo_->SetItemIndex(0);
   struct Case {
@@ -246,6 +274,10 @@ TEST_F(ComboTest, EnterAndEscWithTheListOpenStayInTheCombo) {
   EXPECT_EQ(cancels_, 0);
   EXPECT_TRUE(combo_->Focused());
   EXPECT_EQ(combo_->Perform(WM_GETDLGCODE, 0, 0), 133);
+  // Tab stays the form's.
+  PressKey(combo_->Handle(), VK_TAB);
+  Pump();
+  EXPECT_TRUE(other_->Focused());
 }
 
 TEST_F(ComboTest, AReleaseOnAnItemAcceptsItAndAClickElsewhereCancels) {
