@@ -6,6 +6,11 @@
 #include "platform/vcl/TypInfo.h"
 #include "platform/win/Resources.h"
 
+namespace {
+// The combo's own use of WM_EDIT_POPUP: a closed list is freed.
+constexpr WPARAM kFreeRetiredList = 2;
+}  // namespace
+
 template <class F>
 TCustomComboBoxT<F>::TCustomComboBoxT(TComponent* owner) : Base(owner) {}
 
@@ -196,12 +201,7 @@ void TCustomComboBoxT<F>::OpenList() {
 
 template <class F>
 void TCustomComboBoxT<F>::CloseList() {
-  if (!listShown_) {
-    // The retired list goes once the close that hid it is over.
-    delete retired_;
-    retired_ = nullptr;
-    return;
-  }
+  if (!listShown_) return;
   listShown_ = false;
   list_->HidePopup();
   // The close may run inside the list's own message (a release on an item): the list is
@@ -209,7 +209,7 @@ void TCustomComboBoxT<F>::CloseList() {
   delete retired_;
   retired_ = list_;
   list_ = nullptr;
-  if (this->HandleAllocated()) PostMessageW(this->handle_, WM_EDIT_POPUP, 0, 0);
+  if (this->HandleAllocated()) PostMessageW(this->handle_, WM_EDIT_POPUP, kFreeRetiredList, 0);
   this->SetShowHint(savedShowHint_);
   if (IsDropDownList()) PaintListText(this->Focused());
 }
@@ -480,10 +480,15 @@ void TCustomComboBoxT<F>::WndProc(TMessage& m) {
   const bool designing = this->ComponentState().Contains(csDesigning);
   switch (m.Msg) {
     case WM_EDIT_POPUP:
-      if (m.WParam == 1)
+      if (m.WParam == 1) {
         OpenList();
-      else
+      } else if (m.WParam == kFreeRetiredList) {
+        // The close that hid the list is over; a list opened since is not touched.
+        delete retired_;
+        retired_ = nullptr;
+      } else {
         CloseList();
+      }
       return;
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTARROWS;

@@ -248,6 +248,15 @@ TEST_F(ComboTest, ListOpensByButtonKeysAndAClickOnADropDownList) {
     Pump();
     EXPECT_FALSE(w.combo->ListShown());
   }
+  // Closed and opened again before the close's messages ran: the new list stays.
+  Focus(combo_);
+  combo_->Perform(WM_EDIT_POPUP, 1, 0);
+  combo_->CloseUp(0, true);
+  combo_->Perform(WM_EDIT_POPUP, 1, 0);
+  Pump();
+  EXPECT_TRUE(combo_->ListShown());
+  ASSERT_NE(combo_->List(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(combo_->List()->Handle()));
 }
 
 TEST_F(ComboTest, EnterAndEscWithTheListOpenStayInTheCombo) {
