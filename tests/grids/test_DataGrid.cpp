@@ -129,6 +129,25 @@ TEST_F(DataGridModel, ColumnsFollowTheColumnCountAndAreFoundByFieldName) {
   for (const Case& c : cases) EXPECT_EQ(g().ColumnIndexByFieldName(c.name), c.index) << c.name;
 }
 
+TEST_F(DataGridModel, MovedColumnsTakeTheirCellsAndWidthsAlong) {
+  for (int c = 0; c < 5; ++c) {
+    g().Columns()->Items(c)->SetFieldName("F" + IntToStr(c));
+    g().SetCell(c, 1, "v" + IntToStr(c));
+  }
+  g().Columns()->Items(1)->SetWidth(33);
+  g().MoveColumn(1, 3);
+  std::vector<AnsiString> names, cells;
+  for (int c = 0; c < 5; ++c) {
+    names.push_back(g().Columns()->Items(c)->FieldName());
+    cells.push_back(g().GetCell(c, 1));
+  }
+  EXPECT_EQ(names, (std::vector<AnsiString>{"F0", "F2", "F3", "F1", "F4"}));
+  EXPECT_EQ(cells, (std::vector<AnsiString>{"v0", "v2", "v3", "v1", "v4"}));
+  EXPECT_EQ(g().Columns()->Items(3)->Width(), 33);
+  EXPECT_EQ(g().ColumnIndexByFieldName("F1"), 3);
+  EXPECT_EQ(g().Columns()->Count(), 5);
+}
+
 TEST_F(DataGridModel, ColumnWidthsLiveInTheGrid) {
   TColumn* c = g().Columns()->Items(2);
   EXPECT_EQ(c->Width(), 64);
