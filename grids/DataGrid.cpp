@@ -837,10 +837,8 @@ bool TDataGrid::Clear() {
     MoveCursor(1, 1, glFirst, true, true);
     SetEditorAllowed(false);
     HideEditor();
-    for (int r = FixedRows(); r < RowCount(); ++r) {
-      Rows(r)->Clear();
-      SetRowHeight(r, DefaultRowHeight());
-    }
+    ClearRows(FixedRows());
+    for (int r = FixedRows(); r < RowCount(); ++r) SetRowHeight(r, DefaultRowHeight());
     SetRowCount(FixedRows() + 1);
     MoveCursor(1, 1, glFirst, true, true);
     SetEditorAllowed(true);
@@ -972,10 +970,8 @@ bool TDataGrid::LoadFromStream(TStream* Stream, const AnsiString& HookText1, con
     TDataDefReadResult read = ReadDataDefText(rows, *Stream, DecimalSeparator);
     ok = read.Ok;
     // Rows after the text go, also after a failure: no stale row is written back later.
-    for (int r = read.NextRow; r < RowCount(); ++r) {
-      Rows(r)->Clear();
-      SetRowHeight(r, DefaultRowHeight());
-    }
+    ClearRows(read.NextRow);
+    for (int r = read.NextRow; r < RowCount(); ++r) SetRowHeight(r, DefaultRowHeight());
     SetRowCount(read.NextRow);
   } catch (const Exception&) {
     ok = false;

@@ -475,6 +475,25 @@ TEST_F(DataGridModel, ClearLeavesOneEmptyRowAndEndsAnOuterBatch) {
   EXPECT_EQ(g().Canvas()->LockCount(), 0);
 }
 
+TEST_F(DataGridModel, ClearingRowsFreesTheirLongTextsAndForgetsCopies) {
+  FillRows(g(), 4);
+  ASSERT_EQ(g().LongTextCount(), 4);
+  // A copy of row 3's long-text object elsewhere must not stay behind when it is freed.
+  g().SetObjects(2, 1, g().RowLongText(3));
+  g().ClearRows(3);
+  EXPECT_EQ(g().LongTextCount(), 2);
+  EXPECT_EQ(g().Objects(2, 1), nullptr);
+  EXPECT_EQ(Column(g(), 1), (std::vector<AnsiString>{"r1", "r2", "", ""}));
+  EXPECT_EQ(Column(g(), -2), (std::vector<AnsiString>{"long1", "long2", "", ""}));
+  EXPECT_EQ(g().RowCount(), 5);
+  // Shrinking the grid frees the long texts of the rows that go, likewise.
+  g().SetObjects(3, 1, g().RowLongText(2));
+  g().SetRowCount(2);
+  EXPECT_EQ(g().LongTextCount(), 1);
+  EXPECT_EQ(g().Objects(3, 1), nullptr);
+  EXPECT_EQ(g().GetCell(-2, 1), "long1");
+}
+
 TEST_F(DataGridModel, AGridNeverShownMakesNoWindow) {
   auto* hidden = new TDataGrid(nullptr);
   std::unique_ptr<TDataGrid> keep(hidden);
