@@ -1022,7 +1022,7 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
     const AnsiString kind = GetRowType(row);
     const bool locked = LayoutLocked();
     TInplaceGridEditor* ed = nullptr;
-    bool readOnly = false;
+    bool readOnly = false, customHint = false;
     AnsiString hint;
     if (SecondLineMode) {
       ed = InplaceEditor(iekSecond);
@@ -1049,8 +1049,7 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
         if (!ed) return;
         hint = choice.Hint;
         if (choice.Kind == iekFloat) {
-          numberText_ = IsFreeTextKind(kind) == false &&
-                        (column->NumericKind() == deFloat || column->NumericKind() == deCurrency);
+          numberText_ = column->NumericKind() == deFloat || column->NumericKind() == deCurrency;
           if (InplaceEditor(iekFloat) && !numericKeySent_) {
             numericKeySent_ = true;
             ed->Control()->HandleNeeded();
@@ -1069,17 +1068,19 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
       if (kind == "a") font->SetColor(clGray);
       if (kind == "\x81") font->SetColor(clBlue);
       ed->Control()->SetColor(kEditorColor);
-      if (choice.Kind == iekCombo && OnBeforeComboEditorSettings)
+      if (!handled && choice.Kind == iekCombo && OnBeforeComboEditorSettings)
         OnBeforeComboEditorSettings(this, col, row, ed);
-      if ((choice.Kind == iekChoice || choice.Kind == iekGrid) && OnChoiceEditorSettings)
+      if (!handled && (choice.Kind == iekChoice || choice.Kind == iekGrid) && OnChoiceEditorSettings)
         OnChoiceEditorSettings(ed, column, row, col);
+      customHint = handled;
     }
     TWinControl* control = ed->Control();
     if (control->Parent() != this) control->SetParent(this);
     control->Hide();
     if (auto* edit = dynamic_cast<TCustomEdit*>(control)) edit->SetReadOnly(readOnly);
     control->SetHint(hint);
-    control->SetShowHint(!readOnly && !hint.empty());
+    // A custom editor brings its own hint, shown while the grid is not locked.
+    control->SetShowHint(customHint ? !locked : !readOnly && !hint.empty());
     editedColumn_ = col;
     Editor = ed;
     Show = true;

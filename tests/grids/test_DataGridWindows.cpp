@@ -310,6 +310,33 @@ TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
   EXPECT_EQ(number->helpKeys, 1);
 }
 
+TEST_F(DataGridWindow, ACustomEditorIsAskedBeforeTheFormatOnOrdinaryRows) {
+  auto* custom = new RecordingNumberEdit(grid_, grid_);
+  custom->SetHint("alt");
+  int asked = 0;
+  grid_->OnChooseCustomEditor = [&](TDataGrid*, int col, bool& handled, TInplaceGridEditor*& editor, TColumn*,
+                                    int) {
+    ++asked;
+    if (col != 4) return;
+    handled = true;
+    editor = custom;
+  };
+  Col(4)->SetFormat(cfNumber);
+  FocusGrid();
+  Go(4, 2);
+  EXPECT_EQ(grid_->Editor(), custom);
+  EXPECT_EQ(custom->Hint(), "");
+  EXPECT_TRUE(custom->ShowHint());
+  EXPECT_EQ(custom->Parent(), grid_);
+  Go(1, 2);
+  EXPECT_NE(grid_->Editor(), custom) << "not handled: the column's own editor";
+  const int before = asked;
+  grid_->SetCell(0, 3, "t");
+  Go(4, 3);
+  EXPECT_EQ(asked, before) << "rows of plain text are not asked";
+  EXPECT_NE(grid_->Editor(), custom);
+}
+
 TEST_F(DataGridWindow, EditorsOfSpecialRowsAreReadOnlyOnlyWhereTheRowSaysSo) {
   FocusGrid();
   struct Case {
