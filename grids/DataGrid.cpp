@@ -1058,6 +1058,8 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
         }
         if (auto* edit = dynamic_cast<TCustomEdit*>(ed->Control()))
           edit->SetMaxLength(choice.Kind == iekFloat ? choice.MaxLength : 0);
+        if (auto* edit = dynamic_cast<_sgrids::TInplaceEditBase*>(ed->Control()))
+          edit->SetAlignment(column->Alignment());
       }
       readOnly = choice.ReadOnly;
       TFont* font = ed->Control()->Font();

@@ -176,11 +176,15 @@ class TInplaceEditBase : public TCustomEdit, public TInplaceGridEditor {
   void GetSelection(int& Start, int& End) override;
   void SetSelection(int Start, int End) override;
   void SetTextRect(const TRect& Rect) override;
+  // The text's alignment (a window style: a change makes the window anew).
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment Value);
 
  protected:
   void KeyUp(Word& Key, TShiftState Shift) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void DblClick() override;
+  TAlignment alignment_ = taLeftJustify;
 };
 
 // The plain-text editor over the cell's first-line band.

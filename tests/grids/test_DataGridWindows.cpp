@@ -268,10 +268,15 @@ TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
     Go(1, 2);
     EXPECT_EQ(EditorText(), c.opened) << c.kind << " " << c.cell;
   }
-  // A text column shows the cell as it is.
+  // A text column shows the cell as it is, aligned as the column.
   grid_->SetCell(4, 2, "3,5");
+  Col(4)->SetAlignment(taRightJustify);
   Go(4, 2);
   EXPECT_EQ(EditorText(), "3,5");
+  const LONG style = GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE);
+  EXPECT_TRUE(style & ES_RIGHT);
+  Go(1, 2);
+  EXPECT_FALSE(GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE) & ES_RIGHT);
 
   // With a number editor of its own the grid chooses it and wakes it once.
   auto* number = new RecordingNumberEdit(grid_, grid_);
