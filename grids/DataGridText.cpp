@@ -1,5 +1,6 @@
 #include "grids/DataGridText.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
