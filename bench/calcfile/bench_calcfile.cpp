@@ -30,6 +30,7 @@ struct Rows : IPositionRows {
   std::vector<Row> rows = std::vector<Row>(2);
   int RowCount() const override { return static_cast<int>(rows.size()); }
   void AppendRow() override { rows.emplace_back(); }
+  void Clear() override { rows.assign(2, Row{}); }
   AnsiString FieldText(int R, const AnsiString& F) const override {
     auto it = rows[R].fields.find(F);
     return it == rows[R].fields.end() ? AnsiString() : it->second;

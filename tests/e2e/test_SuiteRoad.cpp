@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "hostlink/UKexonPipeConnect.h"
 #include "platform/win/Process.h"
+#include "tools/demodata/DemoData.h"
 #include "tools/glashost/UHostSimulator.h"
 
 namespace {
@@ -168,49 +170,19 @@ AnsiString WindowText(HWND w) {
   return Narrow(text);
 }
 
-// The text of the module's host-data field.
-AnsiString HostDataShown(DWORD ModuleId) {
-  for (HWND top : ProcessWindows(ModuleId)) {
-    HWND found = nullptr;
-    EnumChildWindows(
-        top,
-        [](HWND w, LPARAM p) -> BOOL {
-          wchar_t name[64];
-          GetClassNameW(w, name, 64);
-          if (std::wstring(name) != L"THostDataView") return TRUE;
-          *reinterpret_cast<HWND*>(p) = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    if (found) return WindowText(found);
-  }
-  return "<kein Feld>";
+// The caption of the module's main window; "<kein Fenster>" while it has none.
+AnsiString ModuleCaption(DWORD ModuleId) {
+  const std::vector<HWND> windows = ProcessWindows(ModuleId);
+  return windows.empty() ? AnsiString("<kein Fenster>") : WindowText(windows[0]);
 }
 
 // A host window number that is never this simulator's: messages stamped with it come
 // from another host window.
 constexpr Integer kForeignHostWnd = 4;
 
-// What the module shows of the simulator's demo document handed over in the map MapName,
-// written out by hand: the context, then the rows as the host wrote them (the host packs
-// them, the module shows them unpacked).
-AnsiString DemoDocumentShown(const THostDocument& Document, const AnsiString& MapName) {
-  return "Karte: " + MapName +
-         "\r\n"
-         "Vorgang: 4711 (Auftrag 4711)\r\n"
-         "Kunde: Glaserei Muster GmbH (Adresse 1001)\r\n"
-         "Datum: " +
-         Document.Find("DATE")->ValueB +
-         "\r\n"
-         "Preise: netto\r\n"
-         "Steuer: 19 / 7\r\n"
-         "Datenbank: " +
-         Document.Find("ConnectPath")->ValueB +
-         "\r\n"
-         "Kalkulation: bearbeiten\r\n"
-         "Positionen:\r\n" +
-         Document.Find("DATA")->ValueA;
-}
+// The caption before and after the demo document has arrived.
+const char* const kCaptionWithout = "Glaser-Kalkulation";
+const char* const kCaptionWithDocument = "Zuvize-Zude:  Glaserei Muster GmbH";
 
 // A close whose messages cannot leave: at most the reconnection pause after the break
 // (1 s) and the close wait's own bound, far less than the 5 s wait itself when the pipe
@@ -235,6 +207,8 @@ class ModuleRun : public testing::Test {
     ASSERT_TRUE(CreateDirectoryW(Wide(folder_).c_str(), nullptr)) << folder_;
     ASSERT_TRUE(
         CopyFileW(Wide(BinFolder() + "glascalc.exe").c_str(), Wide(folder_ + "glascalc.exe").c_str(), FALSE));
+    // The case's folder is the demo database the document names.
+    MakeDemoData(std::filesystem::path(folder_.c_str()), 0);
   }
 
   void TearDown() override {
@@ -329,19 +303,17 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
     enum { waitShown, foreignSent, ownSent, closing } step = waitShown;
     AnsiString shownAfterForeign;
     AnsiString shownAfterOwn;
-    AnsiString expectedShown;
     const THostResult result = RunHost(o, [&](THostSimulator& host, const std::vector<Received>& r) {
       const Integer kind = r.back().Message.Kind;
       if (step == waitShown && kind == SUITEMSG_SHOWN) {
         step = foreignSent;
       } else if (step == foreignSent && kind == SUITEMSG_ALIVE && HeartbeatsSince(r, SUITEMSG_SHOWN) >= 2) {
-        shownAfterForeign = HostDataShown(host.ModuleProcessId());
-        expectedShown = DemoDocumentShown(o.Document, host.MapName());
+        shownAfterForeign = ModuleCaption(host.ModuleProcessId());
         host.SendHostData(host.MapName(), 0);
         step = ownSent;
       } else if (step == ownSent && kind == SUITEMSG_ALIVE) {
-        shownAfterOwn = HostDataShown(host.ModuleProcessId());
-        if (shownAfterOwn == expectedShown || HeartbeatsSince(r, SUITEMSG_SHOWN) >= 8) {
+        shownAfterOwn = ModuleCaption(host.ModuleProcessId());
+        if (shownAfterOwn == kCaptionWithDocument || HeartbeatsSince(r, SUITEMSG_SHOWN) >= 8) {
           host.CloseModule();
           step = closing;
         }
@@ -349,8 +321,8 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
     });
     // Closed by the user: no result in the map, and 6067 with the map's name.
     EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
-    EXPECT_EQ(shownAfterForeign, "");
-    EXPECT_EQ(shownAfterOwn, expectedShown);
+    EXPECT_EQ(shownAfterForeign, kCaptionWithout);
+    EXPECT_EQ(shownAfterOwn, kCaptionWithDocument);
 
     const std::vector<Integer> kinds = Kinds();
     ASSERT_GE(kinds.size(), 5u);
@@ -399,7 +371,7 @@ TEST_F(ModuleRun, WithoutRelayFileAndServerTheModuleRunsSilentlyAndClosesAtOnce)
   Sleep(1500);  // heartbeat ticks pass without a link
   windows = ProcessWindows(module.ProcessId());
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(WindowText(windows[0]), "Glas");
+  EXPECT_EQ(WindowText(windows[0]), kCaptionWithout);
   EXPECT_FALSE(SuitePipeServed());
   EXPECT_TRUE(ChildProcesses(module.ProcessId()).empty());
 
@@ -449,7 +421,6 @@ TEST_F(ModuleRun, RelayKilledTheModuleStartsItsOwnAndCarriesOn) {
   ULONGLONG killTick = 0;
   AnsiString restartedImage;
   AnsiString shown;
-  AnsiString expectedShown;
   size_t beatsAfterKill = 0;
   bool dataSent = false;
   // The map goes out at once from another host window (ignored); this host names it only
@@ -471,19 +442,18 @@ TEST_F(ModuleRun, RelayKilledTheModuleStartsItsOwnAndCarriesOn) {
       for (DWORD child : ChildProcesses(host.ModuleProcessId())) restartedImage = ProcessImage(child);
     }
     if (!dataSent) {
-      expectedShown = DemoDocumentShown(o.Document, host.MapName());
       host.SendHostData(host.MapName(), 0);
       dataSent = true;
       return;
     }
-    shown = HostDataShown(host.ModuleProcessId());
-    if (shown == expectedShown || beatsAfterKill >= 8) host.CloseModule();
+    shown = ModuleCaption(host.ModuleProcessId());
+    if (shown == kCaptionWithDocument || beatsAfterKill >= 8) host.CloseModule();
   });
   EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
   EXPECT_GT(killTick, 0u);
   EXPECT_GE(beatsAfterKill, 2u);
-  EXPECT_FALSE(expectedShown.empty());
-  EXPECT_EQ(shown, expectedShown);
+  EXPECT_TRUE(dataSent);
+  EXPECT_EQ(shown, kCaptionWithDocument);
   // Started by the absolute path in the module's own folder.
   EXPECT_EQ(UpperCase(restartedImage), UpperCase(folder_ + "pipesrv.exe"));
   ASSERT_FALSE(received_.empty());
@@ -544,7 +514,7 @@ TEST_F(ModuleRun, RelayThatNeverServesIsStartedOnceAndHoldsNothingUp) {
   EXPECT_EQ(result, hrTimeout) << testing::PrintToString(log_);
   ASSERT_GT(closeTick, 0u);
   // Waiting for its relay, the module still answers its window messages at once ...
-  EXPECT_EQ(caption, "Glas");
+  EXPECT_EQ(caption, kCaptionWithout);
   EXPECT_LT(answerMs, 1000u);
   // ... has started the relay once, skipping the heartbeats meanwhile ...
   EXPECT_EQ(startsBeforeClose, 1u);
@@ -591,10 +561,11 @@ TEST(HostLine, OneLinePerMessageWithTheDataEscapedAndReadBack) {
 }
 
 // Runs glashost.exe with Args and answers its exit status and the lines of standard output
-// that report suite messages.
-// Lines about the shared order map ("map: ...", "row: ...") go to MapLines when given.
+// that report suite messages. Lines about the shared order map ("map: ...", "row: ...") go
+// to MapLines, those of its acting as the user ("user: ...") to UserLines, when given.
 DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString>& Lines,
-                     std::vector<AnsiString>* MapLines = nullptr) {
+                     std::vector<AnsiString>* MapLines = nullptr,
+                     std::vector<AnsiString>* UserLines = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 1000;
@@ -651,6 +622,8 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
       Lines.push_back(line);
     else if (MapLines && (line.rfind("map: ", 0) == 0 || line.rfind("row: ", 0) == 0))
       MapLines->push_back(line);
+    else if (UserLines && line.rfind("user: ", 0) == 0)
+      UserLines->push_back(line);
     from = to + 1;
   }
   return status;
@@ -713,6 +686,49 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
     EXPECT_EQ(finished, 1u);
     EXPECT_EQ(mapLines[1], "map: ACTION=(keine)");
   }
+}
+
+// The whole road as the user walks it: the host program hands the demo document over, acts
+// as the user once the dialog's caption shows the document, and prints what came back.
+TEST_F(ModuleRun, CancelLeavesTheDocumentAndItsFileAsTheyWere) {
+  const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
+  const AnsiString before = ReadWholeFile(calcFile);
+  ASSERT_FALSE(before.empty());
+  std::vector<AnsiString> lines, mapLines, userLines;
+  const DWORD status = RunHostProgram({"--module", folder_ + "glascalc.exe", "--address", "c:\\x",
+                                       "--demo-document", folder_, "--cancel", "--timeout", "60000"},
+                                      lines, &mapLines, &userLines);
+  EXPECT_EQ(status, static_cast<DWORD>(hrNoResult));
+  EXPECT_EQ(userLines, (std::vector<AnsiString>{"user: Dokument angezeigt", "user: WM_CLOSE"}));
+  ASSERT_GE(mapLines.size(), 2u);
+  EXPECT_EQ(mapLines[1], "map: ACTION=(keine)");
+  EXPECT_EQ(ReadWholeFile(calcFile), before);
+}
+
+TEST_F(ModuleRun, GrossDocumentIsRefusedWithAMessage) {
+  THostOptions o = Options();
+  o.UseMap = true;
+  o.Document = DemoDocument(folder_);
+  o.Document.Set("Netto", "0");
+  const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
+  const AnsiString before = ReadWholeFile(calcFile);
+  // The message box comes up beside the dialog; the user closes it.
+  AnsiString boxCaption;
+  const THostResult result = RunHost(
+      o, [](THostSimulator&, const std::vector<Received>&) {},
+      [&](THostSimulator& host) {
+        for (HWND w : ProcessWindows(host.ModuleProcessId())) {
+          const AnsiString caption = WindowText(w);
+          if (caption == kCaptionWithout || caption == kCaptionWithDocument) continue;
+          boxCaption = caption;
+          PostMessageW(w, WM_CLOSE, 0, 0);
+        }
+      });
+  EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
+  EXPECT_EQ(boxCaption, "Glas (V6)");
+  EXPECT_EQ(ReadWholeFile(calcFile), before);
+  ASSERT_FALSE(received_.empty());
+  EXPECT_EQ(received_.back().Message.Kind, SUITEMSG_CLOSING);
 }
 
 // Every program this test started, directly or through another, shares the test's output.
