@@ -107,9 +107,10 @@ class TLongTextPainter {
   virtual void PaintEditor(TCanvas* Canvas, const TRect& Rect, int ARow, TLongTextObject2* LongText) = 0;
   virtual int Height(TLongTextObject2* LongText) = 0;
   virtual int Indent(TLongTextObject2* LongText) = 0;
-  // Told after the grid saved and loaded the position-row text of a row.
-  virtual void Saved(int /*ARow*/, AnsiString& /*Text*/) {}
-  virtual void Loaded(int /*ARow*/, const AnsiString& /*Text*/) {}
+  // Told after the grid saved and loaded its position-row text, with the caller's arguments.
+  virtual void AfterSave(T_CustomGrid* /*Grid*/, int /*HookArg1*/, int /*HookArg2*/) {}
+  virtual void AfterLoad(T_CustomGrid* /*Grid*/, const AnsiString& /*HookText1*/,
+                         const AnsiString& /*HookText2*/) {}
 };
 
 // The long-text editor: an event taking the row's data, or a dialog made for the row.
@@ -313,6 +314,10 @@ class T_CustomGrid : public TCustomControl {
   TGridCoord MouseCoord(int X, int Y);
   void CalcDrawInfo(TGridDrawInfo& DrawInfo);
   void SecondLineRect(int ARow, bool WithScrollBar, TRect& Rect);
+  // The same band, also for a row without room below its first line (then zero high at the
+  // row's bottom): where a second line is measured before its row grows. Empty when the row
+  // is not in view.
+  TRect SecondLineBand(int ARow, bool WithScrollBar);
 
   // ---- Editors
   void ShowEditor();
@@ -434,6 +439,8 @@ class T_CustomGrid : public TCustomControl {
   bool CanResize(int& NewWidth, int& NewHeight) override;
 
   // ---- Helpers for descendants
+  // The grid lines of the four areas (fixed corner, fixed rows, fixed columns, data).
+  void PaintGridLines(const TGridDrawInfo& Info);
   void FocusCell(int ACol, int ARow, TGridLine Line);
   void PlaceEditor();
   // The editor's text into the edited cell; the result is Equal.

@@ -254,16 +254,17 @@ void T_StringGrid::SizeChanged(int OldColCount, int OldRowCount) {
   for (int r = RowCount(); r < static_cast<int>(cells_.size()); ++r)
     for (auto& cell : cells_[r])
       if (cell.Object) FreeLongText(cell.Object);
-  cells_.resize(RowCount());
-  for (auto& row : cells_) {
-    for (int c = ColCount(); c < static_cast<int>(row.size()); ++c)
-      if (row[c].Object) FreeLongText(row[c].Object);
-    row.resize(ColCount());
+  // Rows added one at a time (a text being read) cost only the new row.
+  cells_.resize(RowCount(), std::vector<CellData>(ColCount()));
+  if (OldColCount != ColCount()) {
+    for (auto& row : cells_) {
+      for (int c = ColCount(); c < static_cast<int>(row.size()); ++c)
+        if (row[c].Object) FreeLongText(row[c].Object);
+      row.resize(ColCount());
+    }
   }
-  for (auto it = cols_.begin(); it != cols_.end();)
-    it = it->first >= ColCount() ? cols_.erase(it) : std::next(it);
-  for (auto it = rows_.begin(); it != rows_.end();)
-    it = it->first >= RowCount() ? rows_.erase(it) : std::next(it);
+  cols_.erase(cols_.lower_bound(ColCount()), cols_.end());
+  rows_.erase(rows_.lower_bound(RowCount()), rows_.end());
   T_DrawGrid::SizeChanged(OldColCount, OldRowCount);
 }
 
