@@ -8,6 +8,8 @@
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "glasscalc/ULocalSetup.h"
+#include "grids/DataGrid.h"
+#include "grids/DataGridText.h"
 #include "hostlink/UWindowPlacement.h"
 #include "look/HtmlMiniMarkup.h"
 #include "look/zq.h"
@@ -74,6 +76,44 @@ void ApplyCountryText(AnsiString Text) {
 }
 
 // ---- Position rows of the preview grid -------------------------------------------------
+
+TOrderGridRows::TOrderGridRows(DataGrid::TDataGrid* Grid) : grid_(Grid) {}
+
+int TOrderGridRows::Column(const AnsiString& FieldName) const {
+  const int c = grid_->ColumnIndexByFieldName(FieldName);
+  if (c < 0) throw EListError("Die Positionen haben keine Spalte \"" + FieldName + "\"");
+  return c;
+}
+
+int TOrderGridRows::RowCount() const { return grid_->RowCount(); }
+
+void TOrderGridRows::AppendRow() { grid_->AppendRow(); }
+
+void TOrderGridRows::Clear() { grid_->Clear(); }
+
+AnsiString TOrderGridRows::FieldText(int Row, const AnsiString& FieldName) const {
+  return grid_->Cells(Column(FieldName), Row);
+}
+
+void TOrderGridRows::SetFieldText(int Row, const AnsiString& FieldName, const AnsiString& Text) {
+  grid_->SetCells(Column(FieldName), Row, Text);
+}
+
+AnsiString TOrderGridRows::LongText(int Row) const { return grid_->Cells(DataGrid::kSecondLineCol, Row); }
+
+void TOrderGridRows::SetLongText(int Row, const AnsiString& Text) {
+  grid_->SetCells(DataGrid::kSecondLineCol, Row, Text);
+}
+
+void TOrderGridRows::SetRowType(int Row, const AnsiString& TypeText) { grid_->SetRowType(Row, TypeText); }
+
+void TOrderGridRows::SetRowFlagH(int Row, bool Value) { grid_->SetRowFlagH(Row, Value); }
+
+void TOrderGridRows::SetRowState(int Row, const AnsiString& State) { grid_->SetCells(0, Row, State); }
+
+AnsiString TOrderGridRows::FieldEditMask(const AnsiString& FieldName) const {
+  return grid_->Columns()->Items(Column(FieldName))->EditMask();
+}
 
 // ---- The dialog -------------------------------------------------------------------------
 
@@ -600,7 +640,14 @@ void TFGlassCalc::FormKeyDown(TObject*, Word& Key, TShiftState) {
 
 // ---- Take-over --------------------------------------------------------------------------
 
-IPositionRows* TFGlassCalc::OrderRows() { return dynamic_cast<IPositionRows*>(OrderGrid()); }
+IPositionRows* TFGlassCalc::OrderRows() {
+  IPositionGrid* grid = OrderGrid();
+  if (auto* dataGrid = dynamic_cast<DataGrid::TDataGrid*>(grid)) {
+    if (!rows_ || rows_->Grid() != dataGrid) rows_ = std::make_unique<TOrderGridRows>(dataGrid);
+    return rows_.get();
+  }
+  return dynamic_cast<IPositionRows*>(grid);
+}
 
 bool TFGlassCalc::WriteResult() {
   if (writtenBack_) return writeResult_;
@@ -612,7 +659,7 @@ bool TFGlassCalc::WriteResult() {
         "bernommen werden.");
   // What the grid held, to put back when the take-over fails before the write-back.
   TMemoryStream before;
-  grid->SaveToStream(&before);
+  if (!grid->SaveToStream(&before, 0, 0)) throw Exception(RowsUnwritableMessage);
   grid->BeginUpdate();
   bool updating = true;
   try {
@@ -628,7 +675,7 @@ bool TFGlassCalc::WriteResult() {
     if (!updating) grid->BeginUpdate();
     before.SetPosition(0);
     try {
-      grid->LoadFromStream(&before);
+      grid->LoadFromStream(&before, AnsiString(), AnsiString());
     } catch (...) {
       grid->EndUpdate(true);
       throw;

@@ -22,6 +22,33 @@
 
 class TLocalSetup;
 class TPartsGroup;
+namespace DataGrid {
+class TDataGrid;
+}
+
+// The order-position grid's rows as the take-over writes them: fields by field name, the
+// long text in the second line, the row state in column 0.
+class TOrderGridRows : public IPositionRows {
+ public:
+  explicit TOrderGridRows(DataGrid::TDataGrid* Grid);
+  DataGrid::TDataGrid* Grid() const { return grid_; }
+  int RowCount() const override;
+  void AppendRow() override;
+  void Clear() override;
+  // EListError for a field the grid has no column of.
+  AnsiString FieldText(int Row, const AnsiString& FieldName) const override;
+  void SetFieldText(int Row, const AnsiString& FieldName, const AnsiString& Text) override;
+  AnsiString LongText(int Row) const override;
+  void SetLongText(int Row, const AnsiString& Text) override;
+  void SetRowType(int Row, const AnsiString& TypeText) override;
+  void SetRowFlagH(int Row, bool Value) override;
+  void SetRowState(int Row, const AnsiString& State) override;
+  AnsiString FieldEditMask(const AnsiString& FieldName) const override;
+
+ private:
+  int Column(const AnsiString& FieldName) const;
+  DataGrid::TDataGrid* grid_;
+};
 
 // Hooks of the pieces that come later; while one is empty its button or link does nothing
 // and is disabled.
@@ -155,6 +182,7 @@ class TFGlassCalc : public TCalcBasisPipeClass,
   std::unique_ptr<TLocalSetup> ownSetup_;
   std::unique_ptr<TPartsGroup> ownGroups_;
   TLocalSetup* formerSetup_ = nullptr;
+  std::unique_ptr<TOrderGridRows> rows_;
 };
 
 // The document's number mode from the text of settings record 12 (mode digit, single-amount

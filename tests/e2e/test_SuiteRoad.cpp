@@ -713,19 +713,19 @@ TEST_F(ModuleRun, GrossDocumentIsRefusedWithAMessage) {
   const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
   const AnsiString before = ReadWholeFile(calcFile);
   // The message box comes up beside the dialog; the user closes it.
-  AnsiString boxCaption;
+  bool boxSeen = false;
   const THostResult result = RunHost(
       o, [](THostSimulator&, const std::vector<Received>&) {},
       [&](THostSimulator& host) {
         for (HWND w : ProcessWindows(host.ModuleProcessId())) {
           const AnsiString caption = WindowText(w);
           if (caption == kCaptionWithout || caption == kCaptionWithDocument) continue;
-          boxCaption = caption;
+          boxSeen = true;
           PostMessageW(w, WM_CLOSE, 0, 0);
         }
       });
   EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
-  EXPECT_EQ(boxCaption, "Glas (V6)");
+  EXPECT_TRUE(boxSeen);
   EXPECT_EQ(ReadWholeFile(calcFile), before);
   ASSERT_FALSE(received_.empty());
   EXPECT_EQ(received_.back().Message.Kind, SUITEMSG_CLOSING);

@@ -8,12 +8,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "core/UQXCurrencySetup.h"
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
+#include "grids/DataGrid.h"
 #include "platform/vcl/VclTestSupport.h"
 #include "platform/win/Files.h"
 #include "tests/glasscalc/test_CalcSupport.h"
@@ -52,11 +54,12 @@ class MemoryOrderGrid : public calctest::RowGrid, public IPositionGrid {
   void BeginUpdate() override { ++updating; }
   void EndUpdate(bool) override { --updating; }
   void SetUseSecondLine(bool V) override { secondLine = V; }
-  void SaveToStream(TStream* S) override {
+  bool SaveToStream(TStream* S, int, int) override {
     const AnsiString text = Text();
     S->WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+    return true;
   }
-  void LoadFromStream(TStream* S) override {
+  bool LoadFromStream(TStream* S, const AnsiString&, const AnsiString&) override {
     AnsiString bytes(static_cast<size_t>(S->Size() - S->Position()), '\0');
     if (!bytes.empty()) S->ReadBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
     std::istringstream in(bytes);
@@ -74,6 +77,7 @@ class MemoryOrderGrid : public calctest::RowGrid, public IPositionGrid {
       }
       rows.push_back(r);
     }
+    return true;
   }
   // One line a row: state, long text, then field=value in name order.
   AnsiString Text() const {
@@ -320,9 +324,12 @@ TEST_F(GlassCalc, PlacedBesideTheHostWindow) {
     const char* value;  // nullptr: no row
     bool moved;
   } cases[] = {
-      {"100,50,800,600", true}, {"100,50,800,600,9", true},  // the fourth part takes the rest, which reads as
-                                                             // 0
-      {"100,50,,600", false},   {"100,50,800", false},      {nullptr, false},
+      {"100,50,800,600", true},
+      {"100,50,800,600,9", true},  // the fourth part takes the rest, which reads as
+                                   // 0
+      {"100,50,,600", false},
+      {"100,50,800", false},
+      {nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "none");
@@ -536,13 +543,15 @@ struct ExpectedRow {
   const char* tax;
 };
 
-void ExpectRows(const MemoryOrderGrid& grid, int first, const std::vector<ExpectedRow>& expected) {
-  ASSERT_EQ(grid.RowCount(), first + static_cast<int>(expected.size())) << grid.Text();
+// The rows from First on; State gives a row's state text.
+void ExpectRows(const IPositionRows& grid, const std::function<AnsiString(int)>& State, int first,
+                const std::vector<ExpectedRow>& expected) {
+  ASSERT_EQ(grid.RowCount(), first + static_cast<int>(expected.size()));
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     const int r = first + static_cast<int>(i);
     const ExpectedRow& e = expected[i];
-    const AnsiString& state = grid.rows[r].state;
+    const AnsiString state = State(r);
     EXPECT_EQ(state.empty() ? ' ' : state[0], e.state[0]);
     EXPECT_EQ(grid.FieldText(r, "Bezeichnung1"), e.name);
     EXPECT_EQ(grid.FieldText(r, "Stueck"), e.quantity);
@@ -550,6 +559,11 @@ void ExpectRows(const MemoryOrderGrid& grid, int first, const std::vector<Expect
     EXPECT_EQ(grid.FieldText(r, "Einzelbetrag"), e.amount);
     EXPECT_EQ(grid.FieldText(r, "Steuer"), e.tax);
   }
+}
+
+void ExpectRows(const MemoryOrderGrid& grid, int first, const std::vector<ExpectedRow>& expected) {
+  ExpectRows(
+      grid, [&grid](int r) { return grid.rows[r].state; }, first, expected);
 }
 
 const std::vector<ExpectedRow> kDemoRows = {
@@ -607,6 +621,46 @@ TEST_F(GlassCalc, TakeOverWritesTheRowsTheFileAndTheMap) {
   d->FormKeyDown(d, f3, TShiftState());
   EXPECT_EQ(d->grid.RowCount(), 2 + static_cast<int>(kDemoRows.size()));
   EXPECT_EQ(d->closes, 1);
+}
+
+// The dialog with its own order-position grid, which reads the host's rows from the map.
+class OwnGridDialog : public TFGlassCalc {
+ public:
+  using TFGlassCalc::TFGlassCalc;
+  void ShowFailure(const AnsiString& Text) override { failures.push_back(Text); }
+  void CloseDialog() override { ++closes; }
+  std::vector<AnsiString> failures;
+  int closes = 0;
+};
+
+TEST_F(GlassCalc, TakeOverThroughTheOrderGridAfterTheHostsRows) {
+  const THostDocument withRows = DemoDocument(path_);
+  Area area(withRows);
+  std::unique_ptr<OwnGridDialog> d(NewForm<OwnGridDialog>(nullptr));
+  d->HostDataList->SetText(area.name);
+  d->ProcessHostData(2);
+  ASSERT_TRUE(d->failures.empty()) << d->failures.front();
+  DataGrid::TDataGrid* grid = d->DataGridView->OwnGrid();
+  ASSERT_EQ(d->OrderGrid(), grid);
+  TOrderGridRows rows(grid);
+  ASSERT_EQ(rows.RowCount(), 3);
+  d->sc_fullreplace->SetChecked(false);
+  d->fca->Click();
+  ASSERT_TRUE(d->failures.empty()) << d->failures.front();
+  EXPECT_EQ(d->closes, 1);
+  // The host's text row and pane row stay in front, the pane with its long text.
+  EXPECT_EQ(rows.FieldText(1, "Bezeichnung1"), "Verglasung Wintergarten");
+  EXPECT_EQ(rows.FieldText(2, "Bezeichnung1"), "Floatglas 4 mm");
+  EXPECT_EQ(rows.LongText(2), "Kanten geschliffen\r\nbruchsicher verpackt");
+  ExpectRows(
+      rows, [grid](int r) { return grid->Cells(0, r); }, 3, kDemoRows);
+  // What the map holds is the grid's text.
+  TMemoryStream text;
+  ASSERT_TRUE(grid->SaveToStream(&text, 0, 0));
+  const TMapResult map = area.Result();
+  EXPECT_EQ(map.Action, "WRITE");
+  EXPECT_EQ(map.Rows, AnsiString(static_cast<const char*>(text.Memory()), static_cast<size_t>(text.Size())));
+  EXPECT_NE(map.Rows.find("\"Energiekostenzuschu\xDF\""), AnsiString::npos);
 }
 
 TEST_F(GlassCalc, FullReplaceTakesOverIntoAnEmptiedGrid) {

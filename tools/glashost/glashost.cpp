@@ -25,8 +25,9 @@
 // the document's customer: --screenshot writes that window as a bitmap into FILE, then
 // --take-over presses F3 or --cancel closes the window; without either the user works and
 // ends the module. Lines "user: ..." say what it did and when.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 
