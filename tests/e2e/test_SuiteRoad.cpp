@@ -690,6 +690,87 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
 
 // The whole road as the user walks it: the host program hands the demo document over, acts
 // as the user once the dialog's caption shows the document, and prints what came back.
+// The rows of the demo pages as they come back (the demo settings replace the document's
+// rows), each a line of the position-row text.
+const std::vector<AnsiString> kDemoRowsBack = {
+    "\"* \",\"\",\"2\",\"St\xFC"
+    "ck\",\"Floatglas klar 4 "
+    "mm\",\"\",\"\",\"\",\"FL-4\",\"22,00\",\"19,00\",\"\",\"\",\"2\",\"\",\"\",\"\",",
+    "\"* \",\"\",\"1\",\"St\xFC"
+    "ck\",\"Kante poliert 6 "
+    "mm\",\"\",\"\",\"\",\"KA-P6\",\"18,00\",\"19,00\",\"\",\"\",\"48\",\"\",\"\",\"\",",
+    "\"t\",\"\",\"2\",\"\",\"Nicht "
+    "festgelegt\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Ma\xDF"
+    "e: Breite:1000 mm H\xF6"
+    "he:500 mm%c%nFl\xE4"
+    "che: 0,50 m\xB2"
+    "%c%nGesamtfl\xE4"
+    "che: 1,00 m\xB2"
+    "%c%nLfd. Meter: 6,00 m%c%nFloatglas klar 4 mm%c%nKanten ges\xE4"
+    "umt, nach DIN EN 572-2%c%n%c%n%c%nKante poliert 6 mm: Kantenbearbeitung poliert f\xFC"
+    "r Glasdicke 6 mm     %c%n\",",
+    "\"* \",\"\",\"1\",\"St\xFC"
+    "ck\",\"ESG klar 4 mm\",\"\",\"\",\"\",\"ESG-4\",\"70,00\",\"19,00\",\"\",\"\",\"13\",\"\",\"\",\"\",",
+    "\"* \",\"\",\"2\",\"Stk\",\"Silikon "
+    "transparent\",\"\",\"\",\"\",\"ZU-SIL\",\"15,00\",\"19,00\",\"\",\"\",\"67\",\"\",\"\",\"\",",
+    "\"  \",\"\",\"1\",\" "
+    "\",\"Rabatt\",\"\",\"\",\"\",\"\",\"-10,00\",\"19,00\",\"\",\"\",\"\",\"\",\"\",\"\",",
+    "\"t\",\"\",\"1\",\"\",\"Nicht "
+    "festgelegt\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Ma\xDF"
+    "e: Breite:1000 mm H\xF6"
+    "he:1000 mm%c%nFl\xE4"
+    "che: 1,00 m\xB2"
+    "%c%nGesamtfl\xE4"
+    "che: 1,00 m\xB2"
+    "%c%nLfd. Meter: 4,00 m%c%nEinscheiben-Sicherheitsglas klar 4 mm%c%nnach DIN EN 12150, hei\xDF"
+    "gelagert auf Anfrage%c%nSilikon transparent: Silikon transparent, Kartusche 310 ml%c%n%c%n     %c%n\",",
+    "\"\",\"\",\"1\",\"\",\"Energiekostenzuschu\xDF"
+    "\",\"\",\"\",\"\",\"\",\"6,40\",\"19,00\",\"\",\"\",\"\",\"\",\"\",\"\",",
+};
+
+ULONGLONG LastWrite(const AnsiString& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+TEST_F(ModuleRun, TakeOverByF3BringsThePagesRowsBackAndRewritesTheFile) {
+  const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
+  for (const char* compress : {"0", "1"}) {
+    SCOPED_TRACE(compress);
+    // The file's time set back, so that its rewriting shows.
+    HANDLE f = CreateFileW(Wide(calcFile).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    FILETIME old{0x10000000, 0x01D00000};
+    SetFileTime(f, nullptr, nullptr, &old);
+    CloseHandle(f);
+    const ULONGLONG before = LastWrite(calcFile);
+    std::vector<AnsiString> lines, mapLines, userLines;
+    const DWORD status =
+        RunHostProgram({"--module", folder_ + "glascalc.exe", "--address", "c:\\x", "--demo-document",
+                        folder_, "--compress", compress, "--take-over", "--timeout", "60000"},
+                       lines, &mapLines, &userLines);
+    EXPECT_EQ(status, static_cast<DWORD>(hrResultWritten));
+    EXPECT_EQ(userLines, (std::vector<AnsiString>{"user: Dokument angezeigt", "user: F3"}));
+    // The take-over's close says no 6067.
+    for (const AnsiString& line : lines) EXPECT_NE(line.rfind("kind=6067 ", 0), 0u) << line;
+    ASSERT_GE(mapLines.size(), 4u);
+    EXPECT_EQ(mapLines[1], "map: ACTION=WRITE");
+    EXPECT_EQ(UpperCase(mapLines[2]), UpperCase("map: CalcFileName=" + calcFile));
+    EXPECT_EQ(mapLines[3], AnsiString("map: DATA ") + (*compress == '1' ? "gepackt" : "ungepackt"));
+    std::vector<AnsiString> rows;
+    bool inRows = false;
+    for (size_t i = 4; i < mapLines.size(); ++i) {
+      const AnsiString row = mapLines[i].substr(std::string("row: ").size());
+      if (inRows) rows.push_back(row);
+      if (row.rfind("\"TColumn-1\",", 0) == 0) inRows = true;
+    }
+    EXPECT_EQ(rows, kDemoRowsBack);
+    EXPECT_GT(LastWrite(calcFile), before);
+  }
+}
+
 TEST_F(ModuleRun, CancelLeavesTheDocumentAndItsFileAsTheyWere) {
   const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
   const AnsiString before = ReadWholeFile(calcFile);

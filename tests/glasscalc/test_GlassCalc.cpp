@@ -20,7 +20,7 @@
 #include "platform/win/Files.h"
 #include "tests/glasscalc/test_CalcSupport.h"
 #include "tools/demodata/DemoData.h"
-#include "tools/glashost/UHostDocument.h"
+#include "tools/glashost/UHostSimulator.h"
 
 namespace {
 
@@ -114,31 +114,6 @@ class TestDialog : public TFGlassCalc {
   bool answer = true;
 };
 
-// A mapping of this process holding the document's table.
-class Area {
- public:
-  explicit Area(const THostDocument& Document) {
-    static int counter = 0;
-    name =
-        "GlasDialogTest_" + IntToStr(static_cast<Integer>(GetCurrentProcessId())) + "_" + IntToStr(++counter);
-    handle_ =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, HostMapSize, Wide(name).c_str());
-    view_ = static_cast<char*>(MapViewOfFile(handle_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    const AnsiString table = Document.TableBytes();
-    std::memcpy(view_, table.data(), table.size());
-  }
-  ~Area() {
-    UnmapViewOfFile(view_);
-    CloseHandle(handle_);
-  }
-  TMapResult Result() const { return ReadMapResult(AnsiString(view_, HostMapSize)); }
-  AnsiString name;
-
- private:
-  HANDLE handle_;
-  char* view_;
-};
-
 class GlassCalc : public testing::Test {
  protected:
   GlassCalc() : mode_(Mode::Euro) {}
@@ -177,8 +152,8 @@ class GlassCalc : public testing::Test {
   // A dialog that has received the document.
   TestDialog* Started() {
     TestDialog* d = NewDialog();
-    areas_.push_back(std::make_unique<Area>(document_));
-    d->HostDataList->SetText(areas_.back()->name);
+    areas_.push_back(std::make_unique<THostArea>(document_));
+    d->HostDataList->SetText(areas_.back()->Name());
     d->ProcessHostData(2);
     return d;
   }
@@ -217,7 +192,7 @@ class GlassCalc : public testing::Test {
   std::filesystem::path folder_;
   AnsiString path_;
   THostDocument document_;
-  std::vector<std::unique_ptr<Area>> areas_;
+  std::vector<std::unique_ptr<THostArea>> areas_;
   std::vector<std::unique_ptr<TestDialog>> dialogs_;
   static std::filesystem::path pristine_;
 };
@@ -228,8 +203,8 @@ TEST_F(GlassCalc, StartUpBringsThePagesOfTheDocumentsFile) {
   TestDialog* d = NewDialog();
   EXPECT_EQ(d->Caption(), "Glaser-Kalkulation");
   EXPECT_EQ(d->PGC->PageCount(), 0);
-  areas_.push_back(std::make_unique<Area>(document_));
-  d->HostDataList->SetText(areas_.back()->name);
+  areas_.push_back(std::make_unique<THostArea>(document_));
+  d->HostDataList->SetText(areas_.back()->Name());
   d->ProcessHostData(2);
 
   EXPECT_TRUE(d->failures.empty()) << d->failures.front();
@@ -337,8 +312,8 @@ TEST_F(GlassCalc, PlacedBesideTheHostWindow) {
     if (c.value) document_.Set("RIVIVUZAZUREV", c.value);
     TestDialog* d = NewDialog();
     d->SetBounds(33, 44, d->Width(), d->Height());
-    areas_.push_back(std::make_unique<Area>(document_));
-    d->HostDataList->SetText(areas_.back()->name);
+    areas_.push_back(std::make_unique<THostArea>(document_));
+    d->HostDataList->SetText(areas_.back()->Name());
     d->ProcessHostData(2);
     ASSERT_TRUE(d->failures.empty());
     if (c.moved) {
@@ -635,9 +610,9 @@ class OwnGridDialog : public TFGlassCalc {
 
 TEST_F(GlassCalc, TakeOverThroughTheOrderGridAfterTheHostsRows) {
   const THostDocument withRows = DemoDocument(path_);
-  Area area(withRows);
+  THostArea area(withRows);
   std::unique_ptr<OwnGridDialog> d(NewForm<OwnGridDialog>(nullptr));
-  d->HostDataList->SetText(area.name);
+  d->HostDataList->SetText(area.Name());
   d->ProcessHostData(2);
   ASSERT_TRUE(d->failures.empty()) << d->failures.front();
   DataGrid::TDataGrid* grid = d->DataGridView->OwnGrid();

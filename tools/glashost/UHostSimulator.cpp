@@ -106,6 +106,28 @@ THostSimulator::~THostSimulator() {
   UnregisterClassW(kHostClass, GetModuleHandleW(nullptr));
 }
 
+THostArea::THostArea(const THostDocument& Document) {
+  static int counter = 0;
+  name_ = "GlasHostArea_" + IntToStr(static_cast<Integer>(GetCurrentProcessId())) + "_" + IntToStr(++counter);
+  const AnsiString table = Document.TableBytes();
+  const WideString w = AnsiToWide(name_);
+  handle_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, HostMapSize,
+                               std::wstring(w.begin(), w.end()).c_str());
+  if (handle_) view_ = static_cast<char*>(MapViewOfFile(handle_, FILE_MAP_ALL_ACCESS, 0, 0, HostMapSize));
+  if (!view_) {
+    if (handle_) CloseHandle(handle_);
+    throw EWriteError("Die Karte " + name_ + " kann nicht angelegt werden.");
+  }
+  std::memcpy(view_, table.data(), table.size());
+}
+
+THostArea::~THostArea() {
+  UnmapViewOfFile(view_);
+  CloseHandle(handle_);
+}
+
+TMapResult THostArea::Result() const { return ReadMapResult(AnsiString(view_, HostMapSize)); }
+
 void THostSimulator::Log(const AnsiString& Text) {
   if (OnLog) OnLog(Text);
 }

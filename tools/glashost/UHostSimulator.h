@@ -77,6 +77,25 @@ AnsiString ModuleAddress(const AnsiString& Address);
 // be captured or written.
 bool SaveWindowShot(HWND Window, const AnsiString& FileName);
 
+// A shared order map of this process holding a document's table, for handing a document to
+// a module's form in the same process (tests, benchmarks). EWriteError when it cannot be made.
+class THostArea {
+ public:
+  explicit THostArea(const THostDocument& Document);
+  ~THostArea();
+  THostArea(const THostArea&) = delete;
+  THostArea& operator=(const THostArea&) = delete;
+  // The mapping's name, as the host data message carries it.
+  const AnsiString& Name() const { return name_; }
+  // What the area holds now.
+  TMapResult Result() const;
+
+ private:
+  AnsiString name_;
+  HANDLE handle_ = nullptr;
+  char* view_ = nullptr;
+};
+
 class THostSimulator {
  public:
   explicit THostSimulator(const THostOptions& Options);
