@@ -837,10 +837,8 @@ bool TDataGrid::Clear() {
     MoveCursor(1, 1, glFirst, true, true);
     SetEditorAllowed(false);
     HideEditor();
-    for (int r = FixedRows(); r < RowCount(); ++r) {
-      Rows(r)->Clear();
-      SetRowHeight(r, DefaultRowHeight());
-    }
+    ClearRows(FixedRows());
+    for (int r = FixedRows(); r < RowCount(); ++r) SetRowHeight(r, DefaultRowHeight());
     SetRowCount(FixedRows() + 1);
     MoveCursor(1, 1, glFirst, true, true);
     SetEditorAllowed(true);
@@ -972,10 +970,8 @@ bool TDataGrid::LoadFromStream(TStream* Stream, const AnsiString& HookText1, con
     TDataDefReadResult read = ReadDataDefText(rows, *Stream, DecimalSeparator);
     ok = read.Ok;
     // Rows after the text go, also after a failure: no stale row is written back later.
-    for (int r = read.NextRow; r < RowCount(); ++r) {
-      Rows(r)->Clear();
-      SetRowHeight(r, DefaultRowHeight());
-    }
+    ClearRows(read.NextRow);
+    for (int r = read.NextRow; r < RowCount(); ++r) SetRowHeight(r, DefaultRowHeight());
     SetRowCount(read.NextRow);
   } catch (const Exception&) {
     ok = false;
@@ -1026,7 +1022,7 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
     const AnsiString kind = GetRowType(row);
     const bool locked = LayoutLocked();
     TInplaceGridEditor* ed = nullptr;
-    bool readOnly = false;
+    bool readOnly = false, customHint = false;
     AnsiString hint;
     if (SecondLineMode) {
       ed = InplaceEditor(iekSecond);
@@ -1053,8 +1049,7 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
         if (!ed) return;
         hint = choice.Hint;
         if (choice.Kind == iekFloat) {
-          numberText_ = IsFreeTextKind(kind) == false &&
-                        (column->NumericKind() == deFloat || column->NumericKind() == deCurrency);
+          numberText_ = column->NumericKind() == deFloat || column->NumericKind() == deCurrency;
           if (InplaceEditor(iekFloat) && !numericKeySent_) {
             numericKeySent_ = true;
             ed->Control()->HandleNeeded();
@@ -1063,6 +1058,8 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
         }
         if (auto* edit = dynamic_cast<TCustomEdit*>(ed->Control()))
           edit->SetMaxLength(choice.Kind == iekFloat ? choice.MaxLength : 0);
+        if (auto* edit = dynamic_cast<_sgrids::TInplaceEditBase*>(ed->Control()))
+          edit->SetAlignment(column->Alignment());
       }
       readOnly = choice.ReadOnly;
       TFont* font = ed->Control()->Font();
@@ -1073,17 +1070,19 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
       if (kind == "a") font->SetColor(clGray);
       if (kind == "\x81") font->SetColor(clBlue);
       ed->Control()->SetColor(kEditorColor);
-      if (choice.Kind == iekCombo && OnBeforeComboEditorSettings)
+      if (!handled && choice.Kind == iekCombo && OnBeforeComboEditorSettings)
         OnBeforeComboEditorSettings(this, col, row, ed);
-      if ((choice.Kind == iekChoice || choice.Kind == iekGrid) && OnChoiceEditorSettings)
+      if (!handled && (choice.Kind == iekChoice || choice.Kind == iekGrid) && OnChoiceEditorSettings)
         OnChoiceEditorSettings(ed, column, row, col);
+      customHint = handled;
     }
     TWinControl* control = ed->Control();
     if (control->Parent() != this) control->SetParent(this);
     control->Hide();
     if (auto* edit = dynamic_cast<TCustomEdit*>(control)) edit->SetReadOnly(readOnly);
     control->SetHint(hint);
-    control->SetShowHint(!readOnly && !hint.empty());
+    // A custom editor brings its own hint, shown while the grid is not locked.
+    control->SetShowHint(customHint ? !locked : !readOnly && !hint.empty());
     editedColumn_ = col;
     Editor = ed;
     Show = true;

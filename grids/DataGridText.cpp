@@ -1,5 +1,6 @@
 #include "grids/DataGridText.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,9 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 class TLineReader {
  public:
   explicit TLineReader(TStream& Stream) : stream_(Stream) {}
+
+  // Whether the stream held any byte, line ends included.
+  bool AnyByte() const { return anyByte_; }
 
   // False once the stream is used up; a last line without line end counts.
   bool Next(AnsiString& Line) {
@@ -54,6 +58,7 @@ class TLineReader {
     }
     pos_ = 0;
     len_ = static_cast<size_t>(got);
+    anyByte_ = true;
     return true;
   }
 
@@ -62,6 +67,7 @@ class TLineReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool atEnd_ = false;
+  bool anyByte_ = false;
 };
 
 // Reads the field at Pos of Line (Pos < Line.size()) into Field: text outside quotes is
@@ -201,11 +207,9 @@ TDataDefReadResult ReadDataDefText(IDataDefRows& Rows, TStream& Stream, char Dec
     // The marker part: the first field of each line inside the blocks names a column.
     // The first line outside a block (the header) ends it and is not used.
     std::vector<AnsiString> names;
-    bool anyLine = false;
     bool anyBlock = false;
     bool inBlock = false;
     while (lines.Next(line)) {
-      anyLine = true;
       const AnsiString first = FirstField(line);
       if (inBlock) {
         if (first == kEndMarker)
@@ -217,9 +221,10 @@ TDataDefReadResult ReadDataDefText(IDataDefRows& Rows, TStream& Stream, char Dec
       if (first != kStartMarker) break;
       inBlock = anyBlock = true;
     }
-    // Text without a marker block is no position-row text: loading it would only empty rows.
+    // Bytes without a marker block are no position-row text (nor line ends or NULs alone, as a
+    // zeroed area gives): loading them would only empty rows. An empty stream is no rows.
     if (!anyBlock) {
-      result.Ok = !anyLine;
+      result.Ok = !lines.AnyByte();
       return result;
     }
 

@@ -60,7 +60,8 @@ struct TDataDefReadResult {
   // The row after the last row read (FixedRows when none was); the caller empties the rows
   // from here on and sets RowCount to it, also after a failure.
   int NextRow = 0;
-  // False for a text that has content but no "@@DATADEF START@@" (then no row is touched),
+  // False for a stream that has bytes (line ends alone included) but no "@@DATADEF START@@"
+  // line before its first other line (then no row is touched),
   // and when an Exception was raised while reading (then the rows read so far stay).
   bool Ok = true;
   // The message of that Exception; empty otherwise.

@@ -281,10 +281,18 @@ void TInplaceEditBase::DblClick() {
   if (Grid() && Grid()->OnEditorDblClick) Grid()->OnEditorDblClick(this);
 }
 
+void TInplaceEditBase::SetAlignment(TAlignment v) {
+  if (v == alignment_) return;
+  alignment_ = v;
+  if (HandleAllocated()) RecreateWnd();
+}
+
 void TInplaceTextEdit::CreateParams(TCreateParams& p) {
   TCustomEdit::CreateParams(p);
   // Multi-line for a text rectangle of our own; no EN_CHANGE for text set from code.
   p.Style |= ES_MULTILINE;
+  if (alignment_ == taRightJustify) p.Style |= ES_RIGHT;
+  if (alignment_ == taCenter) p.Style |= ES_CENTER;
   p.Style &= ~static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN);
 }
 

@@ -70,14 +70,16 @@ int main() {
   Layout(*grid);
   TMemoryStream in;
   in.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
-  double floorMs = 1e9, loadMs = 1e9, saveMs = 1e9;
+  double floorMs = 1e9, loadMs = 1e9, saveMs = 1e9, clearMs = 1e9;
   size_t lines = 0;
   bool same = true;
   for (int round = 0; round < 5; ++round) {
     Clock::time_point t0 = Clock::now();
     lines += Lines(text);
     floorMs = std::min(floorMs, Since(t0));
+    t0 = Clock::now();
     grid->Clear();
+    if (round > 0) clearMs = std::min(clearMs, Since(t0));
     in.SetPosition(0);
     t0 = Clock::now();
     if (!grid->LoadFromStream(&in, "", "")) std::printf("load failed\n");
@@ -94,5 +96,6 @@ int main() {
               floorMs, loadMs / floorMs);
   std::printf("%-36s %9.3f ms   floor %8.3f ms   ratio %6.1f\n", "save the same rows", saveMs, floorMs,
               saveMs / floorMs);
+  std::printf("%-36s %9.3f ms\n", "clear the loaded grid", clearMs);
   return 0;
 }

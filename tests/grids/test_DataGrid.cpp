@@ -129,6 +129,25 @@ TEST_F(DataGridModel, ColumnsFollowTheColumnCountAndAreFoundByFieldName) {
   for (const Case& c : cases) EXPECT_EQ(g().ColumnIndexByFieldName(c.name), c.index) << c.name;
 }
 
+TEST_F(DataGridModel, MovedColumnsTakeTheirCellsAndWidthsAlong) {
+  for (int c = 0; c < 5; ++c) {
+    g().Columns()->Items(c)->SetFieldName("F" + IntToStr(c));
+    g().SetCell(c, 1, "v" + IntToStr(c));
+  }
+  g().Columns()->Items(1)->SetWidth(33);
+  g().MoveColumn(1, 3);
+  std::vector<AnsiString> names, cells;
+  for (int c = 0; c < 5; ++c) {
+    names.push_back(g().Columns()->Items(c)->FieldName());
+    cells.push_back(g().GetCell(c, 1));
+  }
+  EXPECT_EQ(names, (std::vector<AnsiString>{"F0", "F2", "F3", "F1", "F4"}));
+  EXPECT_EQ(cells, (std::vector<AnsiString>{"v0", "v2", "v3", "v1", "v4"}));
+  EXPECT_EQ(g().Columns()->Items(3)->Width(), 33);
+  EXPECT_EQ(g().ColumnIndexByFieldName("F1"), 3);
+  EXPECT_EQ(g().Columns()->Count(), 5);
+}
+
 TEST_F(DataGridModel, ColumnWidthsLiveInTheGrid) {
   TColumn* c = g().Columns()->Items(2);
   EXPECT_EQ(c->Width(), 64);
@@ -454,6 +473,25 @@ TEST_F(DataGridModel, ClearLeavesOneEmptyRowAndEndsAnOuterBatch) {
   EXPECT_TRUE(g().Bookmarks().empty());
   EXPECT_EQ(g().LongTextCount(), 0);
   EXPECT_EQ(g().Canvas()->LockCount(), 0);
+}
+
+TEST_F(DataGridModel, ClearingRowsFreesTheirLongTextsAndForgetsCopies) {
+  FillRows(g(), 4);
+  ASSERT_EQ(g().LongTextCount(), 4);
+  // A copy of row 3's long-text object elsewhere must not stay behind when it is freed.
+  g().SetObjects(2, 1, g().RowLongText(3));
+  g().ClearRows(3);
+  EXPECT_EQ(g().LongTextCount(), 2);
+  EXPECT_EQ(g().Objects(2, 1), nullptr);
+  EXPECT_EQ(Column(g(), 1), (std::vector<AnsiString>{"r1", "r2", "", ""}));
+  EXPECT_EQ(Column(g(), -2), (std::vector<AnsiString>{"long1", "long2", "", ""}));
+  EXPECT_EQ(g().RowCount(), 5);
+  // Shrinking the grid frees the long texts of the rows that go, likewise.
+  g().SetObjects(3, 1, g().RowLongText(2));
+  g().SetRowCount(2);
+  EXPECT_EQ(g().LongTextCount(), 1);
+  EXPECT_EQ(g().Objects(3, 1), nullptr);
+  EXPECT_EQ(g().GetCell(-2, 1), "long1");
 }
 
 TEST_F(DataGridModel, AGridNeverShownMakesNoWindow) {

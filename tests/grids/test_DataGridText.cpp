@@ -250,7 +250,7 @@ TEST(DataGridText, EmptyTextMissingMarkerAndMissingEnd) {
     bool ok;
   } cases[] = {
       {"empty stream", "", true},
-      {"only line ends", "\r\n" + kNul + "\n\r", true},
+      {"only line ends and NUL", "\r\n" + kNul + "\n\r", false},
       {"no marker", "\"Pos.\",\"Stueck\",\r\n\"1\",\"2\",\r\n", false},
       {"marker later than the first line", "\"x\"\r\n" + Head({"Pos."}) + "\"1\",\r\n", false},
       {"marker block not closed", "\"@@DATADEF START@@\"\r\n\"Pos.\"\r\n\"1\",\r\n", true},

@@ -268,10 +268,15 @@ TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
     Go(1, 2);
     EXPECT_EQ(EditorText(), c.opened) << c.kind << " " << c.cell;
   }
-  // A text column shows the cell as it is.
+  // A text column shows the cell as it is, aligned as the column.
   grid_->SetCell(4, 2, "3,5");
+  Col(4)->SetAlignment(taRightJustify);
   Go(4, 2);
   EXPECT_EQ(EditorText(), "3,5");
+  const LONG style = GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE);
+  EXPECT_TRUE(style & ES_RIGHT);
+  Go(1, 2);
+  EXPECT_FALSE(GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE) & ES_RIGHT);
 
   // With a number editor of its own the grid chooses it and wakes it once.
   auto* number = new RecordingNumberEdit(grid_, grid_);
@@ -308,6 +313,33 @@ TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
   Pump();
   EXPECT_EQ(otherNumber->helpKeys, 1);
   EXPECT_EQ(number->helpKeys, 1);
+}
+
+TEST_F(DataGridWindow, ACustomEditorIsAskedBeforeTheFormatOnOrdinaryRows) {
+  auto* custom = new RecordingNumberEdit(grid_, grid_);
+  custom->SetHint("alt");
+  int asked = 0;
+  grid_->OnChooseCustomEditor = [&](TDataGrid*, int col, bool& handled, TInplaceGridEditor*& editor, TColumn*,
+                                    int) {
+    ++asked;
+    if (col != 4) return;
+    handled = true;
+    editor = custom;
+  };
+  Col(4)->SetFormat(cfNumber);
+  FocusGrid();
+  Go(4, 2);
+  EXPECT_EQ(grid_->Editor(), custom);
+  EXPECT_EQ(custom->Hint(), "");
+  EXPECT_TRUE(custom->ShowHint());
+  EXPECT_EQ(custom->Parent(), grid_);
+  Go(1, 2);
+  EXPECT_NE(grid_->Editor(), custom) << "not handled: the column's own editor";
+  const int before = asked;
+  grid_->SetCell(0, 3, "t");
+  Go(4, 3);
+  EXPECT_EQ(asked, before) << "rows of plain text are not asked";
+  EXPECT_NE(grid_->Editor(), custom);
 }
 
 TEST_F(DataGridWindow, EditorsOfSpecialRowsAreReadOnlyOnlyWhereTheRowSaysSo) {
