@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostlink/UKexonPipeConnect.h"
+#include "platform/vcl/Controls.h"
 #include "platform/win/Process.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/glashost/UHostSimulator.h"
@@ -372,6 +373,9 @@ TEST_F(ModuleRun, WithoutRelayFileAndServerTheModuleRunsSilentlyAndClosesAtOnce)
   windows = ProcessWindows(module.ProcessId());
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(WindowText(windows[0]), kCaptionWithout);
+  // Its window carries the class library's control property, whose value is a pointer of the
+  // module's process: this process finds no control of its own behind it.
+  EXPECT_EQ(FindControl(windows[0]), nullptr);
   EXPECT_FALSE(SuitePipeServed());
   EXPECT_TRUE(ChildProcesses(module.ProcessId()).empty());
 
