@@ -93,6 +93,12 @@ TEST_F(ControlsTest, TheAsynchronousKeyStateGoesThroughOneReplaceableFunction) {
   Pump();
   EXPECT_GE(AsyncKeyState(VK_RBUTTON), 0);
   EXPECT_EQ(asked.size(), 2u);
+  // The real input's messages drain here, with the cursor off the form, not in a later test.
+  vcltest::MouseMoveTo(Point(1500, 950));
+  for (int i = 0; i < 3; ++i) {
+    Sleep(20);
+    Pump();
+  }
 }
 
 TEST_F(ControlsTest, OwnerAndParentFreeIndependently) {
