@@ -213,6 +213,27 @@ TEST_F(CalculatorTest, LeavingTheWindowClearsTheHotKey) {
   EXPECT_EQ(calc_->Buttons()->HotButton(), nullptr);
 }
 
+TEST_F(CalculatorTest, APressReleasedOutsideIsLetGoWhenTheMouseComesBack) {
+  // The left button went down on 7 and came up outside the window.
+  MouseMoveTo(KeyCentre("$BT_7"));
+  Settle();
+  TI_CalcButton* seven = calc_->FindKey("$BT_7");
+  calc_->Buttons()->MouseDown = true;
+  seven->SetState(1);
+  SendMessageW(calc_->Handle(), CM_MOUSEENTER, 0, 0);
+  EXPECT_FALSE(calc_->Buttons()->MouseDown);
+  EXPECT_NE(seven->State(), 1);
+  // While the button is still held, the press stays.
+  calc_->Buttons()->MouseDown = true;
+  MouseButton(true);
+  Settle();
+  calc_->Buttons()->MouseDown = true;
+  SendMessageW(calc_->Handle(), CM_MOUSEENTER, 0, 0);
+  EXPECT_TRUE(calc_->Buttons()->MouseDown);
+  MouseButton(false);
+  Settle();
+}
+
 TEST_F(CalculatorTest, LooksOpenWithTheMemoryLitAKeyHotAndOneDown) {
   for (WORD vk : std::initializer_list<WORD>{'7', VK_OEM_COMMA, '5'}) Key(vk);
   {
