@@ -271,12 +271,15 @@ TNumberKeyDecision TFloatDataType_::DecideKey(const TNumberKeyInput& in) {
     return d;
   }
   if (key != kBackspace && !IsAllowedChar(key)) return d;
-  if (kind_ == deCurrency && static_cast<unsigned char>(key) > ' ' && digits_ >= 0) {
+  if (static_cast<unsigned char>(key) > ' ') {
     const size_t start = static_cast<size_t>(std::min<int>(selStart, static_cast<int>(text.size())));
     const size_t end = std::min(text.size(), start + static_cast<size_t>(std::max(selLength, 0)));
     const AnsiString result = text.substr(0, start) + key + text.substr(end);
+    // The sign stands only first: not over a selection further in, nothing typed before it.
+    if (result.find('-', 1) != AnsiString::npos) return d;
     const size_t sep = result.find(DecimalSeparator);
-    if (sep != AnsiString::npos && static_cast<int>(result.size() - sep - 1) > digits_) {
+    if (kind_ == deCurrency && digits_ >= 0 && sep != AnsiString::npos &&
+        static_cast<int>(result.size() - sep - 1) > digits_) {
       d.Action = TNumberKeyAction::PassThenDrop;
       return d;
     }

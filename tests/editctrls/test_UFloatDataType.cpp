@@ -2,6 +2,7 @@
 // key-filter decision, in the set-ups the edits, grids and scripts use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "editctrls/UFloatDataType.h"
@@ -323,7 +324,11 @@ TEST_F(FloatDataType, KeyFilterDecisions) {
       // The minus sign: only first, once; over a selection it starts the text anew.
       {deInteger, -1, {"12", 2, 0, '-'}, A::Drop, false},
       {deInteger, -1, {"12", 0, 0, '-'}, A::Pass, false},
-      {deInteger, -1, {"12", 1, 1, '-'}, A::Pass, false},
+      {deInteger, -1, {"12", 1, 1, '-'}, A::Drop, false},
+      {deInteger, -1, {"12", 0, 1, '-'}, A::Pass, false},
+      {deInteger, -1, {"-5", 0, 0, '3'}, A::Drop, false},
+      {deInteger, -1, {"-5", 0, 1, '3'}, A::Pass, false},
+      {deInteger, -1, {"-5", 2, 0, '3'}, A::Pass, false},
       {deInteger, -1, {"-12", 0, 0, '-'}, A::Drop, false},
       {deInteger, -1, {"-12", 1, 2, '-'}, A::Pass, true},
       // The separator: once; over a selection the text starts anew.
@@ -374,6 +379,60 @@ TEST_F(FloatDataType, KeyFilterDecisions) {
     EXPECT_EQ(d.ClearText, c.clear) << what;
     if (d.Action != A::Drop && c.in.Key == 'e') {
       EXPECT_EQ(d.Key, 'E') << what;
+    }
+  }
+}
+
+// Typing as a user would (random keys over random selections, the edit applying each
+// decision) never makes a text the kind refuses to hold.
+TEST_F(FloatDataType, TypingNeverMakesAMalformedNumber) {
+  const char keys[] = {'0', '1', '5', '9', '-', ',', '.', 'e', 'a', ' ', '\b', '\r'};
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  struct SetUp {
+    TEditDataType_ kind;
+    int digits;
+  } setUps[] = {{deInteger, -1}, {deFloat, -1}, {deCurrency, 2}, {deCurrency, 0}, {deCurrency, -1}};
+  for (const auto& u : setUps) {
+    TFloatDataType_ t;
+    t.SetKind(u.kind);
+    t.SetDigits(u.digits);
+    AnsiString text;
+    for (int step = 0; step < 4000; ++step) {
+      TNumberKeyInput in;
+      in.Text = text;
+      in.SelStart = static_cast<int>(next(static_cast<uint32_t>(text.size()) + 1));
+      in.SelLength = static_cast<int>(next(static_cast<uint32_t>(text.size() - in.SelStart) + 1));
+      in.Key = keys[next(sizeof(keys))];
+      const TNumberKeyDecision d = t.DecideKey(in);
+      if (d.ClearText) {
+        text.clear();
+        in.SelStart = in.SelLength = 0;
+      }
+      if (d.Action == TNumberKeyAction::Pass && d.Key != '\r') {
+        const size_t start = static_cast<size_t>(in.SelStart), length = static_cast<size_t>(in.SelLength);
+        if (d.Key == '\b') {
+          if (length > 0)
+            text.erase(start, length);
+          else if (start > 0)
+            text.erase(start - 1, 1);
+        } else {
+          text = text.substr(0, start) + d.Key + text.substr(start + length);
+        }
+      }
+      const size_t sep = text.find(',');
+      ASSERT_LE(std::count(text.begin(), text.end(), ','), 1) << u.kind << " " << text;
+      ASSERT_EQ(text.find('-', 1), AnsiString::npos) << u.kind << " " << text;
+      for (char c : text) {
+        ASSERT_TRUE(t.IsAllowedChar(c)) << u.kind << " " << text;
+      }
+      if (u.kind == deCurrency && u.digits >= 0 && sep != AnsiString::npos) {
+        ASSERT_LE(static_cast<int>(text.size() - sep - 1), u.digits) << text;
+      }
+      if (text.size() > 12) text.clear();  // a fresh field now and then
     }
   }
 }
