@@ -1,6 +1,8 @@
 #include "editctrls/UCalcEngine.h"
 
-#include "editctrls/UEditTools.h"
+#include <cmath>
+#include <limits>
+
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -168,8 +170,11 @@ void TCalcEngine::SetDisplay(const AnsiString& text) {
 }
 
 double TCalcEngine::DisplayValue() const {
+  // The conversion itself decides what is a number: the edits' number scanner stops at
+  // integer parts beyond 2147483647, which a calculator's display reaches easily.
   long double v = 0;
-  if (IsNumberText(display_) && TryStrToFloat(display_, v)) return static_cast<double>(v);
+  if (TryStrToFloat(display_, v) && std::fabs(v) <= std::numeric_limits<double>::max())
+    return static_cast<double>(v);
   return value_;
 }
 

@@ -82,6 +82,9 @@ TEST_F(CalcEngine, KeySequences) {
       {"7 MS MC MR", "0"},
       {"4 M+ 3 M+ MR", "7"},
       {"7 MS 3 MR 5", "5"},
+      // Numbers beyond the 32-bit integers are read as well.
+      {"3000000000 + 1 =", "3000000001"},
+      {"123456789012 * 2 =", "246913578024"},
   };
   for (const auto& c : cases) {
     TCalcEngine e;
@@ -177,9 +180,12 @@ TEST_F(CalcEngine, AStartDisplayFromTheEditIsReadOnlyWhenItIsANumber) {
   e.SetDisplay("12,5");
   e.ReadDisplay();
   EXPECT_EQ(e.Value(), 12.5);
+  for (const char* text : {"abc", "", "1,2,3", "1E400", "1E5000"}) {
+    e.SetDisplay(text);
+    e.ReadDisplay();
+    EXPECT_EQ(e.Value(), 12.5) << text;
+  }
   e.SetDisplay("abc");
-  e.ReadDisplay();
-  EXPECT_EQ(e.Value(), 12.5);
   Type(e, "+ 1 =");
   EXPECT_EQ(e.Display(), "13,5");
 }
