@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "editctrls/ICalculator.h"
+#include "editctrls/UFloatDataType.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclTestSupport.h"
+#include "platform/win/Resources.h"
 
 namespace {
 
@@ -232,6 +234,30 @@ TEST_F(CalculatorTest, APressReleasedOutsideIsLetGoWhenTheMouseComesBack) {
   EXPECT_TRUE(calc_->Buttons()->MouseDown);
   MouseButton(false);
   Settle();
+}
+
+TEST(CalculatorResources, PicturesAndTheFloatEditsTexts) {
+  struct Picture {
+    const char* name;
+    int width, height;
+  } pictures[] = {{"I_BTNCALC", 11, 12}, {"I_BTNSHCANCEL", 12, 12}};
+  for (const auto& p : pictures) {
+    TBitmap b;
+    b.LoadFromResourceName(GetModuleHandleW(nullptr), p.name);
+    EXPECT_EQ(b.Width(), p.width) << p.name;
+    EXPECT_EQ(b.Height(), p.height) << p.name;
+  }
+  EXPECT_EQ(LoadStr(FloatErrorStringId(ERR_FLOAT_INTEGER)), "Bitte geben Sie eine ganze Zahl ein.");
+  EXPECT_EQ(LoadStr(FloatErrorStringId(ERR_FLOAT_CURRENCY)), "Bitte geben Sie einen gültigen Betrag ein.");
+  EXPECT_EQ(LoadStr(FloatErrorStringId(ERR_FLOAT_DECIMAL)), "Bitte geben Sie eine gültige Zahl ein.");
+}
+
+TEST_F(CalculatorTest, TheCancelKeyShowsItsPictureAndNoCaption) {
+  TI_CalcButton* cancel = calc_->FindKey("$BT_Cancel");
+  EXPECT_EQ(cancel->GetGlyph()->Width(), 12);
+  EXPECT_EQ(cancel->Caption(), "");
+  EXPECT_EQ(calc_->FindKey("$BT_SEP")->Caption(), ",");
+  EXPECT_EQ(calc_->FindKey("$BT_OK")->Caption(), "&OK");
 }
 
 TEST_F(CalculatorTest, LooksOpenWithTheMemoryLitAKeyHotAndOneDown) {
