@@ -102,4 +102,4 @@ THtmlColor HtmlHexToColor(const AnsiString& Value);
 AnsiString EscapeHtmlText(const AnsiString& Text);
 // The plain text of markup for hints: "<BR>" and "<HR>" become line breaks, every other
 // tag goes; a "<" without its ">" and what follows stay.
-AnsiString HtmlToPlainText(const AnsiString& Html);
+AnsiString MarkupToPlainText(const AnsiString& Html);
