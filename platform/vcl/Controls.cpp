@@ -106,6 +106,20 @@ TShiftState KeyboardStateToShiftState() {
   return s;
 }
 
+namespace {
+TAsyncKeyStateFunc& AsyncKeyStateFunc() {
+  static TAsyncKeyStateFunc func;
+  return func;
+}
+}  // namespace
+
+void SetAsyncKeyStateFunc(TAsyncKeyStateFunc func) { AsyncKeyStateFunc() = std::move(func); }
+
+SHORT AsyncKeyState(int key) {
+  const TAsyncKeyStateFunc& func = AsyncKeyStateFunc();
+  return func ? func(key) : GetAsyncKeyState(key);
+}
+
 bool IsAccel(WORD vk, const AnsiString& caption) {
   for (size_t i = 0; i + 1 < caption.size(); ++i) {
     if (caption[i] != '&') continue;

@@ -590,6 +590,12 @@ TCursor StringToCursor(const AnsiString& S);
 TShiftState KeysToShiftState(WORD Keys);
 TShiftState KeyDataToShiftState(LPARAM KeyData);
 TShiftState KeyboardStateToShiftState();
+// The asynchronous state of a key (GetAsyncKeyState: the high bit while held, bit 0 when
+// pressed since the last call). Tests set a keyboard state that GetAsyncKeyState does not
+// see, so they replace the function; an empty one restores the system's.
+using TAsyncKeyStateFunc = std::function<SHORT(int Key)>;
+void SetAsyncKeyStateFunc(TAsyncKeyStateFunc Func);
+SHORT AsyncKeyState(int Key);
 // True when Caption has "&" before the character (case-insensitive), as Alt accelerators.
 bool IsAccel(WORD VK, const AnsiString& Caption);
 AnsiString StripHotkey(const AnsiString& Caption);

@@ -73,6 +73,35 @@ class ControlsTest : public testing::Test {
   TForm* form_;
 };
 
+TEST_F(ControlsTest, TheAsynchronousKeyStateGoesThroughOneReplaceableFunction) {
+  std::vector<int> asked;
+  SetAsyncKeyStateFunc([&](int key) -> SHORT {
+    asked.push_back(key);
+    return key == VK_RBUTTON ? static_cast<SHORT>(0x8001) : 0;
+  });
+  EXPECT_LT(AsyncKeyState(VK_RBUTTON), 0);
+  EXPECT_EQ(AsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(asked, (std::vector<int>{VK_RBUTTON, VK_LBUTTON}));
+  SetAsyncKeyStateFunc(nullptr);
+  // The system's state again: a real held button is seen, the released one no longer.
+  form_->Show();
+  Pump();
+  vcltest::MouseMoveTo(form_->ClientToScreen(Point(50, 50)));
+  vcltest::MouseButton(true, true);
+  Pump();
+  EXPECT_LT(AsyncKeyState(VK_RBUTTON), 0);
+  vcltest::MouseButton(false, true);
+  Pump();
+  EXPECT_GE(AsyncKeyState(VK_RBUTTON), 0);
+  EXPECT_EQ(asked.size(), 2u);
+  // The real input's messages drain here, with the cursor off the form, not in a later test.
+  vcltest::MouseMoveTo(Point(1500, 950));
+  for (int i = 0; i < 3; ++i) {
+    Sleep(20);
+    Pump();
+  }
+}
+
 TEST_F(ControlsTest, OwnerAndParentFreeIndependently) {
   bool byParent = false, byOwner = false;
   TComponent owner(nullptr);
