@@ -714,7 +714,7 @@ AnsiString EscapeHtmlText(const AnsiString& Text) {
   return out;
 }
 
-AnsiString HtmlToPlainText(const AnsiString& Html) {
+AnsiString MiniMarkupToPlainText(const AnsiString& Html) {
   AnsiString out;
   size_t i = 0;
   while (i < Html.size()) {
