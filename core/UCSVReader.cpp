@@ -32,8 +32,10 @@ void TCSVReader::First() {
 }
 
 void TCSVReader::StoreField(size_t start, size_t end) {
-  if (fieldCount_ == fields_.size()) fields_.push_back(TFieldPos{start, end - start});
-  else fields_[fieldCount_] = TFieldPos{start, end - start};
+  if (fieldCount_ == fields_.size())
+    fields_.push_back(TFieldPos{start, end - start});
+  else
+    fields_[fieldCount_] = TFieldPos{start, end - start};
   ++fieldCount_;
 }
 
@@ -127,11 +129,20 @@ AnsiString EncodePercentEscapes(const AnsiString& Text) {
   result.reserve(Text.size() + count);
   for (char c : Text) {
     switch (c) {
-      case '\0': result += "%0"; break;
-      case '\n': result += "%n"; break;
-      case '\r': result += "%c"; break;
-      case '%': result += "%%"; break;
-      default: result += c;
+      case '\0':
+        result += "%0";
+        break;
+      case '\n':
+        result += "%n";
+        break;
+      case '\r':
+        result += "%c";
+        break;
+      case '%':
+        result += "%%";
+        break;
+      default:
+        result += c;
     }
   }
   return result;
@@ -148,11 +159,18 @@ AnsiString DecodePercentEscapes(const AnsiString& Text) {
     }
     if (++i == Text.size()) break;  // a '%' at the very end is dropped
     switch (Text[i]) {
-      case '0': result += '\0'; break;
-      case 'c': result += '\r'; break;
-      case 'n': result += '\n'; break;
+      case '0':
+        result += '\0';
+        break;
+      case 'c':
+        result += '\r';
+        break;
+      case 'n':
+        result += '\n';
+        break;
       // '%%' and pairs the encoder never writes: the character after the '%'.
-      default: result += Text[i];
+      default:
+        result += Text[i];
     }
   }
   return result;
@@ -160,11 +178,15 @@ AnsiString DecodePercentEscapes(const AnsiString& Text) {
 
 AnsiString QuoteCSVField(const AnsiString& Text, char QuoteChar) {
   if (QuoteChar == '\0') return Text;
-  AnsiString result = "\"";
-  for (char c : Text) {
-    result += c;
-    if (c == '"') result += '"';
+  AnsiString result;
+  result.reserve(Text.size() + 2);
+  result += '"';
+  size_t start = 0;
+  for (size_t quote; (quote = Text.find('"', start)) != AnsiString::npos; start = quote + 1) {
+    result.append(Text, start, quote + 1 - start);
+    result += '"';
   }
+  result.append(Text, start, AnsiString::npos);
   result += '"';
   return result;
 }
