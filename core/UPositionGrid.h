@@ -12,10 +12,12 @@ class IPositionGrid : public IAmountColumnGrid {
   // Painting and change notices wait until the matching EndUpdate.
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate(bool Repaint) = 0;
-  // Replaces the rows by the position-row text from the stream's position.
-  virtual void LoadFromStream(TStream* Stream) = 0;
-  // Writes the rows as position-row text from the stream's position.
-  virtual void SaveToStream(TStream* Stream) = 0;
+  // Replaces the rows by the position-row text from the stream's position. False when the
+  // text could not be read (the rows read so far stay, the later ones are emptied).
+  virtual bool LoadFromStream(TStream* Stream, const AnsiString& HookText1, const AnsiString& HookText2) = 0;
+  // Writes the rows as position-row text from the stream's position. False when that
+  // failed; the grid has told the user already.
+  virtual bool SaveToStream(TStream* Stream, int HookArg1, int HookArg2) = 0;
   // Rows with a second long-text line; without it a row's long text is not kept.
   virtual void SetUseSecondLine(bool Value) = 0;
 };

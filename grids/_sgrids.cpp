@@ -288,6 +288,13 @@ void TInplaceEditOn<E>::DblClick() {
   if (Grid() && Grid()->OnEditorDblClick) Grid()->OnEditorDblClick(this);
 }
 
+template <class E>
+void TInplaceEditOn<E>::SetAlignment(TAlignment v) {
+  if (v == alignment_) return;
+  alignment_ = v;
+  if (this->HandleAllocated()) this->RecreateWnd();
+}
+
 template class TInplaceEditOn<TCustomEdit>;
 template class TInplaceEditOn<TCustomMemo>;
 
@@ -295,6 +302,8 @@ void TInplaceTextEdit::CreateParams(TCreateParams& p) {
   TCustomEdit::CreateParams(p);
   // Multi-line for a text rectangle of our own; no EN_CHANGE for text set from code.
   p.Style |= ES_MULTILINE;
+  if (alignment_ == taRightJustify) p.Style |= ES_RIGHT;
+  if (alignment_ == taCenter) p.Style |= ES_CENTER;
   p.Style &= ~static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN);
 }
 
@@ -929,17 +938,22 @@ TGridCoord T_CustomGrid::MouseCoord(int X, int Y) {
   return c;
 }
 
-void T_CustomGrid::SecondLineRect(int ARow, bool withScrollBar, TRect& r) {
+TRect T_CustomGrid::SecondLineBand(int ARow, bool withScrollBar) {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   int left = std::clamp(leftStartSecond_, 0, colCount_ - 1),
       right = std::clamp(rightEndSecond_, 0, colCount_ - 1);
-  r = GridRectToScreen(info, TGridRect{left, ARow, std::max(left, right), ARow}, false);
-  if (IsRectEmpty(&r)) return;
+  TRect r = GridRectToScreen(info, TGridRect{left, ARow, std::max(left, right), ARow}, false);
+  if (IsRectEmpty(&r)) return TRect{};
   r.left -= 1;
   r.right += 1;
   if (withScrollBar) r.right += GetSystemMetrics(SM_CXVSCROLL);
-  r.top += defaultRowHeight_ + 1;
+  r.top = std::min<long>(r.top + defaultRowHeight_ + 1, r.bottom);
+  return r;
+}
+
+void T_CustomGrid::SecondLineRect(int ARow, bool withScrollBar, TRect& r) {
+  r = SecondLineBand(ARow, withScrollBar);
   if (r.top >= r.bottom) r = TRect{};
 }
 
@@ -1234,9 +1248,7 @@ void T_CustomGrid::InvalidateGrid() {
   if (HandleAllocated()) ::InvalidateRect(handle_, nullptr, FALSE);
 }
 
-void T_CustomGrid::Paint() {
-  TGridDrawInfo info;
-  CalcDrawInfo(info);
+void T_CustomGrid::PaintGridLines(const TGridDrawInfo& info) {
   TCanvas* c = Canvas();
   const auto& h = info.Horz;
   const auto& v = info.Vert;
@@ -1250,6 +1262,16 @@ void T_CustomGrid::Paint() {
             Rect(0, v.FixedBoundary, h.FixedBoundary, v.GridBoundary), clBlack, fixedColor_);
   DrawLines(c, info, options_.Contains(goHorzLine), options_.Contains(goVertLine), LeftCol(), TopRow(),
             Rect(h.FixedBoundary, v.FixedBoundary, h.GridBoundary, v.GridBoundary), lineColor, color_);
+}
+
+void T_CustomGrid::Paint() {
+  TGridDrawInfo info;
+  CalcDrawInfo(info);
+  TCanvas* c = Canvas();
+  const auto& h = info.Horz;
+  const auto& v = info.Vert;
+  bool fixedHorz = options_.Contains(goFixedHorzLine), fixedVert = options_.Contains(goFixedVertLine);
+  PaintGridLines(info);
   const bool focused = IsActiveControl() || EditorHasFocus();
   // One band of cells: rows from firstRow, columns from firstCol, inside the client box.
   auto band = [&](int firstCol, int firstRow, const TRect& box, TColor color, bool fixed) {

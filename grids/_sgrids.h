@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "editctrls/UEditToolsWin.h"
@@ -107,9 +108,10 @@ class TLongTextPainter {
   virtual void PaintEditor(TCanvas* Canvas, const TRect& Rect, int ARow, TLongTextObject2* LongText) = 0;
   virtual int Height(TLongTextObject2* LongText) = 0;
   virtual int Indent(TLongTextObject2* LongText) = 0;
-  // Told after the grid saved and loaded the position-row text of a row.
-  virtual void Saved(int /*ARow*/, AnsiString& /*Text*/) {}
-  virtual void Loaded(int /*ARow*/, const AnsiString& /*Text*/) {}
+  // Told after the grid saved and loaded its position-row text, with the caller's arguments.
+  virtual void AfterSave(T_CustomGrid* /*Grid*/, int /*HookArg1*/, int /*HookArg2*/) {}
+  virtual void AfterLoad(T_CustomGrid* /*Grid*/, const AnsiString& /*HookText1*/,
+                         const AnsiString& /*HookText2*/) {}
 };
 
 // The long-text editor: an event taking the row's data, or a dialog made for the row.
@@ -176,11 +178,15 @@ class TInplaceEditOn : public TEditClass, public TInplaceGridEditor {
   void GetSelection(int& Start, int& End) override;
   void SetSelection(int Start, int End) override;
   void SetTextRect(const TRect& Rect) override;
+  // The text's alignment (a window style: a change makes the window anew).
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment Value);
 
  protected:
   void KeyUp(Word& Key, TShiftState Shift) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void DblClick() override;
+  TAlignment alignment_ = taLeftJustify;
 };
 
 // Made once, in the grid's unit.
@@ -320,6 +326,10 @@ class T_CustomGrid : public TCustomControl {
   TGridCoord MouseCoord(int X, int Y);
   void CalcDrawInfo(TGridDrawInfo& DrawInfo);
   void SecondLineRect(int ARow, bool WithScrollBar, TRect& Rect);
+  // The same band, also for a row without room below its first line (then zero high at the
+  // row's bottom): where a second line is measured before its row grows. Empty when the row
+  // is not in view.
+  TRect SecondLineBand(int ARow, bool WithScrollBar);
 
   // ---- Editors
   void ShowEditor();
@@ -442,6 +452,8 @@ class T_CustomGrid : public TCustomControl {
   bool CanResize(int& NewWidth, int& NewHeight) override;
 
   // ---- Helpers for descendants
+  // The grid lines of the four areas (fixed corner, fixed rows, fixed columns, data).
+  void PaintGridLines(const TGridDrawInfo& Info);
   void FocusCell(int ACol, int ARow, TGridLine Line);
   void PlaceEditor();
   // The editor's text into the edited cell; the result is Equal.
@@ -620,6 +632,10 @@ class T_StringGrid : public T_DrawGrid {
   void SetRows(int Index, TStrings* Value) { Rows(Index)->Assign(Value); }
   // The row's long-text object, made on first use.
   TLongTextObject2* RowLongText(int ARow);
+  // Empties every cell from row FromRow on (with SetCell where a cell has text) and frees
+  // their objects' long texts at once; as clearing each row's view, without a pass over the
+  // grid per row.
+  void ClearRows(int FromRow);
   // The objects this grid made and still holds.
   int LongTextCount() const { return static_cast<int>(longTexts_.size()); }
 
@@ -653,9 +669,12 @@ class T_StringGrid : public T_DrawGrid {
   void CellWritten(int ACol, int ARow);
   // Releases, frees and forgets a long-text object this grid made.
   bool FreeLongText(TObject* Object);
+  // Forgets the objects of the cells from row FromRow on, freeing the long texts among them.
+  void FreeObjectsOfRows(int FromRow);
   std::vector<std::vector<CellData>> cells_;
   std::map<int, std::unique_ptr<T_StringGridStrings>> cols_, rows_;
-  std::vector<TLongTextObject2*> longTexts_;
+  // The long-text objects this grid made (looked up on every second-line access).
+  std::unordered_set<TObject*> longTexts_;
   std::unique_ptr<TLongTextPainter> painter_;
   int viewUpdates_ = 0;  // a string-list view is inside BeginUpdate
   bool repaintPending_ = false;

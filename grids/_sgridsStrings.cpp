@@ -1,6 +1,7 @@
 // T_DrawGrid, and T_StringGrid with its cell store, the rows' long-text objects and the
 // string-list views of rows and columns.
 #include <algorithm>
+#include <unordered_set>
 
 #include "grids/_sgrids.h"
 #include "platform/vcl/TypInfo.h"
@@ -129,7 +130,8 @@ T_StringGrid::T_StringGrid(TComponent* AOwner) : T_DrawGrid(AOwner) {
 T_StringGrid::~T_StringGrid() {
   // Going: the editor's text is not stored, and no event runs.
   destroying_ = true;
-  for (TLongTextObject2* lt : longTexts_) {
+  for (TObject* o : longTexts_) {
+    auto* lt = static_cast<TLongTextObject2*>(o);
     lt->L2Data()->Release();
     delete lt;
   }
@@ -149,7 +151,7 @@ void T_StringGrid::CheckCell(int ACol, int ARow) const {
 TLongTextObject2* T_StringGrid::LongTextOf(int ARow) {
   if (ARow < 0 || ARow >= static_cast<int>(cells_.size()) || cells_[ARow].empty()) return nullptr;
   auto* lt = dynamic_cast<TLongTextObject2*>(cells_[ARow][0].Object);
-  if (!lt || std::find(longTexts_.begin(), longTexts_.end(), lt) == longTexts_.end()) return nullptr;
+  if (!lt || longTexts_.count(lt) == 0) return nullptr;
   return lt;
 }
 
@@ -157,15 +159,15 @@ TLongTextObject2* T_StringGrid::RowLongText(int ARow) {
   CheckCell(0, ARow);
   if (TLongTextObject2* lt = LongTextOf(ARow)) return lt;
   auto* lt = new TLongTextObject2(this);
-  longTexts_.push_back(lt);
+  longTexts_.insert(lt);
   cells_[ARow][0].Object = lt;
   return lt;
 }
 
 bool T_StringGrid::FreeLongText(TObject* o) {
-  auto it = std::find(longTexts_.begin(), longTexts_.end(), o);
+  auto it = longTexts_.find(o);
   if (it == longTexts_.end()) return false;
-  TLongTextObject2* lt = *it;
+  auto* lt = static_cast<TLongTextObject2*>(*it);
   longTexts_.erase(it);
   for (auto& row : cells_)
     for (auto& cell : row)
@@ -249,21 +251,47 @@ TStrings* T_StringGrid::Rows(int Index) {
   return view.get();
 }
 
+void T_StringGrid::FreeObjectsOfRows(int FromRow) {
+  std::unordered_set<TObject*> gone;
+  for (int r = std::max(0, FromRow); r < static_cast<int>(cells_.size()); ++r)
+    for (auto& cell : cells_[r]) {
+      if (cell.Object && longTexts_.count(cell.Object)) gone.insert(cell.Object);
+      cell.Object = nullptr;
+    }
+  if (gone.empty()) return;
+  // One pass over the other cells for all of them: a view's Assign may have copied one.
+  for (auto& row : cells_)
+    for (auto& cell : row)
+      if (cell.Object && gone.count(cell.Object)) cell.Object = nullptr;
+  for (TObject* o : gone) {
+    longTexts_.erase(o);
+    auto* lt = static_cast<TLongTextObject2*>(o);
+    lt->L2Data()->Release();
+    delete lt;
+  }
+}
+
+void T_StringGrid::ClearRows(int FromRow) {
+  FreeObjectsOfRows(FromRow);
+  for (int r = std::max(0, FromRow); r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (!cells_[r][c].Text.empty()) SetCell(c, r, AnsiString());
+}
+
 void T_StringGrid::SizeChanged(int OldColCount, int OldRowCount) {
   // Long-text objects of rows that go are freed with them.
-  for (int r = RowCount(); r < static_cast<int>(cells_.size()); ++r)
-    for (auto& cell : cells_[r])
-      if (cell.Object) FreeLongText(cell.Object);
-  cells_.resize(RowCount());
-  for (auto& row : cells_) {
-    for (int c = ColCount(); c < static_cast<int>(row.size()); ++c)
-      if (row[c].Object) FreeLongText(row[c].Object);
-    row.resize(ColCount());
+  FreeObjectsOfRows(RowCount());
+  // Rows added one at a time (a text being read) cost only the new row.
+  cells_.resize(RowCount(), std::vector<CellData>(ColCount()));
+  if (OldColCount != ColCount()) {
+    for (auto& row : cells_) {
+      for (int c = ColCount(); c < static_cast<int>(row.size()); ++c)
+        if (row[c].Object) FreeLongText(row[c].Object);
+      row.resize(ColCount());
+    }
   }
-  for (auto it = cols_.begin(); it != cols_.end();)
-    it = it->first >= ColCount() ? cols_.erase(it) : std::next(it);
-  for (auto it = rows_.begin(); it != rows_.end();)
-    it = it->first >= RowCount() ? rows_.erase(it) : std::next(it);
+  cols_.erase(cols_.lower_bound(ColCount()), cols_.end());
+  rows_.erase(rows_.lower_bound(RowCount()), rows_.end());
   T_DrawGrid::SizeChanged(OldColCount, OldRowCount);
 }
 

@@ -10,6 +10,10 @@
 #include "look/zq.h"
 
 const char* const TCalcBasisPipeClass::LoadFailureHeadline = "<B>M\xF6glicher Fehler:</B><BR>";
+const char* const TCalcBasisPipeClass::RowsUnreadableMessage =
+    "Die Positionen des Auftrags sind nicht lesbar.";
+const char* const TCalcBasisPipeClass::RowsUnwritableMessage =
+    "Die Positionen konnten nicht geschrieben werden.";
 const char* const TCalcBasisPipeClass::WriteFailureHeadline =
     "<B>Kalkulation kann nicht gespeichert werden:</B><BR>";
 
@@ -65,7 +69,9 @@ IPositionGrid* TCalcBasisPipeClass::OrderGrid() const {
   return DataGridView ? DataGridView->DataGridOrder : nullptr;
 }
 
-void TCalcBasisPipeClass::ShowFailure(const AnsiString& Text) { ShowMessageBox(Text, AnsiString(), AnsiString()); }
+void TCalcBasisPipeClass::ShowFailure(const AnsiString& Text) {
+  ShowMessageBox(Text, AnsiString(), AnsiString());
+}
 
 void TCalcBasisPipeClass::ShowBusy(bool Busy) {
   if (Busy)
@@ -140,13 +146,16 @@ void TCalcBasisPipeClass::LoadGridFromMap() {
   IPositionGrid* grid = OrderGrid();
   if (!grid) return;
   grid->BeginUpdate();
+  bool loaded = false;
   try {
-    grid->LoadFromStream(rows.get());
+    loaded = grid->LoadFromStream(rows.get(), AnsiString(), AnsiString());
   } catch (...) {
     grid->EndUpdate(false);
     throw;
   }
   grid->EndUpdate(false);
+  // A document whose rows were not all read is never written back.
+  if (!loaded) throw Exception(RowsUnreadableMessage);
 }
 
 void TCalcBasisPipeClass::EditOrAppend(const AnsiString& Ident) {
@@ -177,7 +186,7 @@ void TCalcBasisPipeClass::StoreGridToMap() {
   IPositionGrid* grid = OrderGrid();
   if (!grid) return;
   TMemoryStream rows;
-  grid->SaveToStream(&rows);
+  if (!grid->SaveToStream(&rows, 0, 0)) throw Exception(RowsUnwritableMessage);
   rows.SetPosition(0);
   PutBlob("DATA", &rows);
 }

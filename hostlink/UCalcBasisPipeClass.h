@@ -70,6 +70,9 @@ class TCalcBasisPipeClass : public TCustomCalc {
   // Headlines of the two failure displays.
   static const char* const LoadFailureHeadline;   // "<B>Möglicher Fehler:</B><BR>"
   static const char* const WriteFailureHeadline;  // "<B>Kalkulation kann nicht gespeichert werden:</B><BR>"
+  // The grid could not read the document's rows, or not write them.
+  static const char* const RowsUnreadableMessage;
+  static const char* const RowsUnwritableMessage;
 
  protected:
   // Shows a failure of the host data or of the write-back (text in the system's markup, the

@@ -509,6 +509,9 @@ void TCanvas::Unlock() {
   --lockCount_;
   LeaveCriticalSection(&lock_);
 }
+void TCanvas::UnlockAll() {
+  while (lockCount_ > 0) Unlock();
+}
 bool TCanvas::TryLock() {
   if (!TryEnterCriticalSection(&lock_)) return false;
   ++lockCount_;

@@ -270,6 +270,10 @@ class TCanvas {
   void Lock();
   void Unlock();
   bool TryLock();
+  // How often the calling thread holds the lock.
+  int LockCount() const { return lockCount_; }
+  // Releases every lock the calling thread holds.
+  void UnlockAll();
 
   std::function<void(TCanvas*)> OnChange;
   std::function<void(TCanvas*)> OnChanging;

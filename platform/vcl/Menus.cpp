@@ -100,7 +100,20 @@ bool TMenu::DispatchCommand(UINT command) {
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
 TPopupMenu::~TPopupMenu() {
+  if (popupComponent_) popupComponent_->RemoveFreeNotification(this);
   if (window_) DeallocateHWnd(window_);
+}
+
+void TPopupMenu::SetPopupComponent(TComponent* v) {
+  if (v == popupComponent_) return;
+  if (popupComponent_) popupComponent_->RemoveFreeNotification(this);
+  popupComponent_ = v;
+  if (v) v->FreeNotification(this);
+}
+
+void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TMenu::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == popupComponent_) popupComponent_ = nullptr;
 }
 
 void TPopupMenu::Popup(int x, int y) {

@@ -78,9 +78,21 @@ class TPopupMenu : public TMenu {
   TPoint PopupPoint() const { return popupPoint_; }
   // The window that owns the menu while it is open.
   HWND WindowHandle() const { return window_; }
+  // Whether a control's right click pops the menu up by itself (default True).
+  bool AutoPopup() const { return autoPopup_; }
+  void SetAutoPopup(bool v) { autoPopup_ = v; }
+  // The component the menu was last popped up for.
+  TComponent* PopupComponent() const { return popupComponent_; }
+  // Forgotten when that component goes.
+  void SetPopupComponent(TComponent* v);
   std::function<void(TObject*)> OnPopup;
 
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
+  bool autoPopup_ = true;
+  TComponent* popupComponent_ = nullptr;
   TPoint popupPoint_{-1, -1};
   HWND window_ = nullptr;
 };

@@ -195,6 +195,7 @@ std::vector<const TPropInfo*> GetPropList(const TObject* obj) {
 Variant GetPropValue(TObject* obj, const AnsiString& path) {
   TObject* target = obj;
   const TPropInfo* p = ResolveOrRaise(target, path);
+  if (!p->Get) throw EPropertyError("Eigenschaft " + path + " ist nur schreibbar");
   return p->Get(target);
 }
 
@@ -216,6 +217,7 @@ AnsiString GetEnumProp(TObject* obj, const AnsiString& path) {
   TObject* target = obj;
   const TPropInfo* p = ResolveOrRaise(target, path);
   if (p->Kind != tkEnumeration) throw EPropertyError("Eigenschaft " + path + " ist keine Aufzählung");
+  if (!p->Get) throw EPropertyError("Eigenschaft " + path + " ist nur schreibbar");
   int ordinal = p->Kind == tkEnumeration && p->TypeName == "Boolean" ? (p->Get(target).AsBoolean() ? 1 : 0)
                                                                        : p->Get(target).AsInteger();
   if (ordinal < 0 || ordinal >= static_cast<int>(p->EnumNames.size())) return IntToStr(ordinal);

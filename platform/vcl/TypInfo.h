@@ -23,7 +23,7 @@ struct TPropInfo {
   TTypeKind Kind = tkUnknown;
   AnsiString TypeName;                  // "Integer", "TColor", "Boolean", "TAlign" ...
   std::vector<AnsiString> EnumNames;    // enumerations and sets: the member names
-  std::function<Variant(TObject*)> Get;
+  std::function<Variant(TObject*)> Get;                // empty: write-only
   std::function<void(TObject*, const Variant&)> Set;  // empty: read-only
   std::function<TObject*(TObject*)> ObjectGetter;        // tkClass
 };
@@ -64,7 +64,8 @@ TComponent* CreateComponent(const AnsiString& ClassName, TComponent* Owner);
 const TPropInfo* GetPropInfo(const TObject* Instance, const AnsiString& PropName);
 bool IsPublishedProp(const TObject* Instance, const AnsiString& PropName);
 std::vector<const TPropInfo*> GetPropList(const TObject* Instance);
-// Enumerations read as their ordinal, sets as "[a,b]"; EPropertyError for unknown names.
+// Enumerations read as their ordinal, sets as "[a,b]"; EPropertyError for unknown names
+// and for write-only properties.
 Variant GetPropValue(TObject* Instance, const AnsiString& PropName);
 // Enumerations take an ordinal or a member name, colours a number or "clRed".
 void SetPropValue(TObject* Instance, const AnsiString& PropName, const Variant& Value);
@@ -117,6 +118,12 @@ class TClassBuilder {
   template <typename G, typename S>
   TClassBuilder& Str(const char* name, G get, S set) {
     return Add(name, tkLString, "String", {}, [get](TObject* o) { return Variant(AnsiString(get(static_cast<T*>(o)))); },
+               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsString()); });
+  }
+  // A text that can only be written (a command such as a layout request); never stored.
+  template <typename S>
+  TClassBuilder& WriteOnlyStr(const char* name, S set) {
+    return Add(name, tkLString, "String", {}, nullptr,
                [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsString()); });
   }
   template <typename G, typename S>

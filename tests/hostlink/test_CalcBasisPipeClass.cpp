@@ -68,15 +68,18 @@ class RecordingGrid : public IPositionGrid {
   void SetColumnEditMask(int, const AnsiString&) override {}
   void BeginUpdate() override { ++updating; }
   void EndUpdate(bool) override { --updating; }
-  void LoadFromStream(TStream* s) override {
+  // A failing grid answers false, as the order-position grid does for an Exception.
+  bool LoadFromStream(TStream* s, const AnsiString&, const AnsiString&) override {
     ++loads;
-    if (failLoad) throw Exception("Zeile 1 unlesbar");
+    if (failLoad) return false;
     loaded.assign(static_cast<size_t>(s->Size() - s->Position()), '\0');
     if (!loaded.empty()) s->ReadBuffer(loaded.data(), static_cast<Integer>(loaded.size()));
+    return true;
   }
-  void SaveToStream(TStream* s) override {
-    if (failSave) throw Exception("Zeilen nicht speicherbar");
+  bool SaveToStream(TStream* s, int, int) override {
+    if (failSave) return false;
     s->WriteBuffer(rows.data(), static_cast<Integer>(rows.size()));
+    return true;
   }
   void SetUseSecondLine(bool) override {}
   AnsiString loaded, rows;
@@ -275,7 +278,8 @@ TEST_F(CalcBasis, LoadFailuresShowTheMessageAndClose) {
   } cases[] = {
       {"table text without known fields", "\"A\",\"B\",\r\n\"x\",\"y\",\r\n", false,
        "Couldnt determine field count for load."},
-      {"rows the grid cannot read", kHeader + Row("DATA", Blob("kaputt"), ""), true, "Zeile 1 unlesbar"},
+      {"rows the grid cannot read", kHeader + Row("DATA", Blob("kaputt"), ""), true,
+       TCalcBasisPipeClass::RowsUnreadableMessage},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -431,7 +435,7 @@ TEST_F(CalcBasis, LimitsOfTheWriteBack) {
   form->grid.failSave = true;
   EXPECT_FALSE(form->WriteResult());
   EXPECT_EQ(form->failures, std::vector<AnsiString>{TCalcBasisPipeClass::WriteFailureHeadline +
-                                                    AnsiString("Zeilen nicht speicherbar")});
+                                                    AnsiString(TCalcBasisPipeClass::RowsUnwritableMessage)});
   EXPECT_EQ(area.Bytes(), full);
   // Without an area.
   form->failures.clear();

@@ -8,6 +8,7 @@
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclTestSupport.h"
 
@@ -1003,3 +1004,14 @@ TEST_F(ControlsTest, OwnerDrawMessagesReachTheControlByItsChildID) {
 }
 
 }  // namespace
+
+TEST_F(ControlsTest, PopupMenusForgetTheComponentThatGoes) {
+  auto* menu = new TPopupMenu(nullptr);
+  EXPECT_TRUE(menu->AutoPopup());
+  auto* edit = new TEdit(nullptr);
+  menu->SetPopupComponent(edit);
+  EXPECT_EQ(menu->PopupComponent(), edit);
+  delete edit;
+  EXPECT_EQ(menu->PopupComponent(), nullptr);
+  delete menu;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
@@ -352,3 +353,24 @@ TEST(Bitmaps, MonochromeCopyIsBlackWhereTheSourceIsDark) {
 }
 
 }  // namespace
+
+TEST(Canvas, UnlockAllReleasesEveryLockOfTheThread) {
+  TBitmap b(4, 4);
+  TCanvas* c = b.Canvas();
+  c->Lock();
+  c->Lock();
+  EXPECT_TRUE(c->TryLock());
+  EXPECT_EQ(c->LockCount(), 3);
+  c->UnlockAll();
+  EXPECT_EQ(c->LockCount(), 0);
+  // Another thread can take it now.
+  bool taken = false;
+  std::thread other([&] {
+    taken = c->TryLock();
+    if (taken) c->Unlock();
+  });
+  other.join();
+  EXPECT_TRUE(taken);
+  c->UnlockAll();  // nothing held: nothing happens
+  EXPECT_EQ(c->LockCount(), 0);
+}

@@ -1,0 +1,572 @@
+// The order-position grid with real windows and messages: columns that take input and the
+// keyboard's row operations, the editor each cell gets and its opening text, the external
+// editor's round trip, and the painting (row kinds and marks, odd rows, second lines that
+// grow and are cut, drag pictures).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grids/DataGrid.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclTestSupport.h"
+
+namespace DataGrid {
+using vcltest::KeyHeld;
+using vcltest::PressKey;
+using vcltest::Pump;
+
+namespace {
+
+// Counts the help key the grid sends to its number editor.
+class RecordingNumberEdit : public _sgrids::TInplaceTextEdit {
+ public:
+  using TInplaceTextEdit::TInplaceTextEdit;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_KEYDOWN && m.WParam == VK_HELP) ++helpKeys;
+    TInplaceTextEdit::Dispatch(m);
+  }
+  int helpKeys = 0;
+};
+
+class TestGrid : public TDataGrid {
+ public:
+  using _sgrids::T_CustomGrid::InstallInplaceEditor;
+  using TDataGrid::TDataGrid;
+};
+
+// Columns: 0 row state, 1 "Pos." (64), 2 "Schmal" (15 pixels), 3 "Stueck" read-only,
+// 4 "Bezeichnung1", 5 "Einzelbetrag" read-only; rows 1..4.
+class DataGridWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    keepSeparator_ = DecimalSeparator;
+    DecimalSeparator = ',';
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(20, 20, 520, 320);
+    grid_ = new TestGrid(form_);
+    grid_->SetBorderStyle(bsNone);
+    grid_->SetParent(form_);
+    grid_->SetBounds(0, 0, 500, 200);
+    grid_->SetColCount(6);
+    grid_->SetRowCount(5);
+    const char* names[] = {"TColumn-1", "Pos.", "Schmal", "Stueck", "Bezeichnung1", "Einzelbetrag"};
+    for (int i = 0; i < 6; ++i) Col(i)->SetFieldName(names[i]);
+    Col(0)->SetWidth(20);
+    Col(2)->SetWidth(15);
+    Col(3)->SetReadOnly(true);
+    Col(5)->SetReadOnly(true);
+    for (int r = 1; r < 5; ++r) grid_->SetCell(1, r, IntToStr(r));
+    form_->Show();
+    Pump();
+  }
+  void TearDown() override {
+    delete form_;
+    Pump();
+    DecimalSeparator = keepSeparator_;
+  }
+  TColumn* Col(int i) { return grid_->Columns()->Items(i); }
+  void FocusGrid() {
+    grid_->SetFocus();
+    Pump();
+  }
+  void Key(WORD vk) {
+    PressKey(grid_->Handle(), vk);
+    Pump();
+  }
+  void Go(int col, int row) {
+    grid_->SetRow(row);
+    grid_->SetCol(col);
+    Pump();
+  }
+  AnsiString EditorText() { return grid_->Editor() ? grid_->Editor()->EditorText() : AnsiString("(none)"); }
+  TForm* form_;
+  TestGrid* grid_;
+  char keepSeparator_ = ',';
+};
+
+}  // namespace
+
+// ---- Columns that take input and the keyboard ----------------------------------------------------
+
+TEST_F(DataGridWindow, ArrowsEndAndEnterVisitOnlyColumnsThatTakeInput) {
+  struct Case {
+    const char* kind;
+    int from;
+    WORD key;
+    int to;
+  } cases[] = {
+      {"", 1, VK_RIGHT, 4},   {"", 4, VK_RIGHT, 4},  {"", 1, VK_END, 4},    {"", 4, VK_LEFT, 1},
+      {"", 1, VK_LEFT, 1},    {"", 1, VK_RETURN, 4}, {"a", 1, VK_RIGHT, 3}, {"a", 3, VK_RIGHT, 4},
+      {"a", 4, VK_RIGHT, 5},  {"a", 1, VK_END, 5},   {"a", 5, VK_LEFT, 4},  {"a", 3, VK_RETURN, 4},
+      {"\x81", 1, VK_END, 5}, {"t", 1, VK_END, 4},   {"-", 4, VK_RIGHT, 5},
+  };
+  FocusGrid();
+  for (const Case& c : cases) {
+    grid_->SetCell(0, 2, c.kind);
+    Go(c.from, 2);
+    Key(c.key);
+    EXPECT_EQ(grid_->Col(), c.to) << "kind '" << c.kind << "' from " << c.from << " key " << c.key;
+    EXPECT_EQ(grid_->Row(), 2) << "kind '" << c.kind << "' from " << c.from << " key " << c.key;
+  }
+  // Without any column that takes input, End goes to column 1.
+  for (int i = 1; i < 6; ++i) Col(i)->SetReadOnly(true);
+  grid_->SetCell(0, 2, "");
+  Go(4, 2);
+  Key(VK_END);
+  EXPECT_EQ(grid_->Col(), 1);
+}
+
+TEST_F(DataGridWindow, EnterAtTheLastInputColumnAppendsOrInsertsRows) {
+  int focusPosts = 0;
+  grid_->OnCellWindowMessage = [&](TDataGrid*, TInplaceGridEditor*, TMessage& m) {
+    if (m.Msg == WM_SETFOCUS && m.WParam == 0) ++focusPosts;
+  };
+  FocusGrid();
+  struct Case {
+    const char* name;
+    TDataGridOptions options;
+    int row;
+    bool locked;
+    int rows, toCol, toRow;
+    bool emptyRowBelow;
+  } cases[] = {
+      {"last row appends", TDataGridOptions{dgoAppendRow}, 4, false, 6, 1, 5, false},
+      {"middle row inserts", TDataGridOptions{dgoAppendRow, dgoInsertRow}, 2, false, 6, 1, 3, true},
+      {"middle row without insert", TDataGridOptions{dgoAppendRow}, 2, false, 5, 1, 2, false},
+      {"last row without append", TDataGridOptions{}, 4, false, 5, 5, 4, false},
+      {"locked", TDataGridOptions{dgoAppendRow}, 3, true, 5, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    grid_->SetRowCount(5);
+    for (int r = 1; r < 5; ++r) grid_->SetCell(1, r, IntToStr(r));
+    grid_->SetDataGridOptions(c.options);
+    grid_->SetLayoutLocked(c.locked);
+    Go(4, c.row);
+    Key(VK_RETURN);
+    EXPECT_EQ(grid_->RowCount(), c.rows) << c.name;
+    EXPECT_EQ(grid_->Col(), c.toCol) << c.name;
+    EXPECT_EQ(grid_->Row(), c.toRow) << c.name;
+    if (c.emptyRowBelow) {
+      EXPECT_EQ(grid_->GetCell(1, c.row + 1), "") << c.name;
+      EXPECT_EQ(grid_->GetCell(1, c.row + 2), IntToStr(c.row + 1)) << c.name;
+    }
+    grid_->SetLayoutLocked(false);
+  }
+  EXPECT_EQ(focusPosts, 1) << "the insert posts focus back to the grid";
+  // Down on the last row appends and moves into the new row.
+  grid_->SetRowCount(5);
+  grid_->SetDataGridOptions(TDataGridOptions{dgoAppendRow});
+  Go(1, 4);
+  Key(VK_DOWN);
+  EXPECT_EQ(grid_->RowCount(), 6);
+  EXPECT_EQ(grid_->Row(), 5);
+}
+
+TEST_F(DataGridWindow, CtrlInsertAndCtrlDeleteFollowTheirOptions) {
+  FocusGrid();
+  Go(1, 2);
+  {
+    KeyHeld ctrl(VK_CONTROL);
+    grid_->SetDataGridOptions(TDataGridOptions{dgoInsertRow});
+    Key(VK_INSERT);
+    EXPECT_EQ(grid_->RowCount(), 5) << "inserting needs the append option too";
+    grid_->SetDataGridOptions(TDataGridOptions{dgoInsertRow, dgoAppendRow, dgoDeleteRow});
+    Key(VK_INSERT);
+    EXPECT_EQ(grid_->RowCount(), 6);
+    EXPECT_EQ(grid_->GetCell(1, 2), "");
+    EXPECT_EQ(grid_->GetCell(1, 3), "2");
+    Go(1, 3);
+    Key(VK_DELETE);
+    EXPECT_EQ(grid_->RowCount(), 5);
+    EXPECT_EQ(grid_->GetCell(1, 3), "3");
+    EXPECT_EQ(grid_->Row(), 2);
+    grid_->SetRowCount(2);
+    grid_->SetCell(0, 1, "a");
+    grid_->SetCell(1, 1, "x");
+    Go(1, 1);
+    Key(VK_DELETE);
+  }
+  EXPECT_EQ(grid_->RowCount(), 2);
+  EXPECT_EQ(grid_->GetCell(1, 1), "");
+  EXPECT_EQ(grid_->GetCell(0, 1), "a");
+}
+
+TEST_F(DataGridWindow, FocusAvoidsAHiddenColumnAndLeavingHidesTheEditor) {
+  auto* other = new TEdit(form_);
+  other->SetParent(form_);
+  other->SetBounds(0, 210, 100, 24);
+  Go(4, 2);
+  Col(4)->SetWidth(-1);
+  FocusGrid();
+  EXPECT_EQ(grid_->Col(), 1);
+  EXPECT_EQ(grid_->Row(), 2);
+  ASSERT_NE(grid_->Editor(), nullptr);
+  grid_->SetCell(1, 2, "vorher");
+  other->SetFocus();
+  Pump();
+  EXPECT_EQ(grid_->Editor(), nullptr);
+  // A visible column keeps the cursor.
+  Col(4)->SetWidth(64);
+  Go(4, 2);
+  FocusGrid();
+  EXPECT_EQ(grid_->Col(), 4);
+}
+
+TEST_F(DataGridWindow, RightClickPopsUpTheColumnsMenuForTheGrid) {
+  auto* menu = new TPopupMenu(form_);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Eintrag");
+  menu->Items()->Add(item);
+  std::vector<TPoint> shown;
+  menu->OnPopup = [&](TObject*) {
+    shown.push_back(menu->PopupPoint());
+    // Closes the menu as soon as its loop runs.
+    PostMessageW(menu->WindowHandle(), WM_CANCELMODE, 0, 0);
+  };
+  Col(4)->SetPopupMenu(menu);
+  TRect cell = grid_->CellRect(4, 2);
+  const int x = cell.left + 5, y = cell.top + 5;
+  SendMessageW(grid_->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  Pump();
+  ASSERT_EQ(shown.size(), 1u);
+  TPoint screen = grid_->ClientToScreen(Point(x, y));
+  EXPECT_EQ(shown[0].x, screen.x);
+  EXPECT_EQ(shown[0].y, screen.y);
+  EXPECT_EQ(menu->PopupComponent(), grid_);
+  // Another column, or a menu that does not pop up by itself: nothing.
+  TRect other = grid_->CellRect(1, 2);
+  SendMessageW(grid_->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(other.left + 5, other.top + 5));
+  menu->SetAutoPopup(false);
+  SendMessageW(grid_->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  Pump();
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+// ---- Editors -------------------------------------------------------------------------------------
+
+TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
+  Col(1)->SetFormat(cfNumber);
+  Col(1)->SetNumericKind(deCurrency);
+  Col(1)->SetEditMask("0.00");
+  FocusGrid();
+  struct Case {
+    const char* kind;
+    const char* cell;
+    const char* opened;
+  } cases[] = {{"", "3,5", "3,50"}, {"", "x", "0,00"}, {"d", "12", "12,00"}, {"t", "3,5", "3,5"}};
+  for (const Case& c : cases) {
+    grid_->SetCell(0, 2, c.kind);
+    grid_->SetCell(1, 2, c.cell);
+    Go(4, 1);
+    Go(1, 2);
+    EXPECT_EQ(EditorText(), c.opened) << c.kind << " " << c.cell;
+  }
+  // A text column shows the cell as it is, aligned as the column.
+  grid_->SetCell(4, 2, "3,5");
+  Col(4)->SetAlignment(taRightJustify);
+  Go(4, 2);
+  EXPECT_EQ(EditorText(), "3,5");
+  const LONG style = GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE);
+  EXPECT_TRUE(style & ES_RIGHT);
+  Go(1, 2);
+  EXPECT_FALSE(GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE) & ES_RIGHT);
+
+  // With a number editor of its own the grid chooses it and wakes it once.
+  auto* number = new RecordingNumberEdit(grid_, grid_);
+  grid_->InstallInplaceEditor(_sgrids::iekFloat, number);
+  grid_->SetCell(0, 2, "");
+  for (int i = 0; i < 3; ++i) {
+    Go(4, 2);
+    Go(1, 2);
+    EXPECT_EQ(grid_->Editor(), number);
+  }
+  EXPECT_EQ(number->helpKeys, 1);
+  EXPECT_EQ(number->MaxLength(), 13);
+  EXPECT_EQ(number->Hint(), "Numerische Daten");
+  EXPECT_TRUE(number->ShowHint());
+  // Read-only on this row: no hint shown.
+  grid_->SetCell(0, 2, "d");
+  Col(1)->SetReadOnly(true);
+  Go(4, 2);
+  Go(1, 2);
+  EXPECT_TRUE(number->ReadOnly());
+  EXPECT_FALSE(number->ShowHint());
+
+  // Another grid wakes its own editor once.
+  auto* second = new TestGrid(form_);
+  second->SetParent(form_);
+  second->SetBounds(0, 200, 300, 60);
+  second->Columns()->Items(1)->SetFormat(cfNumber);
+  auto* otherNumber = new RecordingNumberEdit(second, second);
+  second->InstallInplaceEditor(_sgrids::iekFloat, otherNumber);
+  second->SetFocus();
+  Pump();
+  second->SetCol(1);
+  second->SetRow(1);
+  Pump();
+  EXPECT_EQ(otherNumber->helpKeys, 1);
+  EXPECT_EQ(number->helpKeys, 1);
+}
+
+TEST_F(DataGridWindow, ACustomEditorIsAskedBeforeTheFormatOnOrdinaryRows) {
+  auto* custom = new RecordingNumberEdit(grid_, grid_);
+  custom->SetHint("alt");
+  int asked = 0;
+  grid_->OnChooseCustomEditor = [&](TDataGrid*, int col, bool& handled, TInplaceGridEditor*& editor, TColumn*,
+                                    int) {
+    ++asked;
+    if (col != 4) return;
+    handled = true;
+    editor = custom;
+  };
+  Col(4)->SetFormat(cfNumber);
+  FocusGrid();
+  Go(4, 2);
+  EXPECT_EQ(grid_->Editor(), custom);
+  EXPECT_EQ(custom->Hint(), "");
+  EXPECT_TRUE(custom->ShowHint());
+  EXPECT_EQ(custom->Parent(), grid_);
+  Go(1, 2);
+  EXPECT_NE(grid_->Editor(), custom) << "not handled: the column's own editor";
+  const int before = asked;
+  grid_->SetCell(0, 3, "t");
+  Go(4, 3);
+  EXPECT_EQ(asked, before) << "rows of plain text are not asked";
+  EXPECT_NE(grid_->Editor(), custom);
+}
+
+TEST_F(DataGridWindow, EditorsOfSpecialRowsAreReadOnlyOnlyWhereTheRowSaysSo) {
+  FocusGrid();
+  struct Case {
+    const char* kind;
+    bool readOnly;
+  } cases[] = {{"", true}, {"t", true}, {"d", true}, {"a", false}, {"-", false}, {"\x81", false}};
+  for (const Case& c : cases) {
+    grid_->SetCell(0, 3, c.kind);
+    grid_->SetCell(3, 3, "5");
+    Go(4, 3);
+    Go(3, 3);
+    ASSERT_NE(grid_->Editor(), nullptr) << c.kind;
+    auto* edit = dynamic_cast<TCustomEdit*>(grid_->Editor()->Control());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->ReadOnly(), c.readOnly) << "kind '" << c.kind << "'";
+    EXPECT_EQ(edit->ShowHint(), !c.readOnly) << "kind '" << c.kind << "'";
+    EXPECT_EQ(edit->Color(), static_cast<TColor>(0x00D5D5D5));
+    const TColor text = c.kind == std::string("t")      ? clRed
+                        : c.kind == std::string("a")    ? clGray
+                        : c.kind == std::string("\x81") ? clBlue
+                                                        : edit->Font()->Color();
+    EXPECT_EQ(edit->Font()->Color(), text) << c.kind;
+    EXPECT_EQ(edit->Font()->Style().Contains(fsBold),
+              c.kind == std::string("t") || c.kind == std::string("-") || c.kind == std::string("\x81"))
+        << c.kind;
+  }
+}
+
+TEST_F(DataGridWindow, TheEllipsisHandsTheCellToTheExternalEditorByMessage) {
+  Col(4)->SetFormat(cfdblocate);
+  TDataSet* const dataSet = nullptr;
+  struct Call {
+    AnsiString text, field;
+    int col = -1, row = -1;
+    TPoint p{};
+    TDOnAppendRecord append;
+  };
+  std::vector<Call> calls;
+  grid_->OnExternalDBGridEditor = [&](const AnsiString& text, const AnsiString& field, int col, int row,
+                                      TPoint p, const TDOnAppendRecord& append, TDataSet*) {
+    calls.push_back({text, field, col, row, p, append});
+  };
+  std::vector<std::string> appended;
+  grid_->OnAppendRecord = [&](TObject* sender, int col, int row, const AnsiString& text, TDataSet* ds) {
+    appended.push_back(std::to_string(col) + "/" + std::to_string(row) + "/" + text +
+                       (sender == nullptr && ds == dataSet ? "/ok" : "/wrong"));
+  };
+  grid_->SetCell(4, 3, "Floatglas");
+  FocusGrid();
+  Go(4, 3);
+  ASSERT_NE(grid_->Editor(), nullptr);
+  EXPECT_EQ(grid_->Editor()->Control()->Hint(), "F2 F3");
+  grid_->ExternalEditorClick(grid_->Editor()->Control());
+  EXPECT_TRUE(calls.empty()) << "the editor runs from the posted message";
+  Pump();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, "Floatglas");
+  EXPECT_EQ(calls[0].field, "Bezeichnung1");
+  EXPECT_EQ(calls[0].col, 4);
+  EXPECT_EQ(calls[0].row, 3);
+  TRect cell = grid_->CellRect(4, 3);
+  TPoint corner = grid_->ClientToScreen(Point(cell.left, cell.top + grid_->DefaultRowHeight()));
+  EXPECT_EQ(calls[0].p.x, corner.x);
+  EXPECT_EQ(calls[0].p.y, corner.y);
+  calls[0].append(4, 3, dataSet);
+  EXPECT_EQ(appended, std::vector<std::string>{"4/3//ok"});
+
+  // The hook before it may stop it; a failing handler is swallowed.
+  grid_->OnBeforeExternalEditor = [](const AnsiString&, const AnsiString&, int, int, TPoint, bool& go) {
+    go = false;
+  };
+  grid_->ExternalEditorClick(grid_->Editor()->Control());
+  Pump();
+  EXPECT_EQ(calls.size(), 1u);
+  grid_->OnBeforeExternalEditor = nullptr;
+  grid_->OnExternalDBGridEditor = [](const AnsiString&, const AnsiString&, int, int, TPoint,
+                                     const TDOnAppendRecord&, TDataSet*) { throw Exception("Suche kaputt"); };
+  grid_->ExternalEditorClick(grid_->Editor()->Control());
+  EXPECT_NO_THROW(Pump());
+}
+
+// ---- Painting ------------------------------------------------------------------------------------
+
+namespace {
+
+TColor PixelAt(TBitmap& b, int x, int y) { return ColorToRGB(b.Canvas()->Pixel(x, y)); }
+
+bool SamePictures(TBitmap& a, TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Canvas()->Pixel(x, y) != b.Canvas()->Pixel(x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(DataGridWindow, OddRowsAreShadedAndMarksColourTheirRow) {
+  for (int r = 1; r < 5; ++r) grid_->SetCell(1, r, "");
+  Col(0)->SetWidth(40);
+  grid_->SetCell(0, 2, "  p");
+  grid_->SetCell(0, 3, " h");
+  grid_->SetCell(0, 4, "   j");
+  Go(1, 1);
+  auto shot = vcltest::PaintToBitmap(grid_);
+  auto mid = [&](int col, int row) {
+    TRect r = grid_->CellRect(col, row);
+    return Point((r.left + r.right) / 2, r.top + 8);
+  };
+  TPoint p2 = mid(4, 2), p3 = mid(4, 3);
+  EXPECT_EQ(PixelAt(*shot, p3.x, p3.y), static_cast<TColor>(0x00EAFBFD)) << "odd data row";
+  EXPECT_EQ(PixelAt(*shot, p2.x, p2.y), ColorToRGB(clWindow)) << "even data row";
+  TRect cell2 = grid_->CellRect(4, 2);
+  EXPECT_EQ(PixelAt(*shot, p2.x, cell2.top - 1), ColorToRGB(clRed)) << "the p line on the row's top edge";
+  TRect cell3 = grid_->CellRect(4, 3);
+  EXPECT_NE(PixelAt(*shot, p3.x, cell3.top - 1), ColorToRGB(clRed));
+  TRect ind3 = grid_->CellRect(0, 3), ind4 = grid_->CellRect(0, 4);
+  EXPECT_EQ(PixelAt(*shot, ind3.left + 5, ind3.top + 5), ColorToRGB(clLime)) << "h mark";
+  EXPECT_EQ(PixelAt(*shot, ind4.left + 5, ind4.top + 5), ColorToRGB(clYellow)) << "j mark";
+  TRect ind2 = grid_->CellRect(0, 2);
+  EXPECT_NE(PixelAt(*shot, ind2.left + 5, ind2.top + 5), ColorToRGB(clLime));
+}
+
+TEST_F(DataGridWindow, SecondLinesGrowToTheLimitAreCutAndShrinkAgain) {
+  grid_->SetUseSecondLine(true);
+  grid_->SetLeftStartSecond(1);
+  grid_->SetRightEndSecond(2);
+  AnsiString longText;
+  for (int i = 0; i < 400; ++i) longText += "Wort" + IntToStr(i) + " ";
+  grid_->SetCell(-2, 1, longText);
+  grid_->SetMaxSecondHeight(100);
+  vcltest::PaintToBitmap(grid_);
+  auto cut = vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(grid_->RowHeights(1), 100);
+  // The cut marker: a navy frame 20 pixels wide, the clip picture at its top-left corner.
+  TRect second;
+  grid_->SecondLineRect(1, false, second);
+  const int top = second.top + 100 - 28;
+  EXPECT_EQ(PixelAt(*cut, second.left + 19, top + 3), ColorToRGB(clNavy));
+  EXPECT_EQ(PixelAt(*cut, second.left + 5, top + 1), ColorToRGB(clNavy)) << "the clip's wire";
+  EXPECT_EQ(PixelAt(*cut, second.left + 5, top + 4), ColorToRGB(clWhite)) << "inside the clip";
+
+  TBitmap measure;
+  measure.SetSize(8, 8);
+  measure.Canvas()->SetFont(*grid_->SecondFont());
+  const int oneLine = measure.Canvas()->TextHeight("Wg");
+  // Only the first 500 characters are measured and drawn: here one word on one line.
+  const AnsiString word(500, 'W');
+  grid_->SetCell(-2, 1, word + " " + longText);
+  vcltest::PaintToBitmap(grid_);
+  auto all = vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(grid_->RowHeights(1), oneLine + grid_->DefaultRowHeight() + 10);
+  grid_->SetCell(-2, 1, word);
+  vcltest::PaintToBitmap(grid_);
+  auto first500 = vcltest::PaintToBitmap(grid_);
+  EXPECT_TRUE(SamePictures(*all, *first500));
+
+  // A short text after a long one: the row shrinks to its height, the first line and ten
+  // pixels.
+  grid_->SetCell(-2, 1, longText);
+  vcltest::PaintToBitmap(grid_);
+  vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(grid_->RowHeights(1), 100);
+  grid_->SetCell(-2, 1, "kurz");
+  vcltest::PaintToBitmap(grid_);
+  vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(grid_->RowHeights(1), oneLine + grid_->DefaultRowHeight() + 10);
+  // A lower limit cuts it sooner.
+  grid_->SetCell(-2, 1, longText);
+  grid_->SetMaxSecondHeight(50);
+  vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(grid_->RowHeights(1), 50);
+}
+
+TEST_F(DataGridWindow, LooksAsItShouldWithEveryRowKind) {
+  grid_->SetBounds(0, 0, 400, 300);
+  grid_->SetRowCount(11);
+  grid_->SetMaxSecondHeight(60);
+  grid_->SetUseSecondLine(true);
+  Col(0)->SetWidth(20);
+  Col(2)->SetWidth(30);
+  Col(1)->Title()->SetCaption("Pos.");
+  Col(4)->Title()->SetCaption("Bezeichnung");
+  Col(5)->Title()->SetCaption("Betrag");
+  Col(5)->Title()->SetAlignment(taRightJustify);
+  Col(5)->SetAlignment(taRightJustify);
+  Col(5)->SetFormat(cfNumber);
+  Col(5)->SetDisplayMask("#,##0.00 EUR");
+  const char* states[] = {"", " ", "t", "-", "a", "\x81", "d", "*", " hp", "   j", "  g"};
+  const char* words[] = {"",       "Floatglas", "Zwischensumme", "Titel",    "Alternative", "Verbund",
+                         "Dienst", "Artikel",   "versteckt",     "markiert", "gruen"};
+  for (int r = 1; r < 11; ++r) {
+    grid_->SetCell(0, r, states[r]);
+    grid_->SetCell(4, r, words[r]);
+    grid_->SetCell(5, r, IntToStr(r * 1234) + ",5");
+  }
+  AnsiString longText;
+  for (int i = 0; i < 60; ++i) longText += "Langtext" + IntToStr(i) + " ";
+  grid_->SetCell(-2, 2, longText);
+  Go(1, 1);
+  vcltest::PaintToBitmap(grid_);
+  auto shot = vcltest::PaintToBitmap(grid_);
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "grids/data_grid_rows.bmp"));
+}
+
+TEST_F(DataGridWindow, DragPicturesShowTheRowAndTheTitle) {
+  grid_->SetCell(1, 2, "12");
+  grid_->SetCell(4, 2, "Glas");
+  Col(4)->Title()->SetCaption("Bezeichnung");
+  Col(4)->Title()->SetAlignment(taCenter);
+  TBitmap picture(250, grid_->DefaultRowHeight() + grid_->RowHeights(0) + 4);
+  picture.Canvas()->Brush()->SetColor(clWhite);
+  picture.Canvas()->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
+  grid_->DrawRowDragImage(picture.Canvas(), 2, Rect(0, 0, 250, grid_->DefaultRowHeight()));
+  const int top = grid_->DefaultRowHeight() + 2;
+  grid_->DrawColumnDragImage(picture.Canvas(), 4,
+                             Rect(0, top, grid_->ColWidths(4), top + grid_->RowHeights(0)));
+  AnsiString dragged;
+  grid_->OnGetRowDragText = [&](TDataGrid*, AnsiString& text, int row) {
+    dragged = text + "@" + IntToStr(row);
+  };
+  TBitmap scratch(250, 20);
+  grid_->DrawRowDragImage(scratch.Canvas(), 2, Rect(0, 0, 250, 17));
+  EXPECT_EQ(dragged, "Pos.12 Glas@2");
+  EXPECT_TRUE(vcltest::MatchesReference(picture, "grids/data_grid_drag.bmp"));
+}
+
+}  // namespace DataGrid
