@@ -1,86 +1,22 @@
 // The glass calculation module: started by the host with its window handle, the mode,
-// the module's address and the preferred monitor; started with "INSTALL" it installs the
-// suite's colour scheme beside itself and ends without a window.
+// the module's address and the preferred monitor, it shows the main dialog for the host's
+// document; started with "INSTALL" it installs the suite's colour scheme beside itself and
+// ends without a window.
 #include <windows.h>
 
-#include "core/FastIniFile.h"
-#include "core/UFileTools.h"
 #include "core/UInstallModule.h"
-#include "core/UQXCurrencySetup.h"
-#include "core/UQXMoney.h"
-#include "core/UUserMode.h"
-#include "editctrls/UEditBase.h"
-#include "editctrls/UEditButtons.h"
-#include "editctrls/UMarkupWin.h"
-#include "glasscalc/UCalcModuleForm.h"
-#include "platform/rtl/SysUtils.h"
-#include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/Controls.h"
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Graphics.h"
-#include "platform/vcl/TypInfo.h"
-#include "platform/win/FileStream.h"
+#include "glasscalc/UGlassCalc.h"
+#include "glasscalc/UModuleMain.h"
 #include "platform/win/Files.h"
-#include "platform/win/Thread.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  rtl::Initialize();
-  Thread::Initialize();
-  Files::Initialize();
-  graphics::Initialize();
-  controls::Initialize();
-  forms::Initialize();
-  extctrls::Initialize();
-  comctrls::Initialize();
-  typinfo::Initialize();
-  UFileTools::Initialize();
-  // Settings that could not be written when their file object was freed are shown like
-  // every other error instead of being lost without a word.
-  SetIniSaveFailureHandler([](const AnsiString&, const AnsiString& message) {
-    try {
-      throw EFCreateError(message);
-    } catch (...) {
-      if (Application) Application->HandleException(Application);
+  return RunModuleProcess([] {
+    if (ParamStr(1) == "INSTALL") {
+      InstallModule("CalcIni\\");
+      return 0;
     }
+    Application->Initialize();
+    Application->SetTitle("Glas (V6)");
+    return RunMainForm<TFGlassCalc>();
   });
-  // The number mode starts from "ALTEURO.INI" beside the program.
-  UQXCurrencySetup::Initialize(ExeFolder());
-  UQXMoney::Initialize();
-  uusermode::Initialize();
-  umarkup::Initialize();
-  ueditbuttons::Initialize();
-  ueditbase::Initialize();
-  int exitCode = 0;
-  if (ParamStr(1) == "INSTALL") {
-    InstallModule("CalcIni\\");
-  } else {
-    TFCalcModule* form = nullptr;
-    try {
-      Application->CreateForm(form);
-      Application->Run();
-    } catch (...) {
-      Application->HandleException(Application);
-      exitCode = 1;
-    }
-    delete form;
-  }
-  ueditbase::Finalize();
-  ueditbuttons::Finalize();
-  umarkup::Finalize();
-  uusermode::Finalize();
-  UQXMoney::Finalize();
-  UQXCurrencySetup::Finalize();
-  SetIniSaveFailureHandler(nullptr);
-  UFileTools::Finalize();
-  typinfo::Finalize();
-  comctrls::Finalize();
-  extctrls::Finalize();
-  forms::Finalize();
-  controls::Finalize();
-  graphics::Finalize();
-  Files::Finalize();
-  Thread::Finalize();
-  rtl::Finalize();
-  return exitCode;
 }

@@ -19,6 +19,8 @@ class IPositionRows {
   virtual int RowCount() const = 0;
   // A new empty row at the end.
   virtual void AppendRow() = 0;
+  // Every row removed: the title row and one empty row remain, as in a new document.
+  virtual void Clear() = 0;
   virtual AnsiString FieldText(int Row, const AnsiString& FieldName) const = 0;
   virtual void SetFieldText(int Row, const AnsiString& FieldName, const AnsiString& Text) = 0;
   // The row's long text (its second line).

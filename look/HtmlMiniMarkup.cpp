@@ -714,7 +714,7 @@ AnsiString EscapeHtmlText(const AnsiString& Text) {
   return out;
 }
 
-AnsiString MiniMarkupToPlainText(const AnsiString& Html) {
+AnsiString MarkupToPlainText(const AnsiString& Html) {
   AnsiString out;
   size_t i = 0;
   while (i < Html.size()) {

@@ -101,6 +101,5 @@ THtmlColor HtmlHexToColor(const AnsiString& Value);
 // Outside text made safe for joining to markup: "&", "<", ">" become entities; line ends stay.
 AnsiString EscapeHtmlText(const AnsiString& Text);
 // The plain text of markup for hints: "<BR>" and "<HR>" become line breaks, every other
-// tag goes; a "<" without its ">" and what follows stay. (The grid pack's small HTML has a
-// reduction of its own with other rules, HtmlToPlainText.)
-AnsiString MiniMarkupToPlainText(const AnsiString& Html);
+// tag goes; a "<" without its ">" and what follows stay.
+AnsiString MarkupToPlainText(const AnsiString& Html);

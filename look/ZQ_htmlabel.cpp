@@ -372,7 +372,7 @@ void TZQHTM::Dispatch(TMessage& m) {
       const TPoint screen = ClientToScreen(info->CursorPos);
       info->HintPos = Point(screen.x + 10, screen.y - 10);
     } else if (HTMLHint) {
-      info->HintStr = HTMLHintRaw ? GetHTMLString() : MiniMarkupToPlainText(GetHTMLString());
+      info->HintStr = HTMLHintRaw ? GetHTMLString() : MarkupToPlainText(GetHTMLString());
     }
     m.Result = 0;
     return;

@@ -17,9 +17,9 @@ wine_env_start "$win_build"
 demo="$root/tools/demo/run-demo-under-wine.sh"
 if [[ -x "$demo" ]]; then
   exec_rc=0
-  # Without a display of the user's the run is on Xvfb: the demo saves a screenshot while
-  # the module is shown.
-  if [[ -z "$had_display" ]]; then export GLAS_DEMO_SCREENSHOT="$win_build/demo-screenshot.png"; fi
+  # Without a display of the user's the run is on Xvfb: the simulator acts as the user, saves
+  # a screenshot of the dialog with the document and takes the pages over.
+  if [[ -z "$had_display" ]]; then export GLAS_DEMO_SCREENSHOT="$win_build/demo-screenshot.bmp"; fi
   "$demo" "$win_build" || exec_rc=$?
   exit "$exec_rc"
 else

@@ -13,6 +13,7 @@
 
 #include "core/UParts.h"
 #include "core/UQXCurrencySetup.h"
+#include "bench/calcfile/LargeDocument.h"
 #include "glasscalc/UCalcFiles.h"
 #include "glasscalc/UCalcSheetPages.h"
 #include "glasscalc/UCalcTakeOver.h"
@@ -30,6 +31,7 @@ struct Rows : IPositionRows {
   std::vector<Row> rows = std::vector<Row>(2);
   int RowCount() const override { return static_cast<int>(rows.size()); }
   void AppendRow() override { rows.emplace_back(); }
+  void Clear() override { rows.assign(2, Row{}); }
   AnsiString FieldText(int R, const AnsiString& F) const override {
     auto it = rows[R].fields.find(F);
     return it == rows[R].fields.end() ? AnsiString() : it->second;
@@ -43,42 +45,7 @@ struct Rows : IPositionRows {
   AnsiString FieldEditMask(const AnsiString&) const override { return AmountFormatShort(); }
 };
 
-double Best(int rounds, const std::function<void()>& f) {
-  double best = 1e300;
-  for (int r = 0; r < rounds; ++r) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    best = std::min(
-        best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
-void Report(const char* what, double ms, double floorMs) {
-  std::printf("%-44s %9.1f ms   floor %8.1f ms   ratio %6.1f\n", what, ms, floorMs, ms / floorMs);
-}
-
-// 100 pages, each grown to 100 rows over its three ranges with every input set and a long
-// text on every line.
-void MakePages(TSheetPages& pages) {
-  for (int p = 0; p < CalcMaxPages; ++p) {
-    TCalcPageContent& c = *pages.AddPage();
-    TAdvGridModel& g = pages.Sheet(p);
-    for (int turn = 0; g.RowCount() < CalcMaxRowCount; ++turn)
-      c.InsertRangeRow(turn % 3 == 0 ? c.fla_begin : turn % 3 == 1 ? c.sons_begin : c.halt_begin);
-    g.SetCells(1, 0, "VSG 8 mm klar");
-    g.SetCells(1, 1, IntToStr(1 + p % 5));
-    g.SetCells(3, 1, IntToStr(800 + p));
-    g.SetCells(5, 1, IntToStr(600 + 2 * p));
-    for (int r = 1; r <= g.RowCount() - 5; ++r) {
-      g.SetCells(7, r, FormatFloat("0.00", 1.25L + r + p));
-      g.SetCells(9, r, IntToStr(1 + r % 7));
-      g.SetCells(12, r, "Langtext der Zeile " + IntToStr(r) + "\r\nmit einer zweiten Zeile");
-    }
-    g.SetCells(9, g.RowCount() - 3, "3");
-    c.Recalculate();
-  }
-}
 
 }  // namespace
 
@@ -95,51 +62,40 @@ int main(int argc, char** argv) {
   TPlainPageOwner owner;
 
   TSheetPages pages(&owner);
-  MakePages(pages);
+  MakeLargeDocumentPages(pages);
   TCalcFileTable file;
   file.WritePages(pages, {"Glaserei Muster", 1});
   const AnsiString bytes = file.CalcTableBytes();
   std::printf("%d pages, %d records, %zu bytes\n", pages.PageCount(), file.KM->RecordCount(), bytes.size());
 
   // Floor: the same bytes into the table and out again.
-  double loadFloor = 0, saveFloor = 0;
-  {
-    TCalcFileTable table;
-    loadFloor = Best(rounds, [&] {
-      TStringStream in(bytes);
-      table.ResetCalcTable();
-      table.KM->LoadFromStream(in);
-    });
-    saveFloor = Best(rounds, [&] {
-      TStringStream out;
-      table.KM->SaveToStream(out);
-    });
-  }
+  const TTableStreamFloor floor = MeasureTableStreamFloor(bytes, rounds);
+  const double loadFloor = floor.Load, saveFloor = floor.Save;
 
   // Start-up: the file read into the table, the pages built from it and priced.
-  const double load = Best(rounds, [&] {
+  const double load = BestOf(rounds, [&] {
     TCalcFileTable table;
     TSheetPages loaded(&owner);
     if (table.ReadCalcTable(bytes) != cfsLoaded) std::abort();
     table.ReadPages(loaded);
   });
-  Report("start-up: 100 pages loaded and priced", load, loadFloor);
+  ReportAgainstFloor("start-up: 100 pages loaded and priced", load, loadFloor);
 
   // Take-over: the rows, then the file's records and bytes.
   size_t rowCount = 0;
-  const double rows = Best(rounds, [&] {
+  const double rows = BestOf(rounds, [&] {
     Rows grid;
     AddTakeOverRows(grid, pages);
     rowCount = grid.rows.size();
   });
-  const double save = Best(rounds, [&] {
+  const double save = BestOf(rounds, [&] {
     TCalcFileTable table;
     table.WritePages(pages, {"Glaserei Muster", 1});
     if (table.CalcTableBytes().size() != bytes.size()) std::abort();
   });
-  Report("take-over: rows", rows, saveFloor);
-  Report("take-over: file written", save, saveFloor);
-  Report("take-over: rows and file", rows + save, saveFloor);
+  ReportAgainstFloor("take-over: rows", rows, saveFloor);
+  ReportAgainstFloor("take-over: file written", save, saveFloor);
+  ReportAgainstFloor("take-over: rows and file", rows + save, saveFloor);
   std::printf("(%zu rows)\n", rowCount - 1);
   LocalSetup = nullptr;
   rtl::Finalize();

@@ -62,7 +62,7 @@ GLAS_FUZZ_TARGET(mini_markup) {
   FUZZ_CHECK(onLink == result.OnLink);
   FUZZ_CHECK(result.XSize >= 0 && result.YSize >= 0);
 
-  MiniMarkupToPlainText(html);
+  MarkupToPlainText(html);
   const AnsiString escaped = EscapeHtmlText(html);
   FUZZ_CHECK(escaped.find('<') == AnsiString::npos && escaped.find('>') == AnsiString::npos);
   HtmlColorToColor(html);

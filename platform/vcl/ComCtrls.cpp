@@ -9,8 +9,10 @@ namespace {
 void EnsureTabClass() {
   static bool done = false;
   if (done) return;
-  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_TAB_CLASSES};
-  InitCommonControlsEx(&icc);
+  INITCOMMONCONTROLSEX tabs{sizeof(tabs), ICC_TAB_CLASSES};
+  InitCommonControlsEx(&tabs);
+  INITCOMMONCONTROLSEX progress{sizeof(progress), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&progress);
   done = true;
 }
 
@@ -390,6 +392,42 @@ void TPageControl::CMDialogKey(TMessage& m) {
     return;
   }
   TCustomTabControl::CMDialogKey(m);
+}
+
+// ---- TProgressBar -----------------------------------------------------------------------------------
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
+  width_ = 150;
+  height_ = 16;
+}
+
+void TProgressBar::CreateParams(TCreateParams& p) {
+  EnsureTabClass();
+  TWinControl::CreateParams(p);
+  CreateSubClass(p, PROGRESS_CLASSW);
+}
+
+void TProgressBar::CreateWnd() {
+  TWinControl::CreateWnd();
+  Sync();
+}
+
+void TProgressBar::Sync() {
+  if (!handle_) return;
+  SendMessageW(handle_, PBM_SETRANGE32, static_cast<WPARAM>(min_), static_cast<LPARAM>(max_));
+  SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+}
+
+void TProgressBar::SetRange(int AMin, int AMax) {
+  min_ = AMin;
+  max_ = std::max(AMin, AMax);
+  position_ = std::clamp(position_, min_, max_);
+  Sync();
+}
+
+void TProgressBar::SetPosition(int v) {
+  position_ = std::clamp(v, min_, max_);
+  if (handle_) SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
 
 namespace comctrls {

@@ -137,6 +137,36 @@ class TPageControl : public TCustomTabControl {
   TTabSheet* activePage_ = nullptr;
 };
 
+// The system's progress bar: a position between Min and Max, moved by StepIt.
+class TProgressBar : public TWinControl {
+ public:
+  explicit TProgressBar(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TProgressBar"; }
+
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  // The bounds; Max below Min is taken as Min. The position stays within them.
+  void SetRange(int AMin, int AMax);
+  void SetMin(int v) { SetRange(v, max_ < v ? v : max_); }
+  void SetMax(int v) { SetRange(min_ > v ? v : min_, v); }
+  int Position() const { return position_; }
+  // Held within Min and Max.
+  void SetPosition(int v);
+  int Step() const { return step_; }
+  void SetStep(int v) { step_ = v; }
+  // Position + Step, held within the bounds.
+  void StepIt() { SetPosition(position_ + step_); }
+  void StepBy(int Delta) { SetPosition(position_ + Delta); }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+
+ private:
+  void Sync();
+  int min_ = 0, max_ = 100, position_ = 0, step_ = 1;
+};
+
 namespace comctrls {
 void Initialize();
 void Finalize();

@@ -758,6 +758,11 @@ TControl* TWinControl::Controls(int i) const {
 
 TWinControl* TWinControl::FromHandle(HWND wnd) {
   if (!wnd) return nullptr;
+  // A window of another process may carry the same property: its value is a pointer of
+  // that process (another module's window under the mouse, say).
+  DWORD process = 0;
+  GetWindowThreadProcessId(wnd, &process);
+  if (process != GetCurrentProcessId()) return nullptr;
   return static_cast<TWinControl*>(GetPropW(wnd, kControlProp));
 }
 

@@ -210,10 +210,23 @@ void TCustomForm::CreateParams(TCreateParams& p) {
     if (borderIcons_.Contains(biHelp) && borderStyle_ == bsDialog) p.ExStyle |= WS_EX_CONTEXTHELP;
   }
   if (formStyle_ == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
+  if (parent_) {
+    // A form placed into another control is a child window of it (a page in a tab, a
+    // hidden preview): no pop-up, no owner of its own, never above the others.
+    p.Style = (p.Style & ~WS_POPUP) | WS_CHILD;
+    p.ExStyle &= ~WS_EX_TOPMOST;
+    p.WndParent = parent_->Handle();
+  }
   p.WindowClass.style = CS_DBLCLKS;
 }
 
 void TCustomForm::CreateWnd() { TWinControl::CreateWnd(); }
+
+void TCustomForm::SetParent(TWinControl* AParent) {
+  if (AParent == parent_) return;
+  if (handle_ && (AParent == nullptr) != (parent_ == nullptr)) DestroyHandle();
+  TWinControl::SetParent(AParent);
+}
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
   if (v == borderStyle_) return;

@@ -45,6 +45,9 @@ class TCustomForm : public TWinControl {
   // destructor), then the removal notices.
   void BeforeDestruction() override;
 
+  // A form given a parent becomes a child window of it (and a pop-up again without one):
+  // a window made before is made anew in its new kind.
+  void SetParent(TWinControl* AParent) override;
   void Show();
   void Hide() { SetVisible(false); }
   void Close();

@@ -7,12 +7,8 @@
 
 #include <cstdio>
 
+#include "glasscalc/UModuleMain.h"
 #include "hostlink/UCalcBasisPipeClass.h"
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Graphics.h"
-#include "platform/win/FileStream.h"
-#include "platform/win/Thread.h"
 
 namespace {
 
@@ -66,36 +62,12 @@ class TCalcTestModule : public TCalcBasisPipeClass {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  rtl::Initialize();
-  Thread::Initialize();
-  Files::Initialize();
-  graphics::Initialize();
-  controls::Initialize();
-  forms::Initialize();
-  extctrls::Initialize();
-  // What reaches the application is logged, and the module closes as after a failure.
-  Application->OnException = [](TObject*, const std::exception& e) {
-    LogLine(AnsiString("error ") + e.what());
-    if (Application->MainForm()) PostMessageW(Application->MainForm()->Handle(), WM_CLOSE, 0, 0);
-  };
-  int exitCode = 0;
-  {
-    TCalcTestModule* form = nullptr;
-    try {
-      Application->CreateForm(form);
-      Application->Run();
-    } catch (...) {
-      Application->HandleException(Application);
-      exitCode = 1;
-    }
-    delete form;
-  }
-  extctrls::Finalize();
-  forms::Finalize();
-  controls::Finalize();
-  graphics::Finalize();
-  Files::Finalize();
-  Thread::Finalize();
-  rtl::Finalize();
-  return exitCode;
+  return RunModuleProcess([] {
+    // What reaches the application is logged, and the module closes as after a failure.
+    Application->OnException = [](TObject*, const std::exception& e) {
+      LogLine(AnsiString("error ") + e.what());
+      if (Application->MainForm()) PostMessageW(Application->MainForm()->Handle(), WM_CLOSE, 0, 0);
+    };
+    return RunMainForm<TCalcTestModule>();
+  });
 }

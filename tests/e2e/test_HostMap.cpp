@@ -38,6 +38,19 @@ const AnsiString kRows =
     "\"@@DATADEF START@@\"\r\n\"Pos.\"\r\n\"SecondField\"\r\n\"@@DATADEF "
     "END@@\"\r\n\"Pos.\",\"SecondField\",\r\n"
     "\"1\",\"lang%ntext\",\r\n";
+// The same row as the module's grid writes it back: all 16 columns of the exchange layout,
+// the second line's line break as CR LF.
+const AnsiString kRowsBack =
+    "\"@@DATADEF START@@\"\r\n\"TColumn-1\"\r\n\"Pos.\"\r\n\"Stueck\"\r\n\"Einheit\"\r\n\"Bezeichnung1\"\r\n"
+    "\"Bezeichnung2\"\r\n\"BestellNummer\"\r\n\"Seriennummer\"\r\n\"Artikelnummer\"\r\n\"Einzelbetrag\"\r\n"
+    "\"Steuer\"\r\n\"SummeBetrag\"\r\n\"intern\"\r\n\"ID_Artikel\"\r\n\"benutzer\"\r\n\"Rabatt\"\r\n"
+    "\"SecondField\"\r\n\"@@DATADEF END@@\"\r\n"
+    "\"TColumn-1\",\"Pos.\",\"Stueck\",\"Einheit\",\"Bezeichnung1\",\"Bezeichnung2\",\"BestellNummer\","
+    "\"Seriennummer\","
+    "\"Artikelnummer\",\"Einzelbetrag\",\"Steuer\",\"SummeBetrag\",\"intern\",\"ID_Artikel\",\"benutzer\","
+    "\"Rabatt\","
+    "\"SecondField\",\r\n"
+    "\"\",\"1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"lang%c%ntext\",\r\n";
 
 class HostMap : public testing::Test {
  protected:
@@ -122,7 +135,7 @@ TEST_F(HostMap, TakeOverWritesTheResultIntoTheHostsArea) {
     o.UseMap = true;
     o.Document = Document("TAKEOVER", compress);
     EXPECT_EQ(Run(o), hrResultWritten) << hostLog_ << ModuleLog();
-    const AnsiString data = compress == "1" ? Zlib1(kRows) : kRows;
+    const AnsiString data = compress == "1" ? Zlib1(kRowsBack) : kRowsBack;
     const AnsiString expected = Table("TAKEOVER", compress, data) +
                                 Row("RIVIVUZAZUREV", "", Text(rectangle_)) +
                                 Row("CalcFileName", "", Text("C:\\Daten\\GLASERCALCMODULEFILES\\4711.CALC")) +
@@ -130,7 +143,7 @@ TEST_F(HostMap, TakeOverWritesTheResultIntoTheHostsArea) {
     ASSERT_EQ(area_.size(), 1000000u);
     EXPECT_EQ(area_.substr(0, expected.size()), expected);
     EXPECT_EQ(area_.find_first_not_of('\0', expected.size()), AnsiString::npos);
-    EXPECT_EQ(mapResult_.Rows, kRows);
+    EXPECT_EQ(mapResult_.Rows, kRowsBack);
     EXPECT_EQ(mapResult_.RowsCompressed, compress == "1");
     // The take-over's close says no 6067.
     EXPECT_EQ(Kinds(), (std::vector<Integer>{SUITEMSG_SHOWN, SUITEMSG_CLOSING}));

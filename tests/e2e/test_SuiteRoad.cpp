@@ -7,13 +7,16 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hostlink/UKexonPipeConnect.h"
+#include "platform/vcl/Controls.h"
 #include "platform/win/Process.h"
+#include "tools/demodata/DemoData.h"
 #include "tools/glashost/UHostSimulator.h"
 
 namespace {
@@ -168,49 +171,19 @@ AnsiString WindowText(HWND w) {
   return Narrow(text);
 }
 
-// The text of the module's host-data field.
-AnsiString HostDataShown(DWORD ModuleId) {
-  for (HWND top : ProcessWindows(ModuleId)) {
-    HWND found = nullptr;
-    EnumChildWindows(
-        top,
-        [](HWND w, LPARAM p) -> BOOL {
-          wchar_t name[64];
-          GetClassNameW(w, name, 64);
-          if (std::wstring(name) != L"THostDataView") return TRUE;
-          *reinterpret_cast<HWND*>(p) = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    if (found) return WindowText(found);
-  }
-  return "<kein Feld>";
+// The caption of the module's main window; "<kein Fenster>" while it has none.
+AnsiString ModuleCaption(DWORD ModuleId) {
+  const std::vector<HWND> windows = ProcessWindows(ModuleId);
+  return windows.empty() ? AnsiString("<kein Fenster>") : WindowText(windows[0]);
 }
 
 // A host window number that is never this simulator's: messages stamped with it come
 // from another host window.
 constexpr Integer kForeignHostWnd = 4;
 
-// What the module shows of the simulator's demo document handed over in the map MapName,
-// written out by hand: the context, then the rows as the host wrote them (the host packs
-// them, the module shows them unpacked).
-AnsiString DemoDocumentShown(const THostDocument& Document, const AnsiString& MapName) {
-  return "Karte: " + MapName +
-         "\r\n"
-         "Vorgang: 4711 (Auftrag 4711)\r\n"
-         "Kunde: Glaserei Muster GmbH (Adresse 1001)\r\n"
-         "Datum: " +
-         Document.Find("DATE")->ValueB +
-         "\r\n"
-         "Preise: netto\r\n"
-         "Steuer: 19 / 7\r\n"
-         "Datenbank: " +
-         Document.Find("ConnectPath")->ValueB +
-         "\r\n"
-         "Kalkulation: bearbeiten\r\n"
-         "Positionen:\r\n" +
-         Document.Find("DATA")->ValueA;
-}
+// The caption before and after the demo document has arrived.
+const char* const kCaptionWithout = "Glaser-Kalkulation";
+const char* const kCaptionWithDocument = "Zuvize-Zude:  Glaserei Muster GmbH";
 
 // A close whose messages cannot leave: at most the reconnection pause after the break
 // (1 s) and the close wait's own bound, far less than the 5 s wait itself when the pipe
@@ -235,6 +208,8 @@ class ModuleRun : public testing::Test {
     ASSERT_TRUE(CreateDirectoryW(Wide(folder_).c_str(), nullptr)) << folder_;
     ASSERT_TRUE(
         CopyFileW(Wide(BinFolder() + "glascalc.exe").c_str(), Wide(folder_ + "glascalc.exe").c_str(), FALSE));
+    // The case's folder is the demo database the document names.
+    MakeDemoData(std::filesystem::path(folder_.c_str()), 0);
   }
 
   void TearDown() override {
@@ -329,19 +304,17 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
     enum { waitShown, foreignSent, ownSent, closing } step = waitShown;
     AnsiString shownAfterForeign;
     AnsiString shownAfterOwn;
-    AnsiString expectedShown;
     const THostResult result = RunHost(o, [&](THostSimulator& host, const std::vector<Received>& r) {
       const Integer kind = r.back().Message.Kind;
       if (step == waitShown && kind == SUITEMSG_SHOWN) {
         step = foreignSent;
       } else if (step == foreignSent && kind == SUITEMSG_ALIVE && HeartbeatsSince(r, SUITEMSG_SHOWN) >= 2) {
-        shownAfterForeign = HostDataShown(host.ModuleProcessId());
-        expectedShown = DemoDocumentShown(o.Document, host.MapName());
+        shownAfterForeign = ModuleCaption(host.ModuleProcessId());
         host.SendHostData(host.MapName(), 0);
         step = ownSent;
       } else if (step == ownSent && kind == SUITEMSG_ALIVE) {
-        shownAfterOwn = HostDataShown(host.ModuleProcessId());
-        if (shownAfterOwn == expectedShown || HeartbeatsSince(r, SUITEMSG_SHOWN) >= 8) {
+        shownAfterOwn = ModuleCaption(host.ModuleProcessId());
+        if (shownAfterOwn == kCaptionWithDocument || HeartbeatsSince(r, SUITEMSG_SHOWN) >= 8) {
           host.CloseModule();
           step = closing;
         }
@@ -349,8 +322,8 @@ TEST_F(ModuleRun, ShownHeartbeatHostDataAndClose) {
     });
     // Closed by the user: no result in the map, and 6067 with the map's name.
     EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
-    EXPECT_EQ(shownAfterForeign, "");
-    EXPECT_EQ(shownAfterOwn, expectedShown);
+    EXPECT_EQ(shownAfterForeign, kCaptionWithout);
+    EXPECT_EQ(shownAfterOwn, kCaptionWithDocument);
 
     const std::vector<Integer> kinds = Kinds();
     ASSERT_GE(kinds.size(), 5u);
@@ -399,7 +372,10 @@ TEST_F(ModuleRun, WithoutRelayFileAndServerTheModuleRunsSilentlyAndClosesAtOnce)
   Sleep(1500);  // heartbeat ticks pass without a link
   windows = ProcessWindows(module.ProcessId());
   ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(WindowText(windows[0]), "Glas");
+  EXPECT_EQ(WindowText(windows[0]), kCaptionWithout);
+  // Its window carries the class library's control property, whose value is a pointer of the
+  // module's process: this process finds no control of its own behind it.
+  EXPECT_EQ(FindControl(windows[0]), nullptr);
   EXPECT_FALSE(SuitePipeServed());
   EXPECT_TRUE(ChildProcesses(module.ProcessId()).empty());
 
@@ -449,7 +425,6 @@ TEST_F(ModuleRun, RelayKilledTheModuleStartsItsOwnAndCarriesOn) {
   ULONGLONG killTick = 0;
   AnsiString restartedImage;
   AnsiString shown;
-  AnsiString expectedShown;
   size_t beatsAfterKill = 0;
   bool dataSent = false;
   // The map goes out at once from another host window (ignored); this host names it only
@@ -471,19 +446,18 @@ TEST_F(ModuleRun, RelayKilledTheModuleStartsItsOwnAndCarriesOn) {
       for (DWORD child : ChildProcesses(host.ModuleProcessId())) restartedImage = ProcessImage(child);
     }
     if (!dataSent) {
-      expectedShown = DemoDocumentShown(o.Document, host.MapName());
       host.SendHostData(host.MapName(), 0);
       dataSent = true;
       return;
     }
-    shown = HostDataShown(host.ModuleProcessId());
-    if (shown == expectedShown || beatsAfterKill >= 8) host.CloseModule();
+    shown = ModuleCaption(host.ModuleProcessId());
+    if (shown == kCaptionWithDocument || beatsAfterKill >= 8) host.CloseModule();
   });
   EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
   EXPECT_GT(killTick, 0u);
   EXPECT_GE(beatsAfterKill, 2u);
-  EXPECT_FALSE(expectedShown.empty());
-  EXPECT_EQ(shown, expectedShown);
+  EXPECT_TRUE(dataSent);
+  EXPECT_EQ(shown, kCaptionWithDocument);
   // Started by the absolute path in the module's own folder.
   EXPECT_EQ(UpperCase(restartedImage), UpperCase(folder_ + "pipesrv.exe"));
   ASSERT_FALSE(received_.empty());
@@ -544,7 +518,7 @@ TEST_F(ModuleRun, RelayThatNeverServesIsStartedOnceAndHoldsNothingUp) {
   EXPECT_EQ(result, hrTimeout) << testing::PrintToString(log_);
   ASSERT_GT(closeTick, 0u);
   // Waiting for its relay, the module still answers its window messages at once ...
-  EXPECT_EQ(caption, "Glas");
+  EXPECT_EQ(caption, kCaptionWithout);
   EXPECT_LT(answerMs, 1000u);
   // ... has started the relay once, skipping the heartbeats meanwhile ...
   EXPECT_EQ(startsBeforeClose, 1u);
@@ -591,10 +565,11 @@ TEST(HostLine, OneLinePerMessageWithTheDataEscapedAndReadBack) {
 }
 
 // Runs glashost.exe with Args and answers its exit status and the lines of standard output
-// that report suite messages.
-// Lines about the shared order map ("map: ...", "row: ...") go to MapLines when given.
+// that report suite messages. Lines about the shared order map ("map: ...", "row: ...") go
+// to MapLines, those of its acting as the user ("user: ...") to UserLines, when given.
 DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString>& Lines,
-                     std::vector<AnsiString>* MapLines = nullptr) {
+                     std::vector<AnsiString>* MapLines = nullptr,
+                     std::vector<AnsiString>* UserLines = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 1000;
@@ -651,6 +626,8 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
       Lines.push_back(line);
     else if (MapLines && (line.rfind("map: ", 0) == 0 || line.rfind("row: ", 0) == 0))
       MapLines->push_back(line);
+    else if (UserLines && line.rfind("user: ", 0) == 0)
+      UserLines->push_back(line);
     from = to + 1;
   }
   return status;
@@ -713,6 +690,130 @@ TEST_F(ModuleRun, HostProgramPrintsEveryMessageAndSaysHowTheRunEnded) {
     EXPECT_EQ(finished, 1u);
     EXPECT_EQ(mapLines[1], "map: ACTION=(keine)");
   }
+}
+
+// The whole road as the user walks it: the host program hands the demo document over, acts
+// as the user once the dialog's caption shows the document, and prints what came back.
+// The rows of the demo pages as they come back (the demo settings replace the document's
+// rows), each a line of the position-row text.
+const std::vector<AnsiString> kDemoRowsBack = {
+    "\"* \",\"\",\"2\",\"St\xFC"
+    "ck\",\"Floatglas klar 4 "
+    "mm\",\"\",\"\",\"\",\"FL-4\",\"22,00\",\"19,00\",\"\",\"\",\"2\",\"\",\"\",\"\",",
+    "\"* \",\"\",\"1\",\"St\xFC"
+    "ck\",\"Kante poliert 6 "
+    "mm\",\"\",\"\",\"\",\"KA-P6\",\"18,00\",\"19,00\",\"\",\"\",\"48\",\"\",\"\",\"\",",
+    "\"t\",\"\",\"2\",\"\",\"Nicht "
+    "festgelegt\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Ma\xDF"
+    "e: Breite:1000 mm H\xF6"
+    "he:500 mm%c%nFl\xE4"
+    "che: 0,50 m\xB2"
+    "%c%nGesamtfl\xE4"
+    "che: 1,00 m\xB2"
+    "%c%nLfd. Meter: 6,00 m%c%nFloatglas klar 4 mm%c%nKanten ges\xE4"
+    "umt, nach DIN EN 572-2%c%n%c%n%c%nKante poliert 6 mm: Kantenbearbeitung poliert f\xFC"
+    "r Glasdicke 6 mm     %c%n\",",
+    "\"* \",\"\",\"1\",\"St\xFC"
+    "ck\",\"ESG klar 4 mm\",\"\",\"\",\"\",\"ESG-4\",\"70,00\",\"19,00\",\"\",\"\",\"13\",\"\",\"\",\"\",",
+    "\"* \",\"\",\"2\",\"Stk\",\"Silikon "
+    "transparent\",\"\",\"\",\"\",\"ZU-SIL\",\"15,00\",\"19,00\",\"\",\"\",\"67\",\"\",\"\",\"\",",
+    "\"  \",\"\",\"1\",\" "
+    "\",\"Rabatt\",\"\",\"\",\"\",\"\",\"-10,00\",\"19,00\",\"\",\"\",\"\",\"\",\"\",\"\",",
+    "\"t\",\"\",\"1\",\"\",\"Nicht "
+    "festgelegt\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Ma\xDF"
+    "e: Breite:1000 mm H\xF6"
+    "he:1000 mm%c%nFl\xE4"
+    "che: 1,00 m\xB2"
+    "%c%nGesamtfl\xE4"
+    "che: 1,00 m\xB2"
+    "%c%nLfd. Meter: 4,00 m%c%nEinscheiben-Sicherheitsglas klar 4 mm%c%nnach DIN EN 12150, hei\xDF"
+    "gelagert auf Anfrage%c%nSilikon transparent: Silikon transparent, Kartusche 310 ml%c%n%c%n     %c%n\",",
+    "\"\",\"\",\"1\",\"\",\"Energiekostenzuschu\xDF"
+    "\",\"\",\"\",\"\",\"\",\"6,40\",\"19,00\",\"\",\"\",\"\",\"\",\"\",\"\",",
+};
+
+ULONGLONG LastWrite(const AnsiString& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+TEST_F(ModuleRun, TakeOverByF3BringsThePagesRowsBackAndRewritesTheFile) {
+  const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
+  for (const char* compress : {"0", "1"}) {
+    SCOPED_TRACE(compress);
+    // The file's time set back, so that its rewriting shows.
+    HANDLE f = CreateFileW(Wide(calcFile).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    FILETIME old{0x10000000, 0x01D00000};
+    SetFileTime(f, nullptr, nullptr, &old);
+    CloseHandle(f);
+    const ULONGLONG before = LastWrite(calcFile);
+    std::vector<AnsiString> lines, mapLines, userLines;
+    const DWORD status =
+        RunHostProgram({"--module", folder_ + "glascalc.exe", "--address", "c:\\x", "--demo-document",
+                        folder_, "--compress", compress, "--take-over", "--timeout", "60000"},
+                       lines, &mapLines, &userLines);
+    EXPECT_EQ(status, static_cast<DWORD>(hrResultWritten));
+    EXPECT_EQ(userLines, (std::vector<AnsiString>{"user: Dokument angezeigt", "user: F3"}));
+    // The take-over's close says no 6067.
+    for (const AnsiString& line : lines) EXPECT_NE(line.rfind("kind=6067 ", 0), 0u) << line;
+    ASSERT_GE(mapLines.size(), 4u);
+    EXPECT_EQ(mapLines[1], "map: ACTION=WRITE");
+    EXPECT_EQ(UpperCase(mapLines[2]), UpperCase("map: CalcFileName=" + calcFile));
+    EXPECT_EQ(mapLines[3], AnsiString("map: DATA ") + (*compress == '1' ? "gepackt" : "ungepackt"));
+    std::vector<AnsiString> rows;
+    bool inRows = false;
+    for (size_t i = 4; i < mapLines.size(); ++i) {
+      const AnsiString row = mapLines[i].substr(std::string("row: ").size());
+      if (inRows) rows.push_back(row);
+      if (row.rfind("\"TColumn-1\",", 0) == 0) inRows = true;
+    }
+    EXPECT_EQ(rows, kDemoRowsBack);
+    EXPECT_GT(LastWrite(calcFile), before);
+  }
+}
+
+TEST_F(ModuleRun, CancelLeavesTheDocumentAndItsFileAsTheyWere) {
+  const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
+  const AnsiString before = ReadWholeFile(calcFile);
+  ASSERT_FALSE(before.empty());
+  std::vector<AnsiString> lines, mapLines, userLines;
+  const DWORD status = RunHostProgram({"--module", folder_ + "glascalc.exe", "--address", "c:\\x",
+                                       "--demo-document", folder_, "--cancel", "--timeout", "60000"},
+                                      lines, &mapLines, &userLines);
+  EXPECT_EQ(status, static_cast<DWORD>(hrNoResult));
+  EXPECT_EQ(userLines, (std::vector<AnsiString>{"user: Dokument angezeigt", "user: WM_CLOSE"}));
+  ASSERT_GE(mapLines.size(), 2u);
+  EXPECT_EQ(mapLines[1], "map: ACTION=(keine)");
+  EXPECT_EQ(ReadWholeFile(calcFile), before);
+}
+
+TEST_F(ModuleRun, GrossDocumentIsRefusedWithAMessage) {
+  THostOptions o = Options();
+  o.UseMap = true;
+  o.Document = DemoDocument(folder_);
+  o.Document.Set("Netto", "0");
+  const AnsiString calcFile = folder_ + "GLASERCALCMODULEFILES\\4711.CALC";
+  const AnsiString before = ReadWholeFile(calcFile);
+  // The message box comes up beside the dialog; the user closes it.
+  bool boxSeen = false;
+  const THostResult result = RunHost(
+      o, [](THostSimulator&, const std::vector<Received>&) {},
+      [&](THostSimulator& host) {
+        for (HWND w : ProcessWindows(host.ModuleProcessId())) {
+          const AnsiString caption = WindowText(w);
+          if (caption == kCaptionWithout || caption == kCaptionWithDocument) continue;
+          boxSeen = true;
+          PostMessageW(w, WM_CLOSE, 0, 0);
+        }
+      });
+  EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_);
+  EXPECT_TRUE(boxSeen);
+  EXPECT_EQ(ReadWholeFile(calcFile), before);
+  ASSERT_FALSE(received_.empty());
+  EXPECT_EQ(received_.back().Message.Kind, SUITEMSG_CLOSING);
 }
 
 // Every program this test started, directly or through another, shares the test's output.

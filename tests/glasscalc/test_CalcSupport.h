@@ -143,6 +143,7 @@ class RowGrid : public IPositionRows, public IAmountColumnGrid {
 
   int RowCount() const override { return static_cast<int>(rows.size()); }
   void AppendRow() override { rows.emplace_back(); }
+  void Clear() override { rows.assign(2, Row{}); }
   AnsiString FieldText(int R, const AnsiString& F) const override {
     auto it = rows.at(R).fields.find(F);
     return it == rows.at(R).fields.end() ? AnsiString() : it->second;

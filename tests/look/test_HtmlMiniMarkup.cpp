@@ -106,8 +106,8 @@ TEST(HtmlColorTest, NamesAndHexColours) {
 
 TEST(HtmlTextTest, EscaperAndPlainText) {
   EXPECT_EQ(EscapeHtmlText("a<b> & \"c\"\r\nd"), "a&lt;b&gt; &amp; \"c\"\r\nd");
-  EXPECT_EQ(MiniMarkupToPlainText("<B>Fehler:</B><br>Datei<HR>weg <i>x"), "Fehler:\r\nDatei\r\nweg x");
-  EXPECT_EQ(MiniMarkupToPlainText("a < b"), "a < b");
+  EXPECT_EQ(MarkupToPlainText("<B>Fehler:</B><br>Datei<HR>weg <i>x"), "Fehler:\r\nDatei\r\nweg x");
+  EXPECT_EQ(MarkupToPlainText("a < b"), "a < b");
 
   // Escaped outside text comes out as it went in, markup and all.
   FakeCanvas c;

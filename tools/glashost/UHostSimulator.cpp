@@ -106,8 +106,141 @@ THostSimulator::~THostSimulator() {
   UnregisterClassW(kHostClass, GetModuleHandleW(nullptr));
 }
 
+THostArea::THostArea(const THostDocument& Document) {
+  static int counter = 0;
+  name_ = "GlasHostArea_" + IntToStr(static_cast<Integer>(GetCurrentProcessId())) + "_" + IntToStr(++counter);
+  const AnsiString table = Document.TableBytes();
+  const WideString w = AnsiToWide(name_);
+  handle_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, HostMapSize,
+                               std::wstring(w.begin(), w.end()).c_str());
+  if (handle_) view_ = static_cast<char*>(MapViewOfFile(handle_, FILE_MAP_ALL_ACCESS, 0, 0, HostMapSize));
+  if (!view_) {
+    if (handle_) CloseHandle(handle_);
+    throw EWriteError("Die Karte " + name_ + " kann nicht angelegt werden.");
+  }
+  std::memcpy(view_, table.data(), table.size());
+}
+
+THostArea::~THostArea() {
+  UnmapViewOfFile(view_);
+  CloseHandle(handle_);
+}
+
+TMapResult THostArea::Result() const { return ReadMapResult(AnsiString(view_, HostMapSize)); }
+
 void THostSimulator::Log(const AnsiString& Text) {
   if (OnLog) OnLog(Text);
+}
+
+void THostSimulator::User(const AnsiString& Text) {
+  if (OnUser) OnUser(Text);
+}
+
+HWND THostSimulator::ModuleWindowWithCaption(const AnsiString& Text) const {
+  struct Search {
+    DWORD pid;
+    std::wstring text;
+    HWND found;
+  } search{moduleProcessId_, {}, nullptr};
+  const WideString w = AnsiToWide(Text);
+  search.text.assign(w.begin(), w.end());
+  EnumWindows(
+      [](HWND wnd, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        if (pid != s->pid || !IsWindowVisible(wnd)) return TRUE;
+        wchar_t caption[512];
+        const int n = GetWindowTextW(wnd, caption, 512);
+        if (std::wstring(caption, n > 0 ? n : 0).find(s->text) == std::wstring::npos) return TRUE;
+        s->found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void THostSimulator::ActAsUser() {
+  if (userActed_ || !shown_ || !options_.UseMap) return;
+  if (options_.UserAction == THostOptions::uaWait && options_.ScreenshotFile.empty()) return;
+  const THostMapRow* name = options_.Document.Find("ADRESSNAME");
+  if (!name || name->ValueB.empty()) return;
+  HWND w = ModuleWindowWithCaption(name->ValueB);
+  if (!w) return;
+  // The caption changes at the start of the module's start-up; once it answers a message
+  // the start-up is done, and once a paint has been asked for and answered the window shows
+  // what it holds.
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer)) return;
+  userActed_ = true;
+  User("Dokument angezeigt");
+  if (!options_.ScreenshotFile.empty()) {
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+    if (SaveWindowShot(w, options_.ScreenshotFile))
+      User("Bildschirmfoto " + options_.ScreenshotFile);
+    else
+      Log("Das Bildschirmfoto " + options_.ScreenshotFile + " konnte nicht gespeichert werden.");
+  }
+  switch (options_.UserAction) {
+    case THostOptions::uaTakeOver:
+      User("F3");
+      PostMessageW(w, WM_KEYDOWN, VK_F3, 1);
+      PostMessageW(w, WM_KEYUP, VK_F3, 0xC0000001);
+      break;
+    case THostOptions::uaCancel:
+      User("WM_CLOSE");
+      PostMessageW(w, WM_CLOSE, 0, 0);
+      break;
+    case THostOptions::uaWait:
+      break;
+  }
+}
+
+bool SaveWindowShot(HWND Window, const AnsiString& FileName) {
+  RECT r{};
+  if (!GetWindowRect(Window, &r) || r.right <= r.left || r.bottom <= r.top) return false;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ok = BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
+    GdiFlush();
+    SelectObject(dc, old);
+  }
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  if (ok) {
+    const DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = file.bfOffBits + stride * static_cast<DWORD>(h);
+    const WideString wide = AnsiToWide(FileName);
+    HANDLE f = CreateFileW(std::wstring(wide.begin(), wide.end()).c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok = f != INVALID_HANDLE_VALUE;
+    if (ok) {
+      DWORD n = 0;
+      ok = WriteFile(f, &file, sizeof file, &n, nullptr) &&
+           WriteFile(f, &info.bmiHeader, sizeof info.bmiHeader, &n, nullptr) &&
+           WriteFile(f, bits, stride * static_cast<DWORD>(h), &n, nullptr);
+      CloseHandle(f);
+    }
+  }
+  if (bitmap) DeleteObject(bitmap);
+  return ok;
 }
 
 LRESULT CALLBACK THostSimulator::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -259,6 +392,7 @@ void THostSimulator::Tick() {
     OnTick(now - startTick_);
     if (done_) return;
   }
+  ActAsUser();
   if (shown_ && options_.CloseAfterMs >= 0 && !closeSent_ &&
       now - shownTick_ >= static_cast<ULONGLONG>(options_.CloseAfterMs)) {
     closeSent_ = true;
@@ -275,7 +409,7 @@ void THostSimulator::Tick() {
     Finish(hrTimeout);
     return;
   }
-  if (now - startTick_ >= options_.TimeoutMs) {
+  if (options_.TimeoutMs > 0 && now - startTick_ >= options_.TimeoutMs) {
     Log("Zeitüberschreitung.");
     Finish(hrTimeout);
   }

@@ -39,15 +39,21 @@ struct THostOptions {
   AnsiString HandleText;
   bool NoArguments = false;  // start the module with no arguments at all
   bool SendData = false;
-  AnsiString Data;              // the 6066 data text
-  Integer DataHostWnd = 0;      // host window stamped on 6066; 0: this simulator's window
-  Integer CloseAfterMs = -1;    // after 6065: close the module's windows; -1: never
-  Cardinal TimeoutMs = 30000;   // the whole run
-  bool KeepRelay = false;       // leave a relay started here running
+  AnsiString Data;             // the 6066 data text
+  Integer DataHostWnd = 0;     // host window stamped on 6066; 0: this simulator's window
+  Integer CloseAfterMs = -1;   // after 6065: close the module's windows; -1: never
+  Cardinal TimeoutMs = 30000;  // the whole run; 0: no limit (a user ends the module)
+  bool KeepRelay = false;      // leave a relay started here running
   // Hand Document over in a shared order map of its own (6066 then carries the map's name
   // instead of Data) and read the area back after the module ended.
   bool UseMap = false;
   THostDocument Document;
+  // Acting as the user once the module's window caption shows the document (its
+  // "ADRESSNAME"): a screenshot of that window into ScreenshotFile (a bitmap; empty: none),
+  // then the action. With uaWait the user works and ends the module.
+  enum TUserAction { uaWait, uaTakeOver, uaCancel };
+  TUserAction UserAction = uaWait;
+  AnsiString ScreenshotFile;
 };
 
 // One received suite message.
@@ -67,6 +73,28 @@ AnsiString FormatHostLine(const THostSuiteMessage& Message);
 AnsiString UnescapeHostText(const AnsiString& Text);
 // The module's address as its suite connection keeps it.
 AnsiString ModuleAddress(const AnsiString& Address);
+// The window as it is on the screen, written as a 24-bit bitmap file. False when it cannot
+// be captured or written.
+bool SaveWindowShot(HWND Window, const AnsiString& FileName);
+
+// A shared order map of this process holding a document's table, for handing a document to
+// a module's form in the same process (tests, benchmarks). EWriteError when it cannot be made.
+class THostArea {
+ public:
+  explicit THostArea(const THostDocument& Document);
+  ~THostArea();
+  THostArea(const THostArea&) = delete;
+  THostArea& operator=(const THostArea&) = delete;
+  // The mapping's name, as the host data message carries it.
+  const AnsiString& Name() const { return name_; }
+  // What the area holds now.
+  TMapResult Result() const;
+
+ private:
+  AnsiString name_;
+  HANDLE handle_ = nullptr;
+  char* view_ = nullptr;
+};
 
 class THostSimulator {
  public:
@@ -94,6 +122,10 @@ class THostSimulator {
   std::function<void(ULONGLONG Elapsed)> OnTick;
   // Texts about the run itself (start failures, time-out).
   std::function<void(const AnsiString&)> OnLog;
+  // What the simulator did as the user (the document shown, the screenshot, the key).
+  std::function<void(const AnsiString&)> OnUser;
+  // The module's visible top-level window whose caption holds Text; nullptr when none.
+  HWND ModuleWindowWithCaption(const AnsiString& Text) const;
 
   // The shared order map of the run: its name, the area as the module left it (read once
   // the module ended) and what it says.
@@ -108,6 +140,9 @@ class THostSimulator {
   void Tick();
   void PipeMessage(TStream* Stream);
   void Log(const AnsiString& Text);
+  void User(const AnsiString& Text);
+  // Once the document is shown: the screenshot and the user's action.
+  void ActAsUser();
   // A fresh mapping of HostMapSize bytes with the document's table at its start.
   bool CreateMap();
   THostResult ReadBackMap();
@@ -132,6 +167,7 @@ class THostSimulator {
   AnsiString mapName_;
   AnsiString area_;
   TMapResult mapResult_;
+  bool userActed_ = false;
   int count6067_ = 0;
   bool bad6067_ = false;
 };

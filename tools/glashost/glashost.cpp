@@ -3,9 +3,10 @@
 // announces itself and writes every suite message received as one line on standard output.
 //
 //   glashost.exe --module PATH [--address TEXT] [--mode N] [--monitor N] [--handle-text TEXT | --no-args]
-//                [--data TEXT] [--data-wnd N] [--close-after MS] [--timeout MS]
+//                [--data TEXT] [--data-wnd N] [--close-after MS] [--timeout MS | --no-timeout]
 //                [--relay PATH | --no-relay] [--keep-relay]
 //                [--document FILE | --demo-document DBFOLDER] [--compress 0|1] [--dump FILE]
+//                [--take-over | --cancel] [--screenshot FILE]
 //
 // Argument 1 is the host window's handle unless --handle-text gives another text;
 // --no-args starts the module without any argument. --data takes the escapes \r \n \t
@@ -19,7 +20,13 @@
 // printed, --dump writes the whole area into FILE. --compress sets "CANCOMPRESS". Exit
 // status then: 0 the result was written, 4 closed without result, 5 protocol error; 1, 2
 // and 3 as above.
+//
+// With a document the simulator can act as the user once the module's window caption shows
+// the document's customer: --screenshot writes that window as a bitmap into FILE, then
+// --take-over presses F3 or --cancel closes the window; without either the user works and
+// ends the module. Lines "user: ..." say what it did and when.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdio>
@@ -35,8 +42,10 @@ void Usage() {
   std::fputs(
       "glashost --module PATH [--address TEXT] [--mode N] [--monitor N] [--handle-text TEXT | --no-args] "
       "[--data TEXT]\n"
-      "         [--data-wnd N] [--close-after MS] [--timeout MS] [--relay PATH | --no-relay] [--keep-relay]\n"
-      "         [--document FILE | --demo-document DBFOLDER] [--compress 0|1] [--dump FILE]\n",
+      "         [--data-wnd N] [--close-after MS] [--timeout MS | --no-timeout] [--relay PATH | --no-relay] "
+      "[--keep-relay]\n"
+      "         [--document FILE | --demo-document DBFOLDER] [--compress 0|1] [--dump FILE]\n"
+      "         [--take-over | --cancel] [--screenshot FILE]\n",
       stderr);
 }
 
@@ -118,6 +127,8 @@ bool ParseOptions(THostOptions& o, AnsiString& dumpFile) {
     } else if (a == "--timeout") {
       if (!number(n) || n <= 0) return false;
       o.TimeoutMs = static_cast<Cardinal>(n);
+    } else if (a == "--no-timeout") {
+      o.TimeoutMs = 0;
     } else if (a == "--relay") {
       if (!value(o.RelayPath)) return false;
     } else if (a == "--no-relay") {
@@ -138,11 +149,18 @@ bool ParseOptions(THostOptions& o, AnsiString& dumpFile) {
       if (!value(compress) || (compress != "0" && compress != "1")) return false;
     } else if (a == "--dump") {
       if (!value(dumpFile)) return false;
+    } else if (a == "--take-over" || a == "--cancel") {
+      if (o.UserAction != THostOptions::uaWait) return false;
+      o.UserAction = a == "--take-over" ? THostOptions::uaTakeOver : THostOptions::uaCancel;
+    } else if (a == "--screenshot") {
+      if (!value(o.ScreenshotFile)) return false;
     } else {
       return false;
     }
   }
   if (!compress.empty()) o.Document.Set("CANCOMPRESS", compress);
+  // Acting as the user needs a document whose caption to wait for.
+  if ((o.UserAction != THostOptions::uaWait || !o.ScreenshotFile.empty()) && !o.UseMap) return false;
   return !o.ModulePath.empty();
 }
 
@@ -161,6 +179,10 @@ int main() {
       THostSimulator host(options);
       host.OnSuiteMessage = [](const THostSuiteMessage& m) {
         std::fputs((FormatHostLine(m) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+      };
+      host.OnUser = [](const AnsiString& text) {
+        std::fputs(("user: " + text + "\n").c_str(), stdout);
         std::fflush(stdout);
       };
       host.OnLog = [](const AnsiString& text) {

@@ -1,0 +1,75 @@
+#include "glasscalc/UModuleMain.h"
+
+#include "core/FastIniFile.h"
+#include "core/UFileTools.h"
+#include "core/UQXCurrencySetup.h"
+#include "core/UQXMoney.h"
+#include "core/UUserMode.h"
+#include "editctrls/UEditBase.h"
+#include "editctrls/UEditButtons.h"
+#include "editctrls/UMarkupWin.h"
+#include "look/LookUnits.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/TypInfo.h"
+#include "platform/win/FileStream.h"
+#include "platform/win/Files.h"
+#include "platform/win/Thread.h"
+
+int RunModuleProcess(const std::function<int()>& Body) {
+  rtl::Initialize();
+  Files::Initialize();
+  UFileTools::Initialize();
+  Thread::Initialize();
+  graphics::Initialize();
+  controls::Initialize();
+  forms::Initialize();
+  extctrls::Initialize();
+  comctrls::Initialize();
+  typinfo::Initialize();
+  look::Initialize();
+  // Settings that could not be written when their file object was freed are shown like
+  // every other error instead of being lost without a word.
+  SetIniSaveFailureHandler([](const AnsiString&, const AnsiString& message) {
+    try {
+      throw EFCreateError(message);
+    } catch (...) {
+      if (Application) Application->HandleException(Application);
+    }
+  });
+  // The number mode starts from "ALTEURO.INI" beside the program.
+  UQXCurrencySetup::Initialize(ExeFolder());
+  UQXMoney::Initialize();
+  uusermode::Initialize();
+  umarkup::Initialize();
+  ueditbuttons::Initialize();
+  ueditbase::Initialize();
+  int exitCode = 1;
+  try {
+    exitCode = Body();
+  } catch (...) {
+    if (Application) Application->HandleException(Application);
+  }
+  ueditbase::Finalize();
+  ueditbuttons::Finalize();
+  umarkup::Finalize();
+  uusermode::Finalize();
+  UQXMoney::Finalize();
+  UQXCurrencySetup::Finalize();
+  SetIniSaveFailureHandler(nullptr);
+  look::Finalize();
+  typinfo::Finalize();
+  comctrls::Finalize();
+  extctrls::Finalize();
+  forms::Finalize();
+  controls::Finalize();
+  graphics::Finalize();
+  Thread::Finalize();
+  UFileTools::Finalize();
+  Files::Finalize();
+  rtl::Finalize();
+  return exitCode;
+}
