@@ -165,6 +165,18 @@ TControl* FindDragTarget(TPoint pos, bool allowDisabled) {
   return c ? c : w;
 }
 
+namespace {
+std::function<bool(HWND, TPoint)>& DragDetectProc() {
+  static std::function<bool(HWND, TPoint)> proc;
+  return proc;
+}
+}  // namespace
+
+bool DetectDrag(HWND wnd, TPoint screen) {
+  if (DragDetectProc()) return DragDetectProc()(wnd, screen);
+  return DragDetect(wnd, screen) != FALSE;
+}
+
 // ---- TSizeConstraints ------------------------------------------------------------------------
 
 void TSizeConstraints::SetMinWidth(int v) {
@@ -1979,5 +1991,9 @@ void TCustomControl::DestroyWnd() {
 
 namespace controls {
 void Initialize() {}
-void Finalize() { g_captureControl = nullptr; }
+void Finalize() {
+  g_captureControl = nullptr;
+  DragDetectProc() = nullptr;
+}
+void SetDragDetect(std::function<bool(HWND, TPoint)> proc) { DragDetectProc() = std::move(proc); }
 }  // namespace controls

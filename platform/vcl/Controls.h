@@ -566,6 +566,9 @@ void SetCaptureControl(TControl* Control);
 TPoint MouseCursorPos();
 TWinControl* FindControl(HWND Handle);
 TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
+// The system's DragDetect: true when the mouse, held down at the screen point, leaves the
+// drag rectangle before it is released (it runs a loop of its own until then).
+bool DetectDrag(HWND Wnd, TPoint ScreenPoint);
 // The control being dragged, nullptr when no drag runs.
 TControl* DragControl();
 // Cursor handles by number; the screen installs its lookup at start-up.
@@ -587,6 +590,8 @@ AnsiString StripHotkey(const AnsiString& Caption);
 namespace controls {
 // A control being destroyed leaves the drag: as its source the drag ends without events.
 void ForgetDragControl(TControl* Control);
+// Replaces DetectDrag (tests decide without a held button); an empty one restores the system's.
+void SetDragDetect(std::function<bool(HWND Wnd, TPoint ScreenPoint)> Proc);
 void Initialize();
 void Finalize();
 }  // namespace controls

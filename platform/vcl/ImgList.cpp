@@ -66,6 +66,8 @@ int TCustomImageList::Add(TBitmap* image) {
 
 int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
   if (!image || image->Empty()) return -1;
+  // clNone: no colour is transparent.
+  if (maskColor == clNone) return Add(image);
   if (maskColor == clDefault) maskColor = image->Pixel(0, image->Height() - 1);
   HBITMAP copy = CopyOf(image);
   int index = ImageList_AddMasked(Handle(), copy, ColorToRGB(maskColor));

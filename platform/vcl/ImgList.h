@@ -29,8 +29,8 @@ class TCustomImageList : public TComponent {
   void SetSize(int width, int height);
 
   // Adds the bitmap cut into images of the list's width; the index of the first, -1 on
-  // failure. With AddMasked, pixels of MaskColor (clDefault: the bottom-left pixel's colour)
-  // are transparent.
+  // failure. With AddMasked, pixels of MaskColor (clDefault: the bottom-left pixel's colour;
+  // clNone: none) are transparent.
   int Add(TBitmap* Image);
   int AddMasked(TBitmap* Image, TColor MaskColor);
   void Delete(int Index);

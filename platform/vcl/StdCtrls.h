@@ -114,6 +114,9 @@ class TCheckBox : public TCustomCheckBox {
 using TBorderStyle = TFormBorderStyle;
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+// The five kinds of combo box: an edit with a list, an edit with a list always shown, a
+// list only, and the two owner-drawn lists.
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 class TCustomEdit : public TWinControl {
  public:

@@ -2,6 +2,7 @@
 // controls' units, torn down in reverse.
 #include <gtest/gtest.h>
 
+#include "editctrls/UComboBox.h"
 #include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
@@ -13,7 +14,11 @@ int main(int argc, char** argv) {
   umarkup::Initialize();
   ueditbuttons::Initialize();
   ueditbase::Initialize();
+  uchoiceedit::Initialize();
+  ucombobox::Initialize();
   int result = RUN_ALL_TESTS();
+  ucombobox::Finalize();
+  uchoiceedit::Finalize();
   ueditbase::Finalize();
   ueditbuttons::Finalize();
   umarkup::Finalize();
