@@ -37,6 +37,7 @@ uint8_t ToLower1252(uint8_t c) {
 }
 
 void AddItem(TEditMask& mask, const TEditMaskItem& item) {
+  if (mask.Count >= MaxEditMaskItems) return;
   if (mask.Count == mask.Capacity) {
     mask.Capacity += 4;
     mask.Items.resize(static_cast<size_t>(mask.Capacity));
@@ -75,7 +76,7 @@ void CompileEditMask(const AnsiString& text, TEditMask& mask) {
   uint8_t flags = 0;  // case bits and the required bit
   size_t i = 0;
   auto at = [&](size_t k) -> uint8_t { return static_cast<uint8_t>(text[k]); };
-  while (i < n) {
+  while (i < n && mask.Count < MaxEditMaskItems) {
     const char c = text[i++];
     std::bitset<256> set;
     bool classLetter = true;
@@ -153,6 +154,7 @@ void CompileEditMask(const AnsiString& text, TEditMask& mask) {
           i = close + 1;
         }
       }
+      repeat = std::min(repeat, MaxEditMaskItems - mask.Count);
       for (int k = 0; k < repeat; ++k) AddItem(mask, item);
       continue;
     }
@@ -221,6 +223,8 @@ int ApplyMask(AnsiString& text, const TEditMask& mask, bool skipLiterals, int& s
               int& endItem) {
   const int count = mask.Count;
   const auto& items = mask.Items;
+  // Each character takes a position of its own.
+  if (text.size() > static_cast<size_t>(std::max(count, 0))) return -1;
   int start = 0;
   AnsiString result;
   // The matcher restarts at most once per item.
@@ -304,6 +308,17 @@ int DeleteMasked(AnsiString& text, const TEditMask& mask, int selStart, int selE
     t.erase(static_cast<size_t>(selStart), static_cast<size_t>(selEnd - selStart));
   else if (selStart < len)
     t.erase(static_cast<size_t>(selStart), 1);
+  // A text longer than the mask's positions cannot match: what the loop below would take
+  // off one by one (at the place, then from the end) goes at once.
+  const size_t limit = static_cast<size_t>(std::max(mask.Count, 0));
+  if (t.size() > limit) {
+    size_t excess = t.size() - limit;
+    const size_t place = std::min(static_cast<size_t>(selStart), t.size());
+    const size_t atPlace = std::min(excess, t.size() - place);
+    t.erase(place, atPlace);
+    excess -= atPlace;
+    t.erase(t.size() - excess);
+  }
   while (true) {
     AnsiString probe = t;
     int skipped = 0, end = 0;

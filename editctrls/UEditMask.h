@@ -19,6 +19,13 @@ struct TEditMaskItem {
   bool SetFlag = false;
 };
 
+// The most positions a mask has. Matching costs time in the square of the positions for
+// each trial, and a paste or a deletion tries up to one version per position: the cap
+// keeps every key press quick. A mask text that would make more (its repeats included)
+// keeps its first MaxEditMaskItems positions; the rest of the text is not read. A text
+// longer than the mask's positions can never match and is refused without a trial.
+constexpr int MaxEditMaskItems = 256;
+
 struct TEditMask {
   int Count = 0;
   int Capacity = 0;  // grows by 4 items

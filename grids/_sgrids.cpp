@@ -245,47 +245,58 @@ bool TInplaceGridEditor::ContextMenuAllowed() {
 
 // ---- TInplaceEditBase and the plain-text editor ------------------------------------------
 
-TInplaceEditBase::TInplaceEditBase(TComponent* AOwner, T_CustomGrid* Grid)
-    : TCustomEdit(AOwner), TInplaceGridEditor(Grid) {
-  SetBorderStyle(bsNone);
-  tabStop_ = false;
-  autoSize_ = false;
-  visible_ = false;
+template <class E>
+TInplaceEditOn<E>::TInplaceEditOn(TComponent* AOwner, T_CustomGrid* Grid)
+    : E(AOwner), TInplaceGridEditor(Grid) {
+  this->SetBorderStyle(bsNone);
+  this->tabStop_ = false;
+  this->autoSize_ = false;
+  this->visible_ = false;
 }
 
-void TInplaceEditBase::GetSelection(int& start, int& end) {
-  start = SelStart();
-  end = start + SelLength();
+template <class E>
+void TInplaceEditOn<E>::GetSelection(int& start, int& end) {
+  start = this->SelStart();
+  end = start + this->SelLength();
 }
 
-void TInplaceEditBase::SetSelection(int start, int end) {
-  if (HandleAllocated()) SendMessageW(handle_, EM_SETSEL, start, end);
+template <class E>
+void TInplaceEditOn<E>::SetSelection(int start, int end) {
+  if (this->HandleAllocated()) SendMessageW(this->handle_, EM_SETSEL, start, end);
 }
 
-void TInplaceEditBase::SetTextRect(const TRect& r) {
-  if (HandleAllocated()) SendMessageW(handle_, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+template <class E>
+void TInplaceEditOn<E>::SetTextRect(const TRect& r) {
+  if (this->HandleAllocated()) SendMessageW(this->handle_, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
 }
 
-void TInplaceEditBase::KeyUp(Word& key, TShiftState shift) {
+template <class E>
+void TInplaceEditOn<E>::KeyUp(Word& key, TShiftState shift) {
   if (Grid())
     Grid()->KeyUp(key, shift);
   else
-    TCustomEdit::KeyUp(key, shift);
+    E::KeyUp(key, shift);
 }
 
-bool TInplaceEditBase::DoMouseWheel(TShiftState shift, int delta, TPoint pos) {
-  return Grid() ? Grid()->DoMouseWheel(shift, delta, pos) : TCustomEdit::DoMouseWheel(shift, delta, pos);
+template <class E>
+bool TInplaceEditOn<E>::DoMouseWheel(TShiftState shift, int delta, TPoint pos) {
+  return Grid() ? Grid()->DoMouseWheel(shift, delta, pos) : E::DoMouseWheel(shift, delta, pos);
 }
 
-void TInplaceEditBase::DblClick() {
+template <class E>
+void TInplaceEditOn<E>::DblClick() {
   if (Grid() && Grid()->OnEditorDblClick) Grid()->OnEditorDblClick(this);
 }
 
-void TInplaceEditBase::SetAlignment(TAlignment v) {
+template <class E>
+void TInplaceEditOn<E>::SetAlignment(TAlignment v) {
   if (v == alignment_) return;
   alignment_ = v;
-  if (HandleAllocated()) RecreateWnd();
+  if (this->HandleAllocated()) this->RecreateWnd();
 }
+
+template class TInplaceEditOn<TCustomEdit>;
+template class TInplaceEditOn<TCustomMemo>;
 
 void TInplaceTextEdit::CreateParams(TCreateParams& p) {
   TCustomEdit::CreateParams(p);
@@ -323,10 +334,14 @@ void TInplaceTextEdit::KeyPress(char& key) {
 
 // ---- TCustomInplaceSecondEdit --------------------------------------------------------------------
 
+TCustomInplaceSecondEdit::TCustomInplaceSecondEdit(TComponent* AOwner, T_CustomGrid* Grid)
+    : TInplaceEditOn<TCustomMemo>(AOwner, Grid) {
+  SetScrollBars(ssVertical);
+}
+
 void TCustomInplaceSecondEdit::CreateParams(TCreateParams& p) {
-  TCustomEdit::CreateParams(p);
-  p.Style |= ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | ES_AUTOVSCROLL;
-  p.Style &= ~static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL);
+  TCustomMemo::CreateParams(p);
+  p.Style &= ~static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP);
 }
 
 void TCustomInplaceSecondEdit::AdjustTextRect(TRect& r) {
@@ -374,13 +389,13 @@ void TCustomInplaceSecondEdit::Dispatch(TMessage& m) {
       }
       return;
     case WM_PAINT:
-      TCustomEdit::Dispatch(m);
+      TCustomMemo::Dispatch(m);
       PaintOverlay();
       return;
     default:
       break;
   }
-  TCustomEdit::Dispatch(m);
+  TCustomMemo::Dispatch(m);
 }
 
 bool TCustomInplaceSecondEdit::InPainterArea(LPARAM pos, bool withContent) {
@@ -424,7 +439,7 @@ void TCustomInplaceSecondEdit::PaintOverlay() {
 void TCustomInplaceSecondEdit::KeyDown(Word& key, TShiftState shift) {
   T_CustomGrid* g = Grid();
   if (!g) {
-    TCustomEdit::KeyDown(key, shift);
+    TCustomMemo::KeyDown(key, shift);
     return;
   }
   switch (key) {
@@ -452,24 +467,24 @@ void TCustomInplaceSecondEdit::KeyDown(Word& key, TShiftState shift) {
     default:
       break;
   }
-  TCustomEdit::KeyDown(key, shift);
+  TCustomMemo::KeyDown(key, shift);
 }
 
 void TCustomInplaceSecondEdit::KeyPress(char& key) {
   if (!RouteKeyPress(key)) return;
-  TCustomEdit::KeyPress(key);
+  TCustomMemo::KeyPress(key);
 }
 
 void TCustomInplaceSecondEdit::KeyUp(Word& key, TShiftState shift) {
   if (BeganOnSecondLine)
-    TCustomEdit::KeyUp(key, shift);
+    TCustomMemo::KeyUp(key, shift);
   else
-    TInplaceEditBase::KeyUp(key, shift);
+    TInplaceEditOn<TCustomMemo>::KeyUp(key, shift);
 }
 
 bool TCustomInplaceSecondEdit::DoMouseWheel(TShiftState, int delta, TPoint) {
   // Towards the user (a negative turn) pages down.
-  if (HandleAllocated()) SendMessageW(handle_, EM_SCROLL, delta < 0 ? SB_PAGEDOWN : SB_PAGEUP, 0);
+  if (HandleAllocated()) ScrollPage(delta < 0);
   return true;
 }
 

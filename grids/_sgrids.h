@@ -164,15 +164,17 @@ class TInplaceGridEditor {
   T_CustomGrid* grid_;
 };
 
-// An in-place editor on the class library's edit window: no border, no tab stop, hidden
-// until the grid places it; key releases, the wheel and double clicks go to the grid.
-class TInplaceEditBase : public TCustomEdit, public TInplaceGridEditor {
+// An in-place editor on one of the class library's edit windows (the edit, the memo): no
+// border, no tab stop, hidden until the grid places it; key releases, the wheel and double
+// clicks go to the grid.
+template <class TEditClass>
+class TInplaceEditOn : public TEditClass, public TInplaceGridEditor {
  public:
-  TInplaceEditBase(TComponent* AOwner, T_CustomGrid* Grid);
+  TInplaceEditOn(TComponent* AOwner, T_CustomGrid* Grid);
   AnsiString ClassName() const override { return "TInplaceEditBase"; }
   TWinControl* Control() override { return this; }
-  AnsiString EditorText() override { return GetText(); }
-  void SetEditorText(const AnsiString& Text) override { SetText(Text); }
+  AnsiString EditorText() override { return this->GetText(); }
+  void SetEditorText(const AnsiString& Text) override { this->SetText(Text); }
   void GetSelection(int& Start, int& End) override;
   void SetSelection(int Start, int End) override;
   void SetTextRect(const TRect& Rect) override;
@@ -186,6 +188,11 @@ class TInplaceEditBase : public TCustomEdit, public TInplaceGridEditor {
   void DblClick() override;
   TAlignment alignment_ = taLeftJustify;
 };
+
+// Made once, in the grid's unit.
+extern template class TInplaceEditOn<TCustomEdit>;
+extern template class TInplaceEditOn<TCustomMemo>;
+using TInplaceEditBase = TInplaceEditOn<TCustomEdit>;
 
 // The plain-text editor over the cell's first-line band.
 class TInplaceTextEdit : public TInplaceEditBase {
@@ -201,9 +208,9 @@ class TInplaceTextEdit : public TInplaceEditBase {
 };
 
 // The second-line editor: a memo with a vertical scroll bar and no border.
-class TCustomInplaceSecondEdit : public TInplaceEditBase {
+class TCustomInplaceSecondEdit : public TInplaceEditOn<TCustomMemo> {
  public:
-  using TInplaceEditBase::TInplaceEditBase;
+  TCustomInplaceSecondEdit(TComponent* AOwner, T_CustomGrid* Grid);
   AnsiString ClassName() const override { return "TCustomInplaceSecondEdit"; }
   bool IsSecondLineEditor() const override { return true; }
   void AdjustTextRect(TRect& Rect) override;
@@ -379,7 +386,8 @@ class T_CustomGrid : public TCustomControl {
 
  protected:
   friend class TInplaceGridEditor;
-  friend class TInplaceEditBase;
+  template <class>
+  friend class TInplaceEditOn;
   friend class TInplaceTextEdit;
   friend class TCustomInplaceSecondEdit;
 

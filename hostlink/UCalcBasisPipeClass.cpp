@@ -23,9 +23,7 @@ TCalcBasisPipeClass::TCalcBasisPipeClass(TComponent* AOwner) : TCustomCalc(AOwne
   SetCaption("CalcBasisPipeClass");
   kbmCSVStreamFormat1 = new TkbmCSVStreamFormat(this);
   MapKM = new TkbmMemTable(this);
-  MapKM->FieldDefs().Add("Ident", ftString, 200);
-  MapKM->FieldDefs().Add("ValueA", ftBlob);
-  MapKM->FieldDefs().Add("ValueB", ftString, 200);
+  AddOrderMapFields(MapKM);
   MapKM->SetDefaultFormat(kbmCSVStreamFormat1);
   MapKM->Open();
   FlatHint1 = new TFlatHint(this);
@@ -99,16 +97,8 @@ void TCalcBasisPipeClass::ProcessHostData(Integer Mode) {
     ~BusyCursor() { form->ShowBusy(false); }
   } busy{this};
   ShowBusy(true);
-  BasisParameter.CanCompress = false;
   try {
-    MapKM->First();
-    TField* ident = MapKM->FieldByName("Ident");
-    TField* valueB = MapKM->FieldByName("ValueB");
-    while (!MapKM->Eof()) {
-      ReadBasisParameter(BasisParameter, ident->AsString(), valueB->AsString(),
-                         [this] { return BlobText(TCalcDataFiler::BlobStream(MapKM, true).get()); });
-      MapKM->Next();
-    }
+    ReadBasisParameters(BasisParameter, MapKM);
     if (BasisParameter.Screen != 0) {
       SetPreferredMonitor(BasisParameter.Screen);
       PlaceFormOnMonitor(this, true);

@@ -136,6 +136,24 @@ bool ReadBasisParameter(TBasisParameter& P, const AnsiString& Ident, const AnsiS
   return false;
 }
 
+void AddOrderMapFields(TkbmMemTable* Map) {
+  Map->FieldDefs().Add("Ident", ftString, 200);
+  Map->FieldDefs().Add("ValueA", ftBlob);
+  Map->FieldDefs().Add("ValueB", ftString, 200);
+}
+
+void ReadBasisParameters(TBasisParameter& P, TkbmMemTable* Map) {
+  P.CanCompress = false;
+  Map->First();
+  TField* ident = Map->FieldByName("Ident");
+  TField* valueB = Map->FieldByName("ValueB");
+  while (!Map->Eof()) {
+    ReadBasisParameter(P, ident->AsString(), valueB->AsString(),
+                       [Map] { return BlobText(TCalcDataFiler::BlobStream(Map, true).get()); });
+    Map->Next();
+  }
+}
+
 // ---- Blobs ------------------------------------------------------------------------------
 
 AnsiString BlobText(TStream* Stream) {

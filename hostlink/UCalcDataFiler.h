@@ -53,6 +53,12 @@ struct TBasisParameter {
 // exactly); false for other keys. ValueA is asked for only by the keys that take the blob.
 bool ReadBasisParameter(TBasisParameter& P, const AnsiString& Ident, const AnsiString& ValueB,
                         const std::function<AnsiString()>& ValueA);
+// The fields of the map's key/value table: Ident, ValueA (the blob), ValueB.
+void AddOrderMapFields(TkbmMemTable* Map);
+// Reads every row of the loaded map into the record (CanCompress false unless a row says
+// otherwise); the blob keys take ValueA decompressed when it is compressed. Ends on the
+// last row; EDecompressionError for a blob that looks compressed but does not decode.
+void ReadBasisParameters(TBasisParameter& P, TkbmMemTable* Map);
 
 class TCalcDataFiler : public TObject {
  public:

@@ -695,3 +695,119 @@ void TCustomListBox::Dispatch(TMessage& m) {
       TWinControl::Dispatch(m);
   }
 }
+
+// ---- Memo ----------------------------------------------------------------------------------------
+
+std::vector<AnsiString> TMemoStrings::Read() const {
+  if (batching_) return kept_;
+  // A string list splits a text as every list does.
+  TStringList split;
+  split.SetText(memo_->GetText());
+  std::vector<AnsiString> lines;
+  lines.reserve(static_cast<size_t>(split.Count()));
+  for (int i = 0; i < split.Count(); ++i) lines.push_back(split[i]);
+  return lines;
+}
+
+void TMemoStrings::Write(std::vector<AnsiString> lines) {
+  if (batching_) {
+    kept_ = std::move(lines);
+    return;
+  }
+  AnsiString text;
+  for (const AnsiString& line : lines) text += line + "\r\n";
+  memo_->SetText(text);
+}
+
+void TMemoStrings::Check(int index, int count) const {
+  if (index < 0 || index >= count) Error("Listenindex überschreitet das Maximum (%d)", index);
+}
+
+AnsiString TMemoStrings::Get(int index) const {
+  const std::vector<AnsiString> lines = Read();
+  Check(index, static_cast<int>(lines.size()));
+  return lines[static_cast<size_t>(index)];
+}
+
+int TMemoStrings::GetCount() const { return static_cast<int>(Read().size()); }
+
+void TMemoStrings::Put(int index, const AnsiString& s) {
+  std::vector<AnsiString> lines = Read();
+  Check(index, static_cast<int>(lines.size()));
+  lines[static_cast<size_t>(index)] = s;
+  Write(std::move(lines));
+}
+
+void TMemoStrings::Insert(int index, const AnsiString& s) {
+  std::vector<AnsiString> lines = Read();
+  Check(index, static_cast<int>(lines.size()) + 1);
+  lines.insert(lines.begin() + index, s);
+  Write(std::move(lines));
+}
+
+void TMemoStrings::Delete(int index) {
+  std::vector<AnsiString> lines = Read();
+  Check(index, static_cast<int>(lines.size()));
+  lines.erase(lines.begin() + index);
+  Write(std::move(lines));
+}
+
+void TMemoStrings::Clear() { Write({}); }
+
+void TMemoStrings::SetUpdateState(bool updating) {
+  if (updating) {
+    kept_ = Read();
+    batching_ = true;
+  } else {
+    batching_ = false;
+    std::vector<AnsiString> lines = std::move(kept_);
+    kept_.clear();
+    // An update that changed nothing changes not the text.
+    if (lines != Read()) Write(std::move(lines));
+  }
+}
+
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), lines_(this) {
+  // Any height: the edit's one-line height does not apply.
+  controlStyle_.Exclude(csFixedHeight);
+  autoSize_ = false;
+  width_ = 185;
+  height_ = 89;
+}
+
+void TCustomMemo::CreateParams(TCreateParams& p) {
+  static const DWORD kScrollBars[] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
+  TCustomEdit::CreateParams(p);
+  p.Style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | kScrollBars[scrollBars_];
+  // Wrapping lines never scroll sideways.
+  if (wordWrap_) p.Style &= ~static_cast<DWORD>(ES_AUTOHSCROLL | WS_HSCROLL);
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle v) {
+  if (v == scrollBars_) return;
+  scrollBars_ = v;
+  RecreateWnd();
+}
+
+void TCustomMemo::SetWordWrap(bool v) {
+  if (v == wordWrap_) return;
+  wordWrap_ = v;
+  RecreateWnd();
+}
+
+TPoint TCustomMemo::CaretPos() {
+  DWORD start = 0, end = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  // The selection's end: the caret, when nothing is selected.
+  const LRESULT line = SendMessageW(handle_, EM_LINEFROMCHAR, end, 0);
+  const LRESULT first = SendMessageW(handle_, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+  return TPoint{static_cast<int>(end) - static_cast<int>(first), static_cast<int>(line)};
+}
+
+int TCustomMemo::TopLine() { return static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0)); }
+
+int TCustomMemo::ScrollPage(bool down) {
+  const int before = TopLine();
+  SendMessageW(handle_, EM_SCROLL, down ? SB_PAGEDOWN : SB_PAGEUP, 0);
+  return TopLine() - before;
+}

@@ -292,3 +292,74 @@ class TListBox : public TCustomListBox {
   using TCustomListBox::TCustomListBox;
   AnsiString ClassName() const override { return "TListBox"; }
 };
+
+// ---- Memo ----------------------------------------------------------------------------------------
+// A multi-line edit on the system's EDIT window; Return breaks the line. Its lines are a
+// view over the control's text, which is the window's text while the window exists and
+// the kept text before it is made and after it is gone: a line ends at CR LF (or a lone CR
+// or LF), and a line break at the end adds no empty line. Written lines end with CR LF.
+
+class TCustomMemo;
+
+class TMemoStrings : public TStrings {
+ public:
+  explicit TMemoStrings(TCustomMemo* Memo) : memo_(Memo) {}
+  AnsiString ClassName() const override { return "TMemoStrings"; }
+  void Insert(int Index, const AnsiString& S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+
+ protected:
+  AnsiString Get(int Index) const override;
+  int GetCount() const override;
+  // Lines carry no objects. Overridden here, so that the slot has the name the system
+  // headers give it in this unit, as the list box's does.
+  TObject* GetObject(int) const override { return nullptr; }
+  void Put(int Index, const AnsiString& S) override;
+  // Between BeginUpdate and EndUpdate the lines are kept here and written to the text once.
+  void SetUpdateState(bool Updating) override;
+
+ private:
+  std::vector<AnsiString> Read() const;
+  void Write(std::vector<AnsiString> Lines);
+  void Check(int Index, int Count) const;
+
+  TCustomMemo* memo_;
+  bool batching_ = false;
+  std::vector<AnsiString> kept_;
+};
+
+class TCustomMemo : public TCustomEdit {
+ public:
+  explicit TCustomMemo(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TCustomMemo"; }
+
+  TStrings* Lines() { return &lines_; }
+  void SetLines(TStrings* Value) { lines_.Assign(Value); }
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle v);
+  // Long lines wrap at the window's width; without it they scroll sideways.
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool v);
+  // The caret's line and column (0-based) in the window's lines.
+  TPoint CaretPos();
+  // The first line in view (0-based).
+  int TopLine();
+  // Scrolls one page down (Down) or up as the scroll bar's page area does; answers the lines
+  // it moved, negative upwards.
+  int ScrollPage(bool Down);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+
+ private:
+  TMemoStrings lines_;
+  TScrollStyle scrollBars_ = ssNone;
+  bool wordWrap_ = true;
+};
+
+class TMemo : public TCustomMemo {
+ public:
+  using TCustomMemo::TCustomMemo;
+  AnsiString ClassName() const override { return "TMemo"; }
+};

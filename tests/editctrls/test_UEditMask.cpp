@@ -141,6 +141,59 @@ TEST(EditMasks, ALongPasteIsCutBeforeMatching) {
   EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(spent).count(), 5);
 }
 
+TEST(EditMasks, MasksKeepTheirFirstPositionsUpToTheCap) {
+  const AnsiString many(300, 'x');
+  struct Case {
+    AnsiString mask;
+    int count;
+  } cases[] = {
+      {"9{1000}", MaxEditMaskItems},         {"9{999999}0", MaxEditMaskItems},
+      {"![" + many + "]", MaxEditMaskItems}, {"0{200}9{56}", MaxEditMaskItems},
+      {"0{200}9{57}!-0", MaxEditMaskItems},  {"0{200}9{55}", MaxEditMaskItems - 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compiled(c.mask).Count, c.count) << c.mask.substr(0, 20);
+  // What is kept is the start of the mask: required digits, then optional ones.
+  const TEditMask m = Compiled("0{200}9{57}!-0");
+  EXPECT_EQ(m.Items[0].Flags & 4, 4);
+  EXPECT_EQ(m.Items[199].Flags & 4, 4);
+  EXPECT_EQ(m.Items[200].Flags & 4, 0);
+  EXPECT_EQ(m.Items[MaxEditMaskItems - 1].Kind, 0) << "the literal beyond the cap is not read";
+}
+
+TEST(EditMasks, TextsLongerThanTheMaskAreRefusedWhole) {
+  const TEditMask m = Compiled("9{999}");
+  for (size_t length : {size_t(MaxEditMaskItems), size_t(MaxEditMaskItems) + 1, size_t(1) << 20}) {
+    AnsiString t(length, '5');
+    int skipped = 0, end = 0;
+    const bool fits = length <= size_t(MaxEditMaskItems);
+    EXPECT_EQ(ApplyMask(t, m, false, skipped, false, end), fits ? 0 : -1) << length;
+    EXPECT_EQ(t.size(), length) << "a refused text stays as it was";
+  }
+}
+
+TEST(EditMasks, DeletingFromAnOverlongTextGivesWhatOneByOneWould) {
+  const TEditMask five = Compiled("9{5}");
+  struct Case {
+    AnsiString text;
+    int selStart, selEnd;
+    const char* result;
+  } cases[] = {
+      // The selected character, then those at the place until the rest fits.
+      {"12" + AnsiString(100000, '5') + "678", 2, 2, "12678"},
+      {"12a4567", 2, 2, "12567"},
+      // Nothing after the place: from the end.
+      {"1234567", 7, 7, "12345"},
+      {"123" + AnsiString(50, '9'), 3, 3, "12399"},
+      // A selection first, then from its place.
+      {"1234567890", 1, 3, "17890"},
+  };
+  for (const Case& c : cases) {
+    AnsiString t = c.text;
+    EXPECT_EQ(DeleteMasked(t, five, c.selStart, c.selEnd), 5) << c.text.substr(0, 12);
+    EXPECT_EQ(t, c.result) << c.text.substr(0, 12);
+  }
+}
+
 TEST(EditMasks, FuzzEntryWithSeededInput) {
   std::mt19937 rng(20261217);
   const char alphabet[] = "09AaLlCc!#[](){}<>/lu-.,x12\xE4";
