@@ -93,6 +93,10 @@ class TCustomComboBoxT : public F::ChoiceEdit {
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
+  // The DC combo offers no menu while its list is shown (the I combo keeps the inherited one).
+  TPopupMenu* GetPopupMenu() override {
+    return !F::IFamily && listShown_ ? nullptr : F::ChoiceEdit::GetPopupMenu();
+  }
 
   void OpenList();
   void CloseList();

@@ -11,15 +11,14 @@
 
 TBitmap* ButtonPaintBitmap = nullptr;
 
-namespace {
-
-// The white/clBtnFace (or other) checker of pressed and disabled faces.
 void SetCheckerBrush(TCanvas* c, TColor a, TColor b) {
   TBitmap pattern(8, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) pattern.SetPixel(x, y, (x + y) % 2 ? b : a);
   c->Brush()->SetBitmap(&pattern);
 }
+
+namespace {
 
 bool IsSilverLike(TColor c) { return c == clSilver || c == clBtnFace; }
 

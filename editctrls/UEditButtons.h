@@ -200,6 +200,9 @@ class TI_EditButtons : public TPersistent {
   TWindowHook hook_;
 };
 
+// The brush becomes a one-pixel checker of A and B (the dither of pressed and disabled faces).
+void SetCheckerBrush(TCanvas* Canvas, TColor A, TColor B);
+
 // The double buffer of every Redraw and the canvas MeasureCaption measures on.
 extern TBitmap* ButtonPaintBitmap;
 

@@ -25,10 +25,11 @@ class Currency {
   explicit operator long double() const { return ToExtended(); }
   explicit operator double() const { return static_cast<double>(ToExtended()); }
 
-  friend constexpr Currency operator+(Currency a, Currency b) { return FromScaled(a.scaled_ + b.scaled_); }
-  friend constexpr Currency operator-(Currency a, Currency b) { return FromScaled(a.scaled_ - b.scaled_); }
-  constexpr Currency operator-() const { return FromScaled(-scaled_); }
-  // Products and quotients are exact to the fourth decimal, rounded half to even.
+  // Sums, differences and products beyond the range raise EOverflow; products and
+  // quotients are exact to the fourth decimal, rounded half to even.
+  friend Currency operator+(Currency a, Currency b);
+  friend Currency operator-(Currency a, Currency b);
+  Currency operator-() const;
   friend Currency operator*(Currency a, Currency b);
   friend Currency operator/(Currency a, Currency b);  // EZeroDivide on zero
   Currency& operator+=(Currency o) { return *this = *this + o; }

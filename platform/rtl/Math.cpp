@@ -7,19 +7,17 @@
 
 namespace {
 
-[[noreturn]] void InvalidOp() { throw EInvalidOp("Ungültige Gleitkommaoperation"); }
-
 constexpr long double kTwo63 = 9223372036854775808.0L;
 constexpr long double kExtendedResolution = 1E-19L * 1000;
 constexpr double kDoubleResolution = 1E-15 * 1000;
 
 int64_t ToInt64(long double whole) {
-  if (!(whole >= -kTwo63 && whole < kTwo63)) InvalidOp();
+  if (!(whole >= -kTwo63 && whole < kTwo63)) RaiseInvalidOp();
   return static_cast<int64_t>(whole);
 }
 
 Integer ToInt32(long double whole) {
-  if (!(whole >= std::numeric_limits<Integer>::min() && whole <= std::numeric_limits<Integer>::max())) InvalidOp();
+  if (!(whole >= std::numeric_limits<Integer>::min() && whole <= std::numeric_limits<Integer>::max())) RaiseInvalidOp();
   return static_cast<Integer>(whole);
 }
 
@@ -58,7 +56,7 @@ long double Power(long double base, long double exponent) {
   if (std::trunc(exponent) == exponent && std::fabs(exponent) <= std::numeric_limits<int>::max()) {
     return IntPower(base, static_cast<int>(exponent));
   }
-  if (base < 0) InvalidOp();
+  if (base < 0) RaiseInvalidOp();
   return std::pow(base, exponent);
 }
 
@@ -103,3 +101,26 @@ bool IsZero(long double value, long double epsilon) {
 bool IsZero(double value, double epsilon) { return std::fabs(value) <= (epsilon == 0 ? kDoubleResolution : epsilon); }
 
 int Sign(long double value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
+
+double CheckedResult(double value) {
+  if (std::isnan(value)) RaiseInvalidOp();
+  if (std::isinf(value)) RaiseOverflow();
+  return value;
+}
+
+double CheckedAdd(double a, double b) { return CheckedResult(a + b); }
+double CheckedSub(double a, double b) { return CheckedResult(a - b); }
+double CheckedMul(double a, double b) { return CheckedResult(a * b); }
+
+double CheckedDiv(double a, double b) {
+  if (b == 0) {
+    if (a == 0 || std::isnan(a)) RaiseInvalidOp();
+    RaiseZeroDivide();
+  }
+  return CheckedResult(a / b);
+}
+
+double CheckedSqrt(double value) {
+  if (value < 0 || std::isnan(value)) RaiseInvalidOp();
+  return CheckedResult(std::sqrt(value));
+}

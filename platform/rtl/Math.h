@@ -47,3 +47,13 @@ bool IsZero(double value, double epsilon = 0);
 
 // -1, 0 or 1.
 int Sign(long double value);
+
+// Double arithmetic that raises where the hardware would answer INF or NAN silently:
+// EZeroDivide for x / 0, EInvalidOp for 0 / 0, the root of a negative number and any NAN,
+// EOverflow for a result beyond the double range. Operands are finite.
+double CheckedResult(double value);
+double CheckedAdd(double a, double b);
+double CheckedSub(double a, double b);
+double CheckedMul(double a, double b);
+double CheckedDiv(double a, double b);
+double CheckedSqrt(double value);

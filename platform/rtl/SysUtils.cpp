@@ -23,6 +23,10 @@ int CompareFolded(const AnsiString& a, const AnsiString& b, Fold fold) {
 
 }  // namespace
 
+void RaiseZeroDivide() { throw EZeroDivide("Gleitkommadivision durch Null"); }
+void RaiseInvalidOp() { throw EInvalidOp("Ungültige Gleitkommaoperation"); }
+void RaiseOverflow() { throw EOverflow("Gleitkommaüberlauf"); }
+
 AnsiString Trim(const AnsiString& s) { return TrimLeft(TrimRight(s)); }
 
 AnsiString TrimLeft(const AnsiString& s) {

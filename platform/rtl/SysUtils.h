@@ -61,6 +61,12 @@ GLAS_DECLARE_EXCEPTION(EComponentError, Exception);
 GLAS_DECLARE_EXCEPTION(EVariantError, Exception);
 GLAS_DECLARE_EXCEPTION(EThread, Exception);
 
+// The runtime's floating-point errors with its texts: "Gleitkommadivision durch Null",
+// "Ungültige Gleitkommaoperation", "Gleitkommaüberlauf".
+[[noreturn]] void RaiseZeroDivide();
+[[noreturn]] void RaiseInvalidOp();
+[[noreturn]] void RaiseOverflow();
+
 class EInOutError : public Exception {
  public:
   EInOutError(AnsiString message, int errorCode) : Exception(std::move(message)), errorCode_(errorCode) {}

@@ -40,7 +40,7 @@ int64_t RoundHalfEven(__int128 numerator, __int128 denominator) {
   __int128 r = numerator % denominator;
   __int128 twice = (r < 0 ? -r : r) * 2;
   if (twice > denominator || (twice == denominator && (q & 1) != 0)) q += numerator < 0 ? -1 : 1;
-  if (q > INT64_MAX || q < INT64_MIN) throw EOverflow("Gleitkommaüberlauf");
+  if (q > INT64_MAX || q < INT64_MIN) RaiseOverflow();
   return static_cast<int64_t>(q);
 }
 
@@ -172,15 +172,29 @@ Currency::Currency(long double value) {
   long double scaled = std::nearbyint(value * kScale);
   // The range of a 64-bit integer, both ends included.
   if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L))
-    throw EInvalidOp("Ungültige Gleitkommaoperation");
+    RaiseInvalidOp();
   scaled_ = static_cast<int64_t>(scaled);
 }
+
+Currency operator+(Currency a, Currency b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a.Scaled(), b.Scaled(), &sum)) RaiseOverflow();
+  return Currency::FromScaled(sum);
+}
+
+Currency operator-(Currency a, Currency b) {
+  int64_t difference = 0;
+  if (__builtin_sub_overflow(a.Scaled(), b.Scaled(), &difference)) RaiseOverflow();
+  return Currency::FromScaled(difference);
+}
+
+Currency Currency::operator-() const { return FromScaled(0) - *this; }
 
 Currency operator*(Currency a, Currency b) {
   return Currency::FromScaled(RoundHalfEven(static_cast<__int128>(a.Scaled()) * b.Scaled(), Currency::kScale));
 }
 
 Currency operator/(Currency a, Currency b) {
-  if (b.Scaled() == 0) throw EZeroDivide("Gleitkommadivision durch Null");
+  if (b.Scaled() == 0) RaiseZeroDivide();
   return Currency::FromScaled(RoundHalfEven(static_cast<__int128>(a.Scaled()) * Currency::kScale, b.Scaled()));
 }

@@ -106,6 +106,20 @@ TShiftState KeyboardStateToShiftState() {
   return s;
 }
 
+namespace {
+TAsyncKeyStateFunc& AsyncKeyStateFunc() {
+  static TAsyncKeyStateFunc func;
+  return func;
+}
+}  // namespace
+
+void SetAsyncKeyStateFunc(TAsyncKeyStateFunc func) { AsyncKeyStateFunc() = std::move(func); }
+
+SHORT AsyncKeyState(int key) {
+  const TAsyncKeyStateFunc& func = AsyncKeyStateFunc();
+  return func ? func(key) : GetAsyncKeyState(key);
+}
+
 bool IsAccel(WORD vk, const AnsiString& caption) {
   for (size_t i = 0; i + 1 < caption.size(); ++i) {
     if (caption[i] != '&') continue;
@@ -272,6 +286,9 @@ void TControl::Dispatch(TMessage& m) {
     case WM_MOUSEWHEEL:
       WMMouseWheel(m);
       return;
+    case WM_CONTEXTMENU:
+      WMContextMenu(m);
+      return;
     case CM_MOUSEWHEEL:
       CMMouseWheel(m);
       return;
@@ -321,6 +338,41 @@ void TControl::WMMouseUp(TMessage& m, TMouseButton button) {
     if (PtInRect(&r, p)) Click();
   }
   DoMouseUp(m, button);
+}
+
+void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
+  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
+// A right click's WM_CONTEXTMENU (or the menu key's, at (-1, -1)): a graphic child under the
+// point is asked first; then the event, then the control's menu when it pops up by itself.
+// Unanswered, the message goes on to the default handling (the parent window, an edit's own
+// menu).
+void TControl::WMContextMenu(TMessage& m) {
+  if (m.Result != 0) return;
+  TPoint screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+  const bool fromKeyboard = screen.x == -1 && screen.y == -1;
+  if (auto* win = dynamic_cast<TWinControl*>(this); win && !fromKeyboard) {
+    // A graphic child has no window of its own to receive the message.
+    if (TControl* child = win->ControlAtPos(ScreenToClient(screen), false)) {
+      m.Result = child->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+      if (m.Result != 0) return;
+    }
+  }
+  bool handled = false;
+  DoContextPopup(fromKeyboard ? Point(-1, -1) : ScreenToClient(screen), handled);
+  m.Result = handled ? 1 : 0;
+  if (handled) return;
+  TPopupMenu* menu = GetPopupMenu();
+  if (menu && menu->AutoPopup()) {
+    SendCancelMode(nullptr);
+    menu->SetPopupComponent(this);
+    if (fromKeyboard) screen = ClientToScreen(Point(0, 0));
+    menu->Popup(screen.x, screen.y);
+    m.Result = 1;
+    return;
+  }
+  DefaultHandler(m);
 }
 
 void TControl::DoMouseDown(TMessage& m, TMouseButton button, TShiftState shift) {

@@ -219,6 +219,9 @@ class TControl : public TComponent {
   // The control's pop-up menu; a freed menu is forgotten.
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* v);
+  // Asked before the context menu shows (MousePos in client coordinates, (-1, -1) when the
+  // keyboard asked for it); Handled true shows none.
+  std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)> OnContextPopup;
 
   virtual void Invalidate();
   void Repaint();
@@ -268,6 +271,9 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  // The menu a right click (or the menu key) pops up; a descendant may offer none for a while.
+  virtual TPopupMenu* GetPopupMenu() { return popupMenu_; }
+  virtual void DoContextPopup(TPoint MousePos, bool& Handled);
   virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
   virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   virtual void Resize();
@@ -288,6 +294,7 @@ class TControl : public TComponent {
   void DoMouseUp(TMessage& m, TMouseButton Button);
   void WMMouseDown(TMessage& m, TMouseButton Button, bool Double);
   void WMMouseUp(TMessage& m, TMouseButton Button);
+  void WMContextMenu(TMessage& m);
   virtual void CMEnabledChanged(TMessage& m);
   virtual void CMVisibleChanged(TMessage& m);
   virtual void CMFontChanged(TMessage& m);
@@ -583,6 +590,12 @@ TCursor StringToCursor(const AnsiString& S);
 TShiftState KeysToShiftState(WORD Keys);
 TShiftState KeyDataToShiftState(LPARAM KeyData);
 TShiftState KeyboardStateToShiftState();
+// The asynchronous state of a key (GetAsyncKeyState: the high bit while held, bit 0 when
+// pressed since the last call). Tests set a keyboard state that GetAsyncKeyState does not
+// see, so they replace the function; an empty one restores the system's.
+using TAsyncKeyStateFunc = std::function<SHORT(int Key)>;
+void SetAsyncKeyStateFunc(TAsyncKeyStateFunc Func);
+SHORT AsyncKeyState(int Key);
 // True when Caption has "&" before the character (case-insensitive), as Alt accelerators.
 bool IsAccel(WORD VK, const AnsiString& Caption);
 AnsiString StripHotkey(const AnsiString& Caption);

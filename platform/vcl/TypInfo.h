@@ -108,6 +108,13 @@ class TClassBuilder {
     return Add(name, tkInt64, typeName, {}, [get](TObject* o) { return Variant(static_cast<int64_t>(get(static_cast<T*>(o)))); },
                [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInt64()); });
   }
+  // Floating-point properties (Double, Extended, TDateTime): a Variant carries a double; a
+  // text converts with the current DecimalSeparator.
+  template <typename G, typename S>
+  TClassBuilder& Float(const char* name, G get, S set, const char* typeName = "Double") {
+    return Add(name, tkFloat, typeName, {}, [get](TObject* o) { return Variant(static_cast<double>(get(static_cast<T*>(o)))); },
+               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsDouble()); });
+  }
   template <typename G, typename S>
   TClassBuilder& Color(const char* name, G get, S set);
   template <typename G, typename S>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "platform/rtl/Math.h"
@@ -80,6 +81,51 @@ TEST(Arithmetic, Powers) {
   EXPECT_THROW(Power(-8, 1.0L / 3), EInvalidOp);
   EXPECT_EQ(IntPower(3, 4), 81);
   EXPECT_EQ(IntPower(2, -2), 0.25L);
+}
+
+TEST(Arithmetic, CheckedDoubleArithmeticRaisesWhereTheHardwareIsSilent) {
+  enum Outcome { ok, zeroDivide, invalidOp, overflow };
+  struct Case {
+    const char* what;
+    std::function<double()> run;
+    Outcome outcome;
+    double expected;
+  } cases[] = {
+      {"6 / 3", [] { return CheckedDiv(6, 3); }, ok, 2},
+      {"1 / 0", [] { return CheckedDiv(1, 0); }, zeroDivide, 0},
+      {"-1 / 0", [] { return CheckedDiv(-1, 0); }, zeroDivide, 0},
+      {"0 / 0", [] { return CheckedDiv(0, 0); }, invalidOp, 0},
+      {"1e300 / 1e-300", [] { return CheckedDiv(1e300, 1e-300); }, overflow, 0},
+      {"sqrt 9", [] { return CheckedSqrt(9); }, ok, 3},
+      {"sqrt 0", [] { return CheckedSqrt(0); }, ok, 0},
+      {"sqrt -1", [] { return CheckedSqrt(-1); }, invalidOp, 0},
+      {"1e308 * 10", [] { return CheckedMul(1e308, 10); }, overflow, 0},
+      {"-1e308 * 10", [] { return CheckedMul(-1e308, 10); }, overflow, 0},
+      {"1e308 + 1e308", [] { return CheckedAdd(1e308, 1e308); }, overflow, 0},
+      {"-1e308 - 1e308", [] { return CheckedSub(-1e308, 1e308); }, overflow, 0},
+      {"2,5 * 4", [] { return CheckedMul(2.5, 4); }, ok, 10},
+      {"nan", [] { return CheckedResult(std::numeric_limits<double>::quiet_NaN()); }, invalidOp, 0},
+  };
+  for (const auto& c : cases) {
+    Outcome got = ok;
+    AnsiString message;
+    double value = 0;
+    try {
+      value = c.run();
+    } catch (const EZeroDivide& e) {
+      got = zeroDivide, message = e.Message();
+    } catch (const EInvalidOp& e) {
+      got = invalidOp, message = e.Message();
+    } catch (const EOverflow& e) {
+      got = overflow, message = e.Message();
+    }
+    EXPECT_EQ(got, c.outcome) << c.what;
+    if (got == ok) {
+      EXPECT_EQ(value, c.expected) << c.what;
+    }
+    const char* texts[] = {"", "Gleitkommadivision durch Null", "Ungültige Gleitkommaoperation", "Gleitkommaüberlauf"};
+    EXPECT_EQ(message, texts[got]) << c.what;
+  }
 }
 
 TEST(Arithmetic, Comparisons) {

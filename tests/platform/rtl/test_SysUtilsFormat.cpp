@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -205,6 +207,37 @@ TEST(CurrencyType, ScaledArithmeticAndTexts) {
   EXPECT_EQ(CurrToStr(Currency::FromScaled(INT64_MAX)), "922337203685477,5807");
   EXPECT_EQ(CurrToStrF(Currency::FromScaled(-12345678), ffCurrency, 2), "-1.234,57 €");
   EXPECT_EQ(FormatCurr("#,##0.00", Currency(1234.5)), "1.234,50");
+}
+
+TEST(CurrencyType, ArithmeticBeyondTheRangeRaisesWithTheRuntimesText) {
+  const Currency top = Currency::FromScaled(INT64_MAX), bottom = Currency::FromScaled(INT64_MIN);
+  struct Case {
+    const char* what;
+    std::function<Currency()> run;
+  } cases[] = {
+      {"max + 1", [&] { return top + Currency::FromScaled(1); }},
+      {"min - 1", [&] { return bottom - Currency::FromScaled(1); }},
+      {"-min", [&] { return -bottom; }},
+      {"max * 2", [&] { return top * Currency(2); }},
+      {"max / 0,5", [&] { return top / Currency(0.5); }},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.what << " did not raise";
+    } catch (const EOverflow& e) {
+      EXPECT_EQ(e.Message(), "Gleitkommaüberlauf") << c.what;
+    }
+  }
+  // The ends themselves are reachable.
+  EXPECT_EQ((top - Currency::FromScaled(1) + Currency::FromScaled(1)).Scaled(), INT64_MAX);
+  EXPECT_EQ((-top - Currency::FromScaled(1)).Scaled(), INT64_MIN);
+  try {
+    Currency(1) / Currency(0);
+    ADD_FAILURE() << "no error";
+  } catch (const EZeroDivide& e) {
+    EXPECT_EQ(e.Message(), "Gleitkommadivision durch Null");
+  }
 }
 
 }  // namespace

@@ -73,6 +73,35 @@ class ControlsTest : public testing::Test {
   TForm* form_;
 };
 
+TEST_F(ControlsTest, TheAsynchronousKeyStateGoesThroughOneReplaceableFunction) {
+  std::vector<int> asked;
+  SetAsyncKeyStateFunc([&](int key) -> SHORT {
+    asked.push_back(key);
+    return key == VK_RBUTTON ? static_cast<SHORT>(0x8001) : 0;
+  });
+  EXPECT_LT(AsyncKeyState(VK_RBUTTON), 0);
+  EXPECT_EQ(AsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(asked, (std::vector<int>{VK_RBUTTON, VK_LBUTTON}));
+  SetAsyncKeyStateFunc(nullptr);
+  // The system's state again: a real held button is seen, the released one no longer.
+  form_->Show();
+  Pump();
+  vcltest::MouseMoveTo(form_->ClientToScreen(Point(50, 50)));
+  vcltest::MouseButton(true, true);
+  Pump();
+  EXPECT_LT(AsyncKeyState(VK_RBUTTON), 0);
+  vcltest::MouseButton(false, true);
+  Pump();
+  EXPECT_GE(AsyncKeyState(VK_RBUTTON), 0);
+  EXPECT_EQ(asked.size(), 2u);
+  // The real input's messages drain here, with the cursor off the form, not in a later test.
+  vcltest::MouseMoveTo(Point(1500, 950));
+  for (int i = 0; i < 3; ++i) {
+    Sleep(20);
+    Pump();
+  }
+}
+
 TEST_F(ControlsTest, OwnerAndParentFreeIndependently) {
   bool byParent = false, byOwner = false;
   TComponent owner(nullptr);
@@ -1014,4 +1043,67 @@ TEST_F(ControlsTest, PopupMenusForgetTheComponentThatGoes) {
   delete edit;
   EXPECT_EQ(menu->PopupComponent(), nullptr);
   delete menu;
+}
+
+namespace {
+// Records where it would pop up instead of tracking a real menu.
+class RecordingMenu : public TPopupMenu {
+ public:
+  using TPopupMenu::TPopupMenu;
+  void Popup(int X, int Y) override { shown.push_back(Point(X, Y)); }
+  std::vector<TPoint> shown;
+};
+}  // namespace
+
+TEST_F(ControlsTest, ContextMenuGoesToTheControlUnderThePointThenUpTheParents) {
+  auto* formMenu = new RecordingMenu(form_);
+  auto* probeMenu = new RecordingMenu(form_);
+  auto* boxMenu = new RecordingMenu(form_);
+  form_->SetPopupMenu(formMenu);
+  auto* probe = new Probe(form_);
+  probe->SetParent(form_);
+  probe->SetBounds(10, 10, 200, 100);
+  probe->SetPopupMenu(probeMenu);
+  auto* box = new Box(form_);
+  box->SetParent(probe);
+  box->SetBounds(150, 50, 40, 40);
+  box->SetPopupMenu(boxMenu);
+  form_->Show();
+  Pump();
+  auto contextAt = [&](int x, int y) {
+    const TPoint s = x < 0 ? Point(-1, -1) : probe->ClientToScreen(Point(x, y));
+    return SendMessageW(probe->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(probe->Handle()),
+                        MAKELPARAM(s.x, s.y));
+  };
+
+  EXPECT_EQ(contextAt(20, 30), 1);
+  ASSERT_EQ(probeMenu->shown.size(), 1u);
+  EXPECT_EQ(probeMenu->shown[0].x, probe->ClientToScreen(Point(20, 30)).x);
+  EXPECT_EQ(probeMenu->PopupComponent(), probe);
+
+  // The keyboard's menu key shows it at the control's corner.
+  contextAt(-1, -1);
+  ASSERT_EQ(probeMenu->shown.size(), 2u);
+  EXPECT_EQ(probeMenu->shown[1].y, probe->ClientToScreen(Point(0, 0)).y);
+
+  // A graphic child under the point has its own menu asked first.
+  contextAt(160, 60);
+  EXPECT_EQ(boxMenu->shown.size(), 1u);
+  EXPECT_EQ(probeMenu->shown.size(), 2u);
+
+  // The event may take it over; a menu that does not pop up by itself leaves it to the parent.
+  bool handle = true;
+  probe->OnContextPopup = [&](TObject*, TPoint at, bool& handled) {
+    EXPECT_EQ(at.x, 20);
+    handled = handle;
+  };
+  contextAt(20, 30);
+  EXPECT_EQ(probeMenu->shown.size(), 2u);
+  EXPECT_TRUE(formMenu->shown.empty());
+  handle = false;
+  probeMenu->SetAutoPopup(false);
+  contextAt(20, 30);
+  EXPECT_EQ(probeMenu->shown.size(), 2u);
+  ASSERT_EQ(formMenu->shown.size(), 1u);
+  EXPECT_EQ(formMenu->PopupComponent(), form_);
 }

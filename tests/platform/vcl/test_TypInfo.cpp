@@ -135,9 +135,12 @@ class ShopEdit : public TEdit {
   using TEdit::TEdit;
   int Discount() const { return discount_; }
   void SetDiscount(int v) { discount_ = v; }
+  long double Price() const { return price_; }
+  void SetPrice(long double v) { price_ = v; }
 
  private:
   int discount_ = 0;
+  long double price_ = 0;
 };
 
 TEST_F(Registry, AncestryFollowsTheRealClassChainPastUnregisteredParents) {
@@ -157,6 +160,33 @@ TEST_F(Registry, AncestryFollowsTheRealClassChainPastUnregisteredParents) {
   EXPECT_EQ(static_cast<ShopEdit*>(c)->MaxLength(), 12);
   EXPECT_EQ(GetPropValue(c, "Anchors").AsString(), "[akLeft,akRight]");
   EXPECT_TRUE(InheritsFrom(c, "TCustomEdit"));
+  UnRegisterClass("TShopEdit");
+}
+
+TEST_F(Registry, FloatPropertiesTakeNumbersAndTexts) {
+  TClassBuilder<ShopEdit>("TShopEdit", "TEdit")
+      .Creatable()
+      .Float(
+          "Price", [](ShopEdit* o) { return o->Price(); }, [](ShopEdit* o, long double v) { o->SetPrice(v); },
+          "Extended");
+  TComponent* c = CreateComponent("TShopEdit", owner_.get());
+  const TPropInfo* p = GetPropInfo(c, "Price");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Kind, tkFloat);
+  EXPECT_EQ(p->TypeName, "Extended");
+  struct Case {
+    Variant in;
+    long double stored;
+  } cases[] = {{Variant(12.5), 12.5L}, {Variant("-0,25"), -0.25L}, {Variant(int32_t{7}), 7}, {Variant("1E3"), 1000}};
+  for (const auto& k : cases) {
+    SetPropValue(c, "Price", k.in);
+    EXPECT_EQ(static_cast<ShopEdit*>(c)->Price(), k.stored) << VarToStr(k.in);
+    EXPECT_EQ(GetPropValue(c, "Price").VType(), varDouble);
+    EXPECT_EQ(GetPropValue(c, "Price").AsDouble(), static_cast<double>(k.stored));
+  }
+  // A text that is no number leaves the value alone.
+  EXPECT_ANY_THROW(SetPropValue(c, "Price", "zwölf"));
+  EXPECT_EQ(static_cast<ShopEdit*>(c)->Price(), 1000);
   UnRegisterClass("TShopEdit");
 }
 
