@@ -5,6 +5,8 @@
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UUserMode.h"
+#include "editctrls/UChoiceEdit.h"
+#include "editctrls/UComboBox.h"
 #include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
@@ -47,12 +49,16 @@ int RunModuleProcess(const std::function<int()>& Body) {
   umarkup::Initialize();
   ueditbuttons::Initialize();
   ueditbase::Initialize();
+  uchoiceedit::Initialize();
+  ucombobox::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
+  ucombobox::Finalize();
+  uchoiceedit::Finalize();
   ueditbase::Finalize();
   ueditbuttons::Finalize();
   umarkup::Finalize();

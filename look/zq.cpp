@@ -36,18 +36,18 @@ bool AnyShiftHeld(TShiftState Shift) {
 
 // ---- The form ----------------------------------------------------------------------------------
 
-TFlatPanel* TFZQ_BOX::Strip(int Top) {
+TFlatPanel* TFZQ_BOX::Strip(int Top, int Height) {
   auto* p = new TFlatPanel(this);
   p->SetParent(this);
-  p->SetBounds(0, Top, 406, 35);
+  p->SetBounds(0, Top, 406, Height);
   p->SetAlign(alBottom);
   return p;
 }
 
-TPanel* TFZQ_BOX::ButtonPanel(TWinControl* Parent, int Left, int Width) {
+TPanel* TFZQ_BOX::ButtonPanel(TWinControl* Parent, int Left, int Width, int Height) {
   auto* p = new TPanel(this);
   p->SetParent(Parent);
-  p->SetBounds(Left, 1, Width, 33);
+  p->SetBounds(Left, 1, Width, Height);
   p->SetAlign(alRight);
   p->SetBevelOuter(bvNone);
   return p;
@@ -91,10 +91,10 @@ TFZQ_BOX::TFZQ_BOX(TComponent* AOwner) : TForm(AOwner) {
   SetClientWidth(406);
   SetClientHeight(187);
 
-  Pquestion = Strip(94);
+  Pquestion = Strip(94, 35);
   Pquestion->SetVisible(false);
   Image2 = Icon(Pquestion, "BOX_QUESTION");
-  Panel1 = ButtonPanel(Pquestion, 232, 173);
+  Panel1 = ButtonPanel(Pquestion, 232, 173, 33);
   FB_OK = Button(Panel1, 8, 4, 77, "Ja", "BOX_YES", 1);
   FB_OK->SetTabStop(true);
   FB_BREAK1 = Button(Panel1, 91, 4, 77, "Nein", "BOX_NO", 1);
@@ -102,10 +102,10 @@ TFZQ_BOX::TFZQ_BOX(TComponent* AOwner) : TForm(AOwner) {
   FB_BREAK1->SetTabStop(true);
   FBhelpQ = Button(Pquestion, 93, 4, 94, "Hilfe", "BOX_HELP", 2);
 
-  Pmsg = Strip(129);
+  Pmsg = Strip(129, 35);
   Pmsg->SetVisible(false);
   Image1 = Icon(Pmsg, "BOX_INFO");
-  Panel2 = ButtonPanel(Pmsg, 316, 89);
+  Panel2 = ButtonPanel(Pmsg, 316, 89, 33);
   Panel2->SetCaption("Panel1");
   FB_BREAK2 = Button(Panel2, 7, 4, 77, "Schließen", "BOX_CLOSE", 1);
   FB_BREAK2->SetTabStop(true);
@@ -116,6 +116,35 @@ TFZQ_BOX::TFZQ_BOX(TComponent* AOwner) : TForm(AOwner) {
   FP_help->SetBounds(0, 164, 406, 23);
   FP_help->SetAlign(alBottom);
 
+  Pinput = Strip(33, 61);
+  Pinput->SetVisible(false);
+  Panel3 = ButtonPanel(Pinput, 220, 185, 59);
+  FB_ICANCEL = Button(Panel3, 7, 30, 82, "Abbrechen", "BOX_NO", 1);
+  FB_ICANCEL->SetTag(50);
+  FB_ICANCEL->SetTabStop(true);
+  FB_IOK = Button(Panel3, 92, 30, 89, "Übernehmen", "BOX_YES", 1);
+  FB_IOK->SetTabStop(true);
+  FB_HELPI = Button(Pinput, 93, 28, 94, "Hilfe", "BOX_HELP", 2);
+  FlatPanel1 = new TFlatPanel(this);
+  FlatPanel1->SetParent(Pinput);
+  FlatPanel1->SetBounds(0, 0, 406, 25);
+  Label1 = new TLabel(this);
+  Label1->SetParent(FlatPanel1);
+  Label1->SetBounds(72, 6, 41, 14);
+  Label1->SetCaption("Eingabe:");
+  Label1->Font()->SetName("Arial");
+  Label1->Font()->SetSize(8);
+  FINPE = new TDCComboBox(this);
+  FINPE->SetParent(FlatPanel1);
+  FINPE->SetBounds(116, 2, 289, 21);
+  FINPE->SetStyle(csDropDown);
+  FINPE->SetEmptyText("Eingabe");
+  FINPE->SetDrawStyle(fsFlat);
+  FINPE->DataDraggingEnabled = false;
+  FINPE->ItemHeight = 19;
+  FINPE->DropDownWidth = 0;
+  FINPE->SetShowCheckBox(true);
+
   using namespace std::placeholders;
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -124,9 +153,14 @@ TFZQ_BOX::TFZQ_BOX(TComponent* AOwner) : TForm(AOwner) {
   OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
   FB_OK->OnClick = [this](TObject* s) { FB_OKClick(s); };
   FB_BREAK1->OnClick = FB_BREAK2->OnClick = [this](TObject* s) { FB_BREAK1Click(s); };
-  FBhelpQ->OnClick = FBhelpS->OnClick = [this](TObject* s) { FBhelpQClick(s); };
-  FB_OK->OnSelectNext = std::bind(&TFZQ_BOX::FB_OKSelectNext, this, _1, _2, _3, _4);
-  FB_BREAK1->OnSelectNext = std::bind(&TFZQ_BOX::FB_BREAK1SelectNext, this, _1, _2, _3, _4);
+  FB_IOK->OnClick = [this](TObject* s) { FB_IOKClick(s); };
+  FB_ICANCEL->OnClick = [this](TObject* s) { FB_ICANCELClick(s); };
+  FBhelpQ->OnClick = FBhelpS->OnClick = FB_HELPI->OnClick = [this](TObject* s) { FBhelpQClick(s); };
+  FINPE->OnKeyPress = [this](TObject* s, char& k) { FINPEKeyPress(s, k); };
+  FINPE->OnDrawItem = std::bind(&TFZQ_BOX::FINPEDrawItem, this, _1, _2, _3, _4);
+  FB_OK->OnSelectNext = FB_IOK->OnSelectNext = std::bind(&TFZQ_BOX::FB_OKSelectNext, this, _1, _2, _3, _4);
+  FB_BREAK1->OnSelectNext = FB_ICANCEL->OnSelectNext =
+      std::bind(&TFZQ_BOX::FB_BREAK1SelectNext, this, _1, _2, _3, _4);
   FB_BREAK2->OnSelectNext = std::bind(&TFZQ_BOX::FB_BREAK2SelectNext, this, _1, _2, _3, _4);
 }
 
@@ -151,8 +185,15 @@ void TFZQ_BOX::FormCreate(TObject*) {
     Panel2->SetWidth(Panel2->Width() * 11 / 10);
     FB_BREAK2->SetLeft(2);
     FB_BREAK2->SetWidth(Panel2->Width() - 4);
+    Panel3->SetWidth(Panel3->Width() * 12 / 10);
+    FB_ICANCEL->SetLeft(7);
+    FB_ICANCEL->SetWidth(FB_ICANCEL->Width() * 12 / 10);
+    FB_IOK->SetLeft(FB_ICANCEL->Left() + FB_ICANCEL->Width() + 4);
+    FB_IOK->SetWidth(FB_IOK->Width() * 12 / 10);
   }
+  FlatPanel1->SetHeight(FINPE->Height() + 4);
   Pmsg->SetColor(clBtnFace);
+  Pinput->SetColor(clBtnFace);
   Pquestion->SetColor(clBtnFace);
   Constraints()->SetMaxHeight(static_cast<int>(std::lround(Screen->Height() * 0.7)));
   if (UIScalePercent() != 100) CallFormHookForForm(this, 1);
@@ -162,8 +203,8 @@ void TFZQ_BOX::FormShow(TObject*) {
   SetColor(clWhite);
   MessageLabel->FitToText();
   const int height = MessageLabel->Height();
-  (Pquestion->Visible() ? Pquestion : Pmsg)->SetTop(BorderWidth() + height + 2);
-  SetInnerHeight(height + 37);
+  (Pquestion->Visible() ? Pquestion : Pinput->Visible() ? Pinput : Pmsg)->SetTop(BorderWidth() + height + 2);
+  SetInnerHeight(height + (Pinput->Visible() ? 70 : 37));
   const int percent = UIScalePercent();
   if (percent != 100) {
     SetInnerHeight(InnerHeight() * percent / 100);
@@ -183,7 +224,7 @@ void TFZQ_BOX::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
-  if (!Pquestion->Visible() && !AnyShiftHeld(Shift)) {
+  if (!Pquestion->Visible() && !Pinput->Visible() && !AnyShiftHeld(Shift)) {
     SetModalResult(mrCancel);
     return;
   }
@@ -192,7 +233,12 @@ void TFZQ_BOX::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
       SetModalResult(mrOk);
       break;
     case VK_ESCAPE:
-      SetModalResult(mrCancel);
+      // An open list of the combo closes first; without "Abbrechen" Esc takes the input.
+      if (!Pinput->Visible() || FB_ICANCEL->Visible()) {
+        if (!FINPE->ListShown()) SetModalResult(mrCancel);
+      } else {
+        SetModalResult(mrOk);
+      }
       break;
     case VK_LEFT:
     case VK_RIGHT:
@@ -200,17 +246,49 @@ void TFZQ_BOX::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
         FB_BREAK1->SetFocus();
       else if (FB_BREAK1->Focused())
         FB_OK->SetFocus();
+      else if (FB_IOK->Focused() && FB_ICANCEL->CanFocus())
+        FB_ICANCEL->SetFocus();
+      else if (FB_ICANCEL->Focused())
+        FB_IOK->SetFocus();
       break;
   }
 }
 
 void TFZQ_BOX::FormKeyPress(TObject*, char& Key) {
-  if (Key == 27) Key = 0;
+  if (Key == 27 && !FINPE->ListShown()) Key = 0;
 }
 
 void TFZQ_BOX::FB_OKClick(TObject*) { SetModalResult(mrOk); }
 
 void TFZQ_BOX::FB_BREAK1Click(TObject*) { SetModalResult(mrCancel); }
+
+void TFZQ_BOX::FB_IOKClick(TObject*) { SetModalResult(mrOk); }
+
+void TFZQ_BOX::FB_ICANCELClick(TObject*) { SetModalResult(mrCancel); }
+
+void TFZQ_BOX::FINPEKeyPress(TObject*, char& Key) {
+  if (Key != 13) return;
+  Key = 0;
+  SetModalResult(mrOk);
+}
+
+void TFZQ_BOX::FINPEDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State) {
+  auto* list = dynamic_cast<TCustomListBox*>(Control);
+  if (!list || Index < 0 || Index >= list->Items()->Count()) return;
+  TCanvas* canvas = list->Canvas();
+  const bool marked = State.Contains(odSelected) || State.Contains(odFocused);
+  canvas->Brush()->SetColor(marked ? clHighlight : Index % 2 ? TColor(12383742) : clWhite);
+  canvas->Font()->SetColor(marked ? clHighlightText : clWindowText);
+  canvas->FillRect(Rect);
+  TRect text = Rect;
+  text.left += 5;
+  text.right -= 1;
+  text.top += 1;
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->DrawText(list->Items()->Strings(Index), text,
+                   DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  canvas->Brush()->SetStyle(bsSolid);
+}
 
 void TFZQ_BOX::FBhelpQClick(TObject* Sender) {
   if (HelpText.empty()) return;
@@ -266,29 +344,54 @@ TFZQ_BOX* CreateMessageBoxForm() {
 
 namespace {
 
-// One run of the box in the strip given; the form is freed in every case.
-TModalResult RunBox(bool Question, const AnsiString& Text, const AnsiString& Help,
-                    const AnsiString& Caption) {
+enum class BoxMode { Message, Question, Input };
+
+// A box in the strip of the mode, ready to be shown; the caller's pointer frees it in every
+// case.
+std::unique_ptr<TFZQ_BOX> PrepareBox(BoxMode Mode, const AnsiString& Text, const AnsiString& Help,
+                                     const AnsiString& Caption) {
   std::unique_ptr<TFZQ_BOX> box(CreateMessageBoxForm());
   box->HelpText = "";
   box->FP_help->SetVisible(false);
   box->MessageLabel->HTMLText()->SetText(TextToHtmlLines(Text));
-  (Question ? box->Pquestion : box->Pmsg)->SetVisible(true);
+  TFlatPanel* strip = box->Pmsg;
+  TFlatButton* help = box->FBhelpS;
+  TWinControl* focus = box->FB_BREAK2;
+  if (Mode == BoxMode::Question) {
+    strip = box->Pquestion;
+    help = box->FBhelpQ;
+    focus = box->FB_OK;
+  } else if (Mode == BoxMode::Input) {
+    strip = box->Pinput;
+    help = box->FB_HELPI;
+    focus = box->FINPE;
+  }
+  strip->SetVisible(true);
   box->SetCaption(Caption.empty() && Application ? Application->Title() : Caption);
-  (Question ? box->FBhelpQ : box->FBhelpS)->SetVisible(!Help.empty());
+  help->SetVisible(!Help.empty());
   box->HelpText = Help;
-  box->SetActiveControl(Question ? box->FB_OK : box->FB_BREAK2);
-  return box->ShowModal();
+  box->SetActiveControl(focus);
+  return box;
 }
 
 }  // namespace
 
 void ShowMessageBox(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption) {
-  RunBox(false, Text, Help, Caption);
+  PrepareBox(BoxMode::Message, Text, Help, Caption)->ShowModal();
 }
 
 bool AskYesNo(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption) {
-  return RunBox(true, Text, Help, Caption) == mrOk;
+  return PrepareBox(BoxMode::Question, Text, Help, Caption)->ShowModal() == mrOk;
+}
+
+bool AskText(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption, AnsiString& Value,
+             TStrings* Choices) {
+  std::unique_ptr<TFZQ_BOX> box = PrepareBox(BoxMode::Input, Text, Help, Caption);
+  if (Choices) box->FINPE->Items()->Assign(Choices);
+  box->FINPE->SetText(Value);
+  if (box->ShowModal() != mrOk) return false;
+  Value = box->FINPE->GetText();
+  return true;
 }
 
 AnsiString PossibleErrorHeader() { return "<B>Möglicher Fehler:</B><BR>"; }
@@ -355,6 +458,14 @@ void Initialize() {
     Publish(box, "FB_BREAK2", "TFlatButton", &TFZQ_BOX::FB_BREAK2);
     Publish(box, "FBhelpS", "TFlatButton", &TFZQ_BOX::FBhelpS);
     Publish(box, "FP_help", "TFlatPanel", &TFZQ_BOX::FP_help);
+    Publish(box, "Pinput", "TFlatPanel", &TFZQ_BOX::Pinput);
+    Publish(box, "Panel3", "TPanel", &TFZQ_BOX::Panel3);
+    Publish(box, "FB_ICANCEL", "TFlatButton", &TFZQ_BOX::FB_ICANCEL);
+    Publish(box, "FB_IOK", "TFlatButton", &TFZQ_BOX::FB_IOK);
+    Publish(box, "FB_HELPI", "TFlatButton", &TFZQ_BOX::FB_HELPI);
+    Publish(box, "FlatPanel1", "TFlatPanel", &TFZQ_BOX::FlatPanel1);
+    Publish(box, "Label1", "TLabel", &TFZQ_BOX::Label1);
+    Publish(box, "FINPE", "TDCComboBox", &TFZQ_BOX::FINPE);
   }
   ShowErrorProc = [](const AnsiString&, const AnsiString& Msg) {
     ShowMessageBox(PossibleErrorHeader() + EscapeHtmlText(Msg), "", "");

@@ -1,9 +1,11 @@
-// The system's message box: texts in the HTML mini-markup, shown modally with "Schließen"
-// or asked with "Ja" and "Nein". Callers use ShowMessageBox and AskYesNo.
+// The system's message box: texts in the HTML mini-markup, shown modally with "Schließen",
+// asked with "Ja" and "Nein", or with a text to enter and "Übernehmen" / "Abbrechen".
+// Callers use ShowMessageBox, AskYesNo and AskText.
 #pragma once
 
 #include <windows.h>
 
+#include "editctrls/UComboBox.h"
 #include "look/TFlatButtonUnit.h"
 #include "look/TFlatPanelUnit.h"
 #include "look/ZQ_htmlabel.h"
@@ -11,8 +13,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Pictures.h"
 
-// The box itself; made by CreateMessageBoxForm, in the message strip (Pmsg) or the question
-// strip (Pquestion), with a help panel (FP_help) that the "Hilfe" buttons open.
+// The box itself; made by CreateMessageBoxForm, in the message strip (Pmsg), the question
+// strip (Pquestion) or the input strip (Pinput), with a help panel (FP_help) that the "Hilfe" buttons open.
 class TFZQ_BOX : public TForm {
  public:
   explicit TFZQ_BOX(TComponent* AOwner);
@@ -33,6 +35,15 @@ class TFZQ_BOX : public TForm {
   TFlatButton* FBhelpS;
   // The help panel below the strips.
   TFlatPanel* FP_help;
+  // The input strip: "Eingabe:" and its combo above "Abbrechen", "Übernehmen", "Hilfe".
+  TFlatPanel* Pinput;
+  TPanel* Panel3;
+  TFlatButton* FB_ICANCEL;
+  TFlatButton* FB_IOK;
+  TFlatButton* FB_HELPI;
+  TFlatPanel* FlatPanel1;
+  TLabel* Label1;
+  TDCComboBox* FINPE;
 
   // Made in FormCreate: the message and the help text.
   TZQHTM* MessageLabel = nullptr;
@@ -49,6 +60,10 @@ class TFZQ_BOX : public TForm {
   void FormKeyPress(TObject* Sender, char& Key);
   void FB_OKClick(TObject* Sender);
   void FB_BREAK1Click(TObject* Sender);
+  void FB_IOKClick(TObject* Sender);
+  void FB_ICANCELClick(TObject* Sender);
+  void FINPEKeyPress(TObject* Sender, char& Key);
+  void FINPEDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
   void FBhelpQClick(TObject* Sender);
   void FB_OKSelectNext(TWinControl*& SourceControl, TWinControl*& DestControl, Word CharCode, bool& Accept);
   void FB_BREAK1SelectNext(TWinControl*& SourceControl, TWinControl*& DestControl, Word CharCode,
@@ -63,11 +78,11 @@ class TFZQ_BOX : public TForm {
   void SetInnerHeight(int Value);
 
  private:
-  TFlatPanel* Strip(int Top);
+  TFlatPanel* Strip(int Top, int Height);
   TFlatButton* Button(TWinControl* Parent, int Left, int Top, int Width, const AnsiString& Caption,
                       const char* Glyph, int NumGlyphs);
   TImage* Icon(TWinControl* Parent, const char* Name);
-  TPanel* ButtonPanel(TWinControl* Parent, int Left, int Width);
+  TPanel* ButtonPanel(TWinControl* Parent, int Left, int Width, int Height);
 };
 
 // Shows the message with "Schließen"; an empty caption is the application's title, an empty
@@ -75,6 +90,10 @@ class TFZQ_BOX : public TForm {
 void ShowMessageBox(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption);
 // Asks with "Ja" and "Nein"; true exactly when answered with "Ja" (mrOk).
 bool AskYesNo(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption);
+// Asks for a text with "Übernehmen" and "Abbrechen"; the combo starts with Value and offers
+// Choices in its list. True exactly when taken over (mrOk); only then Value is the text entered.
+bool AskText(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption, AnsiString& Value,
+             TStrings* Choices = nullptr);
 // "<B>Möglicher Fehler:</B><BR>", the headline put before an exception's message (which
 // goes through EscapeHtmlText).
 AnsiString PossibleErrorHeader();

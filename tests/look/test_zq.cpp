@@ -78,6 +78,18 @@ BoxScript::Step Hold(BYTE vk, bool down) {
   };
 }
 
+// Characters typed at the focused control.
+BoxScript::Step Type(const char* text) {
+  return [text](TFZQ_BOX* box) {
+    HWND focus = GetFocus() ? GetFocus() : box->Handle();
+    for (const char* c = text; *c; ++c) PostMessageW(focus, WM_CHAR, static_cast<unsigned char>(*c), 1);
+  };
+}
+
+BoxScript::Step FocusOn(std::function<TWinControl*(TFZQ_BOX*)> which) {
+  return [which](TFZQ_BOX* box) { which(box)->SetFocus(); };
+}
+
 BoxScript::Step StillOpen(const char* why) {
   return [why](TFZQ_BOX* box) { EXPECT_TRUE(box->Visible()) << why; };
 }
@@ -249,7 +261,8 @@ TEST_F(MessageBoxTest, WideScreensTakeLargerFontsAndWiderButtons) {
   const struct {
     int width;
     int labelSize, formSize, panel, buttonLeft, buttonWidth;
-  } cases[] = {{1280, 10, 9, 97, 2, 93}, {800, 8, 8, 89, 7, 77}};
+    int inputPanel, cancelLeft, cancelWidth, okLeft, okWidth;
+  } cases[] = {{1280, 10, 9, 97, 2, 93, 222, 7, 98, 109, 106}, {800, 8, 8, 89, 7, 77, 185, 7, 82, 92, 89}};
   for (const auto& c : cases) {
     ScreenOf(c.width, 700);
     TFZQ_BOX* box = CreateMessageBoxForm();
@@ -259,10 +272,168 @@ TEST_F(MessageBoxTest, WideScreensTakeLargerFontsAndWiderButtons) {
     EXPECT_EQ(box->Panel2->Width(), c.panel) << c.width;
     EXPECT_EQ(box->FB_BREAK2->Left(), c.buttonLeft) << c.width;
     EXPECT_EQ(box->FB_BREAK2->Width(), c.buttonWidth) << c.width;
+    EXPECT_EQ(box->Panel3->Width(), c.inputPanel) << c.width;
+    EXPECT_EQ(box->FB_ICANCEL->Left(), c.cancelLeft) << c.width;
+    EXPECT_EQ(box->FB_ICANCEL->Width(), c.cancelWidth) << c.width;
+    EXPECT_EQ(box->FB_IOK->Left(), c.okLeft) << c.width;
+    EXPECT_EQ(box->FB_IOK->Width(), c.okWidth) << c.width;
+    EXPECT_EQ(box->FlatPanel1->Height(), box->FINPE->Height() + 4) << c.width;
     EXPECT_EQ(box->Constraints()->MaxHeight(), 490) << "70 % of the screen height";
     EXPECT_EQ(box->Color(), clWhite);
     delete box;
   }
+}
+
+TEST_F(MessageBoxTest, TheInputStripTakesOverTheTextOrCancels) {
+  auto hideCancel = [](TFZQ_BOX* box) { box->FB_ICANCEL->SetVisible(false); };
+  auto onOk = [](TFZQ_BOX* b) -> TWinControl* { return b->FB_IOK; };
+  auto onCancel = [](TFZQ_BOX* b) -> TWinControl* { return b->FB_ICANCEL; };
+  const struct {
+    const char* name;
+    std::vector<BoxScript::Step> steps;
+    TModalResult expected;
+    const char* value;  // the caller's text afterwards
+  } cases[] = {
+      {"Enter in the combo takes the start text", {Key(VK_RETURN)}, mrOk, "Vorgabe"},
+      {"typed text, then Enter", {Key(VK_END), Type("neu"), Key(VK_RETURN)}, mrOk, "Vorgabeneu"},
+      {"a letter leaves the input open",
+       {Key(VK_END), Key('X'), StillOpen("X in the combo"), Key(VK_RETURN)},
+       mrOk,
+       "Vorgabex"},
+      {"arrows stay in the combo",
+       {Key(VK_LEFT), Key(VK_RIGHT), StillOpen("arrows"), Key(VK_RETURN)},
+       mrOk,
+       "Vorgabe"},
+      {"Esc cancels and keeps the caller's text",
+       {Key(VK_END), Type("weg"), Key(VK_ESCAPE)},
+       mrCancel,
+       "Vorgabe"},
+      {"F1 is swallowed", {Key(VK_F1), StillOpen("F1"), Key(VK_ESCAPE)}, mrCancel, "Vorgabe"},
+      {"Esc without Abbrechen takes the text",
+       {hideCancel, Key(VK_END), Type("X"), Key(VK_ESCAPE)},
+       mrOk,
+       "VorgabeX"},
+      {"Enter on Uebernehmen", {FocusOn(onOk), Key(VK_RETURN)}, mrOk, "Vorgabe"},
+      {"Enter on Abbrechen", {FocusOn(onCancel), Key(VK_RETURN)}, mrCancel, "Vorgabe"},
+      {"left arrow from Uebernehmen to Abbrechen",
+       {FocusOn(onOk), Key(VK_LEFT), Key(VK_RETURN)},
+       mrCancel,
+       "Vorgabe"},
+      {"right arrow from Abbrechen to Uebernehmen",
+       {FocusOn(onCancel), Key(VK_RIGHT), Key(VK_RETURN)},
+       mrOk,
+       "Vorgabe"},
+      {"no arrow to a hidden Abbrechen",
+       {hideCancel, FocusOn(onOk), Key(VK_LEFT), Key(VK_RETURN)},
+       mrOk,
+       "Vorgabe"},
+      {"a letter on Uebernehmen answers nothing",
+       {FocusOn(onOk), Key('J'), StillOpen("J on Uebernehmen"), Key(VK_ESCAPE)},
+       mrCancel,
+       "Vorgabe"},
+      {"a click on Uebernehmen",
+       {Key(VK_END), Type("!"), ClickOn([](TFZQ_BOX* b) { return b->FB_IOK; })},
+       mrOk,
+       "Vorgabe!"},
+      {"a click on Abbrechen",
+       {Key(VK_END), Type("!"), ClickOn([](TFZQ_BOX* b) { return b->FB_ICANCEL; })},
+       mrCancel,
+       "Vorgabe"},
+  };
+  for (const auto& c : cases) {
+    BoxScript script(c.steps);
+    AnsiString value = "Vorgabe";
+    EXPECT_EQ(AskText("Neuer Name:", "", "", value), c.expected == mrOk) << c.name;
+    EXPECT_EQ(script.result, c.expected) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+    ASSERT_NE(script.seen, nullptr) << c.name;
+  }
+}
+
+TEST_F(MessageBoxTest, EscClosesTheOpenListOfTheInputFirst) {
+  TStringList choices;
+  choices.Add("Floatglas");
+  choices.Add("Isolierglas");
+  BoxScript script({[](TFZQ_BOX* box) { box->FINPE->Perform(WM_EDIT_POPUP, 1, 0); },
+                    [](TFZQ_BOX* box) { ASSERT_TRUE(box->FINPE->ListShown()); }, Key(VK_ESCAPE),
+                    [](TFZQ_BOX* box) {
+                      EXPECT_TRUE(box->Visible()) << "Esc closed only the list";
+                      EXPECT_FALSE(box->FINPE->ListShown());
+                    },
+                    Key(VK_ESCAPE)});
+  AnsiString value = "Floatglas";
+  EXPECT_FALSE(AskText("Glasart:", "", "", value, &choices));
+  EXPECT_EQ(script.result, mrCancel);
+}
+
+TEST_F(MessageBoxTest, TheInputStripsLayoutFocusAndHelp) {
+  TStringList choices;
+  for (const char* c : {"Floatglas", "Isolierglas", "Sicherheitsglas"}) choices.Add(c);
+  int before = 0;
+  BoxScript script({[&](TFZQ_BOX* box) {
+                      EXPECT_TRUE(box->Pinput->Visible());
+                      EXPECT_FALSE(box->Pmsg->Visible());
+                      EXPECT_FALSE(box->Pquestion->Visible());
+                      EXPECT_EQ(Screen->ActiveControl(), box->FINPE);
+                      EXPECT_EQ(box->FINPE->GetText(), "Isolierglas");
+                      EXPECT_EQ(box->FINPE->Items()->Count(), 3);
+                      EXPECT_EQ(box->FINPE->EmptyText(), "Eingabe");
+                      EXPECT_EQ(box->Label1->Caption(), "Eingabe:");
+                      EXPECT_TRUE(box->FB_HELPI->Visible());
+                      // Aligned to the bottom within the form's border of 2.
+                      EXPECT_EQ(box->Pinput->Top() + box->Pinput->Height(), box->ClientHeight() - 2);
+                      EXPECT_EQ(box->InnerHeight(), box->MessageLabel->Height() + 70);
+                      before = box->InnerHeight();
+                    },
+                    ClickOn([](TFZQ_BOX* b) { return b->FB_HELPI; }),
+                    [&](TFZQ_BOX* box) {
+                      EXPECT_TRUE(box->FP_help->Visible());
+                      EXPECT_FALSE(box->FB_HELPI->Enabled());
+                      EXPECT_EQ(box->InnerHeight(), before + box->FP_help->Height());
+                    },
+                    FocusOn([](TFZQ_BOX* b) { return b->FB_IOK; }), Key(VK_RETURN)});
+  AnsiString value = "Isolierglas";
+  EXPECT_TRUE(AskText("Glasart:", "Eine der Glasarten", "", value, &choices));
+  EXPECT_EQ(value, "Isolierglas");
+}
+
+TEST_F(MessageBoxTest, TheInputListsItemsInAlternatingColours) {
+  TFZQ_BOX* box = CreateMessageBoxForm();
+  // Owned by the box, which frees it.
+  TListBox& list = *new TListBox(box);
+  list.SetParent(box);
+  list.SetBounds(0, 0, 60, 40);
+  list.Items()->Add("Ein sehr langer Eintrag, der nicht hineinpasst");
+  TBitmap bmp;
+  bmp.SetWidth(60);
+  bmp.SetHeight(20);
+  const struct {
+    int index;
+    TOwnerDrawState state;
+    TColor fill, text;
+  } cases[] = {
+      {0, {}, clWhite, clWindowText},
+      {1, {}, TColor(12383742), clWindowText},
+      {2, {odSelected}, clHighlight, clHighlightText},
+      {3, {odFocused}, clHighlight, clHighlightText},
+  };
+  for (const auto& c : cases) {
+    while (list.Items()->Count() <= c.index)
+      list.Items()->Add("Ein sehr langer Eintrag, der nicht hineinpasst");
+    // The list's canvas draws into the bitmap.
+    list.Canvas()->SetHandle(bmp.Canvas()->Handle());
+    box->FINPEDrawItem(&list, c.index, Rect(0, 0, 60, 20), c.state);
+    list.Canvas()->SetHandle(nullptr);
+    const COLORREF fill = ColorToRGB(c.fill);
+    EXPECT_EQ(GetPixel(bmp.Canvas()->Handle(), 1, 10), fill) << c.index << ": left margin filled";
+    EXPECT_EQ(GetPixel(bmp.Canvas()->Handle(), 30, 0), fill) << c.index << ": top line filled";
+    bool text = false;
+    for (int x = 5; x < 59 && !text; ++x)
+      for (int y = 1; y < 20 && !text; ++y)
+        text = GetPixel(bmp.Canvas()->Handle(), x, y) == ColorToRGB(c.text);
+    EXPECT_TRUE(text) << c.index << ": the text in its colour";
+  }
+  delete box;
 }
 
 TEST_F(MessageBoxTest, NeverTallerThanSeventyPercentOfTheScreen) {
@@ -343,6 +514,17 @@ TEST_F(MessageBoxTest, HandleExceptionShowsTheEscapedMessageBehindTheHeadline) {
   EXPECT_EQ(shown, "<B>Möglicher Fehler:</B><br>Datei &lt;a href=\"x\"&gt;a.txt&lt;/a&gt; &amp; b fehlt.");
 }
 
+TEST_F(MessageBoxTest, AScreenshotOfTheInput) {
+  ScreenOf(1280, 900);
+  BoxScript script({[](TFZQ_BOX* box) {
+    std::unique_ptr<TBitmap> shot = vcltest::PaintToBitmap(box);
+    EXPECT_TRUE(vcltest::MatchesReference(*shot, "look/message_box_input.bmp"));
+    box->SetModalResult(mrCancel);
+  }});
+  AnsiString value = "Isolierglas 4/16/4";
+  AskText("<B>Neue Glasart</B><BR>Bitte den Namen eingeben.", "Hilfe", "Eingabe", value);
+}
+
 TEST_F(MessageBoxTest, ScreenshotsOfTheMessageAndTheQuestion) {
   ScreenOf(1280, 900);
   const char* text = "<B>Möglicher Fehler:</B><BR>Die Datei <FONT COLOR=\"clred\">Preise.dat</FONT> fehlt.";
@@ -370,6 +552,8 @@ TEST(MessageBoxRegistry, TheBoxAndTheLabelArePublished) {
   EXPECT_EQ(GetObjectProp(box, "FB_OK"), box->FB_OK);
   EXPECT_EQ(GetObjectProp(box, "Image1"), box->Image1);
   EXPECT_EQ(GetObjectProp(box, "FP_help"), box->FP_help);
+  EXPECT_EQ(GetObjectProp(box, "FINPE"), box->FINPE);
+  EXPECT_EQ(GetObjectProp(box, "FB_IOK"), box->FB_IOK);
   EXPECT_EQ(GetObjectProp(box->MessageLabel, "HTMLText"), box->MessageLabel->HTMLText());
   SetPropValue(box->MessageLabel, "AutoSizeType", "asBoth");
   EXPECT_EQ(box->MessageLabel->AutoSizeType(), asBoth);

@@ -1,16 +1,32 @@
-// Test main of the look tests: the class library, then the look units (their classes in the
-// property registry, the shared timers), torn down in reverse.
+// Test main of the look tests: the class library, the edit units the box's combo needs, then
+// the look units (their classes in the property registry, the shared timers), torn down in
+// reverse.
 #include <gtest/gtest.h>
 
+#include "editctrls/UChoiceEdit.h"
+#include "editctrls/UComboBox.h"
+#include "editctrls/UEditBase.h"
+#include "editctrls/UEditButtons.h"
+#include "editctrls/UMarkupWin.h"
 #include "look/LookUnits.h"
 #include "support/VclStartup.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testsupport::StartClassLibrary();
+  umarkup::Initialize();
+  ueditbuttons::Initialize();
+  ueditbase::Initialize();
+  uchoiceedit::Initialize();
+  ucombobox::Initialize();
   look::Initialize();
   int result = RUN_ALL_TESTS();
   look::Finalize();
+  ucombobox::Finalize();
+  uchoiceedit::Finalize();
+  ueditbase::Finalize();
+  ueditbuttons::Finalize();
+  umarkup::Finalize();
   testsupport::StopClassLibrary();
   return result;
 }
