@@ -952,6 +952,7 @@ void TCustomChoiceEditT<F>::WndProc(TMessage& m) {
 }
 
 template class TCustomChoiceEditT<TDCChoiceFamily>;
+template class TCustomChoiceEditT<TIChoiceFamily>;
 
 // ---- Registry ----------------------------------------------------------------------------------------
 
@@ -959,27 +960,22 @@ namespace {
 const std::vector<AnsiString> kBtnStyles{"btsForm", "btsCombo", "btsEllipsis", "btsCustom"};
 const std::vector<AnsiString> kDrawStyles{"fcsNormal", "fsFlat", "fsNone", "fsSingle"};
 const std::vector<AnsiString> kEventStyles{"esNormal", "esDropDown"};
-}  // namespace
 
-namespace uchoiceedit {
-void Initialize() {
-  using T = TDCCustomChoiceEdit;
-  TClassBuilder<T>("TDCCustomChoiceEdit", "TDCParentEdit")
-      .Str(
-          "EmptyText", [](T* o) { return o->EmptyText(); },
-          [](T* o, const AnsiString& v) { o->SetEmptyText(v); })
-      .Bool(
-          "DataDraggingEnabled", [](T* o) { return o->DataDraggingEnabled; },
-          [](T* o, bool v) { o->DataDraggingEnabled = v; })
-      .Object("LinkControl", "TWinControl", [](T* o) { return o->LinkControl(); })
+// The published set of a choice edit: the custom class's and the published class's.
+template <class T>
+void RegisterCustomChoiceEdit(TClassBuilder<T>& b) {
+  b.Object("LinkControl", "TWinControl", [](T* o) { return o->LinkControl(); })
       .Int(
           "ChoiceButtonWidth", [](T* o) { return o->ChoiceButtonWidth(); },
           [](T* o, int v) { o->SetChoiceButtonWidth(v); })
       .Enum(
           "DrawStyle", "TControlStyle", kDrawStyles, [](T* o) { return o->DrawStyle(); },
           [](T* o, int v) { o->SetDrawStyle(static_cast<TChoiceDrawStyle>(v)); });
-  using E = TDCChoiceEdit;
-  TClassBuilder<E>("TDCChoiceEdit", "TDCCustomChoiceEdit")
+}
+
+template <class E>
+void RegisterChoiceEdit(const char* name, const char* parent) {
+  TClassBuilder<E>(name, parent)
       .Creatable()
       .Bool(
           "MultiLine", [](E* o) { return o->MultiLine; }, [](E* o, bool v) { o->MultiLine = v; })
@@ -999,8 +995,31 @@ void Initialize() {
           "EditMask", [](E* o) { return o->EditMask(); },
           [](E* o, const AnsiString& v) { o->SetEditMask(v); });
 }
+}  // namespace
+
+namespace uchoiceedit {
+void Initialize() {
+  {
+    using T = TDCCustomChoiceEdit;
+    TClassBuilder<T> b("TDCCustomChoiceEdit", "TDCParentEdit");
+    b.Str(
+         "EmptyText", [](T* o) { return o->EmptyText(); },
+         [](T* o, const AnsiString& v) { o->SetEmptyText(v); })
+        .Bool(
+            "DataDraggingEnabled", [](T* o) { return o->DataDraggingEnabled; },
+            [](T* o, bool v) { o->DataDraggingEnabled = v; });
+    RegisterCustomChoiceEdit(b);
+  }
+  RegisterChoiceEdit<TDCChoiceEdit>("TDCChoiceEdit", "TDCCustomChoiceEdit");
+  {
+    TClassBuilder<TI_CustomChoiceEdit> b("TI_CustomChoiceEdit", "TI_ParentEdit");
+    RegisterCustomChoiceEdit(b);
+  }
+  RegisterChoiceEdit<TI_ChoiceEdit>("TI_ChoiceEdit", "TI_CustomChoiceEdit");
+}
 
 void Finalize() {
-  for (const char* name : {"TDCChoiceEdit", "TDCCustomChoiceEdit"}) UnRegisterClass(name);
+  for (const char* name : {"TDCChoiceEdit", "TDCCustomChoiceEdit", "TI_ChoiceEdit", "TI_CustomChoiceEdit"})
+    UnRegisterClass(name);
 }
 }  // namespace uchoiceedit

@@ -25,6 +25,7 @@ using TSelectNext =
     std::function<void(TWinControl*& SourceControl, TWinControl*& DestControl, Word CharCode, bool& Accept)>;
 
 class TDCCustomChoiceEdit;
+class TI_CustomChoiceEdit;
 
 // The DC family's choice edits: their button glyphs, Enter navigation, data dragging and
 // the empty-text cue.
@@ -32,10 +33,20 @@ struct TDCChoiceFamily : TDCEditFamily {
   using ParentEdit = TDCParentEdit;
   using ChoiceEdit = TDCCustomChoiceEdit;
   using PopupListBox = TDCPopupListBox;
-  static constexpr bool IFamily = false;
   static constexpr const char* FormGlyph = "DC_FLATCHOICE";
   static constexpr const char* ComboGlyph = "DC_BTNCOMBO";
   static constexpr const char* EllipsisGlyph = "DC_BTNELLIPSIS";
+};
+
+// The I family's choice edits: a gradient button face always, F2 with any shift, no Enter
+// navigation, no data dragging and no cue.
+struct TIChoiceFamily : TIEditFamily {
+  using ParentEdit = TI_ParentEdit;
+  using ChoiceEdit = TI_CustomChoiceEdit;
+  using PopupListBox = TI_PopupListBox;
+  static constexpr const char* FormGlyph = "I_FLATCHOICE";
+  static constexpr const char* ComboGlyph = "I_BTNCOMBO";
+  static constexpr const char* EllipsisGlyph = "I_BTNELLIPSIS";
 };
 
 template <class F>
@@ -198,6 +209,27 @@ class TDCChoiceEdit : public TDCCustomChoiceEdit {
  public:
   using TDCCustomChoiceEdit::TDCCustomChoiceEdit;
   AnsiString ClassName() const override { return "TDCChoiceEdit"; }
+};
+
+class TI_CustomChoiceEdit : public TCustomChoiceEditT<TIChoiceFamily> {
+ public:
+  using TCustomChoiceEditT::TCustomChoiceEditT;
+  AnsiString ClassName() const override { return "TI_CustomChoiceEdit"; }
+
+  // Enter reaches the form while a pop-up is open (set by the grids' editors and the price
+  // scripts' number field).
+  bool PassEnter = false;
+  // Red marks drawn over the edit after each paint; nothing in the system sets them.
+  bool CornerMark = false, EdgeMark = false;
+  // The fsNone frame draws its sunken and raised edges while this is false.
+  bool Ctl3D = false;
+};
+
+// Publishes the I choice edit (see the property registry).
+class TI_ChoiceEdit : public TI_CustomChoiceEdit {
+ public:
+  using TI_CustomChoiceEdit::TI_CustomChoiceEdit;
+  AnsiString ClassName() const override { return "TI_ChoiceEdit"; }
 };
 
 namespace uchoiceedit {

@@ -580,12 +580,14 @@ void TCustomComboBoxT<F>::WndProc(TMessage& m) {
 }
 
 template class TCustomComboBoxT<TDCChoiceFamily>;
+template class TCustomComboBoxT<TIChoiceFamily>;
 
 // ---- Registry ---------------------------------------------------------------------------------------------
 
 namespace ucombobox {
 void Initialize() {
   TClassBuilder<TDCCustomComboBox>("TDCCustomComboBox", "TDCCustomChoiceEdit");
+  TClassBuilder<TI_CustomComboBox>("TI_CustomComboBox", "TI_CustomChoiceEdit");
   using T = TDCComboBox;
   TClassBuilder<T>("TDCComboBox", "TDCCustomComboBox")
       .Creatable()
@@ -617,6 +619,6 @@ void Initialize() {
 }
 
 void Finalize() {
-  for (const char* name : {"TDCComboBox", "TDCCustomComboBox"}) UnRegisterClass(name);
+  for (const char* name : {"TDCComboBox", "TDCCustomComboBox", "TI_CustomComboBox"}) UnRegisterClass(name);
 }
 }  // namespace ucombobox

@@ -130,6 +130,14 @@ class TDCComboBox : public TDCCustomComboBox {
   AnsiString ClassName() const override { return "TDCComboBox"; }
 };
 
+// The I family's combo box; the grids' combo editor derives from it. Its properties are
+// fields its users set, none is published.
+class TI_CustomComboBox : public TCustomComboBoxT<TIChoiceFamily> {
+ public:
+  using TCustomComboBoxT::TCustomComboBoxT;
+  AnsiString ClassName() const override { return "TI_CustomComboBox"; }
+};
+
 namespace ucombobox {
 // Registers the combo box classes and their published properties.
 void Initialize();

@@ -298,6 +298,7 @@ void TCustomEditT<F>::Dispatch(TMessage& m) {
 }
 
 template class TCustomEditT<TDCEditFamily>;
+template class TCustomEditT<TIEditFamily>;
 
 // ---- Masked edit ---------------------------------------------------------------------------------
 
@@ -444,6 +445,7 @@ void TCustomMaskEditT<F>::Dispatch(TMessage& m) {
 }
 
 template class TCustomMaskEditT<TDCEditFamily>;
+template class TCustomMaskEditT<TIEditFamily>;
 
 // ---- Registry ------------------------------------------------------------------------------------
 
@@ -465,9 +467,14 @@ void Initialize() {
   RegisterEditBase<TDCCustomEdit>("TDCCustomEdit", "TCustomEdit");
   TClassBuilder<TDCCustomMaskEdit>("TDCCustomMaskEdit", "TDCCustomEdit");
   RegisterEditBase<TDCParentEdit>("TDCParentEdit", "TDCCustomMaskEdit");
+  RegisterEditBase<TI_CustomEdit>("TI_CustomEdit", "TCustomEdit");
+  TClassBuilder<TI_CustomMaskEdit>("TI_CustomMaskEdit", "TI_CustomEdit");
+  RegisterEditBase<TI_ParentEdit>("TI_ParentEdit", "TI_CustomMaskEdit");
 }
 
 void Finalize() {
-  for (const char* name : {"TDCParentEdit", "TDCCustomMaskEdit", "TDCCustomEdit"}) UnRegisterClass(name);
+  for (const char* name : {"TDCParentEdit", "TDCCustomMaskEdit", "TDCCustomEdit", "TI_ParentEdit",
+                           "TI_CustomMaskEdit", "TI_CustomEdit"})
+    UnRegisterClass(name);
 }
 }  // namespace ueditbase

@@ -21,11 +21,21 @@ constexpr int SEditValueRequired = 59996;   // "Bitte geben Sie einen Wert ein."
 constexpr int SEditExpectedFormat = 59959;  // "Erwartetes Format:"
 
 class TDCCustomEdit;
+class TI_CustomEdit;
 
 // The DC family of edits: its balloon is a TDCMessageWindow.
 struct TDCEditFamily {
   using MessageWindow = TDCMessageWindow;
   using CustomEdit = TDCCustomEdit;
+  static constexpr bool IFamily = false;
+};
+
+// The I family of edits, the grids' in-place editors and the price scripts' fields: its
+// balloon is a TI_MessageWindow, and its shown balloon and message hook are its own.
+struct TIEditFamily {
+  using MessageWindow = TI_MessageWindow;
+  using CustomEdit = TI_CustomEdit;
+  static constexpr bool IFamily = true;
 };
 
 template <class F>
@@ -158,8 +168,30 @@ class TDCParentEdit : public TDCCustomMaskEdit {
   AnsiString ClassName() const override { return "TDCParentEdit"; }
 };
 
+class TI_CustomEdit : public TCustomEditT<TIEditFamily> {
+ public:
+  using TCustomEditT::TCustomEditT;
+  AnsiString ClassName() const override { return "TI_CustomEdit"; }
+};
+
+class TI_CustomMaskEdit : public TCustomMaskEditT<TIEditFamily> {
+ public:
+  using TCustomMaskEditT::TCustomMaskEditT;
+  AnsiString ClassName() const override { return "TI_CustomMaskEdit"; }
+};
+
+// Publishes the same properties as TDCParentEdit.
+class TI_ParentEdit : public TI_CustomMaskEdit {
+ public:
+  using TI_CustomMaskEdit::TI_CustomMaskEdit;
+  AnsiString ClassName() const override { return "TI_ParentEdit"; }
+};
+
 inline LRESULT CALLBACK DCCloseEditPopupsHook(int Code, WPARAM WParam, LPARAM LParam) {
   return TDCCustomEdit::CloseEditPopupsHook(Code, WParam, LParam);
+}
+inline LRESULT CALLBACK CloseEditPopupsHook(int Code, WPARAM WParam, LPARAM LParam) {
+  return TI_CustomEdit::CloseEditPopupsHook(Code, WParam, LParam);
 }
 
 namespace ueditbase {
