@@ -303,6 +303,18 @@ void TI_CustomFloatEdit::CloseCalculator() {
   SetShowHint(savedShowHint_);
 }
 
+bool TI_CustomFloatEdit::PressClosesCalculator(TPoint screen) {
+  const POINT at{screen.x, screen.y};
+  RECT r{};
+  if (!calculator_ || !calculator_->HandleAllocated() || !GetWindowRect(calculator_->Handle(), &r) ||
+      PtInRect(&r, at))
+    return false;
+  if (!HandleAllocated() || !GetWindowRect(handle_, &r) || !PtInRect(&r, at)) return true;
+  // On the edit: its button closes, as its click would; its text keeps the calculator.
+  const TI_EditButton* button = ChoiceButton();
+  return button && screen.x - r.left >= button->Left;
+}
+
 void TI_CustomFloatEdit::ButtonClick(TObject* sender) {
   TI_CustomChoiceEdit::ButtonClick(sender);
   // Another sender has pressed the drop-down button above, whose click comes back here.
@@ -351,15 +363,12 @@ void TI_CustomFloatEdit::WndProc(TMessage& m) {
       return;
     case CM_CANCELMODE: {
       // Clicks into the edit or the calculator close nothing. The calculator holds the
-      // capture while it is open, so a press beside it is its message too: that one closes.
+      // capture while it is open, so a press elsewhere is its message too: that one closes.
       auto* sender = reinterpret_cast<TControl*>(m.LParam);
       if (sender == static_cast<TControl*>(this)) return;
       if (calculator_ && sender && (sender == calculator_ || calculator_->ContainsControl(sender))) {
         const DWORD pos = GetMessagePos();
-        const POINT at{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
-        RECT r{};
-        if (calculator_->HandleAllocated() && GetWindowRect(calculator_->Handle(), &r) && !PtInRect(&r, at))
-          CloseUp(0, true);
+        if (PressClosesCalculator(Point(GET_X_LPARAM(pos), GET_Y_LPARAM(pos)))) CloseUp(0, true);
         return;
       }
       break;

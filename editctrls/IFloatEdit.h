@@ -76,6 +76,8 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   bool ReformatText();
   void OpenCalculator();
   void CloseCalculator();
+  // A press at the screen point, seen by the calculator under its capture, closes it.
+  bool PressClosesCalculator(TPoint Screen);
   void Paste();
 
   TI_CustomCalculator* calculator_ = nullptr;

@@ -193,6 +193,15 @@ TEST_F(FloatEditCalculatorTest, AClickIntoTheCalculatorKeepsItAClickElsewhereClo
   Settle();
   EXPECT_FALSE(Shown());
   EXPECT_EQ(edit_->GetText(), "12,50");
+  // Into the edit's text it stays; the edit's button closes it.
+  OpenByKey();
+  ASSERT_TRUE(Shown());
+  MouseClickAt(edit_->ClientToScreen(Point(20, 8)));
+  Settle();
+  EXPECT_TRUE(Shown());
+  MouseClickAt(ButtonCentre());
+  Settle();
+  EXPECT_FALSE(Shown());
 }
 
 TEST_F(FloatEditCalculatorTest, AHeldRightButtonBlocksOnlyTheOpening) {
