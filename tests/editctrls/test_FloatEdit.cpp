@@ -354,6 +354,30 @@ TEST_F(FloatEditTest, AMaskedEditLeftWithAWrongNumberSaysWhyInItsBalloon) {
   EXPECT_EQ(events_, std::vector<AnsiString>{"invalid"});
 }
 
+TEST_F(FloatEditTest, ANewMaskNormalisesTheText) {
+  struct Case {
+    const char* text;
+    bool canEmpty;
+    int digits;
+    const char* expected;
+  } cases[] = {
+      {"3", true, 6, "3,00"},
+      {"12345", true, 4, "0,00"},  // longer than Digits
+      {"", true, 6, ""},
+      {"", false, 6, "0,00"},
+  };
+  for (const Case& c : cases) {
+    TI_FloatEdit* e = New(deFloat, 2, -1);
+    e->SetCanEmpty(c.canEmpty);
+    FocusTyped(e);
+    e->SetText(c.text);
+    e->DataType()->SetDigits(c.digits);
+    EXPECT_FALSE(e->EditMask().empty());
+    EXPECT_EQ(e->GetText(), c.expected) << c.text;
+    delete e;
+  }
+}
+
 TEST_F(FloatEditTest, TheButtonShowsTheCalculatorPictureAndDropsDown) {
   TI_EditButton* b = edit_->ChoiceButton();
   ASSERT_NE(b, nullptr);
