@@ -224,6 +224,32 @@ TEST_F(FloatEditCalculatorTest, AHeldRightButtonBlocksOnlyTheOpening) {
   EXPECT_FALSE(Shown());
 }
 
+TEST_F(FloatEditCalculatorTest, AnErrorIsReportedOnceAndItsDisplayMayTakeTheFocus) {
+  std::vector<AnsiString> errors;
+  auto old = Application->OnException;
+  // As a message box would, the display takes the focus: the calculator closes inside its
+  // own key.
+  Application->OnException = [&](TObject*, const std::exception& e) {
+    auto* x = dynamic_cast<const Exception*>(&e);
+    errors.push_back(x ? x->Message() : AnsiString(e.what()));
+    other_->SetFocus();
+  };
+  OpenByKey();
+  ASSERT_TRUE(Shown());
+  Keys({'5', VK_DIVIDE, '0', VK_OEM_PLUS});
+  Application->OnException = old;
+  EXPECT_EQ(errors, std::vector<AnsiString>{"Gleitkommadivision durch Null"});
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(GetFocus(), other_->Handle());
+  EXPECT_EQ(edit_->GetText(), "12,50");
+  // The edit goes on as before.
+  edit_->SetFocus();
+  OpenByKey();
+  ASSERT_TRUE(Shown());
+  Keys({'3', VK_RETURN});
+  EXPECT_EQ(edit_->GetText(), "3,00");
+}
+
 TEST_F(FloatEditCalculatorTest, AnEditFreedWithItsCalculatorOpenTakesItAlong) {
   OpenByKey();
   ASSERT_TRUE(Shown());
