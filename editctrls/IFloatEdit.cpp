@@ -109,7 +109,7 @@ bool TI_CustomFloatEdit::CheckLimits() {
       event = &OnLimitMax;
       break;
   }
-  if (*event) (*event)(this);
+  if (event && *event) (*event)(this);
   return true;
 }
 
