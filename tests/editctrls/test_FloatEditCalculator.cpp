@@ -90,9 +90,11 @@ class FloatEditCalculatorTest : public testing::Test {
 
 TEST_F(FloatEditCalculatorTest, OpensByButtonAndAltDownWithTheEditsNumberAndKeepsTheFocus) {
   ASSERT_EQ(edit_->GetText(), "12,50");
+  edit_->SetShowHint(true);
   MouseClickAt(ButtonCentre());
   Settle();
   ASSERT_TRUE(Shown());
+  EXPECT_FALSE(edit_->ShowHint());  // no hint over the open calculator
   EXPECT_EQ(edit_->Calculator()->CalcDisplay(), "12,50");
   EXPECT_EQ(edit_->Calculator()->CalcValue(), 12.5);
   EXPECT_EQ(GetFocus(), edit_->Handle());
@@ -106,6 +108,7 @@ TEST_F(FloatEditCalculatorTest, OpensByButtonAndAltDownWithTheEditsNumberAndKeep
   MouseClickAt(ButtonCentre());
   Settle();
   EXPECT_FALSE(Shown());
+  EXPECT_TRUE(edit_->ShowHint());
   EXPECT_EQ(edit_->GetText(), "12,50");
   OpenByKey();
   ASSERT_TRUE(Shown());
