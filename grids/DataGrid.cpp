@@ -1009,6 +1009,29 @@ int TDataGrid::NearestEnterable(int From, int Step) const {
 int TDataGrid::FirstEnterable() const { return NearestEnterable(0, 1); }
 int TDataGrid::LastEnterable() const { return NearestEnterable(ColCount(), -1); }
 
+namespace {
+
+// The editor of a column's format made ready for the column: the ellipsis button calling
+// the external editor, the pick list's items and button, the plain editor without button.
+void PrepareKindEditor(TDataGrid* grid, TInplaceGridEditor* ed, const TEditorChoice& choice,
+                       TColumn* column) {
+  if (auto* combo = dynamic_cast<_sgrids::TI_InplaceComboEdit*>(ed)) {
+    combo->Items()->Assign(column->PickList());
+    combo->SetButtonExist(choice.ButtonShown);
+    combo->DropDownCount = choice.DropDownRows;
+  } else if (auto* ellipsis = dynamic_cast<_sgrids::TI_InplaceGridEdit*>(ed)) {
+    ellipsis->SetButtonExist(true);
+    ellipsis->SetButtonChoiceStyle(UEditTools::btsEllipsis);
+    if (TI_EditButton* button = ellipsis->ChoiceButton()) button->SetEnabled(true);
+    ellipsis->OnGridAction = [grid](TObject* Sender) { grid->ExternalEditorClick(Sender); };
+  } else if (auto* plain = dynamic_cast<_sgrids::TI_InplaceChoiceEdit*>(ed)) {
+    plain->SetButtonExist(false);
+    plain->MultiLine = false;
+  }
+}
+
+}  // namespace
+
 void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Editor, bool& Show) {
   Editor = nullptr;
   Show = false;
@@ -1058,8 +1081,8 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
         }
         if (auto* edit = dynamic_cast<TCustomEdit*>(ed->Control()))
           edit->SetMaxLength(choice.Kind == iekFloat ? choice.MaxLength : 0);
-        if (auto* edit = dynamic_cast<_sgrids::TInplaceEditBase*>(ed->Control()))
-          edit->SetAlignment(column->Alignment());
+        ed->SetEditorAlignment(column->Alignment());
+        PrepareKindEditor(this, ed, choice, column);
       }
       readOnly = choice.ReadOnly;
       TFont* font = ed->Control()->Font();
@@ -1070,6 +1093,11 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
       if (kind == "a") font->SetColor(clGray);
       if (kind == "\x81") font->SetColor(clBlue);
       ed->Control()->SetColor(kEditorColor);
+      if (auto* choiceEdit = dynamic_cast<TI_CustomChoiceEdit*>(ed->Control())) {
+        // Enter that closes a pop-up goes on to the grid.
+        choiceEdit->SetCanEmpty(true);
+        choiceEdit->PassEnter = true;
+      }
       if (!handled && choice.Kind == iekCombo && OnBeforeComboEditorSettings)
         OnBeforeComboEditorSettings(this, col, row, ed);
       if (!handled && (choice.Kind == iekChoice || choice.Kind == iekGrid) && OnChoiceEditorSettings)
