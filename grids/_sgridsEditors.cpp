@@ -322,7 +322,12 @@ void TI_InplaceComboEdit::PickByChar(char ch, int from) {
   for (int i = 0; i < Items()->Count(); ++i) items.push_back(Items()->Strings(i));
   const int found = PickListNextMatch(items, from, ch);
   if (found < 0) {
-    if (!ListShown()) Perform(WM_EDIT_POPUP, 1, 0);
+    if (ListShown()) return;
+    // The list selects the text when it opens; free text goes on where the caret was.
+    int start = 0, end = 0;
+    GetSelection(start, end);
+    Perform(WM_EDIT_POPUP, 1, 0);
+    if (!PurePickList()) SetSelection(start, end);
     return;
   }
   SetTextAndIndex(items[found], found, 0, -1);

@@ -423,6 +423,110 @@ TEST_F(DataGridWindow, TheEllipsisHandsTheCellToTheExternalEditorByMessage) {
   EXPECT_NO_THROW(Pump());
 }
 
+TEST_F(DataGridWindow, EachFormatGetsItsIEditorReadiedFromTheColumn) {
+  struct Case {
+    const char* kind;
+    TColumnFormat format;
+    bool buttonExists;
+    int items;
+    const char* editor;
+    bool button;
+    int dropDownRows;  // pick list only
+  } cases[] = {
+      {"", cfString, true, 0, "TI_InplaceChoiceEdit", false, 0},
+      {"", cfdblocate, true, 0, "TI_InplaceGridEdit", true, 0},
+      {"", cfdblocate, false, 0, "TI_InplaceGridEdit", true, 0},
+      {"", cfcombo, true, 40, "TI_InplaceComboEdit", true, 25},
+      {"d", cfcombo, false, 3, "TI_InplaceComboEdit", false, 4},
+      {"t", cfcombo, true, 3, "TI_InplaceChoiceEdit", false, 0},
+      {"a", cfdblocate, true, 0, "TI_InplaceChoiceEdit", false, 0},
+  };
+  FocusGrid();
+  for (const Case& c : cases) {
+    grid_->SetCell(0, 2, c.kind);
+    Col(4)->SetFormat(c.format);
+    Col(4)->SetButtonExists(c.buttonExists);
+    Col(4)->PickList()->Clear();
+    for (int i = 0; i < c.items; ++i) Col(4)->PickList()->Add("Eintrag " + IntToStr(i));
+    Go(1, 2);
+    Go(4, 2);
+    ASSERT_NE(grid_->Editor(), nullptr) << c.editor;
+    auto* edit = dynamic_cast<TI_CustomChoiceEdit*>(grid_->Editor()->Control());
+    ASSERT_NE(edit, nullptr) << c.editor;
+    const std::string what = std::string(c.editor) + " on kind '" + c.kind + "'";
+    EXPECT_EQ(edit->ClassName(), c.editor) << what;
+    EXPECT_EQ(edit->ChoiceButton() != nullptr, c.button) << what;
+    EXPECT_TRUE(edit->PassEnter) << what;
+    EXPECT_TRUE(edit->CanEmpty()) << what;
+    EXPECT_EQ(edit->DrawStyle(), fsNone) << what;
+    EXPECT_FALSE(edit->MultiLine) << what;
+    if (auto* combo = dynamic_cast<_sgrids::TI_InplaceComboEdit*>(edit)) {
+      EXPECT_EQ(combo->Items()->Count(), c.items) << what;
+      EXPECT_EQ(combo->DropDownCount, c.dropDownRows) << what;
+      EXPECT_EQ(combo->PurePickList(), c.button) << what;
+    }
+    if (c.button && c.format == cfdblocate) {
+      EXPECT_EQ(edit->ButtonChoiceStyle(), UEditTools::btsEllipsis) << what;
+      EXPECT_TRUE(edit->ChoiceButton()->Enabled()) << what;
+    }
+  }
+}
+
+TEST_F(DataGridWindow, TypingReachesTheCellThroughEachEditor) {
+  int external = 0;
+  AnsiString handed;
+  grid_->OnExternalDBGridEditor = [&](const AnsiString& text, const AnsiString&, int, int, TPoint,
+                                      const TDOnAppendRecord&, TDataSet*) {
+    ++external;
+    handed = text;
+  };
+  FocusGrid();
+  // Keys to the focused window: the editor once it shows.
+  auto press = [](WORD vk) {
+    PressKey(GetFocus(), vk);
+    Pump();
+  };
+  auto typeInto = [&](int row, const char* keys) {
+    Go(1, row);
+    grid_->HideEditor();
+    grid_->SetCol(4);
+    grid_->HideEditor();
+    FocusGrid();
+    for (const char* k = keys; *k; ++k) press(static_cast<WORD>(*k));
+  };
+  // The ellipsis: each letter once, the button's F2 hands the text on.
+  Col(4)->SetFormat(cfdblocate);
+  typeInto(1, "GLAS");
+  EXPECT_EQ(EditorText(), "glas");
+  EXPECT_EQ(grid_->GetCell(4, 1), "glas");
+  press(VK_F2);
+  EXPECT_EQ(external, 1);
+  EXPECT_EQ(handed, "glas");
+  // A pure pick list: a letter picks the next item containing it.
+  Col(4)->SetFormat(cfcombo);
+  Col(4)->PickList()->SetText("Floatglas\r\nKlarglas\r\nSpiegel\r\n");
+  typeInto(2, "G");
+  EXPECT_EQ(grid_->GetCell(4, 2), "Floatglas");
+  press('G');
+  EXPECT_EQ(grid_->GetCell(4, 2), "Klarglas");
+  press('G');
+  EXPECT_EQ(grid_->GetCell(4, 2), "Spiegel");
+  // Free text: the letters go in; the first that no item contains opened the list.
+  Col(4)->SetButtonExists(false);
+  typeInto(3, "XY");
+  EXPECT_EQ(grid_->GetCell(4, 3), "xy");
+  auto* combo = dynamic_cast<_sgrids::TI_InplaceComboEdit*>(grid_->Editor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->ListShown());
+  press(VK_ESCAPE);
+  EXPECT_FALSE(combo->ListShown());
+  EXPECT_EQ(grid_->GetCell(4, 3), "xy");
+  // Esc with the list closed gives back the text the editor came with.
+  press(VK_ESCAPE);
+  grid_->HideEditor();
+  EXPECT_EQ(grid_->GetCell(4, 3), "");
+}
+
 // ---- Painting ------------------------------------------------------------------------------------
 
 namespace {
