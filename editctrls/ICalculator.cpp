@@ -193,6 +193,11 @@ void TI_CustomCalculator::Dispatch(TMessage& m) {
       TI_ClipPopup::Dispatch(m);
       Buttons()->DispatchMouse(-1, -1, true, false);
       return;
+    case WM_GETDLGCODE:
+      // While the calculator holds the capture the keyboard's keys are asked here first:
+      // Enter and Esc are its OK and Cancel, never the form's buttons.
+      m.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS;
+      return;
     default:
       TI_ClipPopup::Dispatch(m);
   }

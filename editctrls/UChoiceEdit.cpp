@@ -49,8 +49,8 @@ bool ShiftHeld() {
 
 template <class F>
 TCustomChoiceEditT<F>::TCustomChoiceEditT(TComponent* owner) : Base(owner) {
-  this->controlStyle_ =
-      this->controlStyle_ + TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csReplicatable};
+  this->controlStyle_ = this->controlStyle_ + TControlStyle{csCaptureMouse, csClickEvents, csSetCaption};
+  if constexpr (!F::IFamily) this->controlStyle_.Include(csReplicatable);
   this->SetCanEmpty(true);
   checkGlyph_.SetTransparent(true);
   checkBitmap_.SetTransparent(true);
@@ -401,12 +401,48 @@ void TCustomChoiceEditT<F>::PaintFrame(bool drawFrame, HRGN clipRegion) {
           FrameWith(dc, r, this->Color());
           break;
         case fsNone:
+          // The I family frames a flat edit itself unless it is three-dimensional.
+          if constexpr (F::IFamily) {
+            if (!static_cast<typename F::ChoiceEdit*>(this)->Ctl3D) {
+              DrawEdge(dc, &r, BDR_SUNKENINNER, BF_TOPLEFT);
+              DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
+            }
+          }
           break;
       }
     }
     RestoreDC(dc, saved);
   }
   if (button_) button_->Repaint();
+  // The marks lie over the button's left edge: they come last.
+  PaintMarks();
+}
+
+template <class F>
+void TCustomChoiceEditT<F>::PaintMarks() {
+  if constexpr (F::IFamily) {
+    const auto* self = static_cast<typename F::ChoiceEdit*>(this);
+    if (!(self->CornerMark || self->EdgeMark) || !this->HandleAllocated()) return;
+    WindowDC wdc(this->handle_);
+    HDC dc = wdc.DC();
+    if (!dc) return;
+    const TRect r = Rect(0, 0, this->Width() - (button_ ? button_->Width() + 1 : 1), this->Height());
+    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(clRed));
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(clWindow));
+    HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+    if (self->CornerMark) {
+      const POINT corner[3] = {{r.right - 6, r.bottom - 1}, {r.right, r.bottom - 7}, {r.right, r.bottom - 1}};
+      Polygon(dc, corner, 3);
+    }
+    if (self->EdgeMark) {
+      MoveToEx(dc, r.right, r.bottom, nullptr);
+      LineTo(dc, r.right, r.top);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
 }
 
 template <class F>
@@ -506,12 +542,18 @@ void TCustomChoiceEditT<F>::UpdateHitFlags(TPoint p) {
 }
 
 template <class F>
+bool TCustomChoiceEditT<F>::TakeFocus() {
+  // The I family asks first: an edit that cannot take the focus is left as it is.
+  if (!this->Focused() && (!F::IFamily || this->CanFocus())) this->SetFocus();
+  return this->Focused();
+}
+
+template <class F>
 bool TCustomChoiceEditT<F>::ButtonMouse(int x, int y, bool isMove, bool down) {
   if (!button_) return false;
   const TPoint w = ClientToWindowPoint(x, y);
   if (w.x < this->Width() - button_->Width() - 2) return false;
-  if (!this->Focused()) this->SetFocus();
-  if (!this->Focused() || !button_) return false;
+  if (!TakeFocus() || !button_) return false;
   button_->HandleMouse(w.x, w.y, isMove, down);
   return button_ && button_->HitTest(w.x, w.y);
 }
@@ -532,8 +574,7 @@ void TCustomChoiceEditT<F>::DoCheckClick(TObject*) {
   if (this->HandleAllocated()) HideCaret(this->handle_);
   this->HideError();
   if (buttonsLocked_) return;
-  if (!this->Focused()) this->SetFocus();
-  if (this->Focused() && OnCheckClick) OnCheckClick(this);
+  if (TakeFocus() && OnCheckClick) OnCheckClick(this);
   ShowFontCaret();
 }
 
@@ -570,7 +611,8 @@ void TCustomChoiceEditT<F>::KeyPress(char& key) {
   Base::KeyPress(key);
   if (key == 0) return;
   if (MultiLine) {
-    if (key == '\r') key = 0;
+    // The DC family swallows Enter; the I family's window breaks the line.
+    if (key == '\r' && !F::IFamily) key = 0;
     return;
   }
   // The edit itself, then the form's default and cancel buttons.
@@ -597,10 +639,22 @@ void TCustomChoiceEditT<F>::ValidateOnExit(bool& stay) {
 
 template <class F>
 void TCustomChoiceEditT<F>::CloseUp(Byte state, bool perform) {
-  Base::CloseUp(state, perform);
-  if (TCustomForm* form = GetParentForm(this))
-    if (form->HandleAllocated()) UpdateWindow(form->Handle());
-  if (button_) button_->ResetState();
+  auto steps = [&] {
+    Base::CloseUp(state, perform);
+    if (TCustomForm* form = GetParentForm(this))
+      if (form->HandleAllocated()) UpdateWindow(form->Handle());
+    if (button_) button_->ResetState();
+  };
+  if constexpr (F::IFamily) {
+    // A failing close (a pop-up's handler, a painting error) never reaches the I family's
+    // callers: the grids close their editors from everywhere.
+    try {
+      steps();
+    } catch (...) {
+    }
+  } else {
+    steps();
+  }
 }
 
 template <class F>
@@ -878,8 +932,7 @@ void TCustomChoiceEditT<F>::WndProc(TMessage& m) {
       const int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
       UpdateHitFlags(Point(x, y));
       if (overCheck_) {
-        if (!this->Focused()) this->SetFocus();
-        if (this->Focused()) DoCheckClick(this);
+        if (TakeFocus()) DoCheckClick(this);
         Base::WndProc(m);
         return;
       }
@@ -901,8 +954,7 @@ void TCustomChoiceEditT<F>::WndProc(TMessage& m) {
       const int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
       UpdateHitFlags(Point(x, y));
       if (overCheck_) {
-        if (!this->Focused()) this->SetFocus();
-        if (!buttonsLocked_ && this->Focused()) DoCheckClick(this);
+        if (TakeFocus() && !buttonsLocked_) DoCheckClick(this);
         return;
       }
       if (!ButtonMouse(x, y, false, true) && this->Focused() && button_ && button_->Enabled() &&
@@ -953,6 +1005,24 @@ void TCustomChoiceEditT<F>::WndProc(TMessage& m) {
 
 template class TCustomChoiceEditT<TDCChoiceFamily>;
 template class TCustomChoiceEditT<TIChoiceFamily>;
+
+// ---- The I family's own operations -------------------------------------------------------------------
+
+void TI_CustomChoiceEdit::SetButtonEnabled(bool enabled) {
+  if (button_ && button_->Enabled() != enabled) button_->SetEnabled(enabled);
+}
+
+void TI_CustomChoiceEdit::SetButtonsLocked(bool locked) {
+  if (locked == buttonsLocked_) return;
+  buttonsLocked_ = locked;
+  if (button_) button_->SetEnabled(!locked);
+  PaintFrame(false, nullptr);
+}
+
+void EditMoveCaretToEnd(TWinControl* control) {
+  if (control && control->HandleAllocated())
+    SendMessageW(control->Handle(), EM_SETSEL, static_cast<WPARAM>(2147483647), -1);
+}
 
 // ---- Registry ----------------------------------------------------------------------------------------
 

@@ -166,8 +166,13 @@ class TCustomChoiceEditT : public F::ParentEdit {
   bool ButtonMouse(int X, int Y, bool IsMove, bool Down);
   // The client point in the window coordinates the button lives in.
   TPoint ClientToWindowPoint(int X, int Y);
+  // Focuses the edit for a click (the I family only when it can take the focus); true
+  // when it has the focus.
+  bool TakeFocus();
   // A one-pixel caret of the font's height.
   void ShowFontCaret();
+  // The I family's red marks over the window, drawn last by PaintFrame.
+  void PaintMarks();
   void PaintCue();
   void EraseBackground(TMessage& m);
   // The press of the drop-down button at one pixel inside it.
@@ -223,7 +228,15 @@ class TI_CustomChoiceEdit : public TCustomChoiceEditT<TIChoiceFamily> {
   bool CornerMark = false, EdgeMark = false;
   // The fsNone frame draws its sunken and raised edges while this is false.
   bool Ctl3D = false;
+
+  // Enables or disables the choice button (no button: nothing).
+  void SetButtonEnabled(bool Enabled);
+  // A locked edit's button is disabled and its check box takes no clicks.
+  void SetButtonsLocked(bool Locked);
 };
+
+// Puts the caret behind the text of an edit control, with nothing selected.
+void EditMoveCaretToEnd(TWinControl* Control);
 
 // Publishes the I choice edit (see the property registry).
 class TI_ChoiceEdit : public TI_CustomChoiceEdit {

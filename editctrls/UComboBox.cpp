@@ -54,7 +54,8 @@ int TCustomComboBoxT<F>::FindItemFrom(const AnsiString& text, bool prefix) {
 
 template <class F>
 int TCustomComboBoxT<F>::FindItem(bool prefix) {
-  if (!AutoCompleteEnabled) return -1;
+  // The I family always completes.
+  if (!F::IFamily && !AutoCompleteEnabled) return -1;
   return FindItemFrom(this->GetText(), prefix);
 }
 
@@ -75,7 +76,9 @@ void TCustomComboBoxT<F>::SelectItem(int index) {
 
 template <class F>
 void TCustomComboBoxT<F>::SetTextAndIndex(const AnsiString& text, int index, int selStart, int selEnd) {
-  if (OnItemSelecting) OnItemSelecting(this, text, index);
+  if constexpr (!F::IFamily) {
+    if (OnItemSelecting) OnItemSelecting(this, text, index);
+  }
   if (this->GetText() == text && index == itemIndex_) return;
   SelectItem(index);
   this->SetText(text);
@@ -169,6 +172,8 @@ void TCustomComboBoxT<F>::DoDropDown() {
 template <class F>
 void TCustomComboBoxT<F>::OpenList() {
   if (listShown_) return;
+  // The I family opens nothing while the right button is held (a context menu is on its way).
+  if (F::IFamily && AsyncKeyState(VK_RBUTTON) < 0) return;
   delete retired_;
   retired_ = nullptr;
   if (IsDropDownList()) PaintListText(false);
@@ -188,6 +193,11 @@ void TCustomComboBoxT<F>::OpenList() {
     l->SetItemHeight(ItemHeight);
   else
     l->UpdateItemHeight();
+  if constexpr (F::IFamily) {
+    // The I family's rows are as high as the text in the combo's font.
+    l->SetItemHeight(TextRowHeight());
+    ListCreated(l);
+  }
   l->Items()->Assign(&items_);
   l->OnDrawItem = OnDrawItem;
   l->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, int, int) {
@@ -197,6 +207,13 @@ void TCustomComboBoxT<F>::OpenList() {
   if (this->HandleAllocated()) SendMessageW(this->handle_, EM_SETSEL, 0, -1);
   UpdatePopupPosition();
   listShown_ = true;
+}
+
+template <class F>
+int TCustomComboBoxT<F>::TextRowHeight() {
+  TBitmap scratch(100, 100);
+  scratch.Canvas()->Font()->Assign(*this->Font());
+  return scratch.Canvas()->TextHeight("WQ");
 }
 
 template <class F>
@@ -231,6 +248,11 @@ void TCustomComboBoxT<F>::CloseUp(Byte state, bool perform) {
     if (this->HandleAllocated() && !IsDropDownList()) this->SetSelLength(0);
     Base::CloseUp(state, perform);
   } else if (state == 1) {
+    if (F::IFamily && this->ReadOnly()) {
+      // A read-only I combo closes its list and keeps its text and item.
+      Base::CloseUp(state, perform);
+      return;
+    }
     AnsiString text = this->GetText();
     int index = -1;
     if (listShown_ && list_ && list_->ItemIndex() >= 0) {
@@ -257,9 +279,11 @@ void TCustomComboBoxT<F>::ButtonClick(TObject* sender) {
 
 template <class F>
 void TCustomComboBoxT<F>::AutoComplete() {
-  if (OnAutoComplete) {
-    OnAutoComplete(this);
-    return;
+  if constexpr (!F::IFamily) {
+    if (OnAutoComplete) {
+      OnAutoComplete(this);
+      return;
+    }
   }
   const AnsiString text = this->GetText();
   if (text.size() <= 2 || this->ReadOnly()) return;
@@ -272,18 +296,26 @@ void TCustomComboBoxT<F>::AutoComplete() {
 }
 
 template <class F>
-void TCustomComboBoxT<F>::SelectByChar(char ch) {
-  if (this->ReadOnly()) return;
-  const AnsiString wanted = AnsiUpperCase(AnsiString(1, ch));
-  auto matches = [&](int i) { return !items_[i].empty() && AnsiUpperCase(items_[i].substr(0, 1)) == wanted; };
+bool TCustomComboBoxT<F>::SelectByChar(char ch) {
+  if (this->ReadOnly()) return false;
+  if (F::IFamily && ch == 0) return false;
+  // The DC family compares in the code page's upper case, the I family in ASCII's.
+  auto upper = [](const AnsiString& s) { return F::IFamily ? UpperCase(s) : AnsiUpperCase(s); };
+  const AnsiString wanted = upper(AnsiString(1, ch));
+  auto matches = [&](int i) { return !items_[i].empty() && upper(items_[i].substr(0, 1)) == wanted; };
   int found = -1;
   for (int i = std::max(itemIndex_ + 1, 0); i < items_.Count() && found < 0; ++i)
     if (matches(i)) found = i;
   for (int i = 0; i < std::min(itemIndex_, items_.Count()) && found < 0; ++i)
     if (matches(i)) found = i;
-  if (found < 0) return;
+  if (found < 0) {
+    // An I combo shows its list to choose from.
+    if (F::IFamily && !listShown_) this->Perform(WM_EDIT_POPUP, 1, 0);
+    return false;
+  }
   SetTextAndIndex(items_[found], found, 0, 0);
   ListFollowsIndex();
+  return true;
 }
 
 template <class F>
@@ -312,7 +344,9 @@ void TCustomComboBoxT<F>::KeyDown(Word& key, TShiftState shift) {
       else
         SendMessageW(list_->Handle(), WM_KEYDOWN, key, 0);
       const int i = list_->ItemIndex();
-      if (i >= 0 && i < list_->Items()->Count()) SetTextAndIndex(list_->Items()->Strings(i), i, -1, 0);
+      // A read-only I combo only moves the list's selection.
+      if (i >= 0 && i < list_->Items()->Count() && !(F::IFamily && this->ReadOnly()))
+        SetTextAndIndex(list_->Items()->Strings(i), i, -1, 0);
     }
     key = 0;
     return;
@@ -351,6 +385,13 @@ template <class F>
 void TCustomComboBoxT<F>::KeyPress(char& key) {
   if (listShown_ && (key == '\r' || key == 27)) {
     CloseUp(key == '\r' ? 1 : 0, true);
+    if constexpr (F::IFamily) {
+      // With PassEnter the accepted Enter goes on to the form's default button.
+      if (key == '\r' && this->PassEnter) {
+        Base::KeyPress(key);
+        return;
+      }
+    }
     key = 0;
     return;
   }
@@ -566,8 +607,7 @@ void TCustomComboBoxT<F>::WndProc(TMessage& m) {
       Base::WndProc(m);
       if (this->overButton_ || this->overCheck_) return;
       if (IsDropDownList()) {
-        if (!this->Focused()) this->SetFocus();
-        if (this->Focused()) this->PressButton();
+        if (this->TakeFocus()) this->PressButton();
       } else if (!wasFocused && this->Focused() && this->HandleAllocated()) {
         this->SelectAll();
       }

@@ -31,7 +31,8 @@ class TCustomComboBoxT : public F::ChoiceEdit {
   ~TCustomComboBoxT() override;
 
   // ---- Properties
-  // False makes FindItem answer -1 and switches completion off.
+  // False makes FindItem answer -1 and switches completion off (not in the I family, which
+  // always completes).
   bool AutoCompleteEnabled = true;
   TList* List() const { return listShown_ ? list_ : nullptr; }
   bool ListShown() const { return listShown_; }
@@ -51,10 +52,11 @@ class TCustomComboBoxT : public F::ChoiceEdit {
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int v) { SelectItem(v); }
   std::function<void(TObject*)> OnIndexChange;
+  // Fired before an item is shown (DC family).
   TItemSelectingEvent OnItemSelecting;
   int DropDownWidth = 0;
   std::function<void(TObject*)> OnDropDown;
-  // Replaces the built-in completion when assigned.
+  // Replaces the built-in completion when assigned (DC family).
   std::function<void(TObject*)> OnAutoComplete;
   int DropDownCount = 8;
 
@@ -70,9 +72,12 @@ class TCustomComboBoxT : public F::ChoiceEdit {
 
   // ---- Virtual operations, in slot order after the choice edit's
   virtual void AutoComplete();
-  virtual void SelectByChar(char Ch);
+  // Shows the next item starting with Ch; true when one was found.
+  virtual bool SelectByChar(char Ch);
   virtual void SelectItem(int Index);
   virtual void DrawItemGlyph(int Index);
+  // The I family's new list, sized and still without items.
+  virtual void ListCreated(TList*) {}
 
   void CloseUp(Byte State, bool bPerform) override;
   int GetMinWidth() override;
@@ -100,6 +105,8 @@ class TCustomComboBoxT : public F::ChoiceEdit {
 
   void OpenList();
   void CloseList();
+  // The height of "WQ" in the combo's font, measured on a scratch bitmap.
+  int TextRowHeight();
   void PaintListText(bool Highlight);
   void CharTyped(TMessage& m);
   // The first item equal to the text (case ignored), whatever completion says.

@@ -198,19 +198,28 @@ void TCustomEditT<F>::ShowErrorMessage(LPARAM code) {
   b->SetCaption(ErrorText);
   errorShown_ = true;
   b->Popup();
+  InstallCloseEditPopupsHook();
+}
+
+template <class F>
+void TCustomEditT<F>::InstallCloseEditPopupsHook() {
   if (!CloseEditPopupsHookHandle)
     CloseEditPopupsHookHandle =
         SetWindowsHookExW(WH_GETMESSAGE, CloseEditPopupsHook, nullptr, GetCurrentThreadId());
 }
 
 template <class F>
+void TCustomEditT<F>::RemoveCloseEditPopupsHook() {
+  if (!CloseEditPopupsHookHandle) return;
+  UnhookWindowsHookEx(CloseEditPopupsHookHandle);
+  CloseEditPopupsHookHandle = nullptr;
+}
+
+template <class F>
 void TCustomEditT<F>::HideErrorNow() {
   errorShown_ = false;
   if (!ErrorBalloon) return;
-  if (CloseEditPopupsHookHandle) {
-    UnhookWindowsHookEx(CloseEditPopupsHookHandle);
-    CloseEditPopupsHookHandle = nullptr;
-  }
+  RemoveCloseEditPopupsHook();
   TBalloon* b = ErrorBalloon;
   if (ErrorBalloonEdit) ErrorBalloonEdit->errorShown_ = false;
   ErrorBalloon = nullptr;
@@ -289,7 +298,7 @@ void TCustomEditT<F>::Dispatch(TMessage& m) {
       if (!Focused()) mouseActivate_ = true;
       return;
     case WM_DESTROY:
-      HideErrorNow();
+      if constexpr (!F::IFamily) HideErrorNow();
       TCustomEdit::Dispatch(m);
       return;
     default:

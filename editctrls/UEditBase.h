@@ -31,7 +31,8 @@ struct TDCEditFamily {
 };
 
 // The I family of edits, the grids' in-place editors and the price scripts' fields: its
-// balloon is a TI_MessageWindow, and its shown balloon and message hook are its own.
+// balloon is a TI_MessageWindow, and its shown balloon and message hook are its own. A
+// destroyed window leaves its balloon alone (it goes with the edit and on every hide).
 struct TIEditFamily {
   using MessageWindow = TI_MessageWindow;
   using CustomEdit = TI_CustomEdit;
@@ -89,6 +90,9 @@ class TCustomEditT : public TCustomEdit {
   // The thread's WH_GETMESSAGE hook while a balloon is shown: typing anywhere, a command,
   // switching forms or programs, an application key close the balloon.
   static LRESULT CALLBACK CloseEditPopupsHook(int Code, WPARAM WParam, LPARAM LParam);
+  // Installs the family's hook for the current thread unless it is installed; removes it.
+  static void InstallCloseEditPopupsHook();
+  static void RemoveCloseEditPopupsHook();
 
   void Dispatch(TMessage& Message) override;
 
@@ -193,6 +197,8 @@ inline LRESULT CALLBACK DCCloseEditPopupsHook(int Code, WPARAM WParam, LPARAM LP
 inline LRESULT CALLBACK CloseEditPopupsHook(int Code, WPARAM WParam, LPARAM LParam) {
   return TI_CustomEdit::CloseEditPopupsHook(Code, WParam, LParam);
 }
+inline void InstallCloseEditPopupsHook() { TI_CustomEdit::InstallCloseEditPopupsHook(); }
+inline void RemoveCloseEditPopupsHook() { TI_CustomEdit::RemoveCloseEditPopupsHook(); }
 
 namespace ueditbase {
 // Registers the edit base classes and their published properties.

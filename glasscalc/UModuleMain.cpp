@@ -5,6 +5,7 @@
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UUserMode.h"
+#include "editctrls/IFloatEdit.h"
 #include "editctrls/UChoiceEdit.h"
 #include "editctrls/UComboBox.h"
 #include "editctrls/UEditBase.h"
@@ -51,12 +52,14 @@ int RunModuleProcess(const std::function<int()>& Body) {
   ueditbase::Initialize();
   uchoiceedit::Initialize();
   ucombobox::Initialize();
+  ufloatedit::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
+  ufloatedit::Finalize();
   ucombobox::Finalize();
   uchoiceedit::Finalize();
   ueditbase::Finalize();

@@ -1667,8 +1667,12 @@ void Initialize() {
       .Object("Columns", "TDataGridColumns", [](TDataGrid* o) -> TObject* { return o->Columns(); })
       .WriteOnlyStr("AdjustGrid", [](TDataGrid* o, const AnsiString& v) { o->SetAdjustGrid(v); })
       .WriteOnlyStr("GlobalFontName", [](TDataGrid* o, const AnsiString& v) { o->SetGlobalFontName(v); });
+  TClassBuilder<TI_CFloatEdit>("TI_CFloatEdit", "TI_FloatEdit").Creatable();
 }
 
-void Finalize() { UnRegisterClass("TDataGrid"); }
+void Finalize() {
+  UnRegisterClass("TI_CFloatEdit");
+  UnRegisterClass("TDataGrid");
+}
 
 }  // namespace DataGrid

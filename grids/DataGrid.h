@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/UPositionGrid.h"
+#include "editctrls/IFloatEdit.h"
 #include "editctrls/UEditTools.h"
 #include "grids/_sgrids.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -427,6 +428,13 @@ class TDataGrid : public _sgrids::T_StringGrid, public IPositionGrid {
   // The shown editor is the number editor of a decimal column on an ordinary row: it opens
   // with the cell formatted by the column's EditMask.
   bool numberText_ = false;
+};
+
+// The float edit as the grid's number editors derive from it.
+class TI_CFloatEdit : public TI_FloatEdit {
+ public:
+  using TI_FloatEdit::TI_FloatEdit;
+  AnsiString ClassName() const override { return "TI_CFloatEdit"; }
 };
 
 // The grid's classes and published properties in the class library's registry.

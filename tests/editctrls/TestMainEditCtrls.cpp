@@ -2,6 +2,7 @@
 // controls' units, torn down in reverse.
 #include <gtest/gtest.h>
 
+#include "editctrls/IFloatEdit.h"
 #include "editctrls/UComboBox.h"
 #include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
   ueditbase::Initialize();
   uchoiceedit::Initialize();
   ucombobox::Initialize();
+  ufloatedit::Initialize();
   int result = RUN_ALL_TESTS();
+  ufloatedit::Finalize();
   ucombobox::Finalize();
   uchoiceedit::Finalize();
   ueditbase::Finalize();

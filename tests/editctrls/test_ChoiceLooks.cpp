@@ -47,6 +47,28 @@ class ChoiceLooks : public testing::Test {
     GdiFlush();
     return b;
   }
+  // An edit of the row at Y: in column 0 empty, in column 1 with a text and the check glyph.
+  template <class E>
+  E* RowEdit(int col, int y, TChoiceDrawStyle style) {
+    auto* e = new E(form_);
+    e->SetParent(form_);
+    e->SetBounds(10 + col * 200, y, 180, 21);
+    e->SetDrawStyle(style);
+    if (col == 1) {
+      e->SetText("Glas 4 mm");
+      e->SetCheckGlyph(&glyph_);
+    }
+    return e;
+  }
+  // Shows the form with the focus in a small edit away from the others.
+  void ShowFocusAway() {
+    auto* focus = new TEdit(form_);
+    focus->SetParent(form_);
+    focus->SetBounds(10, 270, 10, 10);
+    form_->Show();
+    focus->SetFocus();
+    Pump();
+  }
   static constexpr int kLeft = 40, kTop = 40, kWidth = 420, kHeight = 300;
   TForm* form_;
   TBitmap glyph_;
@@ -62,25 +84,13 @@ TEST_F(ChoiceLooks, FrameStylesWithButtonCheckGlyphAndCue) {
   for (const Row& r : rows) {
     // Left: empty with the cue; right: a text and the check glyph.
     for (int col = 0; col < 2; ++col) {
-      auto* e = new TDCChoiceEdit(form_);
-      e->SetParent(form_);
-      e->SetBounds(10 + col * 200, y, 180, 21);
-      e->SetDrawStyle(r.style);
+      auto* e = RowEdit<TDCChoiceEdit>(col, y, r.style);
       e->SetEmptyText("Suchbegriff");
-      if (col == 1) {
-        e->SetText("Glas 4 mm");
-        e->SetCheckGlyph(&glyph_);
-      }
       if (r.hot) hot.push_back(e);
     }
     y += 32;
   }
-  auto* focus = new TEdit(form_);
-  focus->SetParent(form_);
-  focus->SetBounds(10, 270, 10, 10);
-  form_->Show();
-  focus->SetFocus();
-  Pump();
+  ShowFocusAway();
   for (TDCChoiceEdit* e : hot) e->SetHot(true);
   EXPECT_TRUE(MatchesReference(*Shoot(), "editctrls/choice_edit_styles.bmp"));
 }
@@ -119,6 +129,42 @@ TEST_F(ChoiceLooks, DropDownListsFocusedUnfocusedAndOpenWithADragImage) {
   shot->Canvas()->Draw(220, 240, &image);
   GdiFlush();
   EXPECT_TRUE(MatchesReference(*shot, "editctrls/combo_lists.bmp"));
+}
+
+TEST_F(ChoiceLooks, IFamilyMarksFlatFrameAndGradientButtons) {
+  struct Row {
+    TChoiceDrawStyle style;
+    bool corner, edge;
+    TChoiceBtnStyle button;
+  } rows[] = {{fcsNormal, true, true, UEditTools::btsForm},
+              {fcsNormal, true, false, UEditTools::btsEllipsis},
+              {fsNone, false, false, UEditTools::btsCombo},
+              {fsNone, false, true, UEditTools::btsForm},
+              {fsFlat, false, false, UEditTools::btsEllipsis}};
+  std::vector<TI_ChoiceEdit*> marked;
+  int y = 10;
+  for (const Row& r : rows) {
+    // Left: empty; right: a text and the check glyph.
+    for (int col = 0; col < 2; ++col) {
+      auto* e = RowEdit<TI_ChoiceEdit>(col, y, r.style);
+      e->SetButtonChoiceStyle(r.button);
+      e->CornerMark = r.corner;
+      e->EdgeMark = r.edge;
+      if (r.corner || r.edge) marked.push_back(e);
+    }
+    y += 32;
+  }
+  auto* list = new TI_CustomComboBox(form_);
+  list->SetParent(form_);
+  list->SetBounds(10, y, 180, 21);
+  list->SetStyle(csDropDownList);
+  for (const char* i : {"Floatglas", "Verbundglas"}) list->Items()->Add(i);
+  list->SetItemIndex(1);
+  ShowFocusAway();
+  // A paint ends with the marks (a later redraw of the button alone may cover the edge
+  // mark's column on it until the next paint).
+  for (TI_ChoiceEdit* e : marked) e->Repaint();
+  EXPECT_TRUE(MatchesReference(*Shoot(), "editctrls/i_choice_edits.bmp"));
 }
 
 }  // namespace

@@ -137,6 +137,41 @@ TEST_F(NavigationTest, MultiLineSwallowsTheEnterAfterTheMove) {
   EXPECT_EQ(form_->dialogEnters, 0);
 }
 
+TEST(INavigation, TheIFamilyNeitherMovesByEnterNorDragsData) {
+  auto* form = NewForm<KeyForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(60, 60, 400, 200);
+  TI_ChoiceEdit* edits[2];
+  for (int i = 0; i < 2; ++i) {
+    edits[i] = new TI_ChoiceEdit(form);
+    edits[i]->SetParent(form);
+    edits[i]->SetBounds(10, 10 + 35 * i, 150, 21);
+    edits[i]->SetText("Hallo Welt");
+    edits[i]->DataDraggingEnabled = true;
+  }
+  form->Show();
+  edits[0]->SetFocus();
+  Pump();
+  PressKey(edits[0]->Handle(), VK_RETURN);
+  Pump();
+  EXPECT_EQ(FindControl(GetFocus()), edits[0]);
+  EXPECT_EQ(form->dialogEnters, 1);
+  // A press on the selection starts no drag, whatever the system says.
+  controls::SetDragDetect([](HWND, TPoint) { return true; });
+  edits[0]->SetSelStart(0);
+  edits[0]->SetSelLength(5);
+  PostMessageW(edits[0]->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 8));
+  Pump();
+  EXPECT_FALSE(edits[0]->DataDragging());
+  EXPECT_FALSE(edits[0]->DataDragStarted());
+  PostMessageW(edits[0]->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 8));
+  Pump();
+  controls::SetDragDetect(nullptr);
+  EXPECT_EQ(edits[1]->GetText(), "Hallo Welt");
+  delete form;
+  Pump();
+}
+
 // ---- Data dragging ----------------------------------------------------------------------------
 
 class DragTest : public NavigationTest {
