@@ -1011,19 +1011,27 @@ int TDataGrid::LastEnterable() const { return NearestEnterable(ColCount(), -1); 
 
 namespace {
 
-// The editor of a column's format made ready for the column: the ellipsis button calling
-// the external editor, the pick list's items and button, the plain editor without button.
+// The editor of a column's format made ready for the column: the number's data type and
+// calculator button, the ellipsis button calling the external editor, the pick list's items
+// and button, the plain editor without button.
 void PrepareKindEditor(TDataGrid* grid, TInplaceGridEditor* ed, const TEditorChoice& choice,
                        TColumn* column) {
   if (auto* combo = dynamic_cast<_sgrids::TI_InplaceComboEdit*>(ed)) {
     combo->Items()->Assign(column->PickList());
+    combo->SetButtonsLocked(false);
     combo->SetButtonExist(choice.ButtonShown);
     combo->DropDownCount = choice.DropDownRows;
   } else if (auto* ellipsis = dynamic_cast<_sgrids::TI_InplaceGridEdit*>(ed)) {
     ellipsis->SetButtonExist(true);
     ellipsis->SetButtonChoiceStyle(UEditTools::btsEllipsis);
-    if (TI_EditButton* button = ellipsis->ChoiceButton()) button->SetEnabled(true);
+    ellipsis->SetButtonEnabled(true);
     ellipsis->OnGridAction = [grid](TObject* Sender) { grid->ExternalEditorClick(Sender); };
+  } else if (auto* number = dynamic_cast<_sgrids::TI_InplaceFloatEdit*>(ed)) {
+    number->DataType()->SetKind(column->NumericKind());
+    number->DataType()->SetPrecision(column->NumericPrecision());
+    number->DataType()->SetDigits(column->NumericDigits());
+    number->SetButtonExist(choice.ButtonShown);
+    number->LimitCheck = true;
   } else if (auto* plain = dynamic_cast<_sgrids::TI_InplaceChoiceEdit*>(ed)) {
     plain->SetButtonExist(false);
     plain->MultiLine = false;

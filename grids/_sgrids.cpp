@@ -141,6 +141,7 @@ T_CustomGrid::T_CustomGrid(TComponent* AOwner)
   editors_[iekChoice] = new TI_InplaceChoiceEdit(this, this);
   editors_[iekGrid] = new TI_InplaceGridEdit(this, this);
   editors_[iekCombo] = new TI_InplaceComboEdit(this, this);
+  editors_[iekFloat] = new TI_InplaceFloatEdit(this, this);
   for (TInplaceGridEditor* e : editors_)
     if (e) e->Control()->SetParent(this);
 }

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editctrls/IFloatEdit.h"
 #include "editctrls/UComboBox.h"
 #include "editctrls/UEditToolsWin.h"
 #include "grids/UCustomL2Data.h"
@@ -231,9 +232,11 @@ extern template class TInplaceEditOn<TCustomEdit>;
 extern template class TInplaceEditOn<TCustomMemo>;
 extern template class TInplaceEditOn<TI_ChoiceEdit>;
 extern template class TInplaceEditOn<TI_CustomComboBox>;
+extern template class TInplaceEditOn<TI_FloatEdit>;
 extern template class TInplaceFirstLineEdit<TCustomEdit>;
 extern template class TInplaceFirstLineEdit<TI_ChoiceEdit>;
 extern template class TInplaceFirstLineEdit<TI_CustomComboBox>;
+extern template class TInplaceFirstLineEdit<TI_FloatEdit>;
 using TInplaceEditBase = TInplaceEditOn<TCustomEdit>;
 
 // A plain-text editor on the class library's edit; a grid may install it in a kind's place.
@@ -267,6 +270,7 @@ class TInplaceIEdit : public TInplaceFirstLineEdit<TEditClass> {
 
 extern template class TInplaceIEdit<TI_ChoiceEdit>;
 extern template class TInplaceIEdit<TI_CustomComboBox>;
+extern template class TInplaceIEdit<TI_FloatEdit>;
 
 // The plain-text editor of cells; a button its user gives it acts only while the grid is
 // not locked.
@@ -321,6 +325,19 @@ class TI_InplaceComboEdit : public TInplaceIEdit<TI_CustomComboBox> {
   char typed_ = 0;
   // The current item before the character came.
   int pickFrom_ = -1;
+};
+
+// The numeric editor. A float or amount shows in the grid's editor mask for the cell when
+// there is one (0 too), as empty text for 0 with CanEmpty and no mask, else as the float
+// edit writes it (InplaceNumberText); the calculator's Enter and Esc stay with it.
+class TI_InplaceFloatEdit : public TInplaceIEdit<TI_FloatEdit> {
+ public:
+  using TInplaceIEdit::TInplaceIEdit;
+  AnsiString ClassName() const override { return "TI_InplaceFloatEdit"; }
+  void SetValueText(double Value) override;
+
+ protected:
+  void F2Pressed(TShiftState Shift) override;
 };
 
 // The second-line editor: a memo with a vertical scroll bar and no border.
@@ -508,6 +525,7 @@ class T_CustomGrid : public TCustomControl {
   friend class TInplaceFirstLineEdit;
   template <class>
   friend class TInplaceIEdit;
+  friend class TI_InplaceFloatEdit;
   friend class TCustomInplaceSecondEdit;
 
   // ---- Operations of this system

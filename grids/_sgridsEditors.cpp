@@ -405,15 +405,34 @@ bool TI_InplaceComboEdit::DoMouseWheel(TShiftState shift, int delta, TPoint pos)
 
 void TI_InplaceComboEdit::F2Pressed(TShiftState) { DropDown(); }
 
+void TI_InplaceFloatEdit::SetValueText(double value) {
+  T_CustomGrid* g = Grid();
+  const TEditDataType_ kind = DataType()->Kind();
+  if (g && (kind == UEditTools::deFloat || kind == UEditTools::deCurrency)) {
+    const TGridCursor cell = g->EditedCell();
+    const AnsiString mask = g->GetEditorMask(cell.X, cell.Y);
+    if (!mask.empty() || (CanEmpty() && value == 0)) {
+      SetText(InplaceNumberText(value, mask, CanEmpty(), AnsiString()));
+      return;
+    }
+  }
+  TInplaceIEdit::SetValueText(value);
+}
+
+void TI_InplaceFloatEdit::F2Pressed(TShiftState) { DropDown(); }
+
 template class TInplaceEditOn<TCustomEdit>;
 template class TInplaceEditOn<TCustomMemo>;
 template class TInplaceEditOn<TI_ChoiceEdit>;
 template class TInplaceEditOn<TI_CustomComboBox>;
+template class TInplaceEditOn<TI_FloatEdit>;
 template class TInplaceFirstLineEdit<TCustomEdit>;
 template class TInplaceFirstLineEdit<TI_ChoiceEdit>;
 template class TInplaceFirstLineEdit<TI_CustomComboBox>;
+template class TInplaceFirstLineEdit<TI_FloatEdit>;
 template class TInplaceIEdit<TI_ChoiceEdit>;
 template class TInplaceIEdit<TI_CustomComboBox>;
+template class TInplaceIEdit<TI_FloatEdit>;
 
 // ---- TCustomInplaceSecondEdit --------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // on, then the grids' registrations, torn down in reverse.
 #include <gtest/gtest.h>
 
+#include "editctrls/IFloatEdit.h"
 #include "editctrls/UChoiceEdit.h"
 #include "editctrls/UComboBox.h"
 #include "editctrls/UEditBase.h"
@@ -19,11 +20,13 @@ int main(int argc, char** argv) {
   ueditbase::Initialize();
   uchoiceedit::Initialize();
   ucombobox::Initialize();
+  ufloatedit::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
   int result = RUN_ALL_TESTS();
   DataGrid::Finalize();
   _sgrids::Finalize();
+  ufloatedit::Finalize();
   ucombobox::Finalize();
   uchoiceedit::Finalize();
   ueditbase::Finalize();

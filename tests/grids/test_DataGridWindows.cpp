@@ -24,12 +24,12 @@ using vcltest::Pump;
 namespace {
 
 // Counts the help key the grid sends to its number editor.
-class RecordingNumberEdit : public _sgrids::TInplaceTextEdit {
+class RecordingNumberEdit : public _sgrids::TI_InplaceFloatEdit {
  public:
-  using TInplaceTextEdit::TInplaceTextEdit;
-  void Dispatch(TMessage& m) override {
+  using TI_InplaceFloatEdit::TI_InplaceFloatEdit;
+  void WndProc(TMessage& m) override {
     if (m.Msg == WM_KEYDOWN && m.WParam == VK_HELP) ++helpKeys;
-    TInplaceTextEdit::Dispatch(m);
+    TI_InplaceFloatEdit::WndProc(m);
   }
   int helpKeys = 0;
 };
@@ -252,6 +252,9 @@ TEST_F(DataGridWindow, RightClickPopsUpTheColumnsMenuForTheGrid) {
 // ---- Editors -------------------------------------------------------------------------------------
 
 TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
+  // A number editor in the grid's own place, seen from inside.
+  auto* number = new RecordingNumberEdit(grid_, grid_);
+  grid_->InstallInplaceEditor(_sgrids::iekFloat, number);
   Col(1)->SetFormat(cfNumber);
   Col(1)->SetNumericKind(deCurrency);
   Col(1)->SetEditMask("0.00");
@@ -278,9 +281,7 @@ TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
   Go(1, 2);
   EXPECT_FALSE(GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE) & ES_RIGHT);
 
-  // With a number editor of its own the grid chooses it and wakes it once.
-  auto* number = new RecordingNumberEdit(grid_, grid_);
-  grid_->InstallInplaceEditor(_sgrids::iekFloat, number);
+  // The grid chooses its number editor and wakes it once.
   grid_->SetCell(0, 2, "");
   for (int i = 0; i < 3; ++i) {
     Go(4, 2);
@@ -470,6 +471,33 @@ TEST_F(DataGridWindow, EachFormatGetsItsIEditorReadiedFromTheColumn) {
       EXPECT_TRUE(edit->ChoiceButton()->Enabled()) << what;
     }
   }
+  // The number editor takes the column's data type, calculator button and length.
+  Col(4)->SetFormat(cfNumber);
+  grid_->SetCell(0, 2, "");
+  struct NumberCase {
+    TEditDataType_ kind;
+    int precision, digits;
+    bool button;
+    int maxLength;
+  } numbers[] = {{deCurrency, 2, 9, false, 13}, {deInteger, 0, 4, true, 4}, {deFloat, 3, -1, true, 13}};
+  for (const NumberCase& n : numbers) {
+    Col(4)->SetNumericKind(n.kind);
+    Col(4)->SetNumericPrecision(n.precision);
+    Col(4)->SetNumericDigits(n.digits);
+    Col(4)->SetButtonExists(n.button);
+    Go(1, 2);
+    Go(4, 2);
+    auto* number = dynamic_cast<_sgrids::TI_InplaceFloatEdit*>(grid_->Editor());
+    ASSERT_NE(number, nullptr) << n.kind;
+    EXPECT_EQ(number->DataType()->Kind(), n.kind);
+    EXPECT_EQ(number->DataType()->Precision(), n.precision) << n.kind;
+    EXPECT_EQ(number->DataType()->Digits(), n.digits) << n.kind;
+    EXPECT_EQ(number->ChoiceButton() != nullptr, n.button) << n.kind;
+    EXPECT_EQ(number->MaxLength(), n.maxLength) << n.kind;
+    EXPECT_TRUE(number->LimitCheck) << n.kind;
+    EXPECT_TRUE(number->PassEnter) << n.kind;
+    EXPECT_EQ(number->Hint(), "Numerische Daten") << n.kind;
+  }
 }
 
 TEST_F(DataGridWindow, TypingReachesTheCellThroughEachEditor) {
@@ -511,7 +539,31 @@ TEST_F(DataGridWindow, TypingReachesTheCellThroughEachEditor) {
   EXPECT_EQ(grid_->GetCell(4, 2), "Klarglas");
   press('G');
   EXPECT_EQ(grid_->GetCell(4, 2), "Spiegel");
+  // A number: the keys its kind allows, then values shown in the column's mask.
+  Col(4)->SetFormat(cfNumber);
+  Col(4)->SetNumericKind(deCurrency);
+  Col(4)->SetEditMask("0.00");
+  typeInto(4, "12");
+  press(VK_OEM_COMMA);
+  press('5');
+  press('Q');  // no number
+  EXPECT_EQ(grid_->GetCell(4, 4), "12,5");
+  auto* number = dynamic_cast<_sgrids::TI_InplaceFloatEdit*>(grid_->Editor());
+  ASSERT_NE(number, nullptr);
+  number->SetValue(7.25L);
+  EXPECT_EQ(EditorText(), "7,25");
+  number->SetValue(0);
+  EXPECT_EQ(EditorText(), "0,00") << "the mask wins over the empty text";
+  Col(4)->SetEditMask("");
+  number->SetValue(0);
+  EXPECT_EQ(EditorText(), "") << "no mask: 0 is empty";
+  Col(4)->SetNumericKind(deInteger);
+  Go(1, 4);
+  Go(4, 4);
+  number->SetValue(0);
+  EXPECT_EQ(EditorText(), "0") << "whole numbers as the float edit writes them";
   // Free text: the letters go in; the first that no item contains opened the list.
+  Col(4)->SetFormat(cfcombo);
   Col(4)->SetButtonExists(false);
   typeInto(3, "XY");
   EXPECT_EQ(grid_->GetCell(4, 3), "xy");

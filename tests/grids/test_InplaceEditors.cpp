@@ -19,12 +19,12 @@ using vcltest::Pump;
 
 namespace {
 
-// A string grid of six columns whose columns 2, 3 and 4 are served by the choice, ellipsis
-// and pick-list editors.
+// A string grid of seven columns whose columns 2 to 5 are served by the choice, ellipsis,
+// pick-list and number editors.
 class EditorGrid : public T_StringGrid {
  public:
   using T_StringGrid::T_StringGrid;
-  std::map<int, TInplaceEditorKind> kinds{{2, iekChoice}, {3, iekGrid}, {4, iekCombo}};
+  std::map<int, TInplaceEditorKind> kinds{{2, iekChoice}, {3, iekGrid}, {4, iekCombo}, {5, iekFloat}};
 
  protected:
   void ChooseInplaceEditor(bool second, TInplaceGridEditor*& editor, bool& show) override {
@@ -44,15 +44,16 @@ class IEditorWindow : public testing::Test {
     grid_->SetBorderStyle(bsNone);
     grid_->SetParent(form_);
     grid_->SetBounds(0, 0, 480, 200);
-    grid_->SetDefaultColWidth(70);
-    grid_->SetColCount(6);
+    grid_->SetDefaultColWidth(60);
+    grid_->SetColCount(7);
     grid_->SetOptions(grid_->Options() + TGridOptions{goEditing});
     for (int r = 1; r < grid_->RowCount(); ++r)
-      for (int c = 1; c < grid_->ColCount(); ++c) grid_->SetCells(c, r, "ab");
+      for (int c = 1; c < grid_->ColCount(); ++c) grid_->SetCells(c, r, c == 5 ? "12,00" : "ab");
     form_->Show();
     Pump();
     Combo()->Items()->SetText("Alpha\r\nkilo\r\nBank\r\nMark\r\n\r\n");
     Ellipsis()->SetButtonExist(true);
+    Number()->DataType()->SetKind(UEditTools::deCurrency);
     grid_->SetFocus();
     Pump();
   }
@@ -62,6 +63,7 @@ class IEditorWindow : public testing::Test {
   }
   TI_InplaceComboEdit* Combo() { return dynamic_cast<TI_InplaceComboEdit*>(grid_->InplaceEditor(iekCombo)); }
   TI_InplaceGridEdit* Ellipsis() { return dynamic_cast<TI_InplaceGridEdit*>(grid_->InplaceEditor(iekGrid)); }
+  TI_InplaceFloatEdit* Number() { return dynamic_cast<TI_InplaceFloatEdit*>(grid_->InplaceEditor(iekFloat)); }
   TI_InplaceChoiceEdit* Choice() {
     return dynamic_cast<TI_InplaceChoiceEdit*>(grid_->InplaceEditor(iekChoice));
   }
@@ -99,7 +101,8 @@ TEST_F(IEditorWindow, TheGridMadeItsEditorsOfTheIFamily) {
   EXPECT_EQ(grid_->InplaceEditor(iekSecond)->Control()->ClassName(), "TI_InplaceSecondEdit");
   const std::map<TInplaceEditorKind, std::string> names{{iekChoice, "TI_InplaceChoiceEdit"},
                                                         {iekGrid, "TI_InplaceGridEdit"},
-                                                        {iekCombo, "TI_InplaceComboEdit"}};
+                                                        {iekCombo, "TI_InplaceComboEdit"},
+                                                        {iekFloat, "TI_InplaceFloatEdit"}};
   for (const auto& [kind, name] : names) {
     TWinControl* c = grid_->InplaceEditor(kind)->Control();
     EXPECT_EQ(c->ClassName(), name);
@@ -112,6 +115,7 @@ TEST_F(IEditorWindow, TheGridMadeItsEditorsOfTheIFamily) {
 }
 
 TEST_F(IEditorWindow, CaretKeysMoveTheCaretInsideAndTheGridAtTheEnds) {
+  constexpr int kEnd = 99;  // behind the text
   struct Case {
     const char* name;
     int caret;
@@ -122,18 +126,20 @@ TEST_F(IEditorWindow, CaretKeysMoveTheCaretInsideAndTheGridAtTheEnds) {
   };
   const std::vector<Case> cases = {
       {"Ctrl+Home puts the caret first", 1, VK_HOME, true, 0, 0},
-      {"Ctrl+End puts the caret last", 0, VK_END, true, 0, 2},
+      {"Ctrl+End puts the caret last", 0, VK_END, true, 0, kEnd},
       {"Left inside moves the caret", 1, VK_LEFT, false, 0, 0},
       {"Left at the start moves the grid", 0, VK_LEFT, false, -1, -1},
       {"Right inside moves the caret", 1, VK_RIGHT, false, 0, 2},
-      {"Right at the end moves the grid", 2, VK_RIGHT, false, 1, -1},
+      {"Right at the end moves the grid", kEnd, VK_RIGHT, false, 1, -1},
       {"Home at the start moves the grid", 0, VK_HOME, false, 9, -1},
   };
-  for (int col : {2, 3, 4}) {
+  for (int col : {2, 3, 4, 5}) {
     for (const Case& c : cases) {
       Go(col, 2);
       ASSERT_NE(Edit(), nullptr) << col << " " << c.name;
-      SendMessageW(Edit(), EM_SETSEL, c.caret, c.caret);
+      const int length = GetWindowTextLengthW(Edit());
+      const int caret = c.caret == kEnd ? length : c.caret;
+      SendMessageW(Edit(), EM_SETSEL, caret, caret);
       if (c.ctrl) {
         KeyHeld ctrl(VK_CONTROL);
         Key(c.vk);
@@ -143,9 +149,10 @@ TEST_F(IEditorWindow, CaretKeysMoveTheCaretInsideAndTheGridAtTheEnds) {
       const int colAfter = c.colStep == 9 ? 1 : col + c.colStep;
       EXPECT_EQ(Where(), std::to_string(colAfter) + ",2") << "column " << col << ": " << c.name;
       if (c.caretAfter >= 0) {
-        EXPECT_EQ(Caret(), c.caretAfter) << "column " << col << ": " << c.name;
+        EXPECT_EQ(Caret(), c.caretAfter == kEnd ? length : c.caretAfter)
+            << "column " << col << ": " << c.name;
       }
-      EXPECT_EQ(grid_->Cells(col, 2), "ab") << "column " << col << ": " << c.name;
+      EXPECT_EQ(grid_->Cells(col, 2), col == 5 ? "12,00" : "ab") << "column " << col << ": " << c.name;
     }
   }
 }
@@ -324,7 +331,7 @@ TEST_F(IEditorWindow, ReleasesWheelDoubleClicksAndSecondLinesGoThroughTheGrid) {
   int ups = 0, doubles = 0;
   grid_->OnKeyUp = [&](TObject*, Word&, TShiftState) { ++ups; };
   grid_->OnEditorDblClick = [&](TInplaceGridEditor*) { ++doubles; };
-  for (int col : {2, 3, 4}) {
+  for (int col : {2, 3, 4, 5}) {
     ups = doubles = 0;
     Go(col, 2);
     Key('Z');
