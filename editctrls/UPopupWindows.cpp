@@ -87,13 +87,78 @@ int PlacePopup(HWND handle, Byte placement, const TRect& r, TControl* owner, boo
   return result;
 }
 
+// ---- What the pop-ups share ----------------------------------------------------------------------
+
+template <class Base>
+TPopupBaseT<Base>::TPopupBaseT(TComponent* owner) : Base(owner), popupOwner_(owner) {
+  this->controlStyle_ =
+      this->controlStyle_ + TControlStyle{csAcceptsControls, csNoDesignVisible, csReplicatable};
+  this->visible_ = false;
+}
+
+template <class Base>
+void TPopupBaseT<Base>::CreateParams(TCreateParams& p) {
+  Base::CreateParams(p);
+  PopupParams(p, this->parent_ != nullptr);
+}
+
+template <class Base>
+void TPopupBaseT<Base>::CreateWnd() {
+  Base::CreateWnd();
+  if (this->parent_) this->TurnTopLevel();
+  SetWindowPos(this->handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The window's own procedure believes it has the focus (a list draws its selection as
+  // focused and takes clicks); the focus stays where it is.
+  CallWindowProcW(this->defWndProc_, this->handle_, WM_SETFOCUS, 0, 0);
+}
+
+template <class Base>
+void TPopupBaseT<Base>::SetBounds(int l, int t, int w, int h) {
+  Base::SetBounds(l, t, w, h);
+  popupRect_ = Rect(l, t, l + w, t + h);
+}
+
+template <class Base>
+void TPopupBaseT<Base>::SetPlacement(Byte mode) {
+  placement_ = mode;
+  if (popupShown_ && this->handle_) Popup();
+}
+
+template <class Base>
+void TPopupBaseT<Base>::HidePopup() {
+  // Nothing to hide without a window (the DC family would make one only to hide it,
+  // which a control being freed must not do).
+  if (this->handle_) HideWindowQuietly(this->handle_);
+  popupShown_ = false;
+}
+
+template <class Base>
+void TPopupBaseT<Base>::CMShowingChanged(TMessage&) {
+  // The Visible property shows and hides the way Popup and HidePopup do.
+  if (this->showing_)
+    Popup();
+  else
+    HidePopup();
+}
+
+template <class Base>
+void TPopupBaseT<Base>::Dispatch(TMessage& m) {
+  if (m.Msg == WM_MOUSEACTIVATE) {
+    LiftWindow(this->handle_);
+    m.Result = MA_NOACTIVATE;
+    return;
+  }
+  Base::Dispatch(m);
+}
+
+template class TPopupBaseT<TCustomControl>;
+template class TPopupBaseT<TCustomListBox>;
+
 // ---- Pop-up window -------------------------------------------------------------------------------
 
 template <class F>
-TPopupWindowT<F>::TPopupWindowT(TComponent* owner) : TCustomControl(owner), popupOwner_(owner) {
-  controlStyle_ =
-      controlStyle_ + TControlStyle{csAcceptsControls, csOpaque, csNoDesignVisible, csReplicatable};
-  visible_ = false;
+TPopupWindowT<F>::TPopupWindowT(TComponent* owner) : TPopupBaseT(owner) {
+  controlStyle_.Include(csOpaque);
   brush_.SetStyle(bsClear);
 }
 
@@ -101,37 +166,10 @@ template <class F>
 TPopupWindowT<F>::~TPopupWindowT() = default;
 
 template <class F>
-void TPopupWindowT<F>::CreateParams(TCreateParams& p) {
-  TCustomControl::CreateParams(p);
-  PopupParams(p, parent_ != nullptr);
-}
-
-template <class F>
-void TPopupWindowT<F>::CreateWnd() {
-  TCustomControl::CreateWnd();
-  if (parent_) TurnTopLevel();
-  SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  // The window's own procedure believes it has the focus; the focus stays where it is.
-  CallWindowProcW(defWndProc_, handle_, WM_SETFOCUS, 0, 0);
-}
-
-template <class F>
-void TPopupWindowT<F>::SetBounds(int l, int t, int w, int h) {
-  TCustomControl::SetBounds(l, t, w, h);
-  popupRect_ = Rect(l, t, l + w, t + h);
-}
-
-template <class F>
 void TPopupWindowT<F>::ResizeKeepingPlace(int w, int h) {
   TCustomControl::SetBounds(left_, top_, w, h);
   popupRect_.right = popupRect_.left + w;
   popupRect_.bottom = popupRect_.top + h;
-}
-
-template <class F>
-void TPopupWindowT<F>::SetPlacement(Byte mode) {
-  placement_ = mode;
-  if (popupShown_ && handle_) Popup();
 }
 
 template <class F>
@@ -154,35 +192,12 @@ void TPopupWindowT<F>::Popup() {
 }
 
 template <class F>
-void TPopupWindowT<F>::HidePopup() {
-  // Nothing to hide without a window (the DC family would make one only to hide it,
-  // which a control being freed must not do).
-  if (handle_) HideWindowQuietly(handle_);
-  popupShown_ = false;
-}
-
-template <class F>
-void TPopupWindowT<F>::CMShowingChanged(TMessage&) {
-  // The Visible property shows and hides the way Popup and HidePopup do.
-  if (showing_)
-    Popup();
-  else
-    HidePopup();
-}
-
-template <class F>
 void TPopupWindowT<F>::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case WM_MOUSEACTIVATE:
-      LiftWindow(handle_);
-      m.Result = MA_NOACTIVATE;
-      return;
-    case WM_NCPAINT:
-      m.Result = 0;
-      return;
-    default:
-      TCustomControl::Dispatch(m);
+  if (m.Msg == WM_NCPAINT) {
+    m.Result = 0;
+    return;
   }
+  TPopupBaseT::Dispatch(m);
 }
 
 template class TPopupWindowT<TDCPopupFamily>;
@@ -196,39 +211,10 @@ void TI_PopupWindow::SetPopupRect(int x, int y, int height, int width) {
 // ---- Drop-down list ------------------------------------------------------------------------------
 
 template <class F>
-TPopupListBoxT<F>::TPopupListBoxT(TComponent* owner) : TCustomListBox(owner), popupOwner_(owner) {
-  controlStyle_ = controlStyle_ + TControlStyle{csAcceptsControls, csNoDesignVisible, csReplicatable};
-  visible_ = false;
+TPopupListBoxT<F>::TPopupListBoxT(TComponent* owner) : TPopupBaseT(owner) {
   tabStop_ = false;
   SetBorderStyle(bsNone);
   SetStyle(lbOwnerDrawVariable);
-}
-
-template <class F>
-void TPopupListBoxT<F>::CreateParams(TCreateParams& p) {
-  TCustomListBox::CreateParams(p);
-  PopupParams(p, parent_ != nullptr);
-}
-
-template <class F>
-void TPopupListBoxT<F>::CreateWnd() {
-  TCustomListBox::CreateWnd();
-  if (parent_) TurnTopLevel();
-  SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  // The list draws its selection as focused and takes clicks without taking the focus.
-  CallWindowProcW(defWndProc_, handle_, WM_SETFOCUS, 0, 0);
-}
-
-template <class F>
-void TPopupListBoxT<F>::SetBounds(int l, int t, int w, int h) {
-  TCustomListBox::SetBounds(l, t, w, h);
-  popupRect_ = Rect(l, t, l + w, t + h);
-}
-
-template <class F>
-void TPopupListBoxT<F>::SetPlacement(Byte mode) {
-  placement_ = mode;
-  if (popupShown_ && handle_) Popup();
 }
 
 template <class F>
@@ -269,20 +255,6 @@ void TPopupListBoxT<F>::Popup() {
 }
 
 template <class F>
-void TPopupListBoxT<F>::HidePopup() {
-  if (handle_) HideWindowQuietly(handle_);
-  popupShown_ = false;
-}
-
-template <class F>
-void TPopupListBoxT<F>::CMShowingChanged(TMessage&) {
-  if (showing_)
-    Popup();
-  else
-    HidePopup();
-}
-
-template <class F>
 void TPopupListBoxT<F>::CNDrawItem(TMessage& m) {
   // The list never has the real focus: no focus rectangle.
   PaintItem(reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam), false);
@@ -299,10 +271,6 @@ bool TPopupListBoxT<F>::ListWheel(int delta) {
 template <class F>
 void TPopupListBoxT<F>::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case WM_MOUSEACTIVATE:
-      LiftWindow(handle_);
-      m.Result = MA_NOACTIVATE;
-      return;
     case WM_NCCALCSIZE:
       TCustomListBox::Dispatch(m);
       if (borderWidth_ > 0) {
@@ -337,7 +305,7 @@ void TPopupListBoxT<F>::Dispatch(TMessage& m) {
       UpdateItemHeight();
       return;
     default:
-      TCustomListBox::Dispatch(m);
+      TPopupBaseT::Dispatch(m);
   }
 }
 

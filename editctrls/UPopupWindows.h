@@ -49,26 +49,26 @@ int CalcPopupPosition(Byte Placement, const TRect& PopupRect, TControl* Owner, b
 int PlacePopup(HWND Handle, Byte Placement, const TRect& PopupRect, TControl* Owner, bool Keep,
                bool BottomOnly = false);
 
-// ---- Pop-up window -------------------------------------------------------------------------------
+// ---- What the pop-ups share ----------------------------------------------------------------------
 
-template <class F>
-class TPopupWindowT : public TCustomControl {
+// A pop-up on Base (a control or a list box): made as a child of its parent and turned into a
+// topmost tool window that never takes the focus, placed by PlacePopup for the requested
+// rectangle, shown and hidden by Visible as by Popup and HidePopup.
+template <class Base>
+class TPopupBaseT : public Base {
  public:
-  explicit TPopupWindowT(TComponent* AOwner);
-  ~TPopupWindowT() override;
+  explicit TPopupBaseT(TComponent* AOwner);
 
   TComponent* PopupOwner() const { return popupOwner_; }
   Byte Placement() const { return placement_; }
+  // A shown pop-up is placed again.
   void SetPlacement(Byte Mode);
   TRect PopupRect() const { return popupRect_; }
   bool KeepOnDesktop() const { return keepOnDesktop_; }
   void SetKeepOnDesktop(bool v) { keepOnDesktop_ = v; }
-  int PlacementFlags() const { return placementFlags_; }
   bool PopupShown() const { return popupShown_; }
 
-  // Virtual operations, in slot order.
-  virtual void SetPlacementFlags(int Flags) { placementFlags_ = Flags; }
-  virtual void Popup();
+  virtual void Popup() = 0;
   virtual void HidePopup();
 
   // Every new bounds become the requested rectangle.
@@ -79,15 +79,35 @@ class TPopupWindowT : public TCustomControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void CMShowingChanged(TMessage& m) override;
-  // A new size that keeps the window where it is and the requested point as it was.
-  void ResizeKeepingPlace(int AWidth, int AHeight);
 
   TComponent* popupOwner_;
   Byte placement_ = 0;
   TRect popupRect_{0, 0, 0, 0};
   bool keepOnDesktop_ = true;
-  int placementFlags_ = 0;
   bool popupShown_ = false;
+};
+
+// ---- Pop-up window -------------------------------------------------------------------------------
+
+template <class F>
+class TPopupWindowT : public TPopupBaseT<TCustomControl> {
+ public:
+  explicit TPopupWindowT(TComponent* AOwner);
+  ~TPopupWindowT() override;
+
+  int PlacementFlags() const { return placementFlags_; }
+
+  // Virtual operations, in slot order (after the base's Popup and HidePopup).
+  virtual void SetPlacementFlags(int Flags) { placementFlags_ = Flags; }
+  void Popup() override;
+
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  // A new size that keeps the window where it is and the requested point as it was.
+  void ResizeKeepingPlace(int AWidth, int AHeight);
+
+  int placementFlags_ = 0;
 };
 
 class TDCPopupWindow : public TPopupWindowT<TDCPopupFamily> {
@@ -131,17 +151,10 @@ class TI_PopupWindow : public TPopupWindowT<TIPopupFamily> {
 // ---- Drop-down list ------------------------------------------------------------------------------
 
 template <class F>
-class TPopupListBoxT : public TCustomListBox {
+class TPopupListBoxT : public TPopupBaseT<TCustomListBox> {
  public:
   explicit TPopupListBoxT(TComponent* AOwner);
 
-  TComponent* PopupOwner() const { return popupOwner_; }
-  Byte Placement() const { return placement_; }
-  void SetPlacement(Byte Mode);
-  TRect PopupRect() const { return popupRect_; }
-  bool KeepOnDesktop() const { return keepOnDesktop_; }
-  void SetKeepOnDesktop(bool v) { keepOnDesktop_ = v; }
-  bool PopupShown() const { return popupShown_; }
   int DropDownCount() const { return dropDownCount_; }
   void SetDropDownCount(int v) { dropDownCount_ = v; }
   // 0 none, 1 a black line, 2 a raised double edge.
@@ -150,27 +163,18 @@ class TPopupListBoxT : public TCustomListBox {
   int BorderWidth() const { return borderWidth_; }
 
   // Sizes for the items (plus Extra rows while fewer than DropDownCount), places and shows.
-  void Popup();
-  void HidePopup();
+  void Popup() override;
   void SizeToRows(int Extra);
   // The item height becomes the font's character height + 3.
   void UpdateItemHeight();
 
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Dispatch(TMessage& Message) override;
 
  protected:
-  void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
-  void CMShowingChanged(TMessage& m) override;
   void CNDrawItem(TMessage& m) override;
   bool ListWheel(int WheelDelta) override;
 
  private:
-  TComponent* popupOwner_;
-  Byte placement_ = 0;
-  TRect popupRect_{0, 0, 0, 0};
-  bool keepOnDesktop_ = true, popupShown_ = false;
   int dropDownCount_ = 8;
   Byte borderKind_ = 0;
   int borderWidth_ = 0;

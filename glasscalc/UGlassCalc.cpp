@@ -142,6 +142,12 @@ TFGlassCalc::TFGlassCalc(TComponent* AOwner) : TCalcBasisPipeClass(AOwner) {
   fb_pint = MakeButton(Panel1, "&Drucken", 6, 10, 88, 30, [this](TObject* s) { fb_pintClick(s); });
   fb_pint->SetName("fb_pint");
   fb_pint->SetLayout(blGlyphLeft);
+  fb_pint->SetMargin(20);  // the glyph right of the key's name, which the button draws at its left
+  try {
+    fb_pint->Glyph()->LoadFromResourceName(GetModuleHandleW(nullptr), "GLAS_PRINT");
+  } catch (const EResNotFound&) {
+    // A program without the module's pictures shows the caption alone.
+  }
   fb_pint->SetVKKey("F9");
   sc_nosummeprint =
       MakeCheckBox("Keine Preise drucken [F8]", 102, 2, 230, [this] { sc_nosummeprintClick(this); });

@@ -521,6 +521,8 @@ void TDataGrid::Construct() {
   columns_.reset(CreateColumns());
   HideEditor();
   SyncColumns();
+  // Last: a constructor that throws runs no destructor to release it.
+  if (!offscreen_) dragPicture_ = AcquireDragPictureBitmap();
 }
 
 TDataGrid::~TDataGrid() {
@@ -531,6 +533,7 @@ TDataGrid::~TDataGrid() {
   columns_.reset();
   --syncLock_;
   bookmarks_.clear();
+  if (dragPicture_) ReleaseDragPictureBitmap();
 }
 
 TDataGridColumns* TDataGrid::CreateColumns() { return new TDataGridColumns(this); }
@@ -1603,6 +1606,29 @@ void TDataGrid::DrawSecondLineCell(int ARow, const TRect& ARect) {
 }
 
 // ---- Drag pictures -------------------------------------------------------------------------------
+
+namespace {
+TBitmap* sharedDragPicture = nullptr;
+int dragPictureUsers = 0;
+}  // namespace
+
+TBitmap* AcquireDragPictureBitmap() {
+  if (!sharedDragPicture) sharedDragPicture = new TBitmap();
+  ++dragPictureUsers;
+  return sharedDragPicture;
+}
+
+void ReleaseDragPictureBitmap() {
+  if (dragPictureUsers == 0) return;
+  if (--dragPictureUsers == 0) {
+    delete sharedDragPicture;
+    sharedDragPicture = nullptr;
+  }
+}
+
+TBitmap* SharedDragPictureBitmap() { return sharedDragPicture; }
+
+int DragPictureBitmapUsers() { return dragPictureUsers; }
 
 void TDataGrid::DrawRowDragImage(TCanvas* Canvas, int ARow, const TRect& Rect) {
   DrawRowDragImage(Canvas, ARow, 0, Rect);

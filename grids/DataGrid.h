@@ -54,6 +54,14 @@ class TDataGrid;
 class TColumn;
 class TDataGridColumns;
 
+// The drag pictures of all grids of the process are drawn into one bitmap: the first
+// grid to acquire it makes it, the last to release it frees it.
+TBitmap* AcquireDragPictureBitmap();
+void ReleaseDragPictureBitmap();
+// The shared bitmap (nullptr while no grid holds it) and how many grids hold it.
+TBitmap* SharedDragPictureBitmap();
+int DragPictureBitmapUsers();
+
 // ---- Pure rules of display and editing -----------------------------------------------------------
 
 // The kind of a row state: its first character, '' when empty or blank.
@@ -382,6 +390,7 @@ class TDataGrid : public _sgrids::T_StringGrid, public IPositionGrid {
   void SizeChanged(int OldColCount, int OldRowCount) override;
   void TopLeftChanged() override;
   void ColumnMoved(int FromIndex, int ToIndex) override;
+  TBitmap* DragPictureBitmap() override { return dragPicture_; }
 
  private:
   friend class TColumn;
@@ -407,6 +416,7 @@ class TDataGrid : public _sgrids::T_StringGrid, public IPositionGrid {
   std::unique_ptr<TDataGridColumns> columns_;
   TDataGridBookMarkList bookmarks_;
   std::unique_ptr<TBitmap> clip_;
+  TBitmap* dragPicture_ = nullptr;  // the shared one, held from construction to destruction
   bool updating_ = false;
   bool paintSuppressed_ = false;
   bool offscreen_ = false;

@@ -1261,9 +1261,15 @@ void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int 
       TRect r = dragState_ == gdRow
                     ? Rect(0, 0, kRowDragImageWidth, defaultRowHeight_)
                     : Rect(0, 0, std::max(1, ColWidths(dragIndex_)), std::max(1, RowHeights(0)));
-      auto bmp = std::make_unique<TBitmap>();
-      bmp->SetWidth(RectWidth(r));
-      bmp->SetHeight(RectHeight(r));
+      std::unique_ptr<TBitmap> own;
+      TBitmap* bmp = DragPictureBitmap();
+      if (!bmp) {
+        own = std::make_unique<TBitmap>();
+        bmp = own.get();
+      }
+      bmp->SetSize(RectWidth(r), RectHeight(r));
+      // A shared bitmap keeps the brush of the picture drawn last.
+      bmp->Canvas()->Brush()->SetStyle(bsSolid);
       bmp->Canvas()->Brush()->SetColor(fixedColor_);
       bmp->Canvas()->FillRect(r);
       if (dragState_ == gdRow)
@@ -1273,7 +1279,7 @@ void T_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int 
       dragImages_ = std::make_unique<TDragImageList>(nullptr);
       dragImages_->SetWidth(RectWidth(r));
       dragImages_->SetHeight(RectHeight(r));
-      dragImages_->Add(bmp.get());
+      dragImages_->Add(bmp);
       dragImages_->SetDragImage(0, RectWidth(r) / 2, RectHeight(r) / 2);
       TPoint screen = ClientToScreen(Point(X, Y));
       dragImages_->BeginDrag(screen.x, screen.y);

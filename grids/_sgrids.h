@@ -495,6 +495,8 @@ class T_CustomGrid : public TCustomControl {
   virtual void DeleteRow(int ARow);
   TGridDragState DragState() const { return dragState_; }
   int DropIndex() const { return dropIndex_; }
+  // The picture of the last drag (nullptr before the first).
+  TDragImageList* DragImages() const { return dragImages_.get(); }
   bool DropArrowsShown() const { return dropInfo_.Shown; }
   TGridState GridState() const { return gridState_; }
 
@@ -531,6 +533,8 @@ class T_CustomGrid : public TCustomControl {
   // ---- Operations of this system
   virtual void DrawColumnDragImage(TCanvas* /*Canvas*/, int /*ACol*/, const TRect& /*Rect*/) {}
   virtual void DrawRowDragImage(TCanvas* /*Canvas*/, int /*ARow*/, const TRect& /*Rect*/) {}
+  // The bitmap a drag picture is drawn into; none: the drag makes one of its own.
+  virtual TBitmap* DragPictureBitmap() { return nullptr; }
   virtual AnsiString GetEditorMask(int ACol, int ARow) = 0;
   virtual void BeforeSetCell(int /*ACol*/, int /*ARow*/, AnsiString& /*Text*/) {}
   virtual void ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Editor, bool& Show);

@@ -93,7 +93,10 @@ void DrawFlatGlyph(TCanvas* canvas, TBitmap* glyph, TNumGlyphs numGlyphs, TGlyph
 void DrawFlatCaption(TCanvas* canvas, const AnsiString& caption, TRect r, bool enabled) {
   const AnsiString text = BreakTagsToLines(caption);
   if (text.empty()) return;
-  const UINT flags = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_END_ELLIPSIS;
+  // The bounds are the measured advance widths; a last letter whose ink reaches past its
+  // advance (the stem of an 'n' at some sizes) must not be cut there. The picture is the
+  // button's own, so nothing outside it is drawn over.
+  const UINT flags = DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOCLIP;
   canvas->Brush()->SetStyle(bsClear);
   if (!enabled) {
     TRect shifted = r;

@@ -131,6 +131,9 @@ TFZQ_BOX::TFZQ_BOX(TComponent* AOwner) : TForm(AOwner) {
   Label1 = new TLabel(this);
   Label1->SetParent(FlatPanel1);
   Label1->SetBounds(72, 6, 41, 14);
+  // It sizes itself to its text: growing to the left keeps it off the combo where "Arial" is
+  // missing and a wider face stands in.
+  Label1->SetAlignment(taRightJustify);
   Label1->SetCaption("Eingabe:");
   Label1->Font()->SetName("Arial");
   Label1->Font()->SetSize(8);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the message box's pictures: the message and question icons (24 x 24, 32 bits with
 alpha) and the button glyphs (16 x 16, 24 bits; the bottom-left pixel's colour is left out).
-Run from this folder."""
+Run from this folder; other picture scripts import its drawing functions."""
 import math
 import struct
 
@@ -112,17 +112,22 @@ def write(name, data):
         f.write(data)
 
 
-info_mark = union(disc(12, 6.6, 1.7), stroke([(12, 10.2), (12, 18.0)], 3.0))
-write("BOX_INFO.ico", icon(24, (0x20, 0x60, 0xC0), info_mark))
-write("BOX_QUESTION.ico", icon(24, (0x20, 0x90, 0x50), question_mark(12, 5.0, 1.15)))
+def main():
+    info_mark = union(disc(12, 6.6, 1.7), stroke([(12, 10.2), (12, 18.0)], 3.0))
+    write("BOX_INFO.ico", icon(24, (0x20, 0x60, 0xC0), info_mark))
+    write("BOX_QUESTION.ico", icon(24, (0x20, 0x90, 0x50), question_mark(12, 5.0, 1.15)))
 
-check = stroke([(3.0, 8.5), (6.5, 12.0), (13.0, 4.0)], 2.4)
-cross = union(stroke([(4, 4), (12, 12)], 2.4), stroke([(12, 4), (4, 12)], 2.4))
-door = union(stroke([(3.5, 2.5), (3.5, 13.5), (9.5, 13.5)], 1.6), stroke([(3.5, 2.5), (9.5, 2.5), (9.5, 5.0)], 1.6),
-             stroke([(7.0, 8.0), (14.0, 8.0)], 1.8), stroke([(11.5, 5.5), (14.0, 8.0), (11.5, 10.5)], 1.8))
-help_mark = question_mark(8, 1.5, 1.0)
-write("BOX_YES.bmp", glyph(16, 16, [(check, (0x10, 0x90, 0x30), 0)]))
-write("BOX_NO.bmp", glyph(16, 16, [(cross, (0xC0, 0x20, 0x20), 0)]))
-write("BOX_CLOSE.bmp", glyph(16, 16, [(door, (0x20, 0x50, 0xA0), 0)]))
-# Two images side by side: enabled, then disabled.
-write("BOX_HELP.bmp", glyph(32, 16, [(help_mark, (0x20, 0x60, 0xC0), 0), (help_mark, (0x90, 0x90, 0x90), 16)]))
+    check = stroke([(3.0, 8.5), (6.5, 12.0), (13.0, 4.0)], 2.4)
+    cross = union(stroke([(4, 4), (12, 12)], 2.4), stroke([(12, 4), (4, 12)], 2.4))
+    door = union(stroke([(3.5, 2.5), (3.5, 13.5), (9.5, 13.5)], 1.6), stroke([(3.5, 2.5), (9.5, 2.5), (9.5, 5.0)], 1.6),
+                 stroke([(7.0, 8.0), (14.0, 8.0)], 1.8), stroke([(11.5, 5.5), (14.0, 8.0), (11.5, 10.5)], 1.8))
+    help_mark = question_mark(8, 1.5, 1.0)
+    write("BOX_YES.bmp", glyph(16, 16, [(check, (0x10, 0x90, 0x30), 0)]))
+    write("BOX_NO.bmp", glyph(16, 16, [(cross, (0xC0, 0x20, 0x20), 0)]))
+    write("BOX_CLOSE.bmp", glyph(16, 16, [(door, (0x20, 0x50, 0xA0), 0)]))
+    # Two images side by side: enabled, then disabled.
+    write("BOX_HELP.bmp", glyph(32, 16, [(help_mark, (0x20, 0x60, 0xC0), 0), (help_mark, (0x90, 0x90, 0x90), 16)]))
+
+
+if __name__ == "__main__":
+    main()

@@ -16,6 +16,7 @@
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
 #include "grids/DataGrid.h"
+#include "look/zq.h"
 #include "platform/vcl/VclTestSupport.h"
 #include "platform/win/Files.h"
 #include "tests/glasscalc/test_CalcSupport.h"
@@ -702,6 +703,19 @@ TEST_F(GlassCalc, NothingActsOnceTheCloseHasBegun) {
   EXPECT_EQ(d->grid.RowCount(), 2);
   EXPECT_EQ(d->questions, 0);
   EXPECT_FALSE(areas_.back()->Result().HasAction);
+}
+
+TEST_F(GlassCalc, ThePicturesTheModuleShowsAreInItsResources) {
+  TestDialog* d = NewDialog();
+  EXPECT_EQ(d->fb_pint->Glyph()->Width(), 16) << "the printer on \"Drucken\"";
+  EXPECT_EQ(d->fb_pint->Glyph()->Height(), 16);
+  std::unique_ptr<DataGrid::TDataGrid> grid(new DataGrid::TDataGrid(nullptr));
+  EXPECT_NE(grid->ClipPicture(), nullptr) << "the marker of a cut second line";
+  std::unique_ptr<TFZQ_BOX> box(CreateMessageBoxForm());
+  for (TFlatButton* b :
+       {box->FB_OK, box->FB_BREAK1, box->FB_BREAK2, box->FB_ICANCEL, box->FB_IOK, box->FB_HELPI})
+    EXPECT_FALSE(b->Glyph()->Empty()) << b->Caption();
+  EXPECT_FALSE(box->Image1->Picture()->Icon()->Empty());
 }
 
 TEST_F(GlassCalc, DialogWithTheDemoDocument) {

@@ -40,6 +40,15 @@ class TestGrid : public TDataGrid {
   using TDataGrid::TDataGrid;
 };
 
+// The pixels in which two pictures differ, or -1 when their sizes do.
+int DifferingPixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+  return n;
+}
+
 // Columns: 0 row state, 1 "Pos." (64), 2 "Schmal" (15 pixels), 3 "Stueck" read-only,
 // 4 "Bezeichnung1", 5 "Einzelbetrag" read-only; rows 1..4.
 class DataGridWindow : public testing::Test {
@@ -723,6 +732,76 @@ TEST_F(DataGridWindow, DragPicturesShowTheRowAndTheTitle) {
   grid_->DrawRowDragImage(scratch.Canvas(), 2, Rect(0, 0, 250, 17));
   EXPECT_EQ(dragged, "Pos.12 Glas@2");
   EXPECT_TRUE(vcltest::MatchesReference(picture, "grids/data_grid_drag.bmp"));
+}
+
+TEST_F(DataGridWindow, DragPicturesOfAllGridsAreDrawnIntoOneSharedBitmap) {
+  ASSERT_EQ(DragPictureBitmapUsers(), 1);
+  TBitmap* shared = SharedDragPictureBitmap();
+  ASSERT_NE(shared, nullptr);
+  auto* second = new TestGrid(form_);
+  EXPECT_EQ(DragPictureBitmapUsers(), 2);
+  EXPECT_EQ(SharedDragPictureBitmap(), shared);
+  std::unique_ptr<TDataGrid> hidden(TDataGrid::CreateOffscreen());
+  EXPECT_EQ(DragPictureBitmapUsers(), 2) << "a grid that is never shown never drags";
+  second->SetBorderStyle(bsNone);
+  second->SetParent(form_);
+  second->SetBounds(0, 205, 500, 110);
+  second->SetColCount(3);
+  second->SetRowCount(4);
+  second->Columns()->Items(1)->SetFieldName("Pos.");
+  second->Columns()->Items(2)->SetFieldName("Bezeichnung1");
+  second->Columns()->Items(2)->Title()->SetCaption("Text");
+  second->SetCell(1, 2, "12");
+  second->SetCell(2, 2, "Glas");
+  second->SetFixedColor(clSilver);
+  second->SetOptions(second->Options() + _sgrids::TGridOptions{_sgrids::goRowMoving, _sgrids::goColMoving});
+  grid_->SetCell(4, 3, "Spiegel");
+  grid_->SetOptions(grid_->Options() + _sgrids::TGridOptions{_sgrids::goRowMoving});
+  Pump();
+
+  // One drag after the other, each picture drawn into the shared bitmap and handed to the drag
+  // as the grid draws it, also after the other grid drew a picture of another size there.
+  struct Drag {
+    TestGrid* grid;
+    bool row;
+    int index;
+  } drags[] = {{second, true, 2}, {grid_, true, 3}, {second, false, 2}, {second, true, 2}};
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(std::string(d.grid == grid_ ? "first" : "second") + (d.row ? " row " : " column ") +
+                 std::to_string(d.index));
+    const TRect cell = d.grid->CellRect(d.row ? 0 : d.index, d.row ? d.index : 0);
+    const TRect r = d.row ? Rect(0, 0, 250, d.grid->DefaultRowHeight())
+                          : Rect(0, 0, d.grid->ColWidths(d.index), d.grid->RowHeights(0));
+    TBitmap expected(RectWidth(r), RectHeight(r));
+    if (d.row)
+      d.grid->DrawRowDragImage(expected.Canvas(), d.index, r);
+    else
+      d.grid->DrawColumnDragImage(expected.Canvas(), d.index, r);
+    d.grid->SetFocus();
+    Pump();
+    const LPARAM at = MAKELPARAM(cell.left + 5, cell.top + 5);
+    PostMessageW(d.grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Pump();
+    ASSERT_EQ(d.grid->DragState(), d.row ? _sgrids::gdRow : _sgrids::gdColumn);
+    TBitmap shown;
+    ASSERT_TRUE(d.grid->DragImages()->GetBitmap(0, &shown));
+    PostMessageW(d.grid->Handle(), WM_LBUTTONUP, 0, at);
+    Pump();
+    EXPECT_EQ(DifferingPixels(*shared, expected), 0);
+    EXPECT_EQ(DifferingPixels(shown, expected), 0);
+  }
+
+  // The last grid to go frees it.
+  delete second;
+  EXPECT_EQ(DragPictureBitmapUsers(), 1);
+  EXPECT_EQ(SharedDragPictureBitmap(), shared);
+  delete form_;
+  form_ = nullptr;
+  EXPECT_EQ(DragPictureBitmapUsers(), 0);
+  EXPECT_EQ(SharedDragPictureBitmap(), nullptr);
+  std::unique_ptr<TDataGrid> again(new TDataGrid(nullptr));
+  EXPECT_EQ(DragPictureBitmapUsers(), 1);
+  EXPECT_NE(SharedDragPictureBitmap(), nullptr);
 }
 
 }  // namespace DataGrid

@@ -355,6 +355,43 @@ TEST_F(FlatButtonTest, PaintedFaceFollowsStateAndTwoLineCaption) {
   EXPECT_EQ(shot->Pixel(40, 2), static_cast<TColor>(ColorToRGB(b->Color()))) << "disabled: the plain colour";
 }
 
+// The rightmost column in which the picture differs from Back within Area (-1: none).
+int RightmostInk(TBitmap& shot, const TRect& area, TColor back) {
+  for (int x = area.right - 1; x >= area.left; --x)
+    for (int y = area.top; y < area.bottom; ++y)
+      if (shot.Pixel(x, y) != back) return x;
+  return -1;
+}
+
+TEST_F(FlatButtonTest, TheCaptionsLastLetterIsDrawnWhole) {
+  // At 9 points the last letter's ink reaches past the advance width the layout measures.
+  TFlatButton* b = buttons_[0];
+  b->SetColor(clWhite);
+  b->SetColorBorder(clWhite);
+  b->Font()->SetName("Tahoma");
+  b->Font()->SetSize(9);
+  b->SetBounds(10, 10, 120, 25);
+  ShowAndFocus(buttons_[1]);
+  for (const char* caption : {"Abbrechen", "Übernehmen", "Hilfe"}) {
+    SCOPED_TRACE(caption);
+    b->SetCaption(caption);
+    Pump();
+    auto shot = vcltest::PaintToBitmap(b);
+    const TRect text = b->TextBounds();
+    // The same text drawn alone, unclipped, from the same left edge.
+    TBitmap alone(b->Width(), b->Height());
+    alone.Canvas()->Brush()->SetColor(clWhite);
+    alone.Canvas()->FillRect(Rect(0, 0, alone.Width(), alone.Height()));
+    alone.Canvas()->SetFont(*b->Font());
+    alone.Canvas()->Brush()->SetStyle(bsClear);
+    alone.Canvas()->TextOut(text.left, text.top, caption);
+    const TRect band = Rect(0, text.top, b->Width() - 2, text.bottom);
+    const int expected = RightmostInk(alone, band, clWhite);
+    ASSERT_GT(expected, text.left);
+    EXPECT_EQ(RightmostInk(*shot, band, clWhite), expected);
+  }
+}
+
 TEST_F(FlatButtonTest, SpeedButtonDifferences) {
   auto* s = new TFlatSpeedButton(form_);
   s->SetParent(form_);

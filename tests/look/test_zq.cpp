@@ -379,6 +379,14 @@ TEST_F(MessageBoxTest, TheInputStripsLayoutFocusAndHelp) {
                       EXPECT_EQ(box->FINPE->Items()->Count(), 3);
                       EXPECT_EQ(box->FINPE->EmptyText(), "Eingabe");
                       EXPECT_EQ(box->Label1->Caption(), "Eingabe:");
+                      {
+                        // The whole label shows: as wide as its text, left of the combo.
+                        TBitmap measure(1, 1);
+                        measure.Canvas()->SetFont(*box->Label1->Font());
+                        EXPECT_GE(box->Label1->Width(), measure.Canvas()->TextExtent("Eingabe:").cx);
+                        EXPECT_LE(box->Label1->Left() + box->Label1->Width(), box->FINPE->Left());
+                        EXPECT_GE(box->Label1->Left(), 0);
+                      }
                       EXPECT_TRUE(box->FB_HELPI->Visible());
                       // Aligned to the bottom within the form's border of 2.
                       EXPECT_EQ(box->Pinput->Top() + box->Pinput->Height(), box->ClientHeight() - 2);

@@ -1,9 +1,10 @@
 #include "tools/glashost/UHostDocument.h"
 
+#include <iterator>
 #include <memory>
 
-#include "core/UCSVReader.h"
 #include "core/UCompression.h"
+#include "grids/DataGridText.h"
 #include "platform/db/MemTable.h"
 #include "platform/rtl/FileNames.h"
 #include "tools/glashost/UHostSimulator.h"
@@ -31,7 +32,36 @@ THostMapRow& RowOf(std::vector<THostMapRow>& rows, const AnsiString& ident) {
   return rows.back();
 }
 
-AnsiString Quoted(const AnsiString& text) { return QuoteCSVField(text, '"'); }
+// The document's rows as the rows of the exchange grid, so that the grid's own writer lays
+// out the text the module reads. Only written from: the host never reads rows into it.
+class TPositionRowsView : public DataGrid::IDataDefRows {
+ public:
+  explicit TPositionRowsView(const std::vector<TPositionRow>& Rows) : rows_(Rows) {}
+
+  int ColumnCount() const override { return static_cast<int>(std::size(PositionRowColumns)); }
+  AnsiString FieldName(int Col) const override { return PositionRowColumns[Col]; }
+  int FixedRows() const override { return 0; }
+  int RowCount() const override { return static_cast<int>(rows_.size()); }
+  AnsiString Cell(int Col, int Row) const override {
+    const TPositionRow& r = rows_[static_cast<size_t>(Row)];
+    if (Col == DataGrid::kSecondLineCol) return r.SecondLine;
+    return static_cast<size_t>(Col) < r.Cells.size() ? r.Cells[static_cast<size_t>(Col)] : AnsiString();
+  }
+  int ColumnIndexByFieldName(const AnsiString& Name) const override {
+    for (int c = 0; c < ColumnCount(); ++c)
+      if (SameText(PositionRowColumns[c], Name)) return c;
+    return -1;
+  }
+  TEditDataType_ NumericKind(int) const override { return UEditTools::deInteger; }
+  void EnsureRow(int) override { Refuse(); }
+  void SetCell(int, int, const AnsiString&) override { Refuse(); }
+
+ private:
+  [[noreturn]] static void Refuse() {
+    throw Exception("Die Positionen des Dokuments werden nur geschrieben, nicht gelesen.");
+  }
+  const std::vector<TPositionRow>& rows_;
+};
 
 AnsiString ReadWholeFile(const AnsiString& name) {
   TMemoryStream m;
@@ -93,17 +123,10 @@ AnsiString THostDocument::TableBytes() const {
 }
 
 AnsiString PositionRowsText(const std::vector<TPositionRow>& Rows) {
-  AnsiString text = Quoted("@@DATADEF START@@") + "\r\n";
-  for (const char* name : PositionRowColumns) text += Quoted(name) + "\r\n";
-  text += Quoted("SecondField") + "\r\n" + Quoted("@@DATADEF END@@") + "\r\n";
-  for (const char* name : PositionRowColumns) text += Quoted(name) + ",";
-  text += Quoted("SecondField") + ",\r\n";
-  for (const TPositionRow& row : Rows) {
-    for (size_t c = 0; c < 16; ++c)
-      text += Quoted(EncodePercentEscapes(c < row.Cells.size() ? row.Cells[c] : AnsiString())) + ",";
-    text += Quoted(EncodePercentEscapes(row.SecondLine)) + ",\r\n";
-  }
-  return text;
+  TPositionRowsView view(Rows);
+  TStringStream text;
+  DataGrid::WriteDataDefText(view, text);
+  return text.DataString();
 }
 
 THostDocument DemoDocument(const AnsiString& ConnectPath) {

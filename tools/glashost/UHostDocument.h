@@ -36,8 +36,8 @@ class THostDocument {
   bool DataAsIs = false;
 };
 
-// The position-row text of the exchange grid: the 16 columns (and "SecondField"), then one
-// line per row of up to 16 cells and a second line.
+// The position-row text of the exchange grid, written by the grid's own writer: the 16
+// columns (and "SecondField"), then one line per row of up to 16 cells and a second line.
 struct TPositionRow {
   std::vector<AnsiString> Cells;  // by column, missing ones empty
   AnsiString SecondLine;
