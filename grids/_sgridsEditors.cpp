@@ -364,6 +364,10 @@ void TI_InplaceComboEdit::KeyPress(char& key) {
 
 void TI_InplaceComboEdit::WndProc(TMessage& m) {
   switch (m.Msg) {
+    case WM_CONTEXTMENU:
+      // The pick list offers its menu without Ctrl (what it would cut or paste it drops).
+      TI_CustomComboBox::WndProc(m);
+      return;
     case WM_CUT:
     case WM_PASTE:
     case WM_CLEAR:
