@@ -296,6 +296,31 @@ TEST_F(IEditorWindow, AnOpenListKeepsItsKeysAndPassesEnterOnlyWhenAsked) {
   }
 }
 
+TEST_F(IEditorWindow, AnOpenCalculatorKeepsTheKeysTheGridWouldTake) {
+  Number()->SetButtonExist(true);
+  // The mouse away from the calculator: a press beside it would close it.
+  vcltest::MouseMoveTo(form_->ClientToScreen(Point(470, 280)));
+  Go(5, 2);
+  ASSERT_EQ(grid_->Editor(), Number());
+  ASSERT_NE(Number()->ChoiceButton(), nullptr);
+  EXPECT_EQ(Number()->ButtonStyle(), UEditTools::esDropDown);
+  Key(VK_F2);
+  ASSERT_NE(Number()->Calculator(), nullptr);
+  for (WORD vk : {VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR}) {
+    Key(vk);
+    EXPECT_EQ(Where(), "5,2") << vk;
+    EXPECT_NE(Number()->Calculator(), nullptr) << vk;
+  }
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Number()->Calculator(), nullptr);
+  EXPECT_EQ(Where(), "5,2");
+  EXPECT_EQ(grid_->Editor(), Number());
+  EXPECT_EQ(grid_->Cells(5, 2), "12,00");
+  // Closed, Down is the grid's again.
+  Key(VK_DOWN);
+  EXPECT_EQ(Where(), "5,3");
+}
+
 TEST_F(IEditorWindow, ButtonsActOnlyWhileTheGridIsUnlocked) {
   int actions = 0, clicks = 0;
   Ellipsis()->OnGridAction = [&](TObject* sender) {
