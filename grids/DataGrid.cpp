@@ -1077,7 +1077,7 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
       if (handled) {
         hint.clear();
       } else {
-        // Kinds without an editor of their own yet are served by the plain-text editor.
+        // A kind whose editor was taken out (InstallInplaceEditor with none) gets the plain one.
         ed = InplaceEditor(choice.Kind);
         if (!ed) ed = InplaceEditor(iekChoice);
         if (!ed) return;
