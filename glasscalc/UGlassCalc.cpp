@@ -192,25 +192,40 @@ TFGlassCalc::TFGlassCalc(TComponent* AOwner) : TCalcBasisPipeClass(AOwner) {
   Panel2->SetHeight(37);
   Panel2->SetCaption("");
   fnewcalcfrm =
-      MakeButton(Panel2, "Neue Kalkulation", 4, 4, 104, 28, [this](TObject* s) { fnewcalcfrmClick(s); });
+      MakeButton(Panel2, "Neue Kalkulation", 0, 4, 0, 28, [this](TObject* s) { fnewcalcfrmClick(s); });
   fnewcalcfrm->SetName("fnewcalcfrm");
-  fdeletecalcfrm = MakeButton(Panel2, "Kalkulation l\xF6schen", 112, 4, 112, 28,
+  fdeletecalcfrm = MakeButton(Panel2, "Kalkulation l\xF6schen", 0, 4, 0, 28,
                               [this](TObject* s) { fdeletecalcfrmClick(s); });
   fdeletecalcfrm->SetName("fdeletecalcfrm");
   FlatButton1 =
-      MakeButton(Panel2, "Vorherige Seite", 228, 4, 96, 28, [this](TObject* s) { FlatButton1Click(s); });
+      MakeButton(Panel2, "Vorherige Seite", 0, 4, 0, 28, [this](TObject* s) { FlatButton1Click(s); });
   FlatButton1->SetName("FlatButton1");
   FlatButton2 = MakeButton(Panel2,
                            "N\xE4"
                            "chste Seite",
-                           328, 4, 96, 28, [this](TObject* s) { FlatButton2Click(s); });
+                           0, 4, 0, 28, [this](TObject* s) { FlatButton2Click(s); });
   FlatButton2->SetName("FlatButton2");
+  // The page buttons are as wide as their captions need: the hint beside them takes the rest
+  // of the strip, and at its 10 points it needs two lines of some 240 pixels (the strip has
+  // no room for a third).
+  {
+    TBitmap measure(1, 1);
+    measure.Canvas()->SetFont(*Font());
+    int left = 4;
+    for (TFlatButton* b : {fnewcalcfrm, fdeletecalcfrm, FlatButton1, FlatButton2}) {
+      b->SetBounds(left, 4, measure.Canvas()->TextExtent(b->Caption()).cx + 14, 28);
+      left += b->Width() + 4;
+    }
+  }
 
   Panel3 = new TPanel(this);
   Panel3->SetName("Panel3");
   Panel3->SetParent(Panel2);
   Panel3->SetAlign(alRight);
   Panel3->SetWidth(196);
+  Panel2->OnResize = [this](TObject*) {
+    Panel3->SetWidth(std::max(0, Panel2->ClientWidth() - (FlatButton2->Left() + FlatButton2->Width()) - 4));
+  };
   Panel3->SetBevelOuter(bvNone);
   Panel3->SetCaption("");
   HTMLabel1 = new THTMLabel(this);

@@ -33,6 +33,15 @@ wine_env_start() {
     /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
     "$WINESERVER" -w
   fi
+  # Wine lists the fonts of its data folder only on some installations: without them every
+  # program but the tests (which register them privately) draws in a wider stand-in face.
+  local font
+  for font in tahoma.ttf tahomabd.ttf ms_sans_serif.ttf sserife.fon; do
+    if [[ -f "/usr/share/wine/fonts/$font" && ! -f "$WINEPREFIX/drive_c/windows/Fonts/$font" ]]; then
+      mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+      cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    fi
+  done
   "$WINESERVER" -p >/dev/null 2>&1 </dev/null &
   trap wine_env_stop EXIT
   # Start Wine's own services now, detached from our output: a service started by the

@@ -718,6 +718,23 @@ TEST_F(GlassCalc, ThePicturesTheModuleShowsAreInItsResources) {
   EXPECT_FALSE(box->Image1->Picture()->Icon()->Empty());
 }
 
+TEST_F(GlassCalc, TheKeyHintShowsWholeBesideThePageButtons) {
+  TestDialog* d = NewDialog();
+  d->Show();
+  Pump();
+  THTMLabel* hint = d->HTMLabel1;
+  EXPECT_LE(hint->Layout().Height(), hint->Height()) << hint->Layout().LineCount() << " lines";
+  EXPECT_GE(d->Panel3->Left(), d->FlatButton2->Left() + d->FlatButton2->Width());
+  TBitmap measure(1, 1);
+  measure.Canvas()->SetFont(*d->Font());
+  int left = 0;
+  for (TFlatButton* b : {d->fnewcalcfrm, d->fdeletecalcfrm, d->FlatButton1, d->FlatButton2}) {
+    EXPECT_GT(b->Width(), measure.Canvas()->TextExtent(b->Caption()).cx + 8) << b->Caption();
+    EXPECT_GT(b->Left(), left) << b->Caption();
+    left = b->Left() + b->Width();
+  }
+}
+
 TEST_F(GlassCalc, DialogWithTheDemoDocument) {
   TestDialog* d = Started();
   d->SetBounds(0, 0, d->Width(), d->Height());
