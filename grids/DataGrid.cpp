@@ -1012,6 +1012,37 @@ int TDataGrid::NearestEnterable(int From, int Step) const {
 int TDataGrid::FirstEnterable() const { return NearestEnterable(0, 1); }
 int TDataGrid::LastEnterable() const { return NearestEnterable(ColCount(), -1); }
 
+namespace {
+
+// The editor of a column's format made ready for the column: the number's data type and
+// calculator button, the ellipsis button calling the external editor, the pick list's items
+// and button, the plain editor without button.
+void PrepareKindEditor(TDataGrid* grid, TInplaceGridEditor* ed, const TEditorChoice& choice,
+                       TColumn* column) {
+  if (auto* combo = dynamic_cast<_sgrids::TI_InplaceComboEdit*>(ed)) {
+    combo->Items()->Assign(column->PickList());
+    combo->SetButtonsLocked(false);
+    combo->SetButtonExist(choice.ButtonShown);
+    combo->DropDownCount = choice.DropDownRows;
+  } else if (auto* ellipsis = dynamic_cast<_sgrids::TI_InplaceGridEdit*>(ed)) {
+    ellipsis->SetButtonExist(true);
+    ellipsis->SetButtonChoiceStyle(UEditTools::btsEllipsis);
+    ellipsis->SetButtonEnabled(true);
+    ellipsis->OnGridAction = [grid](TObject* Sender) { grid->ExternalEditorClick(Sender); };
+  } else if (auto* number = dynamic_cast<_sgrids::TI_InplaceFloatEdit*>(ed)) {
+    number->DataType()->SetKind(column->NumericKind());
+    number->DataType()->SetPrecision(column->NumericPrecision());
+    number->DataType()->SetDigits(column->NumericDigits());
+    number->SetButtonExist(choice.ButtonShown);
+    number->LimitCheck = true;
+  } else if (auto* plain = dynamic_cast<_sgrids::TI_InplaceChoiceEdit*>(ed)) {
+    plain->SetButtonExist(false);
+    plain->MultiLine = false;
+  }
+}
+
+}  // namespace
+
 void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Editor, bool& Show) {
   Editor = nullptr;
   Show = false;
@@ -1046,7 +1077,7 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
       if (handled) {
         hint.clear();
       } else {
-        // Kinds without an editor of their own yet are served by the plain-text editor.
+        // A kind whose editor was taken out (InstallInplaceEditor with none) gets the plain one.
         ed = InplaceEditor(choice.Kind);
         if (!ed) ed = InplaceEditor(iekChoice);
         if (!ed) return;
@@ -1061,8 +1092,8 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
         }
         if (auto* edit = dynamic_cast<TCustomEdit*>(ed->Control()))
           edit->SetMaxLength(choice.Kind == iekFloat ? choice.MaxLength : 0);
-        if (auto* edit = dynamic_cast<_sgrids::TInplaceEditBase*>(ed->Control()))
-          edit->SetAlignment(column->Alignment());
+        ed->SetEditorAlignment(column->Alignment());
+        PrepareKindEditor(this, ed, choice, column);
       }
       readOnly = choice.ReadOnly;
       TFont* font = ed->Control()->Font();
@@ -1073,6 +1104,11 @@ void TDataGrid::ChooseInplaceEditor(bool SecondLineMode, TInplaceGridEditor*& Ed
       if (kind == "a") font->SetColor(clGray);
       if (kind == "\x81") font->SetColor(clBlue);
       ed->Control()->SetColor(kEditorColor);
+      if (auto* choiceEdit = dynamic_cast<TI_CustomChoiceEdit*>(ed->Control())) {
+        // Enter that closes a pop-up goes on to the grid.
+        choiceEdit->SetCanEmpty(true);
+        choiceEdit->PassEnter = true;
+      }
       if (!handled && choice.Kind == iekCombo && OnBeforeComboEditorSettings)
         OnBeforeComboEditorSettings(this, col, row, ed);
       if (!handled && (choice.Kind == iekChoice || choice.Kind == iekGrid) && OnChoiceEditorSettings)

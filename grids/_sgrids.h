@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editctrls/IFloatEdit.h"
+#include "editctrls/UComboBox.h"
 #include "editctrls/UEditToolsWin.h"
 #include "grids/UCustomL2Data.h"
 #include "platform/vcl/Grids.h"
@@ -126,6 +128,16 @@ using TRowChangedEvent = std::function<void(TObject* Sender, int OldRow, int New
 
 // ---- In-place editors ----------------------------------------------------------------------------
 
+// How a key press of an editor goes on after the grid's key-press handling.
+struct TKeyPressRoute {
+  // The editor's pop-up (list, calculator) is open: only Enter, and only when passed on,
+  // goes to the grid; Enter, Esc and Tab reach the edit, which closes the pop-up with them.
+  bool PopupOpen = false;
+  bool PassEnter = false;
+  // Esc reaches the edit after the grid (else it stops there).
+  bool EscToEdit = false;
+};
+
 // The grid's side of an in-place editor. An editor control derives from its own control
 // class and from this: the grid places, fills, reads and hides it through these operations,
 // and the editor hands the grid its navigation keys with the routing below.
@@ -147,16 +159,20 @@ class TInplaceGridEditor {
   virtual void SetTextRect(const TRect& Rect) = 0;
   // Narrows the text rectangle the grid computed (buttons, a painter's indent).
   virtual void AdjustTextRect(TRect& /*Rect*/) {}
+  // The text's alignment in the editor (the column's).
+  virtual void SetEditorAlignment(TAlignment /*Value*/) {}
   int TextLength();
   // Room the text leaves on the right for a control of the caller's (20 pixels when set).
   bool ReserveRight = false;
 
  protected:
   // Keys of a first-line editor: true when the key went to the grid (Key may then be 0).
+  // F2 fires the control's OnKeyDown; when it stays F2 the caret goes behind the text and
+  // the answer is false with Key still F2, for the editor's own F2.
   bool RouteFirstLineKey(Word& Key, TShiftState Shift);
   // Key press of any editor: the grid's key-press handling first. False when the key does
-  // not go on to the edit's own handling (NUL, Backspace, Esc, Tab and Enter).
-  bool RouteKeyPress(char& Key);
+  // not go on to the edit's own handling (NUL, Backspace, Esc, Tab and Enter; see Route).
+  bool RouteKeyPress(char& Key, const TKeyPressRoute& Route = {});
   // A context menu shows only while Ctrl is held, unless the grid's switch says always.
   bool ContextMenuAllowed();
 
@@ -164,11 +180,14 @@ class TInplaceGridEditor {
   T_CustomGrid* grid_;
 };
 
-// An in-place editor on one of the class library's edit windows (the edit, the memo): no
-// border, no tab stop, hidden until the grid places it; key releases, the wheel and double
-// clicks go to the grid.
+// An in-place editor on one of the edit windows (the class library's edit and memo, the I
+// family's edits): no border, no tab stop, hidden until the grid places it; key releases,
+// the wheel and double clicks go to the grid.
 template <class TEditClass>
 class TInplaceEditOn : public TEditClass, public TInplaceGridEditor {
+  // The I family's edits keep their alignment themselves.
+  static constexpr bool kEditAligns = requires(TEditClass & e) { e.SetAlignment(taLeftJustify); };
+
  public:
   TInplaceEditOn(TComponent* AOwner, T_CustomGrid* Grid);
   AnsiString ClassName() const override { return "TInplaceEditBase"; }
@@ -178,8 +197,9 @@ class TInplaceEditOn : public TEditClass, public TInplaceGridEditor {
   void GetSelection(int& Start, int& End) override;
   void SetSelection(int Start, int End) override;
   void SetTextRect(const TRect& Rect) override;
+  void SetEditorAlignment(TAlignment Value) override { SetAlignment(Value); }
   // The text's alignment (a window style: a change makes the window anew).
-  TAlignment Alignment() const { return alignment_; }
+  TAlignment Alignment() const;
   void SetAlignment(TAlignment Value);
 
  protected:
@@ -189,22 +209,135 @@ class TInplaceEditOn : public TEditClass, public TInplaceGridEditor {
   TAlignment alignment_ = taLeftJustify;
 };
 
+// What every editor of a cell's first line shares: the navigation keys to the grid, its
+// key presses through the grid, the dialog codes, the context menu only with Ctrl.
+template <class TEditClass>
+class TInplaceFirstLineEdit : public TInplaceEditOn<TEditClass> {
+ public:
+  using TInplaceEditOn<TEditClass>::TInplaceEditOn;
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  // The editor's pop-up is open: its keys stay with the edit.
+  virtual bool PopupOpen() { return false; }
+  // F2 left to the editor itself (the caret is behind the text already).
+  virtual void F2Pressed(TShiftState /*Shift*/) {}
+  virtual TKeyPressRoute KeyPressRoute() { return {}; }
+};
+
 // Made once, in the grid's unit.
 extern template class TInplaceEditOn<TCustomEdit>;
 extern template class TInplaceEditOn<TCustomMemo>;
+extern template class TInplaceEditOn<TI_ChoiceEdit>;
+extern template class TInplaceEditOn<TI_CustomComboBox>;
+extern template class TInplaceEditOn<TI_FloatEdit>;
+extern template class TInplaceFirstLineEdit<TCustomEdit>;
+extern template class TInplaceFirstLineEdit<TI_ChoiceEdit>;
+extern template class TInplaceFirstLineEdit<TI_CustomComboBox>;
+extern template class TInplaceFirstLineEdit<TI_FloatEdit>;
 using TInplaceEditBase = TInplaceEditOn<TCustomEdit>;
 
-// The plain-text editor over the cell's first-line band.
-class TInplaceTextEdit : public TInplaceEditBase {
+// A plain-text editor on the class library's edit; a grid may install it in a kind's place.
+class TInplaceTextEdit : public TInplaceFirstLineEdit<TCustomEdit> {
  public:
-  using TInplaceEditBase::TInplaceEditBase;
+  using TInplaceFirstLineEdit::TInplaceFirstLineEdit;
   AnsiString ClassName() const override { return "TInplaceTextEdit"; }
-  void Dispatch(TMessage& Message) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+};
+
+// An editor of the I edit family: no frame (fsNone), no button until its user gives it one,
+// its text rectangle left of its buttons.
+template <class TEditClass>
+class TInplaceIEdit : public TInplaceFirstLineEdit<TEditClass> {
+ public:
+  TInplaceIEdit(TComponent* AOwner, T_CustomGrid* Grid);
+  void AdjustTextRect(TRect& Rect) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  bool PopupOpen() override { return this->IsPopupVisible(); }
+  TKeyPressRoute KeyPressRoute() override { return {PopupOpen(), this->PassEnter, escToEdit_}; }
+  // The grid refuses changes of layout and cells: the buttons do nothing.
+  bool GridLocked();
+  // Tells the grid of a choice taken (the close-up command) while it shows this editor.
+  void NotifyGrid(WORD Code);
+  bool escToEdit_ = false;
+};
+
+extern template class TInplaceIEdit<TI_ChoiceEdit>;
+extern template class TInplaceIEdit<TI_CustomComboBox>;
+extern template class TInplaceIEdit<TI_FloatEdit>;
+
+// The plain-text editor of cells; a button its user gives it acts only while the grid is
+// not locked.
+class TI_InplaceChoiceEdit : public TInplaceIEdit<TI_ChoiceEdit> {
+ public:
+  TI_InplaceChoiceEdit(TComponent* AOwner, T_CustomGrid* Grid);
+  AnsiString ClassName() const override { return "TI_InplaceChoiceEdit"; }
+  void ButtonClick(TObject* Sender) override;
+
+ protected:
+  void F2Pressed(TShiftState Shift) override;
+};
+
+// The editor of cells with an ellipsis button: the button and F2 without Shift call the
+// action the grid set, unless the grid is locked.
+class TI_InplaceGridEdit : public TInplaceIEdit<TI_ChoiceEdit> {
+ public:
+  TI_InplaceGridEdit(TComponent* AOwner, T_CustomGrid* Grid);
+  AnsiString ClassName() const override { return "TI_InplaceGridEdit"; }
+  std::function<void(TObject* Sender)> OnGridAction;
+  void ButtonClick(TObject* Sender) override;
+
+ protected:
+  void F2Pressed(TShiftState Shift) override;
+};
+
+// The pick-list editor. With its drop-down button it is a pure pick list: nothing cuts,
+// pastes, clears or deletes, and a typed character picks the next item that contains it
+// (PickListNextMatch; no match opens the list). Without the button it takes free text and
+// the same pick runs after the character went in. A choice taken, by the list or by a
+// character, reaches the cell by the close-up command.
+class TI_InplaceComboEdit : public TInplaceIEdit<TI_CustomComboBox> {
+ public:
+  TI_InplaceComboEdit(TComponent* AOwner, T_CustomGrid* Grid);
+  AnsiString ClassName() const override { return "TI_InplaceComboEdit"; }
+  // The cell's text, with the item it names as the current one.
+  void SetEditorText(const AnsiString& Text) override;
+  void CloseUp(Byte State, bool bPerform) override;
+  void WndProc(TMessage& Message) override;
+  bool PurePickList() { return ButtonExist() && ChoiceButton(); }
+  // The next item from the current one on that contains Ch becomes the text.
+  void PickByChar(char Ch, int From);
+
+ protected:
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  void F2Pressed(TShiftState Shift) override;
+
+ private:
+  // A character that went into the free text, picked by after the window took it.
+  char typed_ = 0;
+  // The current item before the character came.
+  int pickFrom_ = -1;
+};
+
+// The numeric editor. A float or amount shows in the grid's editor mask for the cell when
+// there is one (0 too), as empty text for 0 with CanEmpty and no mask, else as the float
+// edit writes it (InplaceNumberText); the calculator's Enter and Esc stay with it.
+class TI_InplaceFloatEdit : public TInplaceIEdit<TI_FloatEdit> {
+ public:
+  using TInplaceIEdit::TInplaceIEdit;
+  AnsiString ClassName() const override { return "TI_InplaceFloatEdit"; }
+  void SetValueText(double Value) override;
+
+ protected:
+  void F2Pressed(TShiftState Shift) override;
 };
 
 // The second-line editor: a memo with a vertical scroll bar and no border.
@@ -390,7 +523,11 @@ class T_CustomGrid : public TCustomControl {
   friend class TInplaceGridEditor;
   template <class>
   friend class TInplaceEditOn;
-  friend class TInplaceTextEdit;
+  template <class>
+  friend class TInplaceFirstLineEdit;
+  template <class>
+  friend class TInplaceIEdit;
+  friend class TI_InplaceFloatEdit;
   friend class TCustomInplaceSecondEdit;
 
   // ---- Operations of this system

@@ -24,12 +24,12 @@ using vcltest::Pump;
 namespace {
 
 // Counts the help key the grid sends to its number editor.
-class RecordingNumberEdit : public _sgrids::TInplaceTextEdit {
+class RecordingNumberEdit : public _sgrids::TI_InplaceFloatEdit {
  public:
-  using TInplaceTextEdit::TInplaceTextEdit;
-  void Dispatch(TMessage& m) override {
+  using TI_InplaceFloatEdit::TI_InplaceFloatEdit;
+  void WndProc(TMessage& m) override {
     if (m.Msg == WM_KEYDOWN && m.WParam == VK_HELP) ++helpKeys;
-    TInplaceTextEdit::Dispatch(m);
+    TI_InplaceFloatEdit::WndProc(m);
   }
   int helpKeys = 0;
 };
@@ -261,6 +261,9 @@ TEST_F(DataGridWindow, RightClickPopsUpTheColumnsMenuForTheGrid) {
 // ---- Editors -------------------------------------------------------------------------------------
 
 TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
+  // A number editor in the grid's own place, seen from inside.
+  auto* number = new RecordingNumberEdit(grid_, grid_);
+  grid_->InstallInplaceEditor(_sgrids::iekFloat, number);
   Col(1)->SetFormat(cfNumber);
   Col(1)->SetNumericKind(deCurrency);
   Col(1)->SetEditMask("0.00");
@@ -287,9 +290,7 @@ TEST_F(DataGridWindow, NumberCellsOpenFormattedAndSendTheHelpKeyOncePerGrid) {
   Go(1, 2);
   EXPECT_FALSE(GetWindowLongW(grid_->Editor()->Control()->Handle(), GWL_STYLE) & ES_RIGHT);
 
-  // With a number editor of its own the grid chooses it and wakes it once.
-  auto* number = new RecordingNumberEdit(grid_, grid_);
-  grid_->InstallInplaceEditor(_sgrids::iekFloat, number);
+  // The grid chooses its number editor and wakes it once.
   grid_->SetCell(0, 2, "");
   for (int i = 0; i < 3; ++i) {
     Go(4, 2);
@@ -430,6 +431,161 @@ TEST_F(DataGridWindow, TheEllipsisHandsTheCellToTheExternalEditorByMessage) {
                                      const TDOnAppendRecord&, TDataSet*) { throw Exception("Suche kaputt"); };
   grid_->ExternalEditorClick(grid_->Editor()->Control());
   EXPECT_NO_THROW(Pump());
+}
+
+TEST_F(DataGridWindow, EachFormatGetsItsIEditorReadiedFromTheColumn) {
+  struct Case {
+    const char* kind;
+    TColumnFormat format;
+    bool buttonExists;
+    int items;
+    const char* editor;
+    bool button;
+    int dropDownRows;  // pick list only
+  } cases[] = {
+      {"", cfString, true, 0, "TI_InplaceChoiceEdit", false, 0},
+      {"", cfdblocate, true, 0, "TI_InplaceGridEdit", true, 0},
+      {"", cfdblocate, false, 0, "TI_InplaceGridEdit", true, 0},
+      {"", cfcombo, true, 40, "TI_InplaceComboEdit", true, 25},
+      {"d", cfcombo, false, 3, "TI_InplaceComboEdit", false, 4},
+      {"t", cfcombo, true, 3, "TI_InplaceChoiceEdit", false, 0},
+      {"a", cfdblocate, true, 0, "TI_InplaceChoiceEdit", false, 0},
+  };
+  FocusGrid();
+  for (const Case& c : cases) {
+    grid_->SetCell(0, 2, c.kind);
+    Col(4)->SetFormat(c.format);
+    Col(4)->SetButtonExists(c.buttonExists);
+    Col(4)->PickList()->Clear();
+    for (int i = 0; i < c.items; ++i) Col(4)->PickList()->Add("Eintrag " + IntToStr(i));
+    Go(1, 2);
+    Go(4, 2);
+    ASSERT_NE(grid_->Editor(), nullptr) << c.editor;
+    auto* edit = dynamic_cast<TI_CustomChoiceEdit*>(grid_->Editor()->Control());
+    ASSERT_NE(edit, nullptr) << c.editor;
+    const std::string what = std::string(c.editor) + " on kind '" + c.kind + "'";
+    EXPECT_EQ(edit->ClassName(), c.editor) << what;
+    EXPECT_EQ(edit->ChoiceButton() != nullptr, c.button) << what;
+    EXPECT_TRUE(edit->PassEnter) << what;
+    EXPECT_TRUE(edit->CanEmpty()) << what;
+    EXPECT_EQ(edit->DrawStyle(), fsNone) << what;
+    EXPECT_FALSE(edit->MultiLine) << what;
+    if (auto* combo = dynamic_cast<_sgrids::TI_InplaceComboEdit*>(edit)) {
+      EXPECT_EQ(combo->Items()->Count(), c.items) << what;
+      EXPECT_EQ(combo->DropDownCount, c.dropDownRows) << what;
+      EXPECT_EQ(combo->PurePickList(), c.button) << what;
+    }
+    if (c.button && c.format == cfdblocate) {
+      EXPECT_EQ(edit->ButtonChoiceStyle(), UEditTools::btsEllipsis) << what;
+      EXPECT_TRUE(edit->ChoiceButton()->Enabled()) << what;
+    }
+  }
+  // The number editor takes the column's data type, calculator button and length.
+  Col(4)->SetFormat(cfNumber);
+  grid_->SetCell(0, 2, "");
+  struct NumberCase {
+    TEditDataType_ kind;
+    int precision, digits;
+    bool button;
+    int maxLength;
+  } numbers[] = {{deCurrency, 2, 9, false, 13}, {deInteger, 0, 4, true, 4}, {deFloat, 3, -1, true, 13}};
+  for (const NumberCase& n : numbers) {
+    Col(4)->SetNumericKind(n.kind);
+    Col(4)->SetNumericPrecision(n.precision);
+    Col(4)->SetNumericDigits(n.digits);
+    Col(4)->SetButtonExists(n.button);
+    Go(1, 2);
+    Go(4, 2);
+    auto* number = dynamic_cast<_sgrids::TI_InplaceFloatEdit*>(grid_->Editor());
+    ASSERT_NE(number, nullptr) << n.kind;
+    EXPECT_EQ(number->DataType()->Kind(), n.kind);
+    EXPECT_EQ(number->DataType()->Precision(), n.precision) << n.kind;
+    EXPECT_EQ(number->DataType()->Digits(), n.digits) << n.kind;
+    EXPECT_EQ(number->ChoiceButton() != nullptr, n.button) << n.kind;
+    EXPECT_EQ(number->MaxLength(), n.maxLength) << n.kind;
+    EXPECT_TRUE(number->LimitCheck) << n.kind;
+    EXPECT_TRUE(number->PassEnter) << n.kind;
+    EXPECT_EQ(number->Hint(), "Numerische Daten") << n.kind;
+  }
+}
+
+TEST_F(DataGridWindow, TypingReachesTheCellThroughEachEditor) {
+  int external = 0;
+  AnsiString handed;
+  grid_->OnExternalDBGridEditor = [&](const AnsiString& text, const AnsiString&, int, int, TPoint,
+                                      const TDOnAppendRecord&, TDataSet*) {
+    ++external;
+    handed = text;
+  };
+  FocusGrid();
+  // Keys to the focused window: the editor once it shows.
+  auto press = [](WORD vk) {
+    PressKey(GetFocus(), vk);
+    Pump();
+  };
+  auto typeInto = [&](int row, const char* keys) {
+    Go(1, row);
+    grid_->HideEditor();
+    grid_->SetCol(4);
+    grid_->HideEditor();
+    FocusGrid();
+    for (const char* k = keys; *k; ++k) press(static_cast<WORD>(*k));
+  };
+  // The ellipsis: each letter once, the button's F2 hands the text on.
+  Col(4)->SetFormat(cfdblocate);
+  typeInto(1, "GLAS");
+  EXPECT_EQ(EditorText(), "glas");
+  EXPECT_EQ(grid_->GetCell(4, 1), "glas");
+  press(VK_F2);
+  EXPECT_EQ(external, 1);
+  EXPECT_EQ(handed, "glas");
+  // A pure pick list: a letter picks the next item containing it.
+  Col(4)->SetFormat(cfcombo);
+  Col(4)->PickList()->SetText("Floatglas\r\nKlarglas\r\nSpiegel\r\n");
+  typeInto(2, "G");
+  EXPECT_EQ(grid_->GetCell(4, 2), "Floatglas");
+  press('G');
+  EXPECT_EQ(grid_->GetCell(4, 2), "Klarglas");
+  press('G');
+  EXPECT_EQ(grid_->GetCell(4, 2), "Spiegel");
+  // A number: the keys its kind allows, then values shown in the column's mask.
+  Col(4)->SetFormat(cfNumber);
+  Col(4)->SetNumericKind(deCurrency);
+  Col(4)->SetEditMask("0.00");
+  typeInto(4, "12");
+  press(VK_OEM_COMMA);
+  press('5');
+  press('Q');  // no number
+  EXPECT_EQ(grid_->GetCell(4, 4), "12,5");
+  auto* number = dynamic_cast<_sgrids::TI_InplaceFloatEdit*>(grid_->Editor());
+  ASSERT_NE(number, nullptr);
+  number->SetValue(7.25L);
+  EXPECT_EQ(EditorText(), "7,25");
+  number->SetValue(0);
+  EXPECT_EQ(EditorText(), "0,00") << "the mask wins over the empty text";
+  Col(4)->SetEditMask("");
+  number->SetValue(0);
+  EXPECT_EQ(EditorText(), "") << "no mask: 0 is empty";
+  Col(4)->SetNumericKind(deInteger);
+  Go(1, 4);
+  Go(4, 4);
+  number->SetValue(0);
+  EXPECT_EQ(EditorText(), "0") << "whole numbers as the float edit writes them";
+  // Free text: the letters go in; the first that no item contains opened the list.
+  Col(4)->SetFormat(cfcombo);
+  Col(4)->SetButtonExists(false);
+  typeInto(3, "XY");
+  EXPECT_EQ(grid_->GetCell(4, 3), "xy");
+  auto* combo = dynamic_cast<_sgrids::TI_InplaceComboEdit*>(grid_->Editor());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_TRUE(combo->ListShown());
+  press(VK_ESCAPE);
+  EXPECT_FALSE(combo->ListShown());
+  EXPECT_EQ(grid_->GetCell(4, 3), "xy");
+  // Esc with the list closed gives back the text the editor came with.
+  press(VK_ESCAPE);
+  grid_->HideEditor();
+  EXPECT_EQ(grid_->GetCell(4, 3), "");
 }
 
 // ---- Painting ------------------------------------------------------------------------------------
