@@ -74,7 +74,7 @@ function(glas_test name)
   endif()
   target_compile_definitions(${name} PRIVATE GLAS_TEST_DATA_DIR="${data_dir}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "GLAS_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "GLAS_BUILD_DIR=${CMAKE_BINARY_DIR};GLAS_GTEST=1")
   # Tests with windows share one display: focus and activation are the desktop's, so they
   # take turns.
   if(ARG_MAIN STREQUAL "glas_testmain_vcl")

@@ -403,7 +403,11 @@ template <class F>
 bool TCustomComboBoxT<F>::DoMouseWheel(TShiftState shift, int delta, TPoint pos) {
   if (Base::DoMouseWheel(shift, delta, pos)) return true;
   if (listShown_ && list_) {
-    list_->Perform(CM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+    // The list window scrolls itself. Its class-library handler would hand the turn back to
+    // its parent, this combo, without end; a wheel message sent while one is routed goes
+    // straight to the window's own handling.
+    SendMessageW(list_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                 MAKELPARAM(pos.x, pos.y));
   } else {
     const int i = itemIndex_ - delta / 120;
     if (i >= 0 && i < items_.Count()) SelectItem(i);

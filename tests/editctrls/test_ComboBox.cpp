@@ -187,6 +187,26 @@ TYPED_TEST(ComboTest, WheelMovesOneItemPerNotchWithinTheItems) {
   }
 }
 
+TYPED_TEST(ComboTest, WheelOverTheOpenListScrollsTheListAndLeavesTheText) {
+  for (int i = 0; i < 30; ++i) this->combo_->Items()->Add("Eintrag " + IntToStr(i));
+  this->combo_->SetItemIndex(0);
+  this->Focus(this->combo_);
+  this->combo_->Perform(WM_EDIT_POPUP, 1, 0);
+  Pump();
+  ASSERT_NE(this->combo_->List(), nullptr);
+  const int top = this->combo_->List()->TopIndex();
+  // Turned towards the user, as a real wheel message reaches the focused combo.
+  SendMessageW(this->combo_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+  Pump();
+  ASSERT_TRUE(this->combo_->ListShown());
+  EXPECT_GT(this->combo_->List()->TopIndex(), top);
+  this->combo_->Perform(CM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(120)), 0);
+  Pump();
+  EXPECT_EQ(this->combo_->List()->TopIndex(), top);
+  EXPECT_EQ(this->combo_->ItemIndex(), 0);
+  EXPECT_EQ(this->combo_->GetText(), "Alpha");
+}
+
 TYPED_TEST(ComboTest, EscRestoresTheTextAndItemOfTheFocusEntry) {
   this->combo_->SetItemIndex(0);
   this->Focus(this->combo_);
