@@ -5,12 +5,7 @@
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UUserMode.h"
-#include "editctrls/IFloatEdit.h"
-#include "editctrls/UChoiceEdit.h"
-#include "editctrls/UComboBox.h"
-#include "editctrls/UEditBase.h"
-#include "editctrls/UEditButtons.h"
-#include "editctrls/UMarkupWin.h"
+#include "editctrls/UEditControls.h"
 #include "look/LookUnits.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
@@ -47,24 +42,14 @@ int RunModuleProcess(const std::function<int()>& Body) {
   UQXCurrencySetup::Initialize(ExeFolder());
   UQXMoney::Initialize();
   uusermode::Initialize();
-  umarkup::Initialize();
-  ueditbuttons::Initialize();
-  ueditbase::Initialize();
-  uchoiceedit::Initialize();
-  ucombobox::Initialize();
-  ufloatedit::Initialize();
+  ueditcontrols::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
-  ufloatedit::Finalize();
-  ucombobox::Finalize();
-  uchoiceedit::Finalize();
-  ueditbase::Finalize();
-  ueditbuttons::Finalize();
-  umarkup::Finalize();
+  ueditcontrols::Finalize();
   uusermode::Finalize();
   UQXMoney::Finalize();
   UQXCurrencySetup::Finalize();

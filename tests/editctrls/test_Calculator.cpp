@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "EditTestSupport.h"
 #include "editctrls/ICalculator.h"
 #include "editctrls/UFloatDataType.h"
 #include "platform/vcl/StdCtrls.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace vcltest;
+using edittest::Settle;
 
 class CalculatorTest : public testing::Test {
  protected:
@@ -61,14 +63,6 @@ class CalculatorTest : public testing::Test {
     Pump();
     Application->OnException = oldOnException_;
     SetDefaultFormatSettings();
-  }
-  // Lets the display answer: input and window changes arrive a little later under Wine.
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) {
-      PopupProcessPaintMessages();
-      Pump();
-      Sleep(20);
-    }
   }
   // WM_KEYDOWN as the keyboard sends it to the calculator; Alt as the key data's bit.
   void Key(WORD vk, bool alt = false) { SendMessageW(calc_->Handle(), WM_KEYDOWN, vk, alt ? (1 << 29) : 0); }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "EditTestSupport.h"
 #include "editctrls/IFloatEdit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace vcltest;
+using edittest::Settle;
 
 class FloatEditCalculatorTest : public testing::Test {
  protected:
@@ -47,13 +49,6 @@ class FloatEditCalculatorTest : public testing::Test {
     delete form_;
     Pump();
     SetDefaultFormatSettings();
-  }
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) {
-      PopupProcessPaintMessages();
-      Pump();
-      Sleep(20);
-    }
   }
   TPoint ButtonCentre() {
     const TRect r = edit_->ChoiceButton()->GetBoundsRect();
