@@ -13,9 +13,6 @@
 using UEditTools::deInteger;
 
 namespace {
-// The float edit's own use of WM_EDIT_POPUP: a closed calculator is freed.
-constexpr WPARAM kFreeRetiredCalculator = 2;
-
 // A number the float conversion reads. The edits' number scanner alone would refuse integer
 // parts beyond 2147483647, which a calculator shows easily.
 bool ReadsAsNumber(const AnsiString& text) {
@@ -50,8 +47,7 @@ TI_CustomFloatEdit::~TI_CustomFloatEdit() {
   Perform(WM_EDIT_ERROR, 0, 0);
   calcShown_ = false;
   delete calculator_;
-  delete retired_;
-  calculator_ = retired_ = nullptr;
+  calculator_ = nullptr;
   dataType_.reset();
 }
 
@@ -291,15 +287,9 @@ void TI_CustomFloatEdit::CloseCalculator() {
   TI_CustomCalculator* c = calculator_;
   calculator_ = nullptr;
   if (c->HandleAllocated() && GetCapture() == c->Handle()) ReleaseCapture();
-  c->HidePopup();
-  // The close may run inside the calculator's own message (a key, an error display): it is
-  // freed by a message of the edit's after that.
-  delete retired_;
-  retired_ = c;
-  if (HandleAllocated()) {
-    PostMessageW(handle_, WM_EDIT_POPUP, kFreeRetiredCalculator, 0);
-    ShowCaret(handle_);
-  }
+  // The close may run inside the calculator's own message (a key, an error display).
+  c->Release();
+  if (HandleAllocated()) ShowCaret(handle_);
   SetShowHint(savedShowHint_);
 }
 
@@ -346,9 +336,6 @@ void TI_CustomFloatEdit::WndProc(TMessage& m) {
       if (m.WParam == 1) {
         // A right button held now (a context menu on its way) opens nothing.
         if (AsyncKeyState(VK_RBUTTON) >= 0) OpenCalculator();
-      } else if (m.WParam == kFreeRetiredCalculator) {
-        delete retired_;
-        retired_ = nullptr;
       } else {
         CloseCalculator();
       }

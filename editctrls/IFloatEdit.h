@@ -81,8 +81,6 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   void Paste();
 
   TI_CustomCalculator* calculator_ = nullptr;
-  // A closed calculator waits here until the message that closed it is over.
-  TI_CustomCalculator* retired_ = nullptr;
   bool calcShown_ = false, savedShowHint_ = false;
   std::unique_ptr<TFloatDataType_> dataType_;
   TBitmap calcGlyph_;

@@ -6,11 +6,6 @@
 #include "platform/vcl/TypInfo.h"
 #include "platform/win/Resources.h"
 
-namespace {
-// The combo's own use of WM_EDIT_POPUP: a closed list is freed.
-constexpr WPARAM kFreeRetiredList = 2;
-}  // namespace
-
 template <class F>
 TCustomComboBoxT<F>::TCustomComboBoxT(TComponent* owner) : Base(owner) {}
 
@@ -18,8 +13,7 @@ template <class F>
 TCustomComboBoxT<F>::~TCustomComboBoxT() {
   listShown_ = false;
   delete list_;
-  delete retired_;
-  list_ = retired_ = nullptr;
+  list_ = nullptr;
 }
 
 // ---- Items ----------------------------------------------------------------------------------------
@@ -174,8 +168,6 @@ void TCustomComboBoxT<F>::OpenList() {
   if (listShown_) return;
   // The I family opens nothing while the right button is held (a context menu is on its way).
   if (F::IFamily && AsyncKeyState(VK_RBUTTON) < 0) return;
-  delete retired_;
-  retired_ = nullptr;
   if (IsDropDownList()) PaintListText(false);
   savedShowHint_ = this->ShowHint();
   this->SetShowHint(false);
@@ -220,13 +212,9 @@ template <class F>
 void TCustomComboBoxT<F>::CloseList() {
   if (!listShown_) return;
   listShown_ = false;
-  list_->HidePopup();
-  // The close may run inside the list's own message (a release on an item): the list is
-  // freed by a message of its own after that.
-  delete retired_;
-  retired_ = list_;
+  // The close may run inside the list's own message (a release on an item).
+  list_->Release();
   list_ = nullptr;
-  if (this->HandleAllocated()) PostMessageW(this->handle_, WM_EDIT_POPUP, kFreeRetiredList, 0);
   this->SetShowHint(savedShowHint_);
   if (IsDropDownList()) PaintListText(this->Focused());
 }
@@ -527,10 +515,6 @@ void TCustomComboBoxT<F>::WndProc(TMessage& m) {
     case WM_EDIT_POPUP:
       if (m.WParam == 1) {
         OpenList();
-      } else if (m.WParam == kFreeRetiredList) {
-        // The close that hid the list is over; a list opened since is not touched.
-        delete retired_;
-        retired_ = nullptr;
       } else {
         CloseList();
       }

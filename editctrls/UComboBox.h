@@ -116,8 +116,6 @@ class TCustomComboBoxT : public F::ChoiceEdit {
 
  private:
   TList* list_ = nullptr;
-  // A closed list waits here until the close's own message processing is over.
-  TList* retired_ = nullptr;
   bool listShown_ = false, listEdit_ = false, savedShowHint_ = false;
   TComboBoxStyle style_ = csDropDown;
   TStringList items_;

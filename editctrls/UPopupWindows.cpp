@@ -142,10 +142,23 @@ void TPopupBaseT<Base>::CMShowingChanged(TMessage&) {
 }
 
 template <class Base>
+void TPopupBaseT<Base>::Release() {
+  HidePopup();
+  if (this->HandleAllocated())
+    PostMessageW(this->handle_, CM_RELEASE, 0, 0);
+  else
+    delete this;
+}
+
+template <class Base>
 void TPopupBaseT<Base>::Dispatch(TMessage& m) {
   if (m.Msg == WM_MOUSEACTIVATE) {
     LiftWindow(this->handle_);
     m.Result = MA_NOACTIVATE;
+    return;
+  }
+  if (m.Msg == CM_RELEASE) {
+    delete this;
     return;
   }
   Base::Dispatch(m);

@@ -70,6 +70,10 @@ class TPopupBaseT : public Base {
 
   virtual void Popup() = 0;
   virtual void HidePopup();
+  // Hides the pop-up and frees it once the message being handled now is over: a close may
+  // run inside the pop-up's own message (a key, a release on an item, an error display).
+  // Until then its owner still frees it with itself.
+  void Release();
 
   // Every new bounds become the requested rectangle.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;

@@ -183,6 +183,49 @@ TEST(PopupListBox, WheelPagesWithinTheItems) {
   f.list->HidePopup();
 }
 
+// Hears when a watched component goes.
+class GoneWatcher : public TComponent {
+ public:
+  explicit GoneWatcher(TComponent* watched) : TComponent(nullptr) { watched->FreeNotification(this); }
+  bool gone = false;
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    if (op == opRemove && c != this) gone = true;
+    TComponent::Notification(c, op);
+  }
+};
+
+TEST(PopupListBox, ReleaseHidesAtOnceAndFreesAfterTheCurrentMessage) {
+  {
+    ListFixture<TI_PopupListBox> f;
+    f.Fill(3);
+    f.list->Popup();
+    Pump();
+    GoneWatcher watcher(f.list);
+    const HWND wnd = f.list->Handle();
+    f.list->Release();
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_FALSE(watcher.gone);
+    Pump();
+    EXPECT_TRUE(watcher.gone);
+    EXPECT_FALSE(IsWindow(wnd));
+  }
+  {
+    // The owner goes before the release's message: it frees the pop-up once, and the
+    // message finds no window any more.
+    ListFixture<TDCPopupListBox> f;
+    f.list->Popup();
+    Pump();
+    GoneWatcher watcher(f.list);
+    f.list->Release();
+    delete f.form;
+    EXPECT_TRUE(watcher.gone);
+    f.form = NewForm<TForm>(nullptr);
+    Pump();
+  }
+}
+
 TEST(PopupListBox, ClickingKeepsTheFocusInTheEditAndSelects) {
   ListFixture<TDCPopupListBox> f;
   f.Fill(10);
