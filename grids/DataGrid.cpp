@@ -1136,8 +1136,9 @@ void TDataGrid::ExternalEditorClick(TObject* Sender) {
   if (!OnExternalDBGridEditor) return;
   auto* ed = dynamic_cast<TInplaceGridEditor*>(Sender);
   externalText_ = ed ? ed->EditorText() : GetCell(Col(), Row());
+  // Below the whole cell: a second line is not covered by the external editor.
   TRect r = CellRect(Col(), Row());
-  externalPoint_ = ClientToScreen(Point(r.left, r.top + DefaultRowHeight()));
+  externalPoint_ = ClientToScreen(Point(r.left, r.bottom));
   if (HandleAllocated()) PostMessageW(Handle(), WM_EXTERNALEDITOR, 0, 0);
 }
 

@@ -658,8 +658,13 @@ void T_CustomGrid::ShowEditor() {
   ++settingEditor_;
   try {
     ed->Control()->HandleNeeded();
-    ed->SetEditorText(GetEditText(edited_.Line, edited_.X, edited_.Y));
-    ed->SetSelection(0, -1);
+    editorOpenText_ = GetEditText(edited_.Line, edited_.X, edited_.Y);
+    ed->SetEditorText(editorOpenText_);
+    // A second line opens with the caret at the start: one key must not replace a long text.
+    if (ed->IsSecondLineEditor())
+      ed->SetSelection(0, 0);
+    else
+      ed->SetSelection(0, -1);
   } catch (...) {
     --settingEditor_;
     editor_ = nullptr;
@@ -784,6 +789,21 @@ void T_CustomGrid::LeaveSecondLine(bool resetHeight) {
   if (resetHeight && empty && RowHeights(Row()) != defaultRowHeight_) SetRowHeight(Row(), defaultRowHeight_);
   MoveCursor(col, Row(), glFirst, true, true);
   ShowEditor();
+}
+
+void T_CustomGrid::CancelSecondLine() {
+  if (editorShown_ && editor_ && edited_.Line == glSecond) {
+    // Hiding stores the editor's text, so the opening text is put back into the editor.
+    ++settingEditor_;
+    try {
+      editor_->SetEditorText(editorOpenText_);
+    } catch (...) {
+      --settingEditor_;
+      throw;
+    }
+    --settingEditor_;
+  }
+  LeaveSecondLine(true);
 }
 
 void T_CustomGrid::OpenLongTextEditor(int ARow) {

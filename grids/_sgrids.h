@@ -480,6 +480,8 @@ class T_CustomGrid : public TCustomControl {
   // the second-line editor; leaving returns to the remembered column.
   void EnterSecondLine(int MinHeight);
   void LeaveSecondLine(bool ResetHeight);
+  // Esc in the second line: the text the editor opened with goes back, then the mode ends.
+  void CancelSecondLine();
 
   // ---- Layout
   void FitColumnsToClientWidth(int ACol, bool AfterOnly);
@@ -642,6 +644,7 @@ class T_CustomGrid : public TCustomControl {
   TInplaceGridEditor* editor_ = nullptr;
   bool editorShown_ = false;
   TGridCursor edited_{-1, -1, glFirst};
+  AnsiString editorOpenText_;  // the cell's text when the editor was shown
   bool editorAllowed_ = true;
   int editorWriting_ = 0;  // the editor's text is being stored
   int settingEditor_ = 0;  // the editor is being filled from the cell

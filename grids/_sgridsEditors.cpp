@@ -558,6 +558,9 @@ void TCustomInplaceSecondEdit::KeyDown(Word& key, TShiftState shift) {
       }
       break;
     case VK_ESCAPE:
+      key = 0;
+      g->CancelSecondLine();
+      return;
     case VK_F8:
       key = 0;
       g->LeaveSecondLine(true);

@@ -433,6 +433,27 @@ TEST_F(DataGridWindow, TheEllipsisHandsTheCellToTheExternalEditorByMessage) {
   EXPECT_NO_THROW(Pump());
 }
 
+TEST_F(DataGridWindow, TheExternalEditorOpensBelowTheWholeCellOfARowWithASecondLine) {
+  Col(4)->SetFormat(cfdblocate);
+  grid_->SetUseSecondLine(true);
+  grid_->SetCell(-2, 3, "zweite Zeile\r\nund noch eine");
+  TPoint got{-1, -1};
+  grid_->OnExternalDBGridEditor = [&](const AnsiString&, const AnsiString&, int, int, TPoint p,
+                                      const TDOnAppendRecord&, TDataSet*) { got = p; };
+  SetForegroundWindow(form_->Handle());
+  FocusGrid();
+  Go(4, 3);
+  ASSERT_GT(grid_->RowHeights(3), 2 * grid_->DefaultRowHeight());
+  ASSERT_NE(grid_->Editor(), nullptr);
+  TWinControl* editor = grid_->Editor()->Control();
+  vcltest::MouseClickAt(editor->ClientToScreen(Point(editor->ClientWidth() - 4, editor->ClientHeight() / 2)));
+  Pump();
+  const TRect cell = grid_->CellRect(4, 3);
+  const TPoint corner = grid_->ClientToScreen(Point(cell.left, cell.bottom));
+  EXPECT_EQ(got.x, corner.x);
+  EXPECT_EQ(got.y, corner.y);
+}
+
 TEST_F(DataGridWindow, EachFormatGetsItsIEditorReadiedFromTheColumn) {
   struct Case {
     const char* kind;

@@ -394,12 +394,51 @@ TEST_F(GridWindow, SecondLineByClickAndItsWaysOut) {
   EXPECT_EQ(line.top, cell.top + 18);
   Type("ab");
   EXPECT_EQ(grid_->GetCell(-2, 2), "ab");
-  // Esc leaves; the text stays, and so does the height.
+  // Esc leaves and gives back the text the line opened with: empty, so the row is single again.
   Key(VK_ESCAPE);
   EXPECT_FALSE(grid_->SecondLineMode());
   EXPECT_EQ(grid_->Col(), 2);
-  EXPECT_EQ(grid_->RowHeights(2), 34);
+  EXPECT_EQ(grid_->GetCell(-2, 2), "");
+  EXPECT_EQ(grid_->RowHeights(2), 17);
   EXPECT_FALSE(grid_->Editor()->IsSecondLineEditor());
+}
+
+TEST_F(GridWindow, ASecondLineOpensWithTheCaretAtTheStartAndEscGivesItsTextBack) {
+  grid_->SetUseSecondLine(true);
+  const std::string text = "Langtext der Position\r\nmit einer zweiten Zeile";
+  SetForegroundWindow(form_->Handle());
+  FocusGrid();
+  grid_->SetRow(2);
+  grid_->SetCol(3);
+  Pump();
+  struct Case {
+    const char* name;
+    WORD leave;
+    std::string after;
+  };
+  const std::vector<Case> cases = {{"F8 keeps what was typed", VK_F8, "x" + text},
+                                   {"Esc gives back the opening text", VK_ESCAPE, text}};
+  for (const Case& c : cases) {
+    grid_->SetCell(-2, 2, text);
+    Pump();
+    ASSERT_TRUE(EditorVisible()) << c.name;
+    vcltest::SendKey(VK_F8);
+    Pump();
+    ASSERT_TRUE(grid_->SecondLineMode()) << c.name;
+    DWORD start = 99, end = 99;
+    SendMessageW(EditorControl()->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u) << c.name;
+    EXPECT_EQ(end, 0u) << c.name << ": nothing selected";
+    vcltest::SendKey('X');
+    Pump();
+    EXPECT_EQ(grid_->GetCell(-2, 2), "x" + text) << c.name << ": one key adds, replaces nothing";
+    vcltest::SendKey(c.leave);
+    Pump();
+    EXPECT_FALSE(grid_->SecondLineMode()) << c.name;
+    EXPECT_EQ(grid_->GetCell(-2, 2), c.after) << c.name;
+    EXPECT_GT(grid_->RowHeights(2), 24) << c.name << ": a row with a second line keeps it";
+  }
 }
 
 TEST_F(GridWindow, SecondLineByF4AndF8AndLeftOnEmptyText) {
