@@ -1680,7 +1680,121 @@ void TDataGrid::DrawColumnDragImage(TCanvas* Canvas, int ACol, int Flag, const T
 
 // ---- Registry ------------------------------------------------------------------------------------
 
+namespace {
+
+const std::vector<AnsiString> kAlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
+
+void RegisterColumns() {
+  TClassBuilder<TColumnTitle>("TColumnTitle", "TPersistent")
+      .Str(
+          "Caption", [](TColumnTitle* o) { return o->Caption(); },
+          [](TColumnTitle* o, const AnsiString& v) { o->SetCaption(v); })
+      .StoredIf([](TColumnTitle* o) { return o->CaptionStored(); })
+      .Enum(
+          "Alignment", "TAlignment", kAlignmentNames, [](TColumnTitle* o) { return o->Alignment(); },
+          [](TColumnTitle* o, int v) { o->SetAlignment(static_cast<TAlignment>(v)); })
+      .StoredIf([](TColumnTitle* o) { return o->AlignmentStored(); })
+      .Object("Font", "TFont", [](TColumnTitle* o) -> TObject* { return o->Font(); })
+      .StoredIf([](TColumnTitle* o) { return o->FontStored(); });
+
+  TPropInfo internalCol;
+  internalCol.Name = "InternalCol";
+  internalCol.Kind = tkInteger;
+  internalCol.TypeName = "Integer";
+  internalCol.Get = [](TObject* o) {
+    return Variant(static_cast<int32_t>(static_cast<TColumn*>(o)->InternalCol()));
+  };
+  TClassBuilder<TColumn>("TColumn", "TCollectionItem")
+      .Str(
+          "EditMask", [](TColumn* o) { return o->EditMask(); },
+          [](TColumn* o, const AnsiString& v) { o->SetEditMask(v); })
+      .Default(AnsiString())
+      .Int(
+          "MaxLength", [](TColumn* o) { return o->MaxLength(); },
+          [](TColumn* o, int v) { o->SetMaxLength(v); })
+      .Default(int32_t{0})
+      .Bool(
+          "LimitToList", [](TColumn* o) { return o->LimitToList(); },
+          [](TColumn* o, bool v) { o->SetLimitToList(v); })
+      .Default(true)
+      .Enum(
+          "Alignment", "TAlignment", kAlignmentNames, [](TColumn* o) { return o->Alignment(); },
+          [](TColumn* o, int v) { o->SetAlignment(static_cast<TAlignment>(v)); })
+      .StoredIf([](TColumn* o) { return o->AlignmentStored(); })
+      .Enum(
+          "ButtonStyle", "TColumnButtonStyle", {"cbsAuto", "cbsEllipsis", "cbsNone"},
+          [](TColumn* o) { return o->ButtonStyle(); },
+          [](TColumn* o, int v) { o->SetButtonStyle(static_cast<TColumnButtonStyle>(v)); })
+      .Default(static_cast<int32_t>(cbsAuto))
+      .Enum(
+          "Format", "TColumnFormat", {"cfString", "cfNumber", "cfDate", "cfdblocate", "cfcombo", "cfcheck"},
+          [](TColumn* o) { return o->Format(); },
+          [](TColumn* o, int v) { o->SetFormat(static_cast<TColumnFormat>(v)); })
+      .Default(static_cast<int32_t>(cfString))
+      .Color(
+          "Color", [](TColumn* o) { return o->Color(); }, [](TColumn* o, TColor v) { o->SetColor(v); })
+      .StoredIf([](TColumn* o) { return o->ColorStored(); })
+      .Int(
+          "DropDownRows", [](TColumn* o) { return o->DropDownRows(); },
+          [](TColumn* o, int v) { o->SetDropDownRows(static_cast<unsigned>(v)); }, "Cardinal")
+      .Default(int32_t{7})
+      .Object("Font", "TFont", [](TColumn* o) -> TObject* { return o->Font(); })
+      .StoredIf([](TColumn* o) { return o->FontStored(); })
+      .Object("PickList", "TStrings", [](TColumn* o) -> TObject* { return o->PickList(); })
+      .Object("PopupMenu", "TPopupMenu", [](TColumn* o) -> TObject* { return o->PopupMenu(); })
+      .StoredIf([](TColumn* o) { return o->PopupMenu() != nullptr; })
+      .Bool(
+          "ReadOnly", [](TColumn* o) { return o->ReadOnly(); }, [](TColumn* o, bool v) { o->SetReadOnly(v); })
+      .StoredIf([](TColumn* o) { return o->ReadOnlyStored(); })
+      .Object("Title", "TColumnTitle", [](TColumn* o) -> TObject* { return o->Title(); })
+      .Str(
+          "DisplayMask", [](TColumn* o) { return o->DisplayMask(); },
+          [](TColumn* o, const AnsiString& v) { o->SetDisplayMask(v); })
+      .Default(AnsiString())
+      .Int(
+          "Width", [](TColumn* o) { return o->Width(); }, [](TColumn* o, int v) { o->SetWidth(v); })
+      .Str(
+          "FieldName", [](TColumn* o) { return o->FieldName(); },
+          [](TColumn* o, const AnsiString& v) { o->SetFieldName(v); })
+      .Default(AnsiString())
+      .Bool(
+          "CheckField", [](TColumn* o) { return o->CheckField(); },
+          [](TColumn* o, bool v) { o->SetCheckField(v); })
+      .Default(false)
+      .Int(
+          "NumericDigits", [](TColumn* o) { return o->NumericDigits(); },
+          [](TColumn* o, int v) { o->SetNumericDigits(v); })
+      .Default(int32_t{2})
+      .Enum(
+          "NumericKind", "TEditDataType_", {"deInteger", "deFloat", "deCurrency"},
+          [](TColumn* o) { return o->NumericKind(); },
+          [](TColumn* o, int v) { o->SetNumericKind(static_cast<TEditDataType_>(v)); })
+      .Default(static_cast<int32_t>(deCurrency))
+      .Int(
+          "NumericPrecision", [](TColumn* o) { return o->NumericPrecision(); },
+          [](TColumn* o, int v) { o->SetNumericPrecision(v); })
+      .Default(int32_t{2})
+      .Bool(
+          "ButtonExists", [](TColumn* o) { return o->ButtonExists(); },
+          [](TColumn* o, bool v) { o->SetButtonExists(v); })
+      .Default(true)
+      .Bool(
+          "Intern", [](TColumn* o) { return o->Intern(); }, [](TColumn* o, bool v) { o->SetIntern(v); })
+      .Default(false)
+      .Bool(
+          "Streaming", [](TColumn* o) { return o->Streaming(); },
+          [](TColumn* o, bool v) { o->SetStreaming(v); })
+      .Default(false)
+      .Prop(std::move(internalCol));
+
+  // The items are streamed as the collection's; the collection publishes nothing of its own.
+  TClassBuilder<TDataGridColumns>("TDataGridColumns", "TCollection");
+}
+
+}  // namespace
+
 void Initialize() {
+  RegisterColumns();
   TClassBuilder<TDataGrid>("TDataGrid", "T_StringGrid")
       .Creatable()
       .Set(
@@ -1708,6 +1822,7 @@ void Initialize() {
 void Finalize() {
   UnRegisterClass("TI_CFloatEdit");
   UnRegisterClass("TDataGrid");
+  for (const char* name : {"TDataGridColumns", "TColumn", "TColumnTitle"}) UnRegisterClass(name);
 }
 
 }  // namespace DataGrid

@@ -199,6 +199,16 @@ Variant GetPropValue(TObject* obj, const AnsiString& path) {
   return p->Get(target);
 }
 
+bool IsStoredProp(TObject* obj, const AnsiString& path) {
+  TObject* target = obj;
+  const TPropInfo* p = ResolveOrRaise(target, path);
+  if (!p->Get || (!p->Set && p->Kind != tkClass)) return false;
+  if (p->Stored) return p->Stored(target);
+  if (p->Default.IsEmpty()) return true;
+  const Variant value = p->Get(target);
+  return value.VType() != p->Default.VType() || value.AsString() != p->Default.AsString();
+}
+
 void SetPropValue(TObject* obj, const AnsiString& path, const Variant& value) {
   TObject* target = obj;
   const TPropInfo* p = ResolveOrRaise(target, path);

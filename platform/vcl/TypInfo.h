@@ -26,6 +26,10 @@ struct TPropInfo {
   std::function<Variant(TObject*)> Get;                // empty: write-only
   std::function<void(TObject*, const Variant&)> Set;  // empty: read-only
   std::function<TObject*(TObject*)> ObjectGetter;        // tkClass
+  // Streaming: the stored rule decides when there is one; else a value equal to Default
+  // (when given) is left out.
+  std::function<bool(TObject*)> Stored;
+  Variant Default;  // empty: no default
 };
 
 using TComponentFactory = std::function<TComponent*(TComponent* Owner)>;
@@ -67,6 +71,9 @@ std::vector<const TPropInfo*> GetPropList(const TObject* Instance);
 // Enumerations read as their ordinal, sets as "[a,b]"; EPropertyError for unknown names
 // and for write-only properties.
 Variant GetPropValue(TObject* Instance, const AnsiString& PropName);
+// Whether streaming writes the property: its stored rule, else a value other than its
+// default; never a write-only one, nor a read-only one that is not an object.
+bool IsStoredProp(TObject* Instance, const AnsiString& PropName);
 // Enumerations take an ordinal or a member name, colours a number or "clRed".
 void SetPropValue(TObject* Instance, const AnsiString& PropName, const Variant& Value);
 TObject* GetObjectProp(TObject* Instance, const AnsiString& PropName);
@@ -156,6 +163,17 @@ class TClassBuilder {
     p.ObjectGetter = [get](TObject* o) -> TObject* { return get(static_cast<T*>(o)); };
     p.Get = [get](TObject* o) { return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(get(static_cast<T*>(o))))); };
     info_.Props.push_back(std::move(p));
+    return *this;
+  }
+
+  // The default and the stored rule of the property added last.
+  TClassBuilder& Default(Variant v) {
+    info_.Props.back().Default = std::move(v);
+    return *this;
+  }
+  template <typename F>
+  TClassBuilder& StoredIf(F stored) {
+    info_.Props.back().Stored = [stored](TObject* o) { return static_cast<bool>(stored(static_cast<T*>(o))); };
     return *this;
   }
 

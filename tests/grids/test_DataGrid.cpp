@@ -207,6 +207,80 @@ TEST_F(DataGridModel, ColumnValuesFollowTheGridUntilWritten) {
   EXPECT_FALSE(c->Title()->AlignmentStored());
 }
 
+TEST_F(DataGridModel, ColumnsAndTitlesArePublishedWithTheirDefaultsAndStoredRules) {
+  TColumn* c = g().Columns()->Items(1);
+  auto names = [](TObject* o) {
+    std::vector<std::string> list;
+    for (const TPropInfo* p : GetPropList(o)) list.push_back(p->Name);
+    return list;
+  };
+  EXPECT_EQ(names(c), (std::vector<std::string>{
+                          "EditMask",     "MaxLength",  "LimitToList",   "Alignment",   "ButtonStyle",
+                          "Format",       "Color",      "DropDownRows",  "Font",        "PickList",
+                          "PopupMenu",    "ReadOnly",   "Title",         "DisplayMask", "Width",
+                          "FieldName",    "CheckField", "NumericDigits", "NumericKind", "NumericPrecision",
+                          "ButtonExists", "Intern",     "Streaming",     "InternalCol"}));
+  EXPECT_EQ(names(c->Title()), (std::vector<std::string>{"Caption", "Alignment", "Font"}));
+  ASSERT_NE(ClassInfoOf(g().Columns()), nullptr);
+  EXPECT_EQ(ClassInfoOf(g().Columns())->Name, "TDataGridColumns");
+  EXPECT_EQ(GetObjectProp(&g(), "Columns"), g().Columns());
+
+  // A new column stores its width, its field name and its objects' contents, nothing else.
+  std::vector<std::string> stored;
+  for (const std::string& n : names(c))
+    if (IsStoredProp(c, n)) stored.push_back(n);
+  EXPECT_EQ(stored, (std::vector<std::string>{"PickList", "Title", "Width", "FieldName"}));
+  for (const char* n : {"Title.Caption", "Title.Alignment", "Title.Font"})
+    EXPECT_FALSE(IsStoredProp(c, n)) << n;
+  EXPECT_THROW(SetPropValue(c, "InternalCol", 3), EPropertyError);
+
+  struct Case {
+    const char* name;
+    Variant value;
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"EditMask", "0.00", true},
+      {"MaxLength", 13, true},
+      {"LimitToList", false, true},
+      {"Alignment", "taLeftJustify", false},
+      {"Alignment", "taRightJustify", true},
+      {"ButtonStyle", "cbsEllipsis", true},
+      {"Format", "cfNumber", true},
+      {"Color", static_cast<int32_t>(clWindow), false},
+      {"Color", "clRed", true},
+      {"DropDownRows", 12, true},
+      {"ReadOnly", false, false},
+      {"ReadOnly", true, true},
+      {"DisplayMask", "#,##0.00", true},
+      {"CheckField", true, true},
+      {"NumericDigits", 4, true},
+      {"NumericKind", "deFloat", true},
+      {"NumericPrecision", 3, true},
+      {"ButtonExists", false, true},
+      {"Intern", true, true},
+      {"Streaming", true, true},
+      {"Title.Caption", "", false},
+      {"Title.Caption", "Menge", true},
+      {"Title.Alignment", "taLeftJustify", false},
+      {"Title.Alignment", "taCenter", true},
+  };
+  for (const Case& k : cases) {
+    TColumn* fresh = g().Columns()->Add();
+    SetPropValue(fresh, k.name, k.value);
+    EXPECT_EQ(IsStoredProp(fresh, k.name), k.stored) << k.name << " " << k.value.AsString();
+  }
+  TColumn* fresh = g().Columns()->Add();
+  fresh->Font()->SetSize(14);
+  fresh->Title()->Font()->SetSize(14);
+  EXPECT_TRUE(IsStoredProp(fresh, "Font"));
+  EXPECT_TRUE(IsStoredProp(fresh, "Title.Font"));
+  auto* menu = new TPopupMenu(nullptr);
+  fresh->SetPopupMenu(menu);
+  EXPECT_TRUE(IsStoredProp(fresh, "PopupMenu"));
+  delete menu;
+}
+
 TEST_F(DataGridModel, RemovedPopupMenusLeaveTheColumns) {
   auto* menu = new TPopupMenu(nullptr);
   g().Columns()->Items(1)->SetPopupMenu(menu);
