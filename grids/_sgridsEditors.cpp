@@ -1,10 +1,43 @@
 // The grid's in-place editors: the routing of keys to the grid, the editors on the class
-// library's edit and memo, and the I family's choice, ellipsis, pick-list and number editors.
+// library's edit and memo, the I family's choice, ellipsis, pick-list and number editors, and
+// the pick list's and the number's pure helpers.
 #include <algorithm>
 
 #include "grids/_sgrids.h"
 
 namespace _sgrids {
+
+namespace {
+
+char LowerCp1252(char ch) {
+  AnsiString s = AnsiLowerCase(AnsiString(1, ch));
+  return s.empty() ? ch : s[0];
+}
+
+}  // namespace
+
+// ---- Pure helpers --------------------------------------------------------------------------------
+
+int PickListNextMatch(const std::vector<AnsiString>& items, int current, char ch) {
+  const int n = static_cast<int>(items.size());
+  if (n == 0) return -1;
+  const char lower = LowerCp1252(ch);
+  if (current < -1 || current >= n) current = -1;
+  for (int step = 1; step <= n; ++step) {
+    int i = (current + step) % n;
+    const AnsiString& item = items[i];
+    if (ch == ' ' && item.empty()) return i;
+    if (AnsiLowerCase(item).find(lower) != AnsiString::npos) return i;
+  }
+  return -1;
+}
+
+AnsiString InplaceNumberText(long double value, const AnsiString& mask, bool canEmpty,
+                             const AnsiString& plain) {
+  if (!mask.empty()) return FormatFloat(mask, value);
+  if (canEmpty && value == 0) return AnsiString();
+  return plain;
+}
 
 // ---- TInplaceGridEditor --------------------------------------------------------------------------
 
