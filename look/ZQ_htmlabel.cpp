@@ -82,10 +82,16 @@ TVclHtmlCanvas::TVclHtmlCanvas(TCanvas* canvas) : canvas_(canvas) {
 int TVclHtmlCanvas::StrikeOffset() {
   TFont* f = canvas_->Font();
   if (!f->Style().Contains(fsBold) || !BoldLooksRegular(f->Handle())) return 0;
-  regular_.Assign(*f);
+  // Set piece by piece: the regular face is made again only when the font changed.
   TFontStyles style = f->Style();
   style.Exclude(fsBold);
+  regular_.SetPixelsPerInch(f->PixelsPerInch());
+  regular_.SetName(f->Name());
+  regular_.SetHeight(f->Height());
   regular_.SetStyle(style);
+  regular_.SetCharset(f->Charset());
+  regular_.SetPitch(f->Pitch());
+  regular_.SetOrientation(f->Orientation());
   return std::max(1, std::abs(f->Height()) / 13);
 }
 
