@@ -621,7 +621,6 @@ std::vector<InkWord> DrawnWords(TFont* font, const AnsiString& text) {
 // Each line of the box against the same words drawn regular by DrawText: a bold word is
 // heavier, a regular one as heavy, and words stand one blank apart as there.
 TEST_F(MessageBoxTest, BoldIsDrawnBoldAndWordsStandOneBlankApart) {
-  ScreenOf(1280, 900);
   const struct {
     const char* html;
     std::vector<std::pair<const char*, const char*>> lines;  // plain text, b or r per word
@@ -632,34 +631,42 @@ TEST_F(MessageBoxTest, BoldIsDrawnBoldAndWordsStandOneBlankApart) {
        {{"Möglicher Fehler:", "bb"}, {"Die Datei Preise.dat fehlt.", "rrrr"}}},
       {"Ein <B>fettes</B> Wort", {{"Ein fettes Wort", "rbr"}}},
   };
-  for (const auto& c : cases) {
-    BoxScript script({[&c](TFZQ_BOX* box) {
-                        std::unique_ptr<TBitmap> shot = vcltest::PaintToBitmap(box);
-                        TZQHTM* label = box->MessageLabel;
-                        const TRect area = Rect(label->Left(), label->Top(), label->Left() + label->Width(),
-                                                label->Top() + label->Height());
-                        const auto shown = InkLines(*shot, area);
-                        ASSERT_EQ(shown.size(), c.lines.size()) << c.html;
-                        for (size_t i = 0; i < c.lines.size(); ++i) {
-                          const auto drawn = DrawnWords(label->Font(), c.lines[i].first);
-                          const AnsiString weights = c.lines[i].second;
-                          ASSERT_EQ(drawn.size(), weights.size()) << c.lines[i].first;
-                          ASSERT_EQ(shown[i].size(), drawn.size()) << c.html << ", line " << i;
-                          for (size_t k = 0; k < drawn.size(); ++k) {
-                            const InkWord &is = shown[i][k], &regular = drawn[k];
-                            if (weights[k] == 'b')
-                              EXPECT_GT(is.dark, regular.dark * 13 / 10) << c.html << ", word " << k;
-                            else
-                              EXPECT_NEAR(is.dark, regular.dark, 2) << c.html << ", word " << k;
-                            if (k == 0) continue;
-                            const int gap = is.left - shown[i][k - 1].right;
-                            EXPECT_NEAR(gap, regular.left - drawn[k - 1].right, 1) << c.html << ", gap " << k;
+  // Wide screens show the text in 10 pt, others in 8 pt.
+  for (int screen : {1280, 800})
+    for (const auto& c : cases) {
+      ScreenOf(screen, 900);
+      SCOPED_TRACE(testing::Message() << "screen " << screen << " wide");
+      BoxScript script({[&c](TFZQ_BOX* box) {
+                          std::unique_ptr<TBitmap> shot = vcltest::PaintToBitmap(box);
+                          TZQHTM* label = box->MessageLabel;
+                          const TRect area = Rect(label->Left(), label->Top(), label->Left() + label->Width(),
+                                                  label->Top() + label->Height());
+                          const auto shown = InkLines(*shot, area);
+                          ASSERT_EQ(shown.size(), c.lines.size()) << c.html;
+                          for (size_t i = 0; i < c.lines.size(); ++i) {
+                            const auto drawn = DrawnWords(label->Font(), c.lines[i].first);
+                            const AnsiString weights = c.lines[i].second;
+                            ASSERT_EQ(drawn.size(), weights.size()) << c.lines[i].first;
+                            ASSERT_EQ(shown[i].size(), drawn.size()) << c.html << ", line " << i;
+                            for (size_t k = 0; k < drawn.size(); ++k) {
+                              const InkWord &is = shown[i][k], &regular = drawn[k];
+                              if (weights[k] == 'b') {
+                                EXPECT_GT(is.dark, regular.dark * 13 / 10) << c.html << ", word " << k;
+                                EXPECT_GT(is.right - is.left, regular.right - regular.left)
+                                    << c.html << ", word " << k;
+                              } else {
+                                EXPECT_NEAR(is.dark, regular.dark, 2) << c.html << ", word " << k;
+                              }
+                              if (k == 0) continue;
+                              const int gap = is.left - shown[i][k - 1].right;
+                              EXPECT_NEAR(gap, regular.left - drawn[k - 1].right, 1)
+                                  << c.html << ", gap " << k;
+                            }
                           }
-                        }
-                      },
-                      Key(VK_ESCAPE)});
-    ShowMessageBox(c.html, "", "");
-  }
+                        },
+                        Key(VK_ESCAPE)});
+      ShowMessageBox(c.html, "", "");
+    }
 }
 
 TEST(MessageBoxRegistry, TheBoxAndTheLabelArePublished) {
