@@ -5,6 +5,7 @@
 
 #include "editctrls/UMarkupWin.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/TypInfo.h"
 // after windows.h
 #include <commctrl.h>
 #include <windowsx.h>
@@ -464,15 +465,16 @@ void TI_EditButton::DrawFace(TCanvas* c, const TRect& rect) {
       }
       break;
     case 3:
+      // On a grey face the button shadow would vanish: the edges take the dark shadow there.
       if (st == 1) {
-        if (silver) {
+        if (Color == clGray) {
           Edge(dc, rect, BDR_SUNKENOUTER, BF_BOTTOMRIGHT);
           Edge(dc, rect, BDR_SUNKENINNER, BF_TOPLEFT);
         } else {
           Edge(dc, rect, BDR_SUNKENOUTER, BF_RECT);
         }
       } else if (st == 2 || showFrame_) {
-        if (silver) {
+        if (Color == clGray) {
           Edge(dc, rect, BDR_RAISEDINNER, BF_TOPLEFT);
           Edge(dc, rect, BDR_RAISEDOUTER, BF_BOTTOMRIGHT);
         } else {
@@ -1033,6 +1035,21 @@ LRESULT TI_EditButtons::HookProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 namespace ueditbuttons {
 void Initialize() {
+  // "Data" as a byte string: what WriteData writes, read back through ReadData.
+  TPropInfo data;
+  data.Name = "Data";
+  data.Kind = tkLString;
+  data.TypeName = "RawByteString";
+  data.Get = [](TObject* o) {
+    TMemoryStream s;
+    static_cast<TI_EditButtons*>(o)->WriteData(&s);
+    return Variant(AnsiString(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())));
+  };
+  data.Set = [](TObject* o, const Variant& v) {
+    TStringStream s(v.AsString());
+    static_cast<TI_EditButtons*>(o)->ReadData(&s);
+  };
+  TClassBuilder<TI_EditButtons>("TI_EditButtons", "TPersistent").Prop(std::move(data));
   if (!ButtonPaintBitmap) ButtonPaintBitmap = new TBitmap(1, 1);
   // Every date of the process: day, month, four-digit year in the current separator.
   ShortDateFormat = Format("dd%0:smm%0:syyyy", {AnsiString(1, DateSeparator)});
@@ -1040,5 +1057,6 @@ void Initialize() {
 void Finalize() {
   delete ButtonPaintBitmap;
   ButtonPaintBitmap = nullptr;
+  UnRegisterClass("TI_EditButtons");
 }
 }  // namespace ueditbuttons

@@ -230,6 +230,8 @@ class Engine {
   enum class Pass { Measure, Draw };
   struct Line {
     int width = 0, height = 0, extra = 0;
+    // An icon with ALIGN TOP (1) or MIDDLE (2) raises the line's text; iconSize is its height.
+    int raise = 0, iconSize = 0;
   };
 
   void Apply(const State& st) {
@@ -267,6 +269,7 @@ class Engine {
   THtmlColor background_ = htmlNone;
   bool collectPlain_ = true;
   int extra_ = 0;  // the sub- and superscript room of the line being drawn, from its measuring
+  Line measured_;  // the measuring of the line being drawn
 };
 
 void Engine::Run(const AnsiString& html) {
@@ -300,6 +303,7 @@ void Engine::Run(const AnsiString& html) {
       st = start;
       collectPlain_ = true;
       extra_ = line.extra;
+      measured_ = line;
       Apply(st);
       LayLine(st, Pass::Draw, x, y, height);
     }
@@ -358,8 +362,15 @@ Engine::Line Engine::LayLine(State& st, Pass pass, int startX, int y, int lineHe
     if (pass == Pass::Draw) {
       const int x = startX + lx;
       const int shift = st.sub ? segHeight / 4 : st.sup ? -segHeight / 4 : 0;
-      const THtmlRect cell{x, y + shift, p_.WordWrap ? x + segWidth : r_.right,
-                           y + lineHeight - extra_ + shift};
+      THtmlRect cell{x, y + shift, p_.WordWrap ? x + segWidth : r_.right, y + lineHeight - extra_ + shift};
+      if (measured_.raise == 1) {
+        // The text hangs from the icon's top.
+        cell.bottom = cell.top + segHeight;
+      } else if (measured_.raise == 2) {
+        // The text stands on the icon's middle.
+        cell.top = std::max(y, y + measured_.iconSize / 2 - segHeight) + shift;
+        cell.bottom = cell.top + segHeight;
+      }
       if (draw) {
         if (st.shadow) {
           THtmlFont f = c_.Font();
@@ -371,9 +382,9 @@ Engine::Line Engine::LayLine(State& st, Pass pass, int startX, int y, int lineHe
           c_.DrawTextLine(seg, shadowCell, THtmlEllipsis::None);
           c_.SetFont(saved);
         }
-        // Without word wrap a piece squeezed into less than a "W" at the right edge is left
-        // out; with it every placed piece shows, also one that overflows.
-        if (p_.WordWrap || lx == 0 || r_.right - x > c_.TextWidth("W")) {
+        // A piece squeezed into less than a "W" at the right edge is left out (a word split
+        // by a tag runs on past the edge); a line's first piece always shows.
+        if (lx == 0 || r_.right - x > c_.TextWidth("W")) {
           THtmlEllipsis ellipsis = THtmlEllipsis::None;
           if (!p_.WordWrap)
             ellipsis = text_.find(":\\") != AnsiString::npos ? THtmlEllipsis::Path : THtmlEllipsis::End;
@@ -652,6 +663,15 @@ void Engine::Image(State& st, const AnsiString& tag, Pass pass, int& lx, int sta
     return;
   }
   line.height = std::max(line.height, size);
+  if (FindNoCase(tag, "ALIGN") != AnsiString::npos) {
+    const int raise = FindNoCase(tag, "\"TOP") != AnsiString::npos      ? 1
+                      : FindNoCase(tag, "\"MIDDLE") != AnsiString::npos ? 2
+                                                                        : 0;
+    if (raise != 0 && size >= line.iconSize) {
+      line.raise = raise;
+      line.iconSize = size;
+    }
+  }
   if (pass == Pass::Draw) {
     const int x = startX + lx;
     const THtmlRect box{x, y, x + size, y + size};

@@ -163,7 +163,10 @@ void Initialize() {
           "MaxHintWidth", [](TFlatHint* o) { return o->MaxHintWidth(); },
           [](TFlatHint* o, int v) { o->SetMaxHintWidth(v); })
       .Object("Font", "TFont", [](TFlatHint* o) -> TObject* { return o->Font(); });
-  TClassBuilder<TFlatHintWindow>("TFlatHintWindow", "TCustomControl");
+  TClassBuilder<TFlatHintWindow>("TFlatHintWindow", "THintWindow");
 }
-void Finalize() {}
+void Finalize() {
+  UnRegisterClass("TFlatHintWindow");
+  UnRegisterClass("TFlatHint");
+}
 }  // namespace TFlatHintUnit

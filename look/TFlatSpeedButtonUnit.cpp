@@ -34,13 +34,14 @@ void TFlatSpeedButton::SetDown(bool v) {
 }
 
 void TFlatSpeedButton::SetRound(int v) {
-  round_ = std::clamp(v, 0, 100);
-  // As the original does at run time: every change grows the button by one more pixel.
+  v = std::clamp(v, 0, 100);
+  if (v == round_) return;
+  round_ = v;
+  // At run time a rounding grows the button by a pixel each way, room for the clipped corners.
   if (!ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading))
     SetBounds(left_, top_, width_ + 1, height_ + 1);
   Invalidate();
 }
-
 
 void TFlatSpeedButton::ActionChange(TBasicAction* sender) {
   auto* action = dynamic_cast<TCustomAction*>(sender);

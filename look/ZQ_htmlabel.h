@@ -31,6 +31,23 @@ class TVclHtmlCanvas : public THtmlCanvas {
  protected:
   TCanvas* canvas_;
   THtmlColor background_;
+
+ private:
+  // While it lives, a bold that draws regular is replaced by the regular face; Strikes is
+  // how many times more the text is struck, each a pixel further right (0: a true bold).
+  class TRegularFace {
+   public:
+    explicit TRegularFace(TVclHtmlCanvas& canvas);
+    ~TRegularFace();
+    int Strikes = 0;
+
+   private:
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+  };
+  int StrikeOffset();
+  void DrawMeasured(const AnsiString& text, TRect r, UINT flags);
+  TFont regular_;
 };
 
 // DrawHtml on a TCanvas.

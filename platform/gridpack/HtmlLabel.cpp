@@ -1,8 +1,6 @@
 #include "platform/gridpack/HtmlLabel.h"
 
-THTMLabel::THTMLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
-  SetBounds(0, 0, 100, 17);
-}
+THTMLabel::THTMLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 100, 17); }
 
 void THTMLabel::Changed() {
   layoutValid_ = false;
@@ -89,7 +87,7 @@ void THTMLabel::Paint() {
     c->FillRect(r);
   }
   InflateRect(&r, -1, -1);
-  Layout().Draw(c->Handle(), r, alignment_, vaTop, anchorColor_);
+  Layout().Draw(c->Handle(), r, alignment_, vaTop, anchorColor_, Enabled());
 }
 
 void THTMLabel::SetHotAnchor(const AnsiString& Anchor) {
@@ -123,4 +121,10 @@ void THTMLabel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void THTMLabel::CMMouseLeave(TMessage& m) {
   if (m.LParam == 0) SetHotAnchor(AnsiString());
   TGraphicControl::CMMouseLeave(m);
+}
+
+void THTMLabel::CMEnabledChanged(TMessage& m) {
+  // A disabled label takes no clicks: the hand over an anchor goes with it.
+  if (!Enabled()) SetHotAnchor(AnsiString());
+  TGraphicControl::CMEnabledChanged(m);
 }

@@ -37,7 +37,6 @@ class THTMLabel : public TGraphicControl {
   TAnchorClick OnAnchorClick;
   TAnchorClick OnAnchorEnter, OnAnchorExit;
 
-
  protected:
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -46,6 +45,7 @@ class THTMLabel : public TGraphicControl {
   void FontChanged() override;
   void Resize() override;
   void CMMouseLeave(TMessage& m) override;
+  void CMEnabledChanged(TMessage& m) override;
 
  private:
   void Changed();

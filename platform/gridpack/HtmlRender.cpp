@@ -81,7 +81,8 @@ void THtmlLayout::BuildPlain(HDC DC, const AnsiString& Text, TFont* BaseFont, in
   Lay(DC, runs, BaseFont, MaxWidth, WordWrap);
 }
 
-void THtmlLayout::Lay(HDC DC, const std::vector<THtmlRun>& Runs, TFont* BaseFont, int MaxWidth, bool WordWrap) {
+void THtmlLayout::Lay(HDC DC, const std::vector<THtmlRun>& Runs, TFont* BaseFont, int MaxWidth,
+                      bool WordWrap) {
   fragments_.clear();
   lineWidths_.clear();
   width_ = height_ = 0;
@@ -212,7 +213,8 @@ TPoint THtmlLayout::Offset(const TRect& Rect, THtmlHAlign HAlign, THtmlVAlign VA
   return Point(x, y);
 }
 
-void THtmlLayout::Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlign VAlign, TColor AnchorColor) const {
+void THtmlLayout::Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlign VAlign, TColor AnchorColor,
+                       bool Enabled) const {
   TFont base;
   base.Assign(baseFont_);
   FontCache fonts(&base, deviceDpi_);
@@ -223,11 +225,12 @@ void THtmlLayout::Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlig
   for (const THtmlFragment& f : fragments_) {
     THtmlStyle style = f.Style;
     TColor color = baseFont_.Color();
-    if (!f.Anchor.empty()) {
+    if (!f.Anchor.empty() && Enabled) {
       style.Underline = true;
       color = AnchorColor;
     }
     if (style.Color != kHtmlNoColor) color = style.Color;
+    if (!Enabled) color = clGrayText;
     SelectObject(DC, fonts.Get(style));
     SetTextColor(DC, ColorToRGB(color));
     TPoint o = Offset(Rect, HAlign, VAlign, f.Line);
@@ -237,7 +240,8 @@ void THtmlLayout::Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlig
   RestoreDC(DC, saved);
 }
 
-AnsiString THtmlLayout::AnchorAt(const TRect& Rect, THtmlHAlign HAlign, THtmlVAlign VAlign, int X, int Y) const {
+AnsiString THtmlLayout::AnchorAt(const TRect& Rect, THtmlHAlign HAlign, THtmlVAlign VAlign, int X,
+                                 int Y) const {
   for (const THtmlFragment& f : fragments_) {
     if (f.Anchor.empty()) continue;
     TPoint o = Offset(Rect, HAlign, VAlign, f.Line);

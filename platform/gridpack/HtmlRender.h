@@ -34,8 +34,11 @@ class THtmlLayout {
   void BuildPlain(HDC DC, const AnsiString& Text, TFont* BaseFont, int MaxWidth, bool WordWrap);
 
   // Draws into Rect, aligned; the text is clipped to Rect. Anchors without their own
-  // colour are drawn in AnchorColor and underlined. Background stays untouched.
-  void Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlign VAlign, TColor AnchorColor = clBlue) const;
+  // colour are drawn in AnchorColor and underlined. Disabled, every piece is drawn in the
+  // grey of disabled text and anchors are not underlined: nothing looks clickable. Background
+  // stays untouched.
+  void Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlign VAlign, TColor AnchorColor = clBlue,
+            bool Enabled = true) const;
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -52,6 +52,36 @@ TEST(EditButtonLooks, StylesStatesAndDisabledLooks) {
   EXPECT_TRUE(MatchesReference(shot, "editctrls/edit_buttons.bmp"));
 }
 
+// Style 3 on a grey face draws its frame of two edges, the dark shadow where the button shadow
+// would vanish in the grey; on other faces one edge.
+TEST(EditButtonLooks, StyleThreeTakesTwoEdgesOnGrey) {
+  const struct {
+    TColor color;
+    Byte state;
+    bool frame;
+    bool left;  // the pixel looked at: left edge, else right edge
+    int expected;
+  } cases[] = {
+      {clGray, 2, false, false, COLOR_3DDKSHADOW},  {clGray, 0, true, false, COLOR_3DDKSHADOW},
+      {clGray, 1, false, true, COLOR_3DDKSHADOW},   {clSilver, 2, false, false, COLOR_BTNSHADOW},
+      {clSilver, 1, false, true, COLOR_BTNSHADOW},  {clBtnFace, 2, false, false, COLOR_BTNSHADOW},
+      {clBtnFace, 1, false, true, COLOR_BTNSHADOW},
+  };
+  for (const auto& c : cases) {
+    TBitmap shot(64, 22);
+    auto b = LookButton("");
+    b->Color = c.color;
+    b->SetButtonStyle(3);
+    b->SetShowFrame(c.frame);
+    b->SetState(c.state);
+    b->DrawContent(shot.Canvas(), Rect(0, 0, 64, 22));
+    GdiFlush();
+    const TColor pixel = shot.Canvas()->Pixel(c.left ? 0 : 63, 11);
+    EXPECT_EQ(ColorToRGB(pixel), GetSysColor(c.expected))
+        << "colour " << c.color << ", state " << int(c.state) << (c.left ? ", left" : ", right");
+  }
+}
+
 TEST(EditButtonLooks, MarkupSampleWithEveryCode) {
   TBitmap shot(360, 120);
   TCanvas* c = shot.Canvas();

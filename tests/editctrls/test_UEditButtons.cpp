@@ -7,6 +7,7 @@
 #include "editctrls/UEditButtons.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclTestSupport.h"
 
 namespace {
@@ -243,6 +244,18 @@ TEST(EditButtonData, WritesAndReadsByteExact) {
   EXPECT_EQ(copy.GetItem(1)->GetWidth(), 25);
   EXPECT_FALSE(copy.StoresData(&buttons));
   EXPECT_TRUE(copy.StoresData(nullptr));
+
+  // The same bytes through the property registry, as a byte string.
+  const TPropInfo* data = GetPropInfo(&buttons, "Data");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->Kind, tkLString);
+  EXPECT_EQ(std::string(GetPropValue(&buttons, "Data").AsString()), want);
+  TI_EditButtons byName(nullptr);
+  SetPropValue(&byName, "Data", Variant(AnsiString(want)));
+  ASSERT_EQ(byName.GetCount(), 2);
+  EXPECT_EQ(byName.GetItem(0)->Caption(), "OK");
+  EXPECT_EQ(byName.GetItem(1)->Hint, "Hilfe");
+  EXPECT_THROW(SetPropValue(&byName, "Data", Variant(AnsiString("\x01\0\0", 3))), EReadError);
 }
 
 TEST(EditButtonData, OddAndMalformedStreams) {

@@ -171,6 +171,10 @@ TEST(FlatHint, RoutingPausesAndTheHintWindowClass) {
   EXPECT_EQ(Application->HintHidePause(), 5000);
   auto* window = HintWindowClass(nullptr);
   EXPECT_EQ(window->ClassName(), "TFlatHintWindow");
+  const std::vector<AnsiString> ancestry = ClassAncestry("TFlatHintWindow");
+  ASSERT_GE(ancestry.size(), 2u);
+  EXPECT_EQ(ancestry[1], "THintWindow");
+  EXPECT_TRUE(InheritsFrom(window, "THintWindow"));
   delete window;
   auto* second = new TFlatHint(nullptr);
   std::vector<int> calls;

@@ -141,8 +141,11 @@ TEST(HtmlEngineTest, FitRules) {
       {"aaaa bbbb cccc", 40, {{"aaaa ", 0}, {"bbbb ", 1}, {"cccc", 2}}},
       // The trailing blank may stick out: "bbb" ends exactly at 45.
       {"aaaa bbb cc", 45, {{"aaaa ", 0}, {"bbb ", 0}, {"cc", 1}}},
-      // A word split by tags stays together, also beyond the width.
-      {"aaaa<B>bbbb</B>cc dd", 50, {{"aaaa", 0}, {"bbbb", 0}, {"cc ", 0}, {"dd", 1}}},
+      // A word split by tags stays together, also beyond the width; a piece that starts with
+      // no more than a "W" left in the line is not drawn.
+      {"aaaa<B>bbbb</B>cc dd", 50, {{"aaaa", 0}, {"bbbb", 0}, {"dd", 1}}},
+      {"aaaa<B>bbbb</B>cc dd", 58, {{"aaaa", 0}, {"bbbb", 0}, {"dd", 1}}},
+      {"aaaa<B>bbbb</B>cc dd", 59, {{"aaaa", 0}, {"bbbb", 0}, {"cc ", 0}, {"dd", 1}}},
       // An over-long word gets a line of its own and overflows.
       {"ab wwwwwwwwwwwww cd", 30, {{"ab ", 0}, {"wwwwwwwwwwwww ", 1}, {"cd", 2}}},
       // A break ends the line; an empty line keeps its height.
@@ -353,6 +356,29 @@ TEST(HtmlEngineTest, SystemIconsTakeTheirPlaceAndCountAsLinks) {
   EXPECT_EQ(r.YSize, 32);
   EXPECT_TRUE(r.OnLink);
   EXPECT_EQ(r.LinkTarget, "http://x");
+}
+
+TEST(HtmlEngineTest, IconAlignTopOrMiddleRaisesTheLinesText) {
+  const struct {
+    const char* image;
+    int top, bottom;  // of the text before and after the icon
+  } cases[] = {
+      {"<IMG SRC=\"LSYS:1\">", 0, 32},  // centred in the icon's line
+      {"<IMG SRC=\"LSYS:1\" ALIGN=\"TOP\">", 0, 13},
+      {"<IMG align=\"top\" SRC=\"LSYS:1\">", 0, 13},
+      {"<IMG SRC=\"LSYS:1\" ALIGN=\"MIDDLE\">", 3, 16},
+      {"<IMG SRC=\"SSYS:1\" ALIGN=\"MIDDLE\">", 0, 13},  // a small icon cannot lift it off the line
+      {"<IMG SRC=\"LSYS:1\" ALIGN=TOP>", 0, 32},         // TOP must follow a double quote
+      {"<IMG SRC=\"LSYS:1\" TITLE=\"TOP\">", 0, 32},     // and come with ALIGN
+  };
+  for (const auto& k : cases) {
+    FakeCanvas c;
+    Draw(c, AnsiString("ab") + k.image + "cd", 200);
+    for (const char* piece : {"ab", "cd"}) {
+      EXPECT_EQ(c.Piece(piece).rect.top, k.top) << k.image << " " << piece;
+      EXPECT_EQ(c.Piece(piece).rect.bottom, k.bottom) << k.image << " " << piece;
+    }
+  }
 }
 
 TEST(HtmlEngineTest, RandomMarkupNeverBreaksTheEngine) {

@@ -396,12 +396,15 @@ TEST_F(FlatButtonTest, SpeedButtonDifferences) {
   auto* s = new TFlatSpeedButton(form_);
   s->SetParent(form_);
   s->SetBounds(10, 100, 40, 30);
-  s->SetRound(10);
-  EXPECT_EQ(s->Width(), 41) << "a run-time Round grows the button";
-  s->SetRound(10);
-  EXPECT_EQ(s->Width(), 42) << "again for each change";
-  s->SetRound(200);
-  EXPECT_EQ(s->Round(), 100);
+  const struct {
+    int round, expected, width;
+  } rounds[] = {{10, 10, 41}, {10, 10, 41}, {200, 100, 42}, {300, 100, 42}, {0, 0, 43}};
+  for (const auto& r : rounds) {
+    s->SetRound(r.round);
+    EXPECT_EQ(s->Round(), r.expected) << r.round;
+    EXPECT_EQ(s->Width(), r.width) << "a run-time Round grows the button when it changes: " << r.round;
+    EXPECT_EQ(s->Height(), r.width - 10) << r.round;
+  }
   ShowAndFocus(buttons_[0]);
   int clicks = 0;
   s->OnClick = [&](TObject*) { ++clicks; };

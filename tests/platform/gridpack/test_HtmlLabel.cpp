@@ -77,7 +77,8 @@ TEST_F(HtmlLabelTest, TheHandShowsOverAnchorsOnly) {
     const char* over;
     TCursor cursor;
   };
-  const Case cases[] = {{"Einstellen", crHandPoint}, {"Vor", crDefault}, {"Zweiter", crHandPoint}, {"rot", crDefault}};
+  const Case cases[] = {
+      {"Einstellen", crHandPoint}, {"Vor", crDefault}, {"Zweiter", crHandPoint}, {"rot", crDefault}};
   for (const Case& c : cases) {
     MoveMouse(Centre(c.over));
     EXPECT_EQ(label_->Cursor(), c.cursor) << c.over;
@@ -122,8 +123,29 @@ TEST_F(HtmlLabelTest, PaintsAnchorsAndFontColoursAndSizes) {
   // The anchor is underlined: a blue row at the bottom of its fragment.
   TRect e = area("Einstellen");
   int underline = 0;
-  for (int y = e.bottom - 4; y < e.bottom; ++y) underline = std::max(underline, CountNear(shot.get(), Rect(e.left, y, e.right, y + 1), clBlue));
+  for (int y = e.bottom - 4; y < e.bottom; ++y)
+    underline = std::max(underline, CountNear(shot.get(), Rect(e.left, y, e.right, y + 1), clBlue));
   EXPECT_GT(underline, RectWidth(e) * 3 / 4);
+}
+
+TEST_F(HtmlLabelTest, DisabledAnchorsAreGreyAndNotUnderlined) {
+  MoveMouse(Centre("Einstellen"));
+  label_->SetEnabled(false);
+  EXPECT_EQ(label_->Cursor(), crDefault);
+  Pump();
+  auto shot = vcltest::PaintToBitmap(form_);
+  const TColor grey = static_cast<TColor>(ColorToRGB(clGrayText));
+  for (const char* text : {"Einstellen", "Zweiter", "Vor"}) {
+    TRect r = FindFragment(label_->Layout(), text)->Rect;
+    OffsetRect(&r, label_->Left() + 1, label_->Top() + 1);
+    EXPECT_EQ(CountNear(shot.get(), r, clBlue), 0) << text;
+    EXPECT_EQ(CountNear(shot.get(), r, clBlack), 0) << text;
+    EXPECT_GT(CountNear(shot.get(), r, grey), 5) << text;
+    int longest = 0;
+    for (int y = r.bottom - 4; y < r.bottom; ++y)
+      longest = std::max(longest, CountNear(shot.get(), Rect(r.left, y, r.right, y + 1), grey));
+    EXPECT_LT(longest, RectWidth(r) * 3 / 4) << text << " is underlined";
+  }
 }
 
 TEST_F(HtmlLabelTest, WrapsToItsWidthAndAlignsRight) {
