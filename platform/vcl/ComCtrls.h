@@ -2,7 +2,7 @@
 #pragma once
 
 #include <windows.h>
-
+// after windows.h
 #include <commctrl.h>
 
 #include <functional>

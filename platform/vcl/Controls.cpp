@@ -32,12 +32,29 @@ struct CursorName {
   const char* name;
 };
 const CursorName kCursorNames[] = {
-    {crDefault, "crDefault"}, {crNone, "crNone"}, {crArrow, "crArrow"}, {crCross, "crCross"},
-    {crIBeam, "crIBeam"}, {crSize, "crSize"}, {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"},
-    {crSizeNWSE, "crSizeNWSE"}, {crSizeWE, "crSizeWE"}, {crUpArrow, "crUpArrow"}, {crHourGlass, "crHourGlass"},
-    {crDrag, "crDrag"}, {crNoDrop, "crNoDrop"}, {crHSplit, "crHSplit"}, {crVSplit, "crVSplit"},
-    {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"}, {crNo, "crNo"}, {crAppStart, "crAppStart"},
-    {crHelp, "crHelp"}, {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+    {crDefault, "crDefault"},
+    {crNone, "crNone"},
+    {crArrow, "crArrow"},
+    {crCross, "crCross"},
+    {crIBeam, "crIBeam"},
+    {crSize, "crSize"},
+    {crSizeNESW, "crSizeNESW"},
+    {crSizeNS, "crSizeNS"},
+    {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"},
+    {crUpArrow, "crUpArrow"},
+    {crHourGlass, "crHourGlass"},
+    {crDrag, "crDrag"},
+    {crNoDrop, "crNoDrop"},
+    {crHSplit, "crHSplit"},
+    {crVSplit, "crVSplit"},
+    {crMultiDrag, "crMultiDrag"},
+    {crSQLWait, "crSQLWait"},
+    {crNo, "crNo"},
+    {crAppStart, "crAppStart"},
+    {crHelp, "crHelp"},
+    {crHandPoint, "crHandPoint"},
+    {crSizeAll, "crSizeAll"},
 };
 }  // namespace
 
@@ -68,7 +85,8 @@ TCursor StringToCursor(const AnsiString& s) {
   TCursor c;
   if (IdentToCursor(s, c)) return c;
   int n;
-  if (!TryStrToInt(s, n) || n < -32768 || n > 32767) throw EConvertError("'" + s + "' ist kein gültiger Mauszeiger");
+  if (!TryStrToInt(s, n) || n < -32768 || n > 32767)
+    throw EConvertError("'" + s + "' ist kein gültiger Mauszeiger");
   return static_cast<TCursor>(n);
 }
 
@@ -127,7 +145,8 @@ bool IsAccel(WORD vk, const AnsiString& caption) {
       ++i;  // "&&" is a literal ampersand
       continue;
     }
-    return AnsiUpperChar(static_cast<uint8_t>(caption[i + 1])) == AnsiUpperChar(static_cast<uint8_t>(vk & 0xFF));
+    return AnsiUpperChar(static_cast<uint8_t>(caption[i + 1])) ==
+           AnsiUpperChar(static_cast<uint8_t>(vk & 0xFF));
   }
   return false;
 }
@@ -135,8 +154,10 @@ bool IsAccel(WORD vk, const AnsiString& caption) {
 AnsiString StripHotkey(const AnsiString& caption) {
   AnsiString r;
   for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-    else if (caption[i] == '&') continue;
+    if (caption[i] == '&' && i + 1 < caption.size())
+      ++i;
+    else if (caption[i] == '&')
+      continue;
     r += caption[i];
   }
   return r;
@@ -244,7 +265,8 @@ bool TControl::TearingDown() const {
 
 void TControl::SetParent(TWinControl* p) {
   if (p == parent_) return;
-  if (p == this) throw EInvalidOperation("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein");
+  if (p == this)
+    throw EInvalidOperation("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein");
   if (parent_) parent_->RemoveControl(this);
   if (p) p->InsertControl(this);
 }
@@ -270,18 +292,38 @@ void TControl::WndProc(TMessage& m) {
 
 void TControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case WM_LBUTTONDOWN: WMMouseDown(m, mbLeft, false); return;
-    case WM_LBUTTONDBLCLK: WMMouseDown(m, mbLeft, true); return;
-    case WM_RBUTTONDOWN: WMMouseDown(m, mbRight, false); return;
-    case WM_RBUTTONDBLCLK: WMMouseDown(m, mbRight, true); return;
-    case WM_MBUTTONDOWN: WMMouseDown(m, mbMiddle, false); return;
-    case WM_MBUTTONDBLCLK: WMMouseDown(m, mbMiddle, true); return;
-    case WM_LBUTTONUP: WMMouseUp(m, mbLeft); return;
-    case WM_RBUTTONUP: WMMouseUp(m, mbRight); return;
-    case WM_MBUTTONUP: WMMouseUp(m, mbMiddle); return;
+    case WM_LBUTTONDOWN:
+      WMMouseDown(m, mbLeft, false);
+      return;
+    case WM_LBUTTONDBLCLK:
+      WMMouseDown(m, mbLeft, true);
+      return;
+    case WM_RBUTTONDOWN:
+      WMMouseDown(m, mbRight, false);
+      return;
+    case WM_RBUTTONDBLCLK:
+      WMMouseDown(m, mbRight, true);
+      return;
+    case WM_MBUTTONDOWN:
+      WMMouseDown(m, mbMiddle, false);
+      return;
+    case WM_MBUTTONDBLCLK:
+      WMMouseDown(m, mbMiddle, true);
+      return;
+    case WM_LBUTTONUP:
+      WMMouseUp(m, mbLeft);
+      return;
+    case WM_RBUTTONUP:
+      WMMouseUp(m, mbRight);
+      return;
+    case WM_MBUTTONUP:
+      WMMouseUp(m, mbMiddle);
+      return;
     case WM_MOUSEMOVE:
       DefaultHandler(m);
-      if (!controlStyle_.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+      if (!controlStyle_.Contains(csNoStdEvents))
+        MouseMove(KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam),
+                  GET_Y_LPARAM(m.LParam));
       return;
     case WM_MOUSEWHEEL:
       WMMouseWheel(m);
@@ -292,22 +334,45 @@ void TControl::Dispatch(TMessage& m) {
     case CM_MOUSEWHEEL:
       CMMouseWheel(m);
       return;
-    case CM_ENABLEDCHANGED: CMEnabledChanged(m); return;
-    case CM_VISIBLECHANGED: CMVisibleChanged(m); return;
-    case CM_FONTCHANGED: CMFontChanged(m); return;
-    case CM_COLORCHANGED: CMColorChanged(m); return;
-    case CM_PARENTFONTCHANGED: CMParentFontChanged(m); return;
-    case CM_PARENTCOLORCHANGED: CMParentColorChanged(m); return;
-    case CM_PARENTSHOWHINTCHANGED: CMParentShowHintChanged(m); return;
-    case CM_TEXTCHANGED: CMTextChanged(m); return;
-    case CM_MOUSEENTER: CMMouseEnter(m); return;
-    case CM_MOUSELEAVE: CMMouseLeave(m); return;
-    case CM_HITTEST: CMHitTest(m); return;
+    case CM_ENABLEDCHANGED:
+      CMEnabledChanged(m);
+      return;
+    case CM_VISIBLECHANGED:
+      CMVisibleChanged(m);
+      return;
+    case CM_FONTCHANGED:
+      CMFontChanged(m);
+      return;
+    case CM_COLORCHANGED:
+      CMColorChanged(m);
+      return;
+    case CM_PARENTFONTCHANGED:
+      CMParentFontChanged(m);
+      return;
+    case CM_PARENTCOLORCHANGED:
+      CMParentColorChanged(m);
+      return;
+    case CM_PARENTSHOWHINTCHANGED:
+      CMParentShowHintChanged(m);
+      return;
+    case CM_TEXTCHANGED:
+      CMTextChanged(m);
+      return;
+    case CM_MOUSEENTER:
+      CMMouseEnter(m);
+      return;
+    case CM_MOUSELEAVE:
+      CMMouseLeave(m);
+      return;
+    case CM_HITTEST:
+      CMHitTest(m);
+      return;
     case WM_CANCELMODE:
       if (GetCaptureControl() == this) SetCaptureControl(nullptr);
       DefaultHandler(m);
       return;
-    default: DefaultHandler(m);
+    default:
+      DefaultHandler(m);
   }
 }
 
@@ -377,17 +442,25 @@ void TControl::WMContextMenu(TMessage& m) {
 
 void TControl::DoMouseDown(TMessage& m, TMouseButton button, TShiftState shift) {
   if (controlStyle_.Contains(csNoStdEvents)) return;
-  MouseDown(button, KeysToShiftState(static_cast<WORD>(m.WParam)) + shift, GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+  MouseDown(button, KeysToShiftState(static_cast<WORD>(m.WParam)) + shift, GET_X_LPARAM(m.LParam),
+            GET_Y_LPARAM(m.LParam));
 }
 
 void TControl::DoMouseUp(TMessage& m, TMouseButton button) {
   if (controlStyle_.Contains(csNoStdEvents)) return;
-  MouseUp(button, KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+  MouseUp(button, KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam),
+          GET_Y_LPARAM(m.LParam));
 }
 
-void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseDown) OnMouseDown(this, b, s, x, y); }
-void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseUp) OnMouseUp(this, b, s, x, y); }
-void TControl::MouseMove(TShiftState s, int x, int y) { if (OnMouseMove) OnMouseMove(this, s, x, y); }
+void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, b, s, x, y);
+}
+void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, b, s, x, y);
+}
+void TControl::MouseMove(TShiftState s, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, s, x, y);
+}
 bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, s, delta, pos, handled);
@@ -448,8 +521,12 @@ void TControl::CMMouseWheel(TMessage& m) {
     m.Result = parent_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
 }
 
-void TControl::Click() { if (OnClick) OnClick(this); }
-void TControl::DblClick() { if (OnDblClick) OnDblClick(this); }
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
 void TControl::Resize() {
   if (OnResize && !TearingDown()) OnResize(this);
 }
@@ -757,8 +834,10 @@ void TControl::SetZOrder(bool topMost) {
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
   list.erase(it);
-  if (topMost) list.push_back(this);
-  else list.insert(list.begin(), this);
+  if (topMost)
+    list.push_back(this);
+  else
+    list.insert(list.begin(), this);
   Invalidate();
 }
 
@@ -794,9 +873,7 @@ LRESULT CALLBACK InitWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
 
 // ---- TWinControl ---------------------------------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
-  brush_.SetColor(color_);
-}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { brush_.SetColor(color_); }
 
 TWinControl::~TWinControl() {
   Destroying();
@@ -815,7 +892,8 @@ TWinControl::~TWinControl() {
 
 TControl* TWinControl::Controls(int i) const {
   int n = static_cast<int>(controls_.size());
-  if (i < 0 || i >= ControlCount()) throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
+  if (i < 0 || i >= ControlCount())
+    throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
   if (i < n) return controls_[i];
   return winControls_[i - n];
 }
@@ -842,8 +920,10 @@ void TWinControl::InsertControl(TControl* c) {
   c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
   c->Perform(CM_PARENTFONTCHANGED, 0, 0);
   c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
-  if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateControlState();
-  else if (HandleAllocated()) c->Invalidate();
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    w->UpdateControlState();
+  else if (HandleAllocated())
+    c->Invalidate();
   AlignControl(c);
   Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(c), 1);
 }
@@ -1124,9 +1204,9 @@ void TWinControl::UpdateControlState() {
 }
 
 void TWinControl::CMShowingChanged(TMessage&) {
-  SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
-               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
-                   (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  SetWindowPos(
+      handle_, nullptr, 0, 0, 0, 0,
+      SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
 void TWinControl::UpdateBounds() {
@@ -1222,9 +1302,16 @@ void TWinControl::DoAutoSize() {
     TControl* c = Controls(i);
     if (!c->visible_) continue;
     switch (c->align_) {
-      case alTop: case alBottom: stackH += c->height_; break;
-      case alLeft: case alRight: stackW += c->width_; break;
-      case alClient: break;
+      case alTop:
+      case alBottom:
+        stackH += c->height_;
+        break;
+      case alLeft:
+      case alRight:
+        stackW += c->width_;
+        break;
+      case alClient:
+        break;
       default:
         if (!anyFree) {
           minL = c->left_;
@@ -1278,7 +1365,8 @@ void TWinControl::DoAutoSize() {
       DisableAlign();
       for (int i = 0; i < ControlCount(); ++i) {
         TControl* c = Controls(i);
-        if (c->align_ == alNone || c->align_ == alCustom) c->SetBounds(c->left_ - dx, c->top_ - dy, c->width_, c->height_);
+        if (c->align_ == alNone || c->align_ == alCustom)
+          c->SetBounds(c->left_ - dx, c->top_ - dy, c->width_, c->height_);
       }
       EnableAlign();
     }
@@ -1297,11 +1385,16 @@ void TWinControl::AlignControls(TControl* aControl, TRect& rect) {
   AdjustClientRect(rect);
   auto before = [](TControl* a, TControl* b, TAlign al) {
     switch (al) {
-      case alTop: return a->top_ < b->top_;
-      case alBottom: return a->top_ + a->height_ >= b->top_ + b->height_;
-      case alLeft: return a->left_ < b->left_;
-      case alRight: return a->left_ + a->width_ >= b->left_ + b->width_;
-      default: return false;
+      case alTop:
+        return a->top_ < b->top_;
+      case alBottom:
+        return a->top_ + a->height_ >= b->top_ + b->height_;
+      case alLeft:
+        return a->left_ < b->left_;
+      case alRight:
+        return a->left_ + a->width_ >= b->left_ + b->width_;
+      default:
+        return false;
     }
   };
   for (TAlign al : {alTop, alBottom, alLeft, alRight, alClient}) {
@@ -1318,30 +1411,51 @@ void TWinControl::AlignControls(TControl* aControl, TRect& rect) {
       int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
       switch (al) {
         case alTop:
-          l = rect.left; t = rect.top; w = RectWidth(rect);
+          l = rect.left;
+          t = rect.top;
+          w = RectWidth(rect);
           break;
         case alBottom:
-          l = rect.left; t = rect.bottom - h; w = RectWidth(rect);
+          l = rect.left;
+          t = rect.bottom - h;
+          w = RectWidth(rect);
           break;
         case alLeft:
-          l = rect.left; t = rect.top; h = RectHeight(rect);
+          l = rect.left;
+          t = rect.top;
+          h = RectHeight(rect);
           break;
         case alRight:
-          l = rect.right - w; t = rect.top; h = RectHeight(rect);
+          l = rect.right - w;
+          t = rect.top;
+          h = RectHeight(rect);
           break;
         case alClient:
-          l = rect.left; t = rect.top; w = RectWidth(rect); h = RectHeight(rect);
+          l = rect.left;
+          t = rect.top;
+          w = RectWidth(rect);
+          h = RectHeight(rect);
           break;
-        default: break;
+        default:
+          break;
       }
       c->SetBounds(l, t, std::max(0, w), std::max(0, h));
       // Constraints may have refused part of it; the rest is laid out from what it took.
       switch (al) {
-        case alTop: rect.top += c->height_; break;
-        case alBottom: rect.bottom -= c->height_; break;
-        case alLeft: rect.left += c->width_; break;
-        case alRight: rect.right -= c->width_; break;
-        default: break;
+        case alTop:
+          rect.top += c->height_;
+          break;
+        case alBottom:
+          rect.bottom -= c->height_;
+          break;
+        case alLeft:
+          rect.left += c->width_;
+          break;
+        case alRight:
+          rect.right -= c->width_;
+          break;
+        default:
+          break;
       }
     }
   }
@@ -1357,16 +1471,22 @@ void TWinControl::Update() {
 
 void TWinControl::SetZOrder(bool topMost) {
   if (!parent_) {
-    if (handle_) SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (handle_)
+      SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return;
   }
   auto& list = parent_->winControls_;
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
   list.erase(it);
-  if (topMost) list.push_back(this);
-  else list.insert(list.begin(), this);
-  if (handle_) SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (topMost)
+    list.push_back(this);
+  else
+    list.insert(list.begin(), this);
+  if (handle_)
+    SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 AnsiString TWinControl::GetText() const {
@@ -1418,9 +1538,12 @@ bool TWinControl::CanFocus() {
 bool TWinControl::Focused() { return handle_ && GetFocus() == handle_; }
 
 void TWinControl::SetFocus() {
-  if (TCustomForm* form = GetParentForm(this)) form->FocusControl(this);
-  else if (parentWindow_) ::SetFocus(Handle());
-  else throw EInvalidOperation("Element '" + Name() + "' hat kein übergeordnetes Fenster");
+  if (TCustomForm* form = GetParentForm(this))
+    form->FocusControl(this);
+  else if (parentWindow_)
+    ::SetFocus(Handle());
+  else
+    throw EInvalidOperation("Element '" + Name() + "' hat kein übergeordnetes Fenster");
 }
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
@@ -1430,7 +1553,8 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
   }
 }
 
-TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward, bool checkTabStop, bool checkParent) {
+TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward, bool checkTabStop,
+                                          bool checkParent) {
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
   return FindNextInCycle(list, cur, forward, [&](TWinControl* c) {
@@ -1452,9 +1576,15 @@ void TWinControl::SelectFirst() {
 
 // ---- Keys ------------------------------------------------------------------------------------------
 
-void TWinControl::KeyDown(Word& key, TShiftState shift) { if (OnKeyDown) OnKeyDown(this, key, shift); }
-void TWinControl::KeyUp(Word& key, TShiftState shift) { if (OnKeyUp) OnKeyUp(this, key, shift); }
-void TWinControl::KeyPress(char& key) { if (OnKeyPress) OnKeyPress(this, key); }
+void TWinControl::KeyDown(Word& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+void TWinControl::KeyUp(Word& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+void TWinControl::KeyPress(char& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
 
 bool TWinControl::DoKeyDown(TMessage& m) {
   TCustomForm* form = GetParentForm(this);
@@ -1508,11 +1638,24 @@ void TWinControl::CNKeyDown(TMessage& m) {
   if (Perform(CM_CHILDKEY, m.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
   UINT mask = 0;
   switch (m.WParam) {
-    case VK_TAB: mask = DLGC_WANTTAB; break;
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: mask = DLGC_WANTARROWS; break;
-    case VK_RETURN: case VK_EXECUTE: case VK_ESCAPE: case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
+    case VK_TAB:
+      mask = DLGC_WANTTAB;
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      mask = DLGC_WANTARROWS;
+      break;
+    case VK_RETURN:
+    case VK_EXECUTE:
+    case VK_ESCAPE:
+    case VK_CANCEL:
+      mask = DLGC_WANTALLKEYS;
+      break;
   }
-  if (mask != 0 && Perform(CM_WANTSPECIALKEY, m.WParam, 0) == 0 && (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
+  if (mask != 0 && Perform(CM_WANTSPECIALKEY, m.WParam, 0) == 0 &&
+      (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
     TCustomForm* form = GetParentForm(this);
     if (form && form->Perform(CM_DIALOGKEY, m.WParam, m.LParam) != 0) return;
   }
@@ -1621,22 +1764,38 @@ void TWinControl::WndProc(TMessage& m) {
 
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case WM_PAINT: WMPaint(m); return;
-    case WM_ERASEBKGND: WMEraseBkgnd(m); return;
-    case WM_SIZE: WMSize(m); return;
-    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(m); return;
-    case WM_KEYDOWN: case WM_SYSKEYDOWN:
+    case WM_PAINT:
+      WMPaint(m);
+      return;
+    case WM_ERASEBKGND:
+      WMEraseBkgnd(m);
+      return;
+    case WM_SIZE:
+      WMSize(m);
+      return;
+    case WM_WINDOWPOSCHANGED:
+      WMWindowPosChanged(m);
+      return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
       if (!DoKeyDown(m)) DefaultHandler(m);
       return;
-    case WM_KEYUP: case WM_SYSKEYUP:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
       if (!DoKeyUp(m)) DefaultHandler(m);
       return;
     case WM_CHAR:
       if (!DoKeyPress(m)) DefaultHandler(m);
       return;
-    case CN_KEYDOWN: CNKeyDown(m); return;
-    case CN_KEYUP: CNKeyUp(m); return;
-    case CN_CHAR: CNChar(m); return;
+    case CN_KEYDOWN:
+      CNKeyDown(m);
+      return;
+    case CN_KEYUP:
+      CNKeyUp(m);
+      return;
+    case CN_CHAR:
+      CNChar(m);
+      return;
     case CN_SYSKEYDOWN:
       NotifyApplication(CM_APPKEYDOWN, m.WParam, m.LParam);
       CNSysKeyDown(m);
@@ -1645,24 +1804,42 @@ void TWinControl::Dispatch(TMessage& m) {
       NotifyApplication(CM_APPSYSCOMMAND, m.WParam, m.LParam);
       DefaultHandler(m);
       return;
-    case CN_SYSCHAR: CNSysChar(m); return;
-    case CM_DIALOGKEY: CMDialogKey(m); return;
-    case CM_DIALOGCHAR: CMDialogChar(m); return;
-    case CM_ENTER: CMEnter(m); return;
-    case CM_EXIT: CMExit(m); return;
-    case CM_SHOWINGCHANGED: CMShowingChanged(m); return;
-    case CM_FOCUSCHANGED: Broadcast(m); return;
+    case CN_SYSCHAR:
+      CNSysChar(m);
+      return;
+    case CM_DIALOGKEY:
+      CMDialogKey(m);
+      return;
+    case CM_DIALOGCHAR:
+      CMDialogChar(m);
+      return;
+    case CM_ENTER:
+      CMEnter(m);
+      return;
+    case CM_EXIT:
+      CMExit(m);
+      return;
+    case CM_SHOWINGCHANGED:
+      CMShowingChanged(m);
+      return;
+    case CM_FOCUSCHANGED:
+      Broadcast(m);
+      return;
     case WM_SYSCOLORCHANGE:
       // The system tells the top-level windows; the controls learn it from their form.
       graphics::SysColorsChanged();
       Perform(CM_SYSCOLORCHANGE, 0, 0);
       DefaultHandler(m);
       return;
-    case CM_SYSCOLORCHANGE: CMSysColorChange(m); return;
+    case CM_SYSCOLORCHANGE:
+      CMSysColorChange(m);
+      return;
     case CM_CHILDKEY:
       // Every parent up to the form may take a key before the dialog keys see it.
-      if (parent_) parent_->WindowProc(m);
-      else DefaultHandler(m);
+      if (parent_)
+        parent_->WindowProc(m);
+      else
+        DefaultHandler(m);
       return;
     case WM_COMMAND:
       if (!DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) DefaultHandler(m);
@@ -1675,9 +1852,12 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_DELETEITEM:
     case WM_COMPAREITEM: {
       HWND h = nullptr;
-      if (m.Msg == WM_DRAWITEM) h = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
-      else if (m.Msg == WM_DELETEITEM) h = reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->hwndItem;
-      else if (m.Msg == WM_COMPAREITEM) h = reinterpret_cast<COMPAREITEMSTRUCT*>(m.LParam)->hwndItem;
+      if (m.Msg == WM_DRAWITEM)
+        h = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
+      else if (m.Msg == WM_DELETEITEM)
+        h = reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->hwndItem;
+      else if (m.Msg == WM_COMPAREITEM)
+        h = reinterpret_cast<COMPAREITEMSTRUCT*>(m.LParam)->hwndItem;
       else if (handle_) {
         const int id = static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam)->CtlID);
         h = GetDlgItem(handle_, id);
@@ -1691,8 +1871,13 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
       if (!DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) DefaultHandler(m);
       return;
     case WM_SETTEXT:
@@ -1732,8 +1917,12 @@ void TWinControl::DefaultHandler(TMessage& m) {
     return;
   }
   switch (m.Msg) {
-    case WM_CTLCOLORMSGBOX + CN_BASE: case WM_CTLCOLOREDIT + CN_BASE: case WM_CTLCOLORLISTBOX + CN_BASE:
-    case WM_CTLCOLORBTN + CN_BASE: case WM_CTLCOLORDLG + CN_BASE: case WM_CTLCOLORSCROLLBAR + CN_BASE:
+    case WM_CTLCOLORMSGBOX + CN_BASE:
+    case WM_CTLCOLOREDIT + CN_BASE:
+    case WM_CTLCOLORLISTBOX + CN_BASE:
+    case WM_CTLCOLORBTN + CN_BASE:
+    case WM_CTLCOLORDLG + CN_BASE:
+    case WM_CTLCOLORSCROLLBAR + CN_BASE:
     case WM_CTLCOLORSTATIC + CN_BASE: {
       HDC dc = reinterpret_cast<HDC>(m.WParam);
       SetTextColor(dc, ColorToRGB(font_.Color()));

@@ -110,7 +110,9 @@ TMonitorData MakeMonitor(int index, TRect bounds, int taskbarHeight, bool primar
   return d;
 }
 
-void InstallMonitors(std::vector<TMonitorData> list) { Screen->SetMonitorProvider(new FakeMonitors(std::move(list))); }
+void InstallMonitors(std::vector<TMonitorData> list) {
+  Screen->SetMonitorProvider(new FakeMonitors(std::move(list)));
+}
 
 void RestoreMonitors() { Screen->SetMonitorProvider(nullptr); }
 
