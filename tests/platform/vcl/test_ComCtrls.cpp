@@ -296,3 +296,22 @@ TEST_F(Pages, PublishedByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// StepIt moves by the platform's default step of 10, held within the bounds, in the window too.
+TEST(ProgressBar, StepItMovesByTenUntilTheEnd) {
+  auto* form = NewForm<TForm>(nullptr);
+  auto* bar = new TProgressBar(form);
+  bar->SetParent(form);
+  bar->SetRange(0, 25);
+  EXPECT_EQ(bar->Step(), 10);
+  for (int expected : {10, 20, 25}) {
+    bar->StepIt();
+    EXPECT_EQ(bar->Position(), expected);
+    EXPECT_EQ(SendMessageW(bar->Handle(), PBM_GETPOS, 0, 0), expected);
+  }
+  delete form;
+}
+
+}  // namespace
