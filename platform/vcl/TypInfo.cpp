@@ -215,6 +215,14 @@ TObject* GetObjectProp(TObject* obj, const AnsiString& path) {
   return p->ObjectGetter(target);
 }
 
+void SetObjectProp(TObject* obj, const AnsiString& path, TObject* value) {
+  TObject* target = obj;
+  const TPropInfo* p = ResolveOrRaise(target, path);
+  if (p->Kind != tkClass) throw EPropertyError("Eigenschaft " + path + " ist kein Objekt");
+  if (!p->ObjectSetter) throw EPropertyError("Eigenschaft " + path + " ist schreibgeschützt");
+  p->ObjectSetter(target, value);
+}
+
 AnsiString GetEnumProp(TObject* obj, const AnsiString& path) {
   TObject* target = obj;
   const TPropInfo* p = ResolveOrRaise(target, path);
@@ -355,7 +363,17 @@ void Initialize() {
       .Color(
           "Color", [](TPen* o) { return o->Color(); }, [](TPen* o, int32_t v) { o->SetColor(v); })
       .Int(
-          "Width", [](TPen* o) { return o->Width(); }, [](TPen* o, int v) { o->SetWidth(v); });
+          "Width", [](TPen* o) { return o->Width(); }, [](TPen* o, int v) { o->SetWidth(v); })
+      .Enum(
+          "Style", "TPenStyle",
+          {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"},
+          [](TPen* o) { return o->Style(); }, [](TPen* o, int v) { o->SetStyle(static_cast<TPenStyle>(v)); })
+      .Enum(
+          "Mode", "TPenMode",
+          {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
+           "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor",
+           "pmNotXor"},
+          [](TPen* o) { return o->Mode(); }, [](TPen* o, int v) { o->SetMode(static_cast<TPenMode>(v)); });
   TClassBuilder<TSizeConstraints>("TSizeConstraints", "TPersistent")
       .Int(
           "MinWidth", [](TSizeConstraints* o) { return o->MinWidth(); },
@@ -468,7 +486,11 @@ void Initialize() {
       .Bool(
           "ShowAccelChar", [](TCustomLabel* o) { return o->ShowAccelChar(); },
           [](TCustomLabel* o, bool v) { o->SetShowAccelChar(v); });
-  TClassBuilder<TLabel>("TLabel", "TCustomLabel").Creatable();
+  TClassBuilder<TLabel>("TLabel", "TCustomLabel")
+      .Creatable()
+      .Reference<TWinControl>(
+          "FocusControl", "TWinControl", [](TLabel* o) { return o->FocusControl(); },
+          [](TLabel* o, TWinControl* v) { o->SetFocusControl(v); });
   TClassBuilder<TButtonControl>("TButtonControl", "TWinControl");
   TClassBuilder<TButton>("TButton", "TButtonControl")
       .Creatable()
@@ -643,6 +665,9 @@ void Initialize() {
       .Bool(
           "KeyPreview", [](TCustomForm* o) { return o->KeyPreview(); },
           [](TCustomForm* o, bool v) { o->SetKeyPreview(v); })
+      .Reference<TWinControl>(
+          "ActiveControl", "TWinControl", [](TCustomForm* o) { return o->ActiveControl(); },
+          [](TCustomForm* o, TWinControl* v) { o->SetActiveControl(v); })
       .Int(
           "ClientWidth", [](TCustomForm* o) { return o->ClientWidth(); },
           [](TCustomForm* o, int v) { o->SetClientWidth(v); })

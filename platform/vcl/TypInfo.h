@@ -39,11 +39,12 @@ GLAS_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
 struct TPropInfo {
   AnsiString Name;
   TTypeKind Kind = tkUnknown;
-  AnsiString TypeName;                                // "Integer", "TColor", "Boolean", "TAlign" ...
-  std::vector<AnsiString> EnumNames;                  // enumerations and sets: the member names
-  std::function<Variant(TObject*)> Get;               // empty: write-only
-  std::function<void(TObject*, const Variant&)> Set;  // empty: read-only
-  std::function<TObject*(TObject*)> ObjectGetter;     // tkClass
+  AnsiString TypeName;                                   // "Integer", "TColor", "Boolean", "TAlign" ...
+  std::vector<AnsiString> EnumNames;                     // enumerations and sets: the member names
+  std::function<Variant(TObject*)> Get;                  // empty: write-only
+  std::function<void(TObject*, const Variant&)> Set;     // empty: read-only
+  std::function<TObject*(TObject*)> ObjectGetter;        // tkClass
+  std::function<void(TObject*, TObject*)> ObjectSetter;  // tkClass references; empty: read-only
 };
 
 using TComponentFactory = std::function<TComponent*(TComponent* Owner)>;
@@ -88,6 +89,9 @@ Variant GetPropValue(TObject* Instance, const AnsiString& PropName);
 // Enumerations take an ordinal or a member name, colours a number or "clRed".
 void SetPropValue(TObject* Instance, const AnsiString& PropName, const Variant& Value);
 TObject* GetObjectProp(TObject* Instance, const AnsiString& PropName);
+// A reference to another object (FocusControl, ActiveControl); EPropertyError for a
+// sub-object or an object of the wrong class.
+void SetObjectProp(TObject* Instance, const AnsiString& PropName, TObject* Value);
 AnsiString GetEnumProp(TObject* Instance, const AnsiString& PropName);
 void SetEnumProp(TObject* Instance, const AnsiString& PropName, const AnsiString& Value);
 
@@ -189,6 +193,23 @@ class TClassBuilder {
       return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(get(static_cast<T*>(o)))));
     };
     info_.Props.push_back(std::move(p));
+    return *this;
+  }
+
+  // A reference to an object of class V that the property does not own; written by
+  // SetObjectProp, or by SetPropValue with the pointer as GetPropValue reads it.
+  template <typename V, typename G, typename S>
+  TClassBuilder& Reference(const char* name, const char* typeName, G get, S set) {
+    Object(name, typeName, get);
+    TPropInfo& p = info_.Props.back();
+    p.ObjectSetter = [set, name](TObject* o, TObject* v) {
+      V* typed = dynamic_cast<V*>(v);
+      if (v && !typed) throw EPropertyError(AnsiString("Falsche Objektklasse für Eigenschaft ") + name);
+      set(static_cast<T*>(o), typed);
+    };
+    p.Set = [setter = p.ObjectSetter](TObject* o, const Variant& v) {
+      setter(o, reinterpret_cast<TObject*>(static_cast<intptr_t>(v.AsInt64())));
+    };
     return *this;
   }
 

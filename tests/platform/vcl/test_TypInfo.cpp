@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/vcl/Forms.h"
@@ -102,6 +103,42 @@ TEST_F(Registry, HasPropertyAndErrors) {
   EXPECT_THROW(SetPropValue(label, "Cursor", Variant(int32_t(70000))), EConvertError);
   EXPECT_THROW(SetPropValue(label, "Font", Variant(int32_t(0))),
                EPropertyError);  // sub-objects are read-only
+}
+
+// The pen's style and mode by name, and the references a label and a form hold to a control.
+TEST_F(Registry, PenStyleAndModeAndControlReferences) {
+  TPen pen;
+  SetPropValue(&pen, "Style", Variant("psDot"));
+  SetPropValue(&pen, "Mode", Variant("pmXor"));
+  EXPECT_EQ(pen.Style(), psDot);
+  EXPECT_EQ(pen.Mode(), pmXor);
+  EXPECT_EQ(GetEnumProp(&pen, "Mode"), "pmXor");
+
+  auto* form = static_cast<TForm*>(CreateComponent("TForm", owner_.get()));
+  auto* edit = new TEdit(form);
+  edit->SetParent(form);
+  auto* label = new TLabel(form);
+  label->SetParent(form);
+  const struct {
+    TObject* holder;
+    const char* prop;
+    std::function<TObject*()> held;
+  } cases[] = {
+      {label, "FocusControl", [&] { return label->FocusControl(); }},
+      {form, "ActiveControl", [&] { return form->ActiveControl(); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(IsPublishedProp(c.holder, c.prop)) << c.prop;
+    SetObjectProp(c.holder, c.prop, edit);
+    EXPECT_EQ(c.held(), edit) << c.prop;
+    EXPECT_EQ(GetObjectProp(c.holder, c.prop), edit) << c.prop;
+    EXPECT_THROW(SetObjectProp(c.holder, c.prop, label), EPropertyError)
+        << c.prop << ": a label takes no focus";
+    EXPECT_EQ(c.held(), edit) << c.prop;
+    SetPropValue(c.holder, c.prop, GetPropValue(c.holder, c.prop));
+    EXPECT_EQ(c.held(), edit) << c.prop << " through its value";
+  }
+  EXPECT_THROW(SetObjectProp(label, "Font", nullptr), EPropertyError);  // a sub-object, not a reference
 }
 
 TEST_F(Registry, FactoryByName) {
