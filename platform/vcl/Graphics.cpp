@@ -959,7 +959,11 @@ void TBitmap::AssignMonochrome(const TBitmap* s) {
 }
 
 TCanvas* TBitmap::Canvas() {
-  if (!canvas_) canvas_ = std::make_unique<TBitmapCanvas>(this);
+  if (!canvas_) {
+    canvas_ = std::make_unique<TBitmapCanvas>(this);
+    // Drawing on the canvas changes the picture: whoever shows it repaints.
+    canvas_->OnChange = [this](TCanvas*) { Changed(); };
+  }
   return canvas_.get();
 }
 
@@ -982,6 +986,7 @@ void TBitmap::SetPixel(int x, int y, TColor c) {
   GdiFlush();
   COLORREF rgb = ColorToRGB(c);
   WriteRaw(x, y, ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  Changed();
 }
 
 TColor TBitmap::TransparentColor() const {
