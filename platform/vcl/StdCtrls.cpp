@@ -566,7 +566,6 @@ void TCustomListBox::CreateParams(TCreateParams& p) {
 
 void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
-  if (style_ == lbStandard) SendMessageW(handle_, LB_SETITEMHEIGHT, 0, itemHeight_);
   for (int i = 0; i < items_.Count(); ++i) AddToWindow(i);
   SendMessageW(handle_, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
   SendMessageW(handle_, LB_SETTOPINDEX, static_cast<WPARAM>(topIndex_), 0);
@@ -597,15 +596,16 @@ void TCustomListBox::SetBorderStyle(TBorderStyle v) {
   RecreateWnd();
 }
 
+int TCustomListBox::ItemHeight() const {
+  if (style_ == lbStandard && handle_) return static_cast<int>(SendMessageW(handle_, LB_GETITEMHEIGHT, 0, 0));
+  return itemHeight_;
+}
+
 void TCustomListBox::SetItemHeight(int v) {
   if (v <= 0 || v == itemHeight_) return;
   itemHeight_ = v;
-  // Fixed heights are told to the window; owner-drawn ones are measured in a new window.
-  if (style_ == lbStandard) {
-    if (handle_) SendMessageW(handle_, LB_SETITEMHEIGHT, 0, v);
-  } else {
-    RecreateWnd();
-  }
+  // A standard list measures its rows by its font; owner-drawn ones are measured in a new window.
+  if (style_ != lbStandard) RecreateWnd();
 }
 
 int TCustomListBox::ItemIndex() {
@@ -715,21 +715,17 @@ void TCustomListBox::Dispatch(TMessage& m) {
           Click();
       }
       return;
-    case WM_MOUSEWHEEL: {
-      // The list's own events first, then its paging, then the window's scrolling.
-      TShiftState shift = KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam));
-      TPoint pos{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-      const int delta = GET_WHEEL_DELTA_WPARAM(m.WParam);
-      if (DoMouseWheel(shift, delta, pos) || ListWheel(delta)) {
-        m.Result = 0;
-        return;
-      }
-      DefaultHandler(m);
-      return;
-    }
     default:
       TWinControl::Dispatch(m);
   }
+}
+
+void TCustomListBox::DefaultHandler(TMessage& m) {
+  if (m.Msg == WM_MOUSEWHEEL && ListWheel(GET_WHEEL_DELTA_WPARAM(m.WParam))) {
+    m.Result = 0;
+    return;
+  }
+  TWinControl::DefaultHandler(m);
 }
 
 // ---- Memo ----------------------------------------------------------------------------------------

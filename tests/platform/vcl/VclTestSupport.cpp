@@ -78,6 +78,14 @@ void MouseButton(bool down, bool right) {
   Send(in);
 }
 
+void MouseWheel(int delta) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  in.mi.mouseData = static_cast<DWORD>(delta);
+  Send(in);
+}
+
 void MouseClickAt(TPoint screen) {
   MouseMoveTo(screen);
   MouseButton(true);

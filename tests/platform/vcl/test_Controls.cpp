@@ -633,6 +633,99 @@ TEST_F(ControlsTest, TheWheelGoesToTheFormThenClimbsFromTheFocusedControl) {
   }
 }
 
+// A real wheel turn over a focused list box takes the same way: the form, the list's own
+// events, its parents; only a turn nobody took scrolls the list.
+TEST_F(ControlsTest, TheWheelOverAFocusedListBoxTakesTheFormsWayBeforeItScrolls) {
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(0, 0, 200, 200);
+  auto* list = new TListBox(form_);
+  list->SetParent(panel);
+  list->SetBounds(10, 10, 150, 100);
+  for (int i = 0; i < 40; ++i) list->Items()->Add("Zeile " + IntToStr(i));
+  std::vector<std::string> log;
+  std::string takes;
+  for (auto [c, name] :
+       {std::pair<TControl*, const char*>{form_, "form"}, {list, "list"}, {panel, "panel"}}) {
+    c->OnMouseWheel = [&log, &takes, name](TObject*, TShiftState, int, TPoint, bool& handled) {
+      log.push_back(name);
+      handled = takes == name;
+    };
+  }
+  form_->Show();
+  list->SetFocus();
+  Pump();
+  ASSERT_TRUE(list->Focused());
+  vcltest::MouseMoveTo(list->ClientToScreen(Point(50, 50)));
+  struct Case {
+    const char* name;
+    std::string takes;
+    std::vector<std::string> expected;
+    bool scrolls;
+  } cases[] = {
+      {"the form takes it first", "form", {"form"}, false},
+      {"then the list's own event", "list", {"form", "list"}, false},
+      {"then its parent", "panel", {"form", "list", "panel"}, false},
+      {"nobody takes it: the list scrolls", "", {"form", "list", "panel"}, true},
+  };
+  for (const auto& c : cases) {
+    list->SetTopIndex(0);
+    log.clear();
+    takes = c.takes;
+    vcltest::MouseWheel(-WHEEL_DELTA);
+    EXPECT_EQ(log, c.expected) << c.name;
+    EXPECT_EQ(list->TopIndex() > 0, c.scrolls) << c.name;
+  }
+  vcltest::MouseMoveTo(Point(1500, 950));
+}
+
+// A standard list's rows are as high as its font, set before or after its window exists;
+// ItemHeight reads them. Owner-drawn rows keep the height set.
+TEST_F(ControlsTest, StandardListBoxRowsFollowTheFont) {
+  struct Case {
+    const char* name;
+    TListBoxStyle style;
+    bool fontFirst;
+    int itemHeight;
+  } cases[] = {
+      {"font set before the window", lbStandard, true, 16},
+      {"font set on the window", lbStandard, false, 16},
+      {"ItemHeight set on a standard list changes nothing", lbStandard, true, 40},
+      {"owner-drawn rows keep ItemHeight", lbOwnerDrawFixed, true, 40},
+  };
+  for (const auto& c : cases) {
+    auto* list = new TListBox(form_);
+    list->SetParent(form_);
+    list->SetBounds(0, 0, 200, 200);
+    list->SetStyle(c.style);
+    list->SetItemHeight(c.itemHeight);
+    list->Items()->Add("Glas");
+    list->Items()->Add("Rahmen");
+    if (c.fontFirst) {
+      list->Font()->SetName("Tahoma");
+      list->Font()->SetSize(20);
+    }
+    form_->Show();
+    Pump();
+    if (!c.fontFirst) {
+      list->Font()->SetName("Tahoma");
+      list->Font()->SetSize(20);
+      Pump();
+    }
+    HDC dc = GetDC(list->Handle());
+    HGDIOBJ old = SelectObject(dc, list->Font()->Handle());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(list->Handle(), dc);
+    const int expected = c.style == lbStandard ? tm.tmHeight : c.itemHeight;
+    ASSERT_GT(tm.tmHeight, 20) << c.name;
+    EXPECT_EQ(RectHeight(list->ItemRect(1)), expected) << c.name;
+    EXPECT_EQ(list->ItemHeight(), expected) << c.name;
+    delete list;
+  }
+}
+
 // The cursor over a window is the graphic child's under the point, else the control's own;
 // Screen->Cursor stands above both.
 TEST_F(ControlsTest, CursorOfTheControlUnderTheMouse) {
