@@ -1030,15 +1030,21 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::Idle(const MSG&) {
-  // Hints follow the control under the mouse.
+  // Hints follow the control under the mouse, and the part of it (a grid's cell) that its
+  // last CM_HINTSHOW answered for. Any control with ShowHint is asked when the pause is over:
+  // its text may come from CM_HINTSHOW alone.
   if (showHint_) {
-    TControl* c = FindDragTarget(MouseCursorPos(), true);
-    if (c != hintControl_) {
+    const TPoint cursor = MouseCursorPos();
+    TControl* c = FindDragTarget(cursor, true);
+    const bool leftPart =
+        c == hintControl_ && !IsRectEmpty(&hintCursorRect_) && !PtInRect(&hintCursorRect_, cursor);
+    if (c != hintControl_ || leftPart) {
       const bool wasShown = hintActive_;
       CancelHint();
       hintControl_ = c;
+      hintCursorRect_ = TRect{};
       const int pause = wasShown ? hintShortPause_ : hintPause_;
-      if (c && c->ShowHint() && !GetShortHint(c->Hint()).empty() && handle_)
+      if (c && c->ShowHint() && handle_)
         hintTimer_ = SetTimer(handle_, kHintShowTimer, static_cast<UINT>(pause), nullptr);
     }
   }
@@ -1113,7 +1119,9 @@ void TApplication::CancelHint() {
 
 void TApplication::DoHintTimer() {
   KillTimer(handle_, kHintShowTimer);
-  if (hintControl_) ActivateHint(hintControl_, MouseCursorPos());
+  // Only a control still under the mouse is asked (one freed meanwhile is not).
+  const TPoint cursor = MouseCursorPos();
+  if (hintControl_ && FindDragTarget(cursor, true) == hintControl_) ActivateHint(hintControl_, cursor);
 }
 
 void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
@@ -1128,6 +1136,10 @@ void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
   info.HintStr = GetShortHint(control->Hint());
   bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  // Answered for this part of the control: the next part asks again.
+  const TPoint topLeft = control->ClientToScreen(Point(info.CursorRect.left, info.CursorRect.top));
+  const TPoint bottomRight = control->ClientToScreen(Point(info.CursorRect.right, info.CursorRect.bottom));
+  hintCursorRect_ = TRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
   if (!canShow || info.HintStr.empty()) return;
   if (!hintWindow_) {
     hintWindow_ = HintWindowClass ? HintWindowClass(nullptr) : nullptr;

@@ -352,6 +352,8 @@ class TApplication : public TComponent {
   TColor hintColor_ = clInfoBk;
   HWND dialogHandle_ = nullptr;
   TControl* hintControl_ = nullptr;
+  // Screen area of the shown hint (CM_HINTSHOW's CursorRect): leaving it asks again.
+  TRect hintCursorRect_{};
   THintWindow* hintWindow_ = nullptr;
   UINT_PTR hintTimer_ = 0;
 };

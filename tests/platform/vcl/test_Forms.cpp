@@ -510,6 +510,77 @@ TEST(Hints, PauseShowHideAndOnShowHint) {
   Pump();
 }
 
+// A control without a Hint of its own that answers CM_HINTSHOW per half: a text for the left
+// half, none for the right one, each valid only in its half (as a grid's cells).
+class HalvesHint : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg != CM_HINTSHOW) {
+      TCustomControl::Dispatch(m);
+      return;
+    }
+    auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+    const bool left = info->CursorPos.x < Width() / 2;
+    info->CursorRect = left ? Rect(0, 0, Width() / 2, Height()) : Rect(Width() / 2, 0, Width(), Height());
+    info->HintStr = left ? texts.first : texts.second;
+    ++asked;
+  }
+  std::pair<AnsiString, AnsiString> texts;
+  int asked = 0;
+};
+
+// Resting the mouse over a control with ShowHint shows what its CM_HINTSHOW answers, though
+// its own Hint is empty; moving to another part of it asks again.
+TEST(Hints, ComeFromCmHintShowAloneAndPerPart) {
+  auto* f = NewForm<TForm>(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(100, 100, 300, 120);
+  auto* sheet = new HalvesHint(f);
+  sheet->SetParent(f);
+  sheet->SetBounds(0, 0, 240, 60);
+  sheet->SetShowHint(true);
+  f->Show();
+  Pump();
+  TTimer heartbeat(nullptr);
+  heartbeat.SetInterval(20);
+  Application->SetHintPause(100);
+  auto shownText = []() -> AnsiString {
+    THintWindow* w = Application->HintWindow();
+    return w && w->HandleAllocated() && IsWindowVisible(w->Handle()) ? w->Caption() : AnsiString();
+  };
+  // The mouse rests until the control was asked and the answer is up (or the time is over).
+  auto rest = [&](DWORD ms, const AnsiString& expected) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms && !(sheet->asked > 0 && shownText() == expected))
+      Application->HandleMessage();
+  };
+  struct Case {
+    const char* name;
+    std::pair<AnsiString, AnsiString> texts;
+    TPoint at;
+    AnsiString expected;
+  } cases[] = {
+      {"the left half answers a text", {"120 x 80 cm", ""}, {30, 30}, "120 x 80 cm"},
+      {"the right half answers none", {"120 x 80 cm", ""}, {200, 30}, ""},
+      {"back to the left half", {"Glasdicke 4 mm", ""}, {40, 30}, "Glasdicke 4 mm"},
+      {"the other half, moved to directly", {"links", "rechts"}, {210, 20}, "rechts"},
+  };
+  for (const auto& c : cases) {
+    sheet->texts = c.texts;
+    sheet->asked = 0;
+    vcltest::MouseMoveTo(sheet->ClientToScreen(c.at));
+    rest(1000, c.expected);
+    EXPECT_EQ(shownText(), c.expected) << c.name;
+    EXPECT_EQ(sheet->asked, 1) << c.name;
+  }
+  Application->CancelHint();
+  vcltest::MouseMoveTo(Point(1500, 950));
+  Application->SetHintPause(500);
+  delete f;
+  Pump();
+}
+
 class FormEvents : public testing::Test {
  protected:
   TForm* Make() {
