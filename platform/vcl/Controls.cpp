@@ -281,9 +281,9 @@ void TControl::WndProc(TMessage& m) {
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL) {
     // A click on a disabled control goes nowhere.
     if (!enabled_ && !dynamic_cast<TWinControl*>(this)) return;
-    // An automatic drag takes the press for itself.
+    // An automatic drag takes the press for itself; it starts once the mouse has moved.
     if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic) {
-      BeginDrag(true);
+      BeginDrag(false, Mouse->DragThreshold());
       return;
     }
   }

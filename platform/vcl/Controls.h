@@ -584,7 +584,19 @@ class TCustomControl : public TWinControl {
   std::unique_ptr<TControlCanvas> canvas_;
 };
 
-// The mouse and the capture, as the platform's Mouse object and GetCaptureControl.
+// The mouse's settings: an automatic drag starts once the mouse has moved DragThreshold
+// pixels with the button held.
+class TMouse {
+ public:
+  int DragThreshold() const { return dragThreshold_; }
+  void SetDragThreshold(int v) { dragThreshold_ = v; }
+
+ private:
+  int dragThreshold_ = 5;
+};
+extern TMouse* Mouse;
+
+// The capture and the control under the mouse.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
 TPoint MouseCursorPos();
