@@ -254,6 +254,7 @@ TFGlassCalc::TFGlassCalc(TComponent* AOwner) : TCalcBasisPipeClass(AOwner) {
   ProgressBar->SetParent(Ppogress);
   ProgressBar->SetBounds(6, 17, 184, 12);
   ProgressBar->SetRange(0, 100);
+  ProgressBar->SetStep(1);  // one step per calculation file loaded
 
   PGC = new TPageControl(this);
   PGC->SetName("PGC");

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <windows.h>
-
+// after windows.h
 #include <commctrl.h>
 
 #include <functional>
@@ -164,7 +164,7 @@ class TProgressBar : public TWinControl {
 
  private:
   void Sync();
-  int min_ = 0, max_ = 100, position_ = 0, step_ = 1;
+  int min_ = 0, max_ = 100, position_ = 0, step_ = 10;
 };
 
 namespace comctrls {

@@ -5,24 +5,25 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/vcl/ControlsInternal.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
-namespace {
+namespace controls::internal {
 
 const wchar_t kControlProp[] = L"GlasVclControl";
 TWinControl* g_creationControl = nullptr;
 TControl* g_captureControl = nullptr;
-// Set while a wheel message is being handed round: the same message that a window's
-// default procedure passes on to its parent is not handed round again.
 bool g_wheelRouting = false;
-// Above zero while RecreateWnd destroys and makes windows: the system's focus moves about
-// meanwhile, the form's idea of the focused control does not.
 int g_recreating = 0;
 
-TPoint MsgPos(const TMessage& m) { return Point(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)); }
+void NotifyApplication(UINT msg, WPARAM w, LPARAM l) {
+  if (Application && Application->Handle()) PostMessageW(Application->Handle(), msg, w, l);
+}
 
-}  // namespace
+}  // namespace controls::internal
+
+using namespace controls::internal;
 
 // ---- Free helpers ------------------------------------------------------------------------------
 
@@ -32,12 +33,29 @@ struct CursorName {
   const char* name;
 };
 const CursorName kCursorNames[] = {
-    {crDefault, "crDefault"}, {crNone, "crNone"}, {crArrow, "crArrow"}, {crCross, "crCross"},
-    {crIBeam, "crIBeam"}, {crSize, "crSize"}, {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"},
-    {crSizeNWSE, "crSizeNWSE"}, {crSizeWE, "crSizeWE"}, {crUpArrow, "crUpArrow"}, {crHourGlass, "crHourGlass"},
-    {crDrag, "crDrag"}, {crNoDrop, "crNoDrop"}, {crHSplit, "crHSplit"}, {crVSplit, "crVSplit"},
-    {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"}, {crNo, "crNo"}, {crAppStart, "crAppStart"},
-    {crHelp, "crHelp"}, {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+    {crDefault, "crDefault"},
+    {crNone, "crNone"},
+    {crArrow, "crArrow"},
+    {crCross, "crCross"},
+    {crIBeam, "crIBeam"},
+    {crSize, "crSize"},
+    {crSizeNESW, "crSizeNESW"},
+    {crSizeNS, "crSizeNS"},
+    {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"},
+    {crUpArrow, "crUpArrow"},
+    {crHourGlass, "crHourGlass"},
+    {crDrag, "crDrag"},
+    {crNoDrop, "crNoDrop"},
+    {crHSplit, "crHSplit"},
+    {crVSplit, "crVSplit"},
+    {crMultiDrag, "crMultiDrag"},
+    {crSQLWait, "crSQLWait"},
+    {crNo, "crNo"},
+    {crAppStart, "crAppStart"},
+    {crHelp, "crHelp"},
+    {crHandPoint, "crHandPoint"},
+    {crSizeAll, "crSizeAll"},
 };
 }  // namespace
 
@@ -68,7 +86,8 @@ TCursor StringToCursor(const AnsiString& s) {
   TCursor c;
   if (IdentToCursor(s, c)) return c;
   int n;
-  if (!TryStrToInt(s, n) || n < -32768 || n > 32767) throw EConvertError("'" + s + "' ist kein gültiger Mauszeiger");
+  if (!TryStrToInt(s, n) || n < -32768 || n > 32767)
+    throw EConvertError("'" + s + "' ist kein gültiger Mauszeiger");
   return static_cast<TCursor>(n);
 }
 
@@ -127,7 +146,8 @@ bool IsAccel(WORD vk, const AnsiString& caption) {
       ++i;  // "&&" is a literal ampersand
       continue;
     }
-    return AnsiUpperChar(static_cast<uint8_t>(caption[i + 1])) == AnsiUpperChar(static_cast<uint8_t>(vk & 0xFF));
+    return AnsiUpperChar(static_cast<uint8_t>(caption[i + 1])) ==
+           AnsiUpperChar(static_cast<uint8_t>(vk & 0xFF));
   }
   return false;
 }
@@ -135,8 +155,10 @@ bool IsAccel(WORD vk, const AnsiString& caption) {
 AnsiString StripHotkey(const AnsiString& caption) {
   AnsiString r;
   for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-    else if (caption[i] == '&') continue;
+    if (caption[i] == '&' && i + 1 < caption.size())
+      ++i;
+    else if (caption[i] == '&')
+      continue;
     r += caption[i];
   }
   return r;
@@ -244,7 +266,8 @@ bool TControl::TearingDown() const {
 
 void TControl::SetParent(TWinControl* p) {
   if (p == parent_) return;
-  if (p == this) throw EInvalidOperation("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein");
+  if (p == this)
+    throw EInvalidOperation("Ein Steuerelement kann nicht sein eigenes übergeordnetes Element sein");
   if (parent_) parent_->RemoveControl(this);
   if (p) p->InsertControl(this);
 }
@@ -259,9 +282,9 @@ void TControl::WndProc(TMessage& m) {
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL) {
     // A click on a disabled control goes nowhere.
     if (!enabled_ && !dynamic_cast<TWinControl*>(this)) return;
-    // An automatic drag takes the press for itself.
+    // An automatic drag takes the press for itself; it starts once the mouse has moved.
     if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic) {
-      BeginDrag(true);
+      BeginDrag(false, Mouse->DragThreshold());
       return;
     }
   }
@@ -270,18 +293,38 @@ void TControl::WndProc(TMessage& m) {
 
 void TControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case WM_LBUTTONDOWN: WMMouseDown(m, mbLeft, false); return;
-    case WM_LBUTTONDBLCLK: WMMouseDown(m, mbLeft, true); return;
-    case WM_RBUTTONDOWN: WMMouseDown(m, mbRight, false); return;
-    case WM_RBUTTONDBLCLK: WMMouseDown(m, mbRight, true); return;
-    case WM_MBUTTONDOWN: WMMouseDown(m, mbMiddle, false); return;
-    case WM_MBUTTONDBLCLK: WMMouseDown(m, mbMiddle, true); return;
-    case WM_LBUTTONUP: WMMouseUp(m, mbLeft); return;
-    case WM_RBUTTONUP: WMMouseUp(m, mbRight); return;
-    case WM_MBUTTONUP: WMMouseUp(m, mbMiddle); return;
+    case WM_LBUTTONDOWN:
+      WMMouseDown(m, mbLeft, false);
+      return;
+    case WM_LBUTTONDBLCLK:
+      WMMouseDown(m, mbLeft, true);
+      return;
+    case WM_RBUTTONDOWN:
+      WMMouseDown(m, mbRight, false);
+      return;
+    case WM_RBUTTONDBLCLK:
+      WMMouseDown(m, mbRight, true);
+      return;
+    case WM_MBUTTONDOWN:
+      WMMouseDown(m, mbMiddle, false);
+      return;
+    case WM_MBUTTONDBLCLK:
+      WMMouseDown(m, mbMiddle, true);
+      return;
+    case WM_LBUTTONUP:
+      WMMouseUp(m, mbLeft);
+      return;
+    case WM_RBUTTONUP:
+      WMMouseUp(m, mbRight);
+      return;
+    case WM_MBUTTONUP:
+      WMMouseUp(m, mbMiddle);
+      return;
     case WM_MOUSEMOVE:
       DefaultHandler(m);
-      if (!controlStyle_.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+      if (!controlStyle_.Contains(csNoStdEvents))
+        MouseMove(KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam),
+                  GET_Y_LPARAM(m.LParam));
       return;
     case WM_MOUSEWHEEL:
       WMMouseWheel(m);
@@ -292,313 +335,50 @@ void TControl::Dispatch(TMessage& m) {
     case CM_MOUSEWHEEL:
       CMMouseWheel(m);
       return;
-    case CM_ENABLEDCHANGED: CMEnabledChanged(m); return;
-    case CM_VISIBLECHANGED: CMVisibleChanged(m); return;
-    case CM_FONTCHANGED: CMFontChanged(m); return;
-    case CM_COLORCHANGED: CMColorChanged(m); return;
-    case CM_PARENTFONTCHANGED: CMParentFontChanged(m); return;
-    case CM_PARENTCOLORCHANGED: CMParentColorChanged(m); return;
-    case CM_PARENTSHOWHINTCHANGED: CMParentShowHintChanged(m); return;
-    case CM_TEXTCHANGED: CMTextChanged(m); return;
-    case CM_MOUSEENTER: CMMouseEnter(m); return;
-    case CM_MOUSELEAVE: CMMouseLeave(m); return;
-    case CM_HITTEST: CMHitTest(m); return;
+    case CM_ENABLEDCHANGED:
+      CMEnabledChanged(m);
+      return;
+    case CM_VISIBLECHANGED:
+      CMVisibleChanged(m);
+      return;
+    case CM_FONTCHANGED:
+      CMFontChanged(m);
+      return;
+    case CM_COLORCHANGED:
+      CMColorChanged(m);
+      return;
+    case CM_PARENTFONTCHANGED:
+      CMParentFontChanged(m);
+      return;
+    case CM_PARENTCOLORCHANGED:
+      CMParentColorChanged(m);
+      return;
+    case CM_PARENTSHOWHINTCHANGED:
+      CMParentShowHintChanged(m);
+      return;
+    case CM_TEXTCHANGED:
+      CMTextChanged(m);
+      return;
+    case CM_MOUSEENTER:
+      CMMouseEnter(m);
+      return;
+    case CM_MOUSELEAVE:
+      CMMouseLeave(m);
+      return;
+    case CM_HITTEST:
+      CMHitTest(m);
+      return;
     case WM_CANCELMODE:
       if (GetCaptureControl() == this) SetCaptureControl(nullptr);
       DefaultHandler(m);
       return;
-    default: DefaultHandler(m);
+    default:
+      DefaultHandler(m);
   }
 }
 
 void TControl::DefaultHandler(TMessage& m) {
   if (m.Msg == WM_GETTEXTLENGTH) m.Result = static_cast<LRESULT>(text_.size());
-}
-
-void TControl::WMMouseDown(TMessage& m, TMouseButton button, bool dbl) {
-  SendCancelMode(this);
-  DefaultHandler(m);
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
-  if (dbl) {
-    if (controlStyle_.Contains(csClickEvents) && button == mbLeft) DblClick();
-    DoMouseDown(m, button, {ssDouble});
-  } else {
-    if (controlStyle_.Contains(csClickEvents) && button == mbLeft) controlState_.Include(csClicked);
-    DoMouseDown(m, button, {});
-  }
-}
-
-void TControl::WMMouseUp(TMessage& m, TMouseButton button) {
-  DefaultHandler(m);
-  if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(false);
-  if (button == mbLeft && controlState_.Contains(csClicked)) {
-    controlState_.Exclude(csClicked);
-    TPoint p = MsgPos(m);
-    TRect r = ClientRect();
-    if (PtInRect(&r, p)) Click();
-  }
-  DoMouseUp(m, button);
-}
-
-void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
-  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
-}
-
-// A right click's WM_CONTEXTMENU (or the menu key's, at (-1, -1)): a graphic child under the
-// point is asked first; then the event, then the control's menu when it pops up by itself.
-// Unanswered, the message goes on to the default handling (the parent window, an edit's own
-// menu).
-void TControl::WMContextMenu(TMessage& m) {
-  if (m.Result != 0) return;
-  TPoint screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-  const bool fromKeyboard = screen.x == -1 && screen.y == -1;
-  if (auto* win = dynamic_cast<TWinControl*>(this); win && !fromKeyboard) {
-    // A graphic child has no window of its own to receive the message.
-    if (TControl* child = win->ControlAtPos(ScreenToClient(screen), false)) {
-      m.Result = child->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
-      if (m.Result != 0) return;
-    }
-  }
-  bool handled = false;
-  DoContextPopup(fromKeyboard ? Point(-1, -1) : ScreenToClient(screen), handled);
-  m.Result = handled ? 1 : 0;
-  if (handled) return;
-  TPopupMenu* menu = GetPopupMenu();
-  if (menu && menu->AutoPopup()) {
-    SendCancelMode(nullptr);
-    menu->SetPopupComponent(this);
-    if (fromKeyboard) screen = ClientToScreen(Point(0, 0));
-    menu->Popup(screen.x, screen.y);
-    m.Result = 1;
-    return;
-  }
-  DefaultHandler(m);
-}
-
-void TControl::DoMouseDown(TMessage& m, TMouseButton button, TShiftState shift) {
-  if (controlStyle_.Contains(csNoStdEvents)) return;
-  MouseDown(button, KeysToShiftState(static_cast<WORD>(m.WParam)) + shift, GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-}
-
-void TControl::DoMouseUp(TMessage& m, TMouseButton button) {
-  if (controlStyle_.Contains(csNoStdEvents)) return;
-  MouseUp(button, KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
-}
-
-void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseDown) OnMouseDown(this, b, s, x, y); }
-void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseUp) OnMouseUp(this, b, s, x, y); }
-void TControl::MouseMove(TShiftState s, int x, int y) { if (OnMouseMove) OnMouseMove(this, s, x, y); }
-bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
-  bool handled = false;
-  if (OnMouseWheel) OnMouseWheel(this, s, delta, pos, handled);
-  if (handled) return true;
-  // Whole notches become Down/Up events; a fine wheel's small steps add up to one.
-  wheelAccumulator_ += delta;
-  while (!handled && std::abs(wheelAccumulator_) >= WHEEL_DELTA) {
-    bool down = wheelAccumulator_ < 0;
-    wheelAccumulator_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
-    handled = down ? DoMouseWheelDown(s, pos) : DoMouseWheelUp(s, pos);
-  }
-  if (handled) wheelAccumulator_ = 0;
-  return handled;
-}
-bool TControl::DoMouseWheelDown(TShiftState s, TPoint pos) {
-  bool handled = false;
-  if (OnMouseWheelDown) OnMouseWheelDown(this, s, pos, handled);
-  return handled;
-}
-bool TControl::DoMouseWheelUp(TShiftState s, TPoint pos) {
-  bool handled = false;
-  if (OnMouseWheelUp) OnMouseWheelUp(this, s, pos, handled);
-  return handled;
-}
-
-void TControl::WMMouseWheel(TMessage& m) {
-  if (g_wheelRouting) {
-    DefaultHandler(m);
-    return;
-  }
-  g_wheelRouting = true;
-  try {
-    m.Result = 0;
-    MouseWheelHandler(m);
-    // Nobody took it: the window's own handling (an edit or list scrolls).
-    if (m.Result == 0) DefaultHandler(m);
-  } catch (...) {
-    g_wheelRouting = false;
-    throw;
-  }
-  g_wheelRouting = false;
-}
-
-void TControl::MouseWheelHandler(TMessage& m) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this)
-    form->MouseWheelHandler(m);
-  else
-    m.Result = Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
-}
-
-void TControl::CMMouseWheel(TMessage& m) {
-  m.Result = 0;
-  if (DoMouseWheel(KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam)), GET_WHEEL_DELTA_WPARAM(m.WParam),
-                   MsgPos(m)))
-    m.Result = 1;
-  else if (parent_)
-    m.Result = parent_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
-}
-
-void TControl::Click() { if (OnClick) OnClick(this); }
-void TControl::DblClick() { if (OnDblClick) OnDblClick(this); }
-void TControl::Resize() {
-  if (OnResize && !TearingDown()) OnResize(this);
-}
-
-void TControl::SendCancelMode(TControl* sender) {
-  // Tells the form (and through it an open pop-up) that a mouse action starts elsewhere.
-  for (TControl* c = this; c; c = c->parent_) {
-    if (auto* f = dynamic_cast<TCustomForm*>(c)) {
-      f->SendCancelMode(sender);
-      return;
-    }
-  }
-}
-
-bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
-void TControl::SetMouseCapture(bool v) {
-  if (MouseCapture() == v) return;
-  SetCaptureControl(v ? this : nullptr);
-}
-
-bool TControl::CanResize(int&, int&) { return true; }
-
-bool TControl::CheckNewSize(int& w, int& h) {
-  if (!CanResize(w, h)) return false;
-  auto limit = [](int v, int lo, int hi) {
-    if (lo > 0 && v < lo) return lo;
-    if (hi > 0 && v > hi) return hi;
-    return v;
-  };
-  w = std::max(0, limit(w, constraints_.MinWidth(), constraints_.MaxWidth()));
-  h = std::max(0, limit(h, constraints_.MinHeight(), constraints_.MaxHeight()));
-  return true;
-}
-
-void TControl::SetBounds(int l, int t, int w, int h) {
-  if (!CheckNewSize(w, h)) return;
-  if (l == left_ && t == top_ && w == width_ && h == height_) return;
-  InvalidateControl(visible_, false);
-  bool sized = w != width_ || h != height_;
-  left_ = l;
-  top_ = t;
-  width_ = w;
-  height_ = h;
-  Invalidate();
-  RequestAlign();
-  UpdateAnchorRules();
-  if (sized && !ComponentState().Contains(csLoading)) Resize();
-}
-
-TRect TControl::ClientRect() { return Rect(0, 0, width_, height_); }
-
-void TControl::SetClientWidth(int v) { SetWidth(width_ - ClientWidth() + v); }
-void TControl::SetClientHeight(int v) { SetHeight(height_ - ClientHeight() + v); }
-
-TPoint TControl::ClientOrigin() {
-  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->handle_) {
-    POINT p{0, 0};
-    ::ClientToScreen(w->handle_, &p);
-    return p;
-  }
-  if (!parent_) return Point(left_, top_);
-  TPoint p = parent_->ClientOrigin();
-  return Point(p.x + left_, p.y + top_);
-}
-
-TPoint TControl::ClientToScreen(TPoint p) {
-  TPoint o = ClientOrigin();
-  return Point(p.x + o.x, p.y + o.y);
-}
-
-TPoint TControl::ScreenToClient(TPoint p) {
-  TPoint o = ClientOrigin();
-  return Point(p.x - o.x, p.y - o.y);
-}
-
-void TControl::SetAlign(TAlign v) {
-  if (v == align_) return;
-  align_ = v;
-  RequestAlign();
-  UpdateAnchorRules();
-}
-
-void TControl::SetAnchors(TAnchors v) {
-  if (v == anchors_) return;
-  anchors_ = v;
-  UpdateAnchorRules();
-}
-
-namespace {
-const TAnchors kDefaultAnchors{akLeft, akTop};
-
-TPoint ParentSize(TWinControl* parent, bool client) {
-  if (!client) return Point(parent->Width(), parent->Height());
-  TRect r = parent->ClientRect();
-  return Point(RectWidth(r), RectHeight(r));
-}
-}  // namespace
-
-void TControl::UpdateAnchorRules() {
-  if (anchorMoveLevel_ > 0 || ComponentState().Contains(csLoading)) return;
-  if (!parent_ || anchors_ == kDefaultAnchors || align_ != alNone) {
-    originalParentSize_ = Point(0, 0);
-    return;
-  }
-  auto rule = [](bool nearEdge, bool farEdge, int pos, int size) {
-    if (farEdge) return nearEdge ? size : pos;
-    return pos + size / 2;  // no anchor on this axis: the centre keeps its relative place
-  };
-  anchorRules_.x = rule(anchors_.Contains(akLeft), anchors_.Contains(akRight), left_, width_);
-  anchorRules_.y = rule(anchors_.Contains(akTop), anchors_.Contains(akBottom), top_, height_);
-  // Before the parent has a window its client area is unknown; its outer size changes by
-  // as much, and is taken over into client terms once the window exists.
-  anchoredToClient_ = parent_->HandleAllocated();
-  originalParentSize_ = ParentSize(parent_, anchoredToClient_);
-}
-
-void TControl::AnchorToParent() {
-  if (!parent_ || align_ != alNone || anchors_ == kDefaultAnchors) return;
-  if (originalParentSize_.x <= 0 && originalParentSize_.y <= 0) return;
-  if (!anchoredToClient_ && parent_->HandleAllocated()) {
-    TPoint outer = ParentSize(parent_, false), client = ParentSize(parent_, true);
-    originalParentSize_.x -= outer.x - client.x;
-    originalParentSize_.y -= outer.y - client.y;
-    anchoredToClient_ = true;
-  }
-  TPoint size = ParentSize(parent_, anchoredToClient_);
-  int l = left_, t = top_, w = width_, h = height_;
-  auto follow = [](bool nearEdge, bool farEdge, int rule, int original, int now, int& pos, int& extent) {
-    if (farEdge) {
-      if (nearEdge)
-        extent = std::max(0, now - (original - rule));
-      else
-        pos = now - (original - rule);
-    } else if (!nearEdge && original > 0) {
-      pos = MulDiv(rule, now, original) - extent / 2;
-    }
-  };
-  follow(anchors_.Contains(akLeft), anchors_.Contains(akRight), anchorRules_.x, originalParentSize_.x, size.x,
-         l, w);
-  follow(anchors_.Contains(akTop), anchors_.Contains(akBottom), anchorRules_.y, originalParentSize_.y, size.y,
-         t, h);
-  ++anchorMoveLevel_;
-  try {
-    SetBounds(l, t, w, h);
-  } catch (...) {
-    --anchorMoveLevel_;
-    throw;
-  }
-  --anchorMoveLevel_;
 }
 
 void TControl::SetAutoSize(bool v) {
@@ -757,8 +537,10 @@ void TControl::SetZOrder(bool topMost) {
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
   list.erase(it);
-  if (topMost) list.push_back(this);
-  else list.insert(list.begin(), this);
+  if (topMost)
+    list.push_back(this);
+  else
+    list.insert(list.begin(), this);
   Invalidate();
 }
 
@@ -794,9 +576,7 @@ LRESULT CALLBACK InitWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
 
 // ---- TWinControl ---------------------------------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
-  brush_.SetColor(color_);
-}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { brush_.SetColor(color_); }
 
 TWinControl::~TWinControl() {
   Destroying();
@@ -815,7 +595,8 @@ TWinControl::~TWinControl() {
 
 TControl* TWinControl::Controls(int i) const {
   int n = static_cast<int>(controls_.size());
-  if (i < 0 || i >= ControlCount()) throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
+  if (i < 0 || i >= ControlCount())
+    throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
   if (i < n) return controls_[i];
   return winControls_[i - n];
 }
@@ -842,8 +623,10 @@ void TWinControl::InsertControl(TControl* c) {
   c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
   c->Perform(CM_PARENTFONTCHANGED, 0, 0);
   c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
-  if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateControlState();
-  else if (HandleAllocated()) c->Invalidate();
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    w->UpdateControlState();
+  else if (HandleAllocated())
+    c->Invalidate();
   AlignControl(c);
   Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(c), 1);
 }
@@ -1124,227 +907,9 @@ void TWinControl::UpdateControlState() {
 }
 
 void TWinControl::CMShowingChanged(TMessage&) {
-  SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
-               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
-                   (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-}
-
-void TWinControl::UpdateBounds() {
-  if (!handle_) return;
-  TRect r{};
-  GetWindowRect(handle_, &r);
-  if (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD) {
-    HWND p = GetParent(handle_);
-    if (p) MapWindowPoints(nullptr, p, reinterpret_cast<POINT*>(&r), 2);
-  }
-  bool sized = RectWidth(r) != width_ || RectHeight(r) != height_;
-  left_ = r.left;
-  top_ = r.top;
-  width_ = RectWidth(r);
-  height_ = RectHeight(r);
-  if (sized) RequestAlign();
-}
-
-void TWinControl::SetBounds(int l, int t, int w, int h) {
-  if (!CheckNewSize(w, h)) return;
-  if (l == left_ && t == top_ && w == width_ && h == height_) return;
-  bool sized = w != width_ || h != height_;
-  if (handle_ && !IsIconic(handle_)) {
-    SetWindowPos(handle_, nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    // The window may have refused part of it; WM_WINDOWPOSCHANGED read it back.
-  } else {
-    left_ = l;
-    top_ = t;
-    width_ = w;
-    height_ = h;
-    if (sized) AnchorControls();
-    if (sized && !ComponentState().Contains(csLoading)) Resize();
-  }
-  RequestAlign();
-  UpdateAnchorRules();
-}
-
-void TWinControl::AnchorControls() {
-  for (int i = 0; i < ControlCount(); ++i) Controls(i)->AnchorToParent();
-}
-
-TRect TWinControl::ClientRect() {
-  TRect r{};
-  GetClientRect(Handle(), &r);
-  return r;
-}
-
-void TWinControl::SetBorderWidth(int v) {
-  if (v == borderWidth_) return;
-  borderWidth_ = v;
-  if (handle_) {
-    Realign();
-    Invalidate();
-  }
-}
-
-void TWinControl::EnableAlign() {
-  if (--alignLevel_ == 0 && controlState_.Contains(csAlignmentNeeded)) Realign();
-}
-
-void TWinControl::AlignControl(TControl* c) {
-  if (!handle_ || ComponentState().Contains(csDestroying)) return;
-  if (alignLevel_ != 0) {
-    controlState_.Include(csAlignmentNeeded);
-    return;
-  }
-  DisableAlign();
-  TRect r = ClientRect();
-  try {
-    AlignControls(c, r);
-  } catch (...) {
-    controlState_.Exclude(csAlignmentNeeded);
-    --alignLevel_;
-    throw;
-  }
-  controlState_.Exclude(csAlignmentNeeded);
-  --alignLevel_;
-  if (autoSize_) AdjustSize();
-}
-
-void TWinControl::AdjustSize() {
-  if (!autoSize_ || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
-  DoAutoSize();
-}
-
-void TWinControl::DoAutoSize() {
-  if (autoSizing_ || ControlCount() == 0) return;
-  // Free children give their bounding box; aligned ones add their size across the stack:
-  // top and bottom ones their height, left and right ones their width.
-  bool anyFree = false;
-  int minL = 0, minT = 0, maxR = 0, maxB = 0, stackW = 0, stackH = 0;
-  for (int i = 0; i < ControlCount(); ++i) {
-    TControl* c = Controls(i);
-    if (!c->visible_) continue;
-    switch (c->align_) {
-      case alTop: case alBottom: stackH += c->height_; break;
-      case alLeft: case alRight: stackW += c->width_; break;
-      case alClient: break;
-      default:
-        if (!anyFree) {
-          minL = c->left_;
-          minT = c->top_;
-          maxR = c->left_ + c->width_;
-          maxB = c->top_ + c->height_;
-          anyFree = true;
-        } else {
-          minL = std::min(minL, c->left_);
-          minT = std::min(minT, c->top_);
-          maxR = std::max(maxR, c->left_ + c->width_);
-          maxB = std::max(maxB, c->top_ + c->height_);
-        }
-    }
-  }
-  if (!anyFree && stackW == 0 && stackH == 0) return;
-  TRect client = handle_ ? ClientRect() : Rect(0, 0, width_, height_);
-  TRect inner = client;
-  AdjustClientRect(inner);
-  int frameW = width_ - RectWidth(inner), frameH = height_ - RectHeight(inner);
-  int dx = 0, dy = 0;
-  if (anyFree && stackW == 0 && stackH == 0) {
-    // Only free children: the empty margin goes, and so that they keep their place on the
-    // screen the control moves by what they move back.
-    dx = minL - inner.left;
-    dy = minT - inner.top;
-  }
-  int contentW, contentH;
-  if (stackW == 0 && stackH == 0) {
-    contentW = maxR - minL;
-    contentH = maxB - minT;
-  } else {
-    // Free children stand where they are, beside or below the aligned ones.
-    contentW = std::max<int>(stackW, anyFree ? maxR - inner.left : 0);
-    contentH = std::max<int>(stackH, anyFree ? maxB - inner.top : 0);
-  }
-  int w = contentW > 0 ? frameW + contentW : width_;
-  int h = contentH > 0 ? frameH + contentH : height_;
-  // The parent decides the side an alignment stretches.
-  if (align_ == alTop || align_ == alBottom || align_ == alClient) {
-    w = width_;
-    dx = 0;
-  }
-  if (align_ == alLeft || align_ == alRight || align_ == alClient) {
-    h = height_;
-    dy = 0;
-  }
-  autoSizing_ = true;
-  try {
-    if (dx != 0 || dy != 0) {
-      DisableAlign();
-      for (int i = 0; i < ControlCount(); ++i) {
-        TControl* c = Controls(i);
-        if (c->align_ == alNone || c->align_ == alCustom) c->SetBounds(c->left_ - dx, c->top_ - dy, c->width_, c->height_);
-      }
-      EnableAlign();
-    }
-    SetBounds(left_ + dx, top_ + dy, w, h);
-  } catch (...) {
-    autoSizing_ = false;
-    throw;
-  }
-  autoSizing_ = false;
-}
-
-void TWinControl::AdjustClientRect(TRect& r) { InflateRect(&r, -borderWidth_, -borderWidth_); }
-
-void TWinControl::AlignControls(TControl* aControl, TRect& rect) {
-  AnchorControls();
-  AdjustClientRect(rect);
-  auto before = [](TControl* a, TControl* b, TAlign al) {
-    switch (al) {
-      case alTop: return a->top_ < b->top_;
-      case alBottom: return a->top_ + a->height_ >= b->top_ + b->height_;
-      case alLeft: return a->left_ < b->left_;
-      case alRight: return a->left_ + a->width_ >= b->left_ + b->width_;
-      default: return false;
-    }
-  };
-  for (TAlign al : {alTop, alBottom, alLeft, alRight, alClient}) {
-    std::vector<TControl*> list;
-    if (aControl && aControl->visible_ && aControl->align_ == al) list.push_back(aControl);
-    for (int i = 0; i < ControlCount(); ++i) {
-      TControl* c = Controls(i);
-      if (c == aControl || c->align_ != al || !c->visible_) continue;
-      size_t j = 0;
-      while (j < list.size() && !before(c, list[j], al)) ++j;
-      list.insert(list.begin() + j, c);
-    }
-    for (TControl* c : list) {
-      int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
-      switch (al) {
-        case alTop:
-          l = rect.left; t = rect.top; w = RectWidth(rect);
-          break;
-        case alBottom:
-          l = rect.left; t = rect.bottom - h; w = RectWidth(rect);
-          break;
-        case alLeft:
-          l = rect.left; t = rect.top; h = RectHeight(rect);
-          break;
-        case alRight:
-          l = rect.right - w; t = rect.top; h = RectHeight(rect);
-          break;
-        case alClient:
-          l = rect.left; t = rect.top; w = RectWidth(rect); h = RectHeight(rect);
-          break;
-        default: break;
-      }
-      c->SetBounds(l, t, std::max(0, w), std::max(0, h));
-      // Constraints may have refused part of it; the rest is laid out from what it took.
-      switch (al) {
-        case alTop: rect.top += c->height_; break;
-        case alBottom: rect.bottom -= c->height_; break;
-        case alLeft: rect.left += c->width_; break;
-        case alRight: rect.right -= c->width_; break;
-        default: break;
-      }
-    }
-  }
+  SetWindowPos(
+      handle_, nullptr, 0, 0, 0, 0,
+      SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
 void TWinControl::Invalidate() {
@@ -1357,16 +922,22 @@ void TWinControl::Update() {
 
 void TWinControl::SetZOrder(bool topMost) {
   if (!parent_) {
-    if (handle_) SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (handle_)
+      SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return;
   }
   auto& list = parent_->winControls_;
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
   list.erase(it);
-  if (topMost) list.push_back(this);
-  else list.insert(list.begin(), this);
-  if (handle_) SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (topMost)
+    list.push_back(this);
+  else
+    list.insert(list.begin(), this);
+  if (handle_)
+    SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 AnsiString TWinControl::GetText() const {
@@ -1403,642 +974,6 @@ void TWinControl::SetTabOrder(int v) {
   l.erase(it);
   v = std::clamp(v, 0, static_cast<int>(l.size()));
   l.insert(l.begin() + v, this);
-}
-
-bool TWinControl::CanFocus() {
-  // Up to the form, not the form itself: a control of a form that is not shown yet can be
-  // its ActiveControl (set in OnCreate) and gets the focus when the form is shown.
-  TCustomForm* form = GetParentForm(this);
-  if (!form) return false;
-  for (TWinControl* c = this; c != form; c = c->parent_)
-    if (!c || !c->visible_ || !c->enabled_) return false;
-  return true;
-}
-
-bool TWinControl::Focused() { return handle_ && GetFocus() == handle_; }
-
-void TWinControl::SetFocus() {
-  if (TCustomForm* form = GetParentForm(this)) form->FocusControl(this);
-  else if (parentWindow_) ::SetFocus(Handle());
-  else throw EInvalidOperation("Element '" + Name() + "' hat kein übergeordnetes Fenster");
-}
-
-void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
-  for (TWinControl* c : tabList_) {
-    list.push_back(c);
-    c->GetTabOrderList(list);
-  }
-}
-
-TWinControl* TWinControl::FindNextControl(TWinControl* cur, bool forward, bool checkTabStop, bool checkParent) {
-  std::vector<TWinControl*> list;
-  GetTabOrderList(list);
-  return FindNextInCycle(list, cur, forward, [&](TWinControl* c) {
-    return c->CanFocus() && (!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this);
-  });
-}
-
-void TWinControl::SelectNext(TWinControl* cur, bool forward, bool checkTabStop) {
-  if (TWinControl* c = FindNextControl(cur, forward, checkTabStop, !checkTabStop)) c->SetFocus();
-}
-
-void TWinControl::SelectFirst() {
-  TCustomForm* form = GetParentForm(this);
-  if (!form) return;
-  TWinControl* c = FindNextControl(nullptr, true, true, false);
-  if (!c) c = FindNextControl(nullptr, true, false, false);
-  if (c) form->SetActiveControl(c);
-}
-
-// ---- Keys ------------------------------------------------------------------------------------------
-
-void TWinControl::KeyDown(Word& key, TShiftState shift) { if (OnKeyDown) OnKeyDown(this, key, shift); }
-void TWinControl::KeyUp(Word& key, TShiftState shift) { if (OnKeyUp) OnKeyUp(this, key, shift); }
-void TWinControl::KeyPress(char& key) { if (OnKeyPress) OnKeyPress(this, key); }
-
-bool TWinControl::DoKeyDown(TMessage& m) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyDown(m)) return true;
-  if (!controlStyle_.Contains(csNoStdEvents)) {
-    Word key = static_cast<Word>(m.WParam);
-    KeyDown(key, KeyDataToShiftState(m.LParam));
-    m.WParam = key;
-    if (key == 0) return true;
-  }
-  return false;
-}
-
-bool TWinControl::DoKeyUp(TMessage& m) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyUp(m)) return true;
-  if (!controlStyle_.Contains(csNoStdEvents)) {
-    Word key = static_cast<Word>(m.WParam);
-    KeyUp(key, KeyDataToShiftState(m.LParam));
-    m.WParam = key;
-    if (key == 0) return true;
-  }
-  return false;
-}
-
-bool TWinControl::DoKeyPress(TMessage& m) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyPress(m)) return true;
-  if (!controlStyle_.Contains(csNoStdEvents)) {
-    uint8_t b = 0;
-    if (!Utf16ToCp1252(static_cast<char16_t>(m.WParam), b)) b = '?';
-    char ch = static_cast<char>(b);
-    KeyPress(ch);
-    if (static_cast<uint8_t>(ch) != b) m.WParam = Cp1252ToUtf16(static_cast<uint8_t>(ch));
-    if (ch == 0) return true;
-  }
-  return false;
-}
-
-namespace {
-// The application hears of keys and system commands through the thread's queue, where
-// message hooks of the thread (WH_GETMESSAGE) see them too.
-void NotifyApplication(UINT msg, WPARAM w, LPARAM l) {
-  if (Application && Application->Handle()) PostMessageW(Application->Handle(), msg, w, l);
-}
-}  // namespace
-
-void TWinControl::CNKeyDown(TMessage& m) {
-  NotifyApplication(CM_APPKEYDOWN, m.WParam, m.LParam);
-  m.Result = 1;
-  if (Perform(CM_CHILDKEY, m.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
-  UINT mask = 0;
-  switch (m.WParam) {
-    case VK_TAB: mask = DLGC_WANTTAB; break;
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: mask = DLGC_WANTARROWS; break;
-    case VK_RETURN: case VK_EXECUTE: case VK_ESCAPE: case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
-  }
-  if (mask != 0 && Perform(CM_WANTSPECIALKEY, m.WParam, 0) == 0 && (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form->Perform(CM_DIALOGKEY, m.WParam, m.LParam) != 0) return;
-  }
-  m.Result = 0;
-}
-
-void TWinControl::CNChar(TMessage& m) {
-  m.Result = 1;
-  if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
-    TCustomForm* form = GetParentForm(this);
-    if (form && form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) return;
-  }
-  m.Result = 0;
-}
-
-void TWinControl::CNSysChar(TMessage& m) {
-  m.Result = 0;
-  if (m.WParam == VK_SPACE) return;
-  TCustomForm* form = GetParentForm(this);
-  if (form) m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
-}
-
-void TWinControl::DoEnter() {
-  if (OnEnter && !TearingDown()) OnEnter(this);
-}
-void TWinControl::DoExit() {
-  if (OnExit && !TearingDown()) OnExit(this);
-}
-
-// ---- Message flow ------------------------------------------------------------------------------
-
-void TWinControl::MainWndProc(TMessage& m) {
-  try {
-    // While it is being freed a control's window gets only the system's handling: no
-    // focus bookkeeping, no event handler of a half-freed object.
-    if (TearingDown())
-      DefaultHandler(m);
-    else
-      WindowProc(m);
-  } catch (...) {
-    if (Application) Application->HandleException(this);
-  }
-}
-
-bool TWinControl::IsControlMouseMsg(TMessage& m) {
-  TControl* c = nullptr;
-  TPoint p = MsgPos(m);
-  if (GetCapture() == handle_) {
-    if (g_captureControl && g_captureControl->parent_ == this) c = g_captureControl;
-  } else {
-    c = ControlAtPos(p, false);
-  }
-  if (!c) return false;
-  m.Result = c->Perform(m.Msg, m.WParam, MAKELPARAM(p.x - c->left_, p.y - c->top_));
-  return true;
-}
-
-void TWinControl::UpdateMouseControl(TPoint pos) {
-  TControl* c = ControlAtPos(pos, false);
-  if (c == mouseControl_) return;
-  if (mouseControl_) mouseControl_->Perform(CM_MOUSELEAVE, 0, 0);
-  mouseControl_ = c;
-  if (mouseControl_) mouseControl_->Perform(CM_MOUSEENTER, 0, 0);
-}
-
-void TWinControl::WndProc(TMessage& m) {
-  switch (m.Msg) {
-    case WM_SETFOCUS: {
-      if (g_recreating > 0) break;
-      TCustomForm* form = GetParentForm(this);
-      if (form && !form->SetFocusedControl(this)) return;
-      break;
-    }
-    case WM_KILLFOCUS:
-      if (controlState_.Contains(csFocusing)) return;
-      break;
-    case WM_NCHITTEST:
-      TControl::WndProc(m);
-      return;
-    case WM_MOUSEMOVE:
-      if (!trackingMouse_ && handle_) {
-        TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, handle_, 0};
-        trackingMouse_ = TrackMouseEvent(&t) != 0;
-        Perform(CM_MOUSEENTER, 0, 0);
-      }
-      UpdateMouseControl(MsgPos(m));
-      break;
-    case WM_MOUSELEAVE:
-      trackingMouse_ = false;
-      if (mouseControl_) {
-        mouseControl_->Perform(CM_MOUSELEAVE, 0, 0);
-        mouseControl_ = nullptr;
-      }
-      Perform(CM_MOUSELEAVE, 0, 0);
-      return;
-    default:
-      break;
-  }
-  if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) {
-    if (IsControlMouseMsg(m)) return;
-  } else if (m.Msg >= WM_KEYFIRST && m.Msg <= WM_KEYLAST) {
-    // Keys reach the handlers below through Dispatch.
-  }
-  TControl::WndProc(m);
-}
-
-void TWinControl::Dispatch(TMessage& m) {
-  switch (m.Msg) {
-    case WM_PAINT: WMPaint(m); return;
-    case WM_ERASEBKGND: WMEraseBkgnd(m); return;
-    case WM_SIZE: WMSize(m); return;
-    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(m); return;
-    case WM_KEYDOWN: case WM_SYSKEYDOWN:
-      if (!DoKeyDown(m)) DefaultHandler(m);
-      return;
-    case WM_KEYUP: case WM_SYSKEYUP:
-      if (!DoKeyUp(m)) DefaultHandler(m);
-      return;
-    case WM_CHAR:
-      if (!DoKeyPress(m)) DefaultHandler(m);
-      return;
-    case CN_KEYDOWN: CNKeyDown(m); return;
-    case CN_KEYUP: CNKeyUp(m); return;
-    case CN_CHAR: CNChar(m); return;
-    case CN_SYSKEYDOWN:
-      NotifyApplication(CM_APPKEYDOWN, m.WParam, m.LParam);
-      CNSysKeyDown(m);
-      return;
-    case WM_SYSCOMMAND:
-      NotifyApplication(CM_APPSYSCOMMAND, m.WParam, m.LParam);
-      DefaultHandler(m);
-      return;
-    case CN_SYSCHAR: CNSysChar(m); return;
-    case CM_DIALOGKEY: CMDialogKey(m); return;
-    case CM_DIALOGCHAR: CMDialogChar(m); return;
-    case CM_ENTER: CMEnter(m); return;
-    case CM_EXIT: CMExit(m); return;
-    case CM_SHOWINGCHANGED: CMShowingChanged(m); return;
-    case CM_FOCUSCHANGED: Broadcast(m); return;
-    case WM_SYSCOLORCHANGE:
-      // The system tells the top-level windows; the controls learn it from their form.
-      graphics::SysColorsChanged();
-      Perform(CM_SYSCOLORCHANGE, 0, 0);
-      DefaultHandler(m);
-      return;
-    case CM_SYSCOLORCHANGE: CMSysColorChange(m); return;
-    case CM_CHILDKEY:
-      // Every parent up to the form may take a key before the dialog keys see it.
-      if (parent_) parent_->WindowProc(m);
-      else DefaultHandler(m);
-      return;
-    case WM_COMMAND:
-      if (!DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) DefaultHandler(m);
-      return;
-    case WM_NOTIFY:
-      if (!DoControlMsg(reinterpret_cast<NMHDR*>(m.LParam)->hwndFrom, m)) DefaultHandler(m);
-      return;
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_DELETEITEM:
-    case WM_COMPAREITEM: {
-      HWND h = nullptr;
-      if (m.Msg == WM_DRAWITEM) h = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
-      else if (m.Msg == WM_DELETEITEM) h = reinterpret_cast<DELETEITEMSTRUCT*>(m.LParam)->hwndItem;
-      else if (m.Msg == WM_COMPAREITEM) h = reinterpret_cast<COMPAREITEMSTRUCT*>(m.LParam)->hwndItem;
-      else if (handle_) {
-        const int id = static_cast<int>(reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam)->CtlID);
-        h = GetDlgItem(handle_, id);
-        // A child turned top-level is no child window any more but keeps its ID.
-        for (TWinControl* c : winControls_)
-          if (!h && c->topLevel_ && c->handle_ && GetWindowLongPtrW(c->handle_, GWLP_ID) == id)
-            h = c->handle_;
-      }
-      if (!DoControlMsg(h, m)) DefaultHandler(m);
-      return;
-    }
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
-      if (!DoControlMsg(reinterpret_cast<HWND>(m.LParam), m)) DefaultHandler(m);
-      return;
-    case WM_SETTEXT:
-      DefaultHandler(m);
-      Perform(CM_TEXTCHANGED, 0, 0);
-      return;
-    case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(m.WParam) == handle_ && LOWORD(m.LParam) == HTCLIENT) {
-        TCursor cur = cursor_;
-        TPoint p = ScreenToClient(MouseCursorPos());
-        if (TControl* c = ControlAtPos(p, false)) cur = c->Cursor();
-        if (Screen && Screen->Cursor() != crDefault) cur = Screen->Cursor();
-        if (cur != crDefault && Screen) {
-          ::SetCursor(Screen->Cursors(cur));
-          m.Result = 1;
-          return;
-        }
-      }
-      DefaultHandler(m);
-      return;
-    default:
-      TControl::Dispatch(m);
-  }
-}
-
-bool TWinControl::DoControlMsg(HWND h, TMessage& m) {
-  TWinControl* c = FromHandle(h);
-  // A child being freed gets no notifications handed back: its handlers do not run then.
-  if (!c || c == this || c->TearingDown()) return false;
-  m.Result = c->Perform(m.Msg + CN_BASE, m.WParam, m.LParam);
-  return true;
-}
-
-void TWinControl::DefaultHandler(TMessage& m) {
-  if (!handle_) {
-    TControl::DefaultHandler(m);
-    return;
-  }
-  switch (m.Msg) {
-    case WM_CTLCOLORMSGBOX + CN_BASE: case WM_CTLCOLOREDIT + CN_BASE: case WM_CTLCOLORLISTBOX + CN_BASE:
-    case WM_CTLCOLORBTN + CN_BASE: case WM_CTLCOLORDLG + CN_BASE: case WM_CTLCOLORSCROLLBAR + CN_BASE:
-    case WM_CTLCOLORSTATIC + CN_BASE: {
-      HDC dc = reinterpret_cast<HDC>(m.WParam);
-      SetTextColor(dc, ColorToRGB(font_.Color()));
-      SetBkColor(dc, ColorToRGB(brush_.Color()));
-      m.Result = reinterpret_cast<LRESULT>(brush_.Handle());
-      return;
-    }
-    default:
-      break;
-  }
-  if (m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) {
-    // Unhandled reflections end here, as on the platform.
-    m.Result = 0;
-    return;
-  }
-  if (m.Msg >= CM_BASE && m.Msg < CN_BASE) {
-    TControl::DefaultHandler(m);
-    return;
-  }
-  m.Result = CallWindowProcW(defWndProc_ ? defWndProc_ : DefWindowProcW, handle_, m.Msg, m.WParam, m.LParam);
-}
-
-namespace {
-// BeginPaint/EndPaint of one WM_PAINT: EndPaint also when the painting raises.
-class PaintScope {
- public:
-  explicit PaintScope(HWND wnd) : wnd_(wnd), dc_(BeginPaint(wnd, &ps_)) {}
-  ~PaintScope() { EndPaint(wnd_, &ps_); }
-  PaintScope(const PaintScope&) = delete;
-  PaintScope& operator=(const PaintScope&) = delete;
-  HDC DC() const { return dc_; }
-
- private:
-  HWND wnd_;
-  PAINTSTRUCT ps_{};
-  HDC dc_;
-};
-
-// The device context's state (clipping, origin, selected objects) comes back on every way out.
-class SavedDC {
- public:
-  explicit SavedDC(HDC dc) : dc_(dc), id_(SaveDC(dc)) {}
-  ~SavedDC() { RestoreDC(dc_, id_); }
-  SavedDC(const SavedDC&) = delete;
-  SavedDC& operator=(const SavedDC&) = delete;
-
- private:
-  HDC dc_;
-  int id_;
-};
-}  // namespace
-
-void TWinControl::WMPaint(TMessage& m) {
-  if (!doubleBuffered_ || m.WParam != 0) {
-    if (!controlState_.Contains(csCustomPaint) && controls_.empty())
-      DefaultHandler(m);
-    else
-      PaintHandler(m);
-    return;
-  }
-  // Double buffered: everything goes into a bitmap, which is then copied in one piece,
-  // so the screen never shows an erased background.
-  PaintScope paint(handle_);
-  TRect r = ClientRect();
-  TBitmap buffer(std::max<int>(1, RectWidth(r)), std::max<int>(1, RectHeight(r)));
-  HDC mem = buffer.Canvas()->Handle();
-  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-  TMessage inner{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
-  PaintHandler(inner);
-  BitBlt(paint.DC(), 0, 0, RectWidth(r), RectHeight(r), mem, 0, 0, SRCCOPY);
-}
-
-void TWinControl::CustomPaint(TMessage& m) {
-  controlState_.Include(csCustomPaint);
-  try {
-    TWinControl::Dispatch(m);
-  } catch (...) {
-    controlState_.Exclude(csCustomPaint);
-    throw;
-  }
-  controlState_.Exclude(csCustomPaint);
-}
-
-void TWinControl::PaintHandler(TMessage& m) {
-  if (m.WParam == 0) {
-    PaintScope paint(handle_);
-    TMessage inner{m.Msg, reinterpret_cast<WPARAM>(paint.DC()), 0, 0};
-    PaintHandler(inner);
-    return;
-  }
-  HDC dc = reinterpret_cast<HDC>(m.WParam);
-  if (controls_.empty()) {
-    PaintWindow(dc);
-    return;
-  }
-  {
-    SavedDC saved(dc);
-    int clip = SIMPLEREGION;
-    for (TControl* c : controls_) {
-      if (c->visible_ && c->controlStyle_.Contains(csOpaque)) {
-        clip = ExcludeClipRect(dc, c->left_, c->top_, c->left_ + c->width_, c->top_ + c->height_);
-        if (clip == NULLREGION) break;
-      }
-    }
-    if (clip != NULLREGION) PaintWindow(dc);
-  }
-  PaintControls(dc, nullptr);
-}
-
-void TWinControl::PaintWindow(HDC dc) {
-  TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
-  DefaultHandler(m);
-}
-
-void TWinControl::PaintControls(HDC dc, TControl* first) {
-  auto it = controls_.begin();
-  if (first) it = std::find(controls_.begin(), controls_.end(), first);
-  for (; it != controls_.end(); ++it) {
-    TControl* c = *it;
-    TRect r = c->BoundsRect();
-    if (!c->visible_ || !RectVisible(dc, &r)) continue;
-    if (controlState_.Contains(csPaintCopy)) c->controlState_.Include(csPaintCopy);
-    try {
-      SavedDC saved(dc);
-      POINT org;
-      GetWindowOrgEx(dc, &org);
-      SetWindowOrgEx(dc, org.x - c->left_, org.y - c->top_, nullptr);
-      IntersectClipRect(dc, 0, 0, c->width_, c->height_);
-      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    } catch (...) {
-      c->controlState_.Exclude(csPaintCopy);
-      throw;
-    }
-    c->controlState_.Exclude(csPaintCopy);
-  }
-}
-
-void TWinControl::PaintTo(HDC dc, int x, int y) {
-  // Each window paints into a buffer of its own size with a plain device origin (standard
-  // controls clip to their client rectangle in device units), which is then copied.
-  HandleNeeded();
-  if (width_ <= 0 || height_ <= 0) return;
-  TBitmap buffer(width_, height_);
-  HDC bdc = buffer.Canvas()->Handle();
-  controlState_.Include(csPaintCopy);
-  int saved = SaveDC(bdc);
-  UINT edge = 0, flags = 0;
-  LONG ex = GetWindowLongW(handle_, GWL_EXSTYLE), st = GetWindowLongW(handle_, GWL_STYLE);
-  if (ex & WS_EX_CLIENTEDGE) {
-    edge = EDGE_SUNKEN;
-    flags = BF_RECT | BF_ADJUST;
-  } else if (st & WS_BORDER) {
-    edge = BDR_OUTER;
-    flags = BF_RECT | BF_ADJUST | BF_MONO;
-  }
-  TRect client = Rect(0, 0, width_, height_);
-  if (flags) ::DrawEdge(bdc, &client, edge, flags);
-  {
-    TBitmap inner(std::max<int>(1, RectWidth(client)), std::max<int>(1, RectHeight(client)));
-    HDC idc = inner.Canvas()->Handle();
-    // The DC in both parameters: a double-buffered control erases this buffer too.
-    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(idc), reinterpret_cast<LPARAM>(idc));
-    Perform(WM_PAINT, reinterpret_cast<WPARAM>(idc), 0);
-    for (TWinControl* c : winControls_)
-      if (c->visible_ && !c->IsPopupWindow()) c->PaintTo(idc, c->left_, c->top_);
-    BitBlt(bdc, client.left, client.top, RectWidth(client), RectHeight(client), idc, 0, 0, SRCCOPY);
-  }
-  RestoreDC(bdc, saved);
-  controlState_.Exclude(csPaintCopy);
-  BitBlt(dc, x, y, width_, height_, bdc, 0, 0, SRCCOPY);
-}
-
-void TWinControl::WMEraseBkgnd(TMessage& m) {
-  m.Result = 1;
-  // A double-buffered control erases only its buffer (the paint handler sends DC as both
-  // parameters); the screen is left alone.
-  if (doubleBuffered_ && m.WParam != static_cast<WPARAM>(m.LParam)) return;
-  TRect r = ClientRect();
-  ::FillRect(reinterpret_cast<HDC>(m.WParam), &r, brush_.Handle());
-  m.Result = 1;
-}
-
-void TWinControl::WMSize(TMessage& m) {
-  UpdateBounds();
-  DefaultHandler(m);
-  Realign();
-  if (!ComponentState().Contains(csLoading)) Resize();
-}
-
-void TWinControl::WMWindowPosChanged(TMessage& m) {
-  auto* wp = reinterpret_cast<WINDOWPOS*>(m.LParam);
-  bool sized = !(wp->flags & SWP_NOSIZE);
-  DefaultHandler(m);  // sends WM_SIZE / WM_MOVE
-  if (!sized) UpdateBounds();
-}
-
-void TWinControl::CMEnabledChanged(TMessage& m) {
-  if (!enabled_ && parent_) {
-    if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(this, false);
-  }
-  if (handle_) EnableWindow(handle_, enabled_);
-  TControl::CMEnabledChanged(m);
-}
-
-void TWinControl::CMVisibleChanged(TMessage&) {
-  if (!visible_ && parent_) {
-    if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(this, false);
-  }
-  UpdateControlState();
-}
-
-void TWinControl::CMFontChanged(TMessage& m) {
-  if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), 0);
-  NotifyControls(CM_PARENTFONTCHANGED);
-  TControl::CMFontChanged(m);
-}
-
-void TWinControl::CMColorChanged(TMessage& m) {
-  brush_.SetColor(color_);
-  NotifyControls(CM_PARENTCOLORCHANGED);
-  TControl::CMColorChanged(m);
-}
-
-void TWinControl::CMTextChanged(TMessage& m) { TControl::CMTextChanged(m); }
-
-void TWinControl::CMSysColorChange(TMessage& m) {
-  m.Result = 0;
-  Broadcast(m);
-  m.Result = 0;
-  Invalidate();
-}
-
-// ---- Canvas of a control ---------------------------------------------------------------------
-
-void TControlCanvas::CreateHandle() {
-  auto* win = dynamic_cast<TWinControl*>(control_);
-  HWND h = win ? win->Handle() : (control_->Parent() ? control_->Parent()->Handle() : nullptr);
-  if (!h) throw EInvalidOperation("Leinwand ohne Fenster");
-  ownDC_ = GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-  dcWindow_ = h;
-  if (!win) {
-    SetWindowOrgEx(ownDC_, -control_->Left(), -control_->Top(), nullptr);
-    IntersectClipRect(ownDC_, 0, 0, control_->Width(), control_->Height());
-  }
-  SetHandle(ownDC_);
-}
-
-void TControlCanvas::FreeHandle() {
-  if (!ownDC_) return;
-  SetHandle(nullptr);
-  ReleaseDC(dcWindow_, ownDC_);
-  ownDC_ = nullptr;
-  dcWindow_ = nullptr;
-}
-
-// ---- TGraphicControl / TCustomControl -----------------------------------------------------------
-
-TGraphicControl::TGraphicControl(TComponent* AOwner)
-    : TControl(AOwner), canvas_(std::make_unique<TControlCanvas>(this)) {}
-
-TGraphicControl::~TGraphicControl() { canvas_->FreeHandle(); }
-
-void TGraphicControl::Dispatch(TMessage& m) {
-  if (m.Msg == WM_PAINT) {
-    if (m.WParam && !ComponentState().Contains(csDestroying))
-      canvas_->PaintOn(reinterpret_cast<HDC>(m.WParam), [this] { Paint(); });
-    return;
-  }
-  TControl::Dispatch(m);
-}
-
-TCustomControl::TCustomControl(TComponent* AOwner)
-    : TWinControl(AOwner), canvas_(std::make_unique<TControlCanvas>(this)) {}
-
-TCustomControl::~TCustomControl() { canvas_->FreeHandle(); }
-
-void TCustomControl::Dispatch(TMessage& m) {
-  if (m.Msg == WM_PAINT)
-    CustomPaint(m);
-  else
-    TWinControl::Dispatch(m);
-}
-
-void TControlCanvas::PaintOn(HDC dc, const std::function<void()>& paint) {
-  Lock();
-  FreeHandle();
-  SetHandle(dc);
-  try {
-    paint();
-  } catch (...) {
-    SetHandle(nullptr);
-    Unlock();
-    throw;
-  }
-  SetHandle(nullptr);
-  Unlock();
-}
-
-void TCustomControl::PaintWindow(HDC dc) {
-  canvas_->PaintOn(dc, [this] { Paint(); });
-}
-
-void TCustomControl::DestroyWnd() {
-  canvas_->FreeHandle();
-  TWinControl::DestroyWnd();
 }
 
 namespace controls {

@@ -7,8 +7,14 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/win/UtilWindow.h"
 
 HCURSOR (*CursorHandleOf)(TCursor) = nullptr;
+
+namespace {
+TMouse g_mouse;
+}
+TMouse* Mouse = &g_mouse;
 
 namespace {
 
@@ -80,7 +86,24 @@ void DragTo(TPoint screen) {
   SetDragCursor(d.accepted ? d.source->DragCursor() : crNoDrop);
 }
 
-LRESULT CALLBACK DragWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+std::unique_ptr<DragSession> DetachSession();
+
+// A drag handler raised: the drag ends at once without further events (capture, hook,
+// image and cursor given back).
+void DropSession() {
+  if (!g_drag) return;
+  DetachSession();
+  SetDragCursor(crDefault);
+}
+
+// Inside a catch block of the system's window or hook procedure, which nothing may leave:
+// the drag ends and the error goes to the application once.
+void AbortDragOnException() {
+  DropSession();
+  CallGuarded([] { throw; });
+}
+
+LRESULT DragWndMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (g_drag && wnd == g_drag->window) {
     TPoint screen{0, 0};
     switch (msg) {
@@ -106,10 +129,25 @@ LRESULT CALLBACK DragWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(wnd, msg, wp, lp);
 }
 
+LRESULT CALLBACK DragWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  try {
+    return DragWndMessage(wnd, msg, wp, lp);
+  } catch (...) {
+    AbortDragOnException();
+    return 0;
+  }
+}
+
 LRESULT CALLBACK DragKeyHook(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION && g_drag && wp == VK_ESCAPE) {
     // Key down only (bit 31 clear); the key is used up either way.
-    if (!(lp & 0x80000000)) FinishDrag(false);
+    if (!(lp & 0x80000000)) {
+      try {
+        FinishDrag(false);
+      } catch (...) {
+        AbortDragOnException();
+      }
+    }
     return 1;
   }
   return CallNextHookEx(nullptr, code, wp, lp);
@@ -199,7 +237,14 @@ void TControl::BeginDrag(bool immediate, int threshold) {
   g_drag->window = MakeCaptureWindow();
   SetCapture(g_drag->window);
   g_drag->keyHook = SetWindowsHookExW(WH_KEYBOARD, DragKeyHook, nullptr, GetCurrentThreadId());
-  if (immediate) DragTo(g_drag->origin);
+  if (!immediate) return;
+  try {
+    DragTo(g_drag->origin);
+  } catch (...) {
+    // The window procedure that pressed reports it.
+    DropSession();
+    throw;
+  }
 }
 
 void TControl::EndDrag(bool drop) {

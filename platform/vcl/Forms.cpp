@@ -60,13 +60,17 @@ void ShowMessage(const AnsiString& msg) {
     ShowMessageProc(msg);
     return;
   }
-  HWND owner = Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated() ? Screen->ActiveForm()->Handle() : nullptr;
+  HWND owner = Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated()
+                   ? Screen->ActiveForm()->Handle()
+                   : nullptr;
   MessageBoxAnsi(owner, msg, Application ? Application->Title() : AnsiString(), MB_OK);
 }
 
 void DoMessageBeep(UINT type) {
-  if (MessageBeepProc) MessageBeepProc(type);
-  else ::MessageBeep(type);
+  if (MessageBeepProc)
+    MessageBeepProc(type);
+  else
+    ::MessageBeep(type);
 }
 
 AnsiString GetShortHint(const AnsiString& hint) {
@@ -87,16 +91,20 @@ TCustomForm* GetParentForm(TControl* c) {
 
 TCustomForm* ValidParentForm(TControl* c) {
   TCustomForm* f = GetParentForm(c);
-  if (!f) throw EInvalidOperation("Element '" + (c ? c->Name() : AnsiString()) + "' hat kein übergeordnetes Formular");
+  if (!f)
+    throw EInvalidOperation("Element '" + (c ? c->Name() : AnsiString()) +
+                            "' hat kein übergeordnetes Formular");
   return f;
 }
 
 // ---- TCustomForm ---------------------------------------------------------------------------------
 
-TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), pixelsPerInch_(graphics::ScreenPixelsPerInch()) {
+TCustomForm::TCustomForm(TComponent* AOwner)
+    : TWinControl(AOwner), pixelsPerInch_(graphics::ScreenPixelsPerInch()) {
   formState_.Include(fsCreating);
   visible_ = false;
-  controlStyle_ = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  controlStyle_ =
+      TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   left_ = 0;
   top_ = 0;
   width_ = 320;
@@ -145,7 +153,8 @@ void TCustomForm::BeforeDestruction() {
     // A destroyed form is no longer anyone's focus.
     if (Screen->focusedForm_ == this) Screen->focusedForm_ = nullptr;
     if (Screen->activeForm_ == this) Screen->activeForm_ = nullptr;
-    if (Screen->activeControl_ && GetParentForm(Screen->activeControl_) == this) Screen->activeControl_ = nullptr;
+    if (Screen->activeControl_ && GetParentForm(Screen->activeControl_) == this)
+      Screen->activeControl_ = nullptr;
   }
   try {
     DoDestroy();
@@ -191,11 +200,23 @@ void TCustomForm::CreateParams(TCreateParams& p) {
   p.WndParent = parentWindow_ ? parentWindow_ : (Application ? Application->Handle() : nullptr);
   if (!enabled_) p.Style |= WS_DISABLED;
   switch (borderStyle_) {
-    case bsNone: p.Style |= WS_POPUP; break;
-    case bsSingle: p.Style |= WS_CAPTION | WS_BORDER; break;
-    case bsToolWindow: p.Style |= WS_CAPTION | WS_BORDER; p.ExStyle |= WS_EX_TOOLWINDOW; break;
-    case bsSizeable: p.Style |= WS_CAPTION | WS_THICKFRAME; break;
-    case bsSizeToolWin: p.Style |= WS_CAPTION | WS_THICKFRAME; p.ExStyle |= WS_EX_TOOLWINDOW; break;
+    case bsNone:
+      p.Style |= WS_POPUP;
+      break;
+    case bsSingle:
+      p.Style |= WS_CAPTION | WS_BORDER;
+      break;
+    case bsToolWindow:
+      p.Style |= WS_CAPTION | WS_BORDER;
+      p.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeable:
+      p.Style |= WS_CAPTION | WS_THICKFRAME;
+      break;
+    case bsSizeToolWin:
+      p.Style |= WS_CAPTION | WS_THICKFRAME;
+      p.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
     case bsDialog:
       p.Style |= WS_POPUP | WS_CAPTION;
       p.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
@@ -273,8 +294,10 @@ TMonitor* TCustomForm::Monitor() {
 }
 
 void TCustomForm::SetVisible(bool v) {
-  if (v) formState_.Include(fsVisible);
-  else formState_.Exclude(fsVisible);
+  if (v)
+    formState_.Include(fsVisible);
+  else
+    formState_.Exclude(fsVisible);
   // Shown inside OnCreate or its own constructor: shown once creation is complete.
   if (formState_.Contains(fsCreating)) {
     if (!v || created_) return;
@@ -305,11 +328,12 @@ void TCustomForm::CMShowingChanged(TMessage&) {
                   Screen ? Screen->Height() : GetSystemMetrics(SM_CYSCREEN));
       centre = true;
     } else if (position_ == poDesktopCenter) {
-      area = Screen ? Screen->DesktopRect() : Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+      area = Screen ? Screen->DesktopRect()
+                    : Rect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
       centre = true;
     } else if (position_ == poMainFormCenter || position_ == poOwnerFormCenter) {
       TCustomForm* other = position_ == poMainFormCenter ? (Application ? Application->MainForm() : nullptr)
-                                                          : dynamic_cast<TCustomForm*>(Owner());
+                                                         : dynamic_cast<TCustomForm*>(Owner());
       if (other && other != this) {
         area = other->BoundsRect();
         centre = true;
@@ -355,7 +379,8 @@ void TCustomForm::SetWindowFocus() {
 
 void TCustomForm::SetActiveControl(TWinControl* c) {
   if (c == activeControl_) return;
-  if (c && (c == this || GetParentForm(c) != this || (!ComponentState().Contains(csLoading) && !c->CanFocus())))
+  if (c &&
+      (c == this || GetParentForm(c) != this || (!ComponentState().Contains(csLoading) && !c->CanFocus())))
     throw EInvalidOperation("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten");
   activeControl_ = c;
   if (!ComponentState().Contains(csLoading) && active_) SetWindowFocus();
@@ -380,7 +405,8 @@ void TCustomForm::DefocusControl(TWinControl* c, bool removing) {
     activeControl_ = nullptr;
     if (active_ && !ComponentState().Contains(csDestroying) && handle_) SetWindowFocus();
   }
-  if (Screen && Screen->activeControl_ && c->ContainsControl(Screen->activeControl_)) Screen->activeControl_ = nullptr;
+  if (Screen && Screen->activeControl_ && c->ContainsControl(Screen->activeControl_))
+    Screen->activeControl_ = nullptr;
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
@@ -473,9 +499,13 @@ void TCustomForm::CMDialogKey(TMessage& m) {
           return;
         }
         break;
-      case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+      case VK_LEFT:
+      case VK_RIGHT:
+      case VK_UP:
+      case VK_DOWN:
         if (activeControl_ && activeControl_->Parent()) {
-          activeControl_->Parent()->SelectNext(activeControl_, m.WParam == VK_RIGHT || m.WParam == VK_DOWN, false);
+          activeControl_->Parent()->SelectNext(activeControl_, m.WParam == VK_RIGHT || m.WParam == VK_DOWN,
+                                               false);
           m.Result = 1;
         }
         return;
@@ -499,10 +529,14 @@ void TCustomForm::Close() {
   TCloseAction action = caHide;
   DoClose(action);
   if (action == caNone) return;
-  if (Application && Application->MainForm() == this) Application->Terminate();
-  else if (action == caHide) Hide();
-  else if (action == caMinimize) SetWindowState(wsMinimized);
-  else Release();
+  if (Application && Application->MainForm() == this)
+    Application->Terminate();
+  else if (action == caHide)
+    Hide();
+  else if (action == caMinimize)
+    SetWindowState(wsMinimized);
+  else
+    Release();
 }
 
 void TCustomForm::Release() { PostMessageW(Handle(), CM_RELEASE, 0, 0); }
@@ -514,9 +548,14 @@ void TCustomForm::CloseModal() {
     DoClose(action);
   }
   switch (action) {
-    case caNone: modalResult_ = mrNone; break;
-    case caFree: Release(); break;
-    default: break;
+    case caNone:
+      modalResult_ = mrNone;
+      break;
+    case caFree:
+      Release();
+      break;
+    default:
+      break;
   }
 }
 
@@ -563,8 +602,10 @@ TModalResult TCustomForm::ShowModal() {
     modalResult_ = mrNone;
     do {
       Application->HandleMessage();
-      if (Application->Terminated()) modalResult_ = mrCancel;
-      else if (modalResult_ != mrNone) CloseModal();
+      if (Application->Terminated())
+        modalResult_ = mrCancel;
+      else if (modalResult_ != mrNone)
+        CloseModal();
     } while (modalResult_ == mrNone);
     result = modalResult_;
     SendMessageW(handle_, CM_DEACTIVATE, 0, 0);
@@ -656,7 +697,8 @@ TRect TSystemMonitorProvider::DesktopWorkArea() {
   return r;
 }
 
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner), provider_(std::make_unique<TSystemMonitorProvider>()) {}
+TScreen::TScreen(TComponent* AOwner)
+    : TComponent(AOwner), provider_(std::make_unique<TSystemMonitorProvider>()) {}
 
 TScreen::~TScreen() {
   for (auto& c : cursors_)
@@ -667,7 +709,8 @@ void TScreen::AddForm(TCustomForm* f) { forms_.push_back(f); }
 
 void TScreen::RemoveForm(TCustomForm* f) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
-  saveFocusedList_.erase(std::remove(saveFocusedList_.begin(), saveFocusedList_.end(), f), saveFocusedList_.end());
+  saveFocusedList_.erase(std::remove(saveFocusedList_.begin(), saveFocusedList_.end(), f),
+                         saveFocusedList_.end());
   std::replace(saveFocusedList_.begin(), saveFocusedList_.end(), f, static_cast<TCustomForm*>(nullptr));
   if (activeForm_ == f) activeForm_ = nullptr;
   if (focusedForm_ == f) focusedForm_ = nullptr;
@@ -699,11 +742,17 @@ HCURSOR TScreen::Cursors(int index) {
   static const struct {
     int id;
     LPCWSTR res;
-  } kStd[] = {{crArrow, IDC_ARROW}, {crCross, IDC_CROSS}, {crIBeam, IDC_IBEAM}, {crSizeNESW, IDC_SIZENESW},
-              {crSizeNS, IDC_SIZENS}, {crSizeNWSE, IDC_SIZENWSE}, {crSizeWE, IDC_SIZEWE}, {crUpArrow, IDC_UPARROW},
-              {crHourGlass, IDC_WAIT}, {crNo, IDC_NO}, {crAppStart, IDC_APPSTARTING}, {crHelp, IDC_HELP},
-              {crHandPoint, IDC_HAND}, {crSizeAll, IDC_SIZEALL}, {crSize, IDC_SIZEALL}, {crSQLWait, IDC_WAIT}, {crDrag, IDC_ARROW},
-              {crNoDrop, IDC_NO}, {crHSplit, IDC_SIZEWE}, {crVSplit, IDC_SIZENS}, {crMultiDrag, IDC_ARROW}};
+  } kStd[] = {{crArrow, IDC_ARROW},          {crCross, IDC_CROSS},
+              {crIBeam, IDC_IBEAM},          {crSizeNESW, IDC_SIZENESW},
+              {crSizeNS, IDC_SIZENS},        {crSizeNWSE, IDC_SIZENWSE},
+              {crSizeWE, IDC_SIZEWE},        {crUpArrow, IDC_UPARROW},
+              {crHourGlass, IDC_WAIT},       {crNo, IDC_NO},
+              {crAppStart, IDC_APPSTARTING}, {crHelp, IDC_HELP},
+              {crHandPoint, IDC_HAND},       {crSizeAll, IDC_SIZEALL},
+              {crSize, IDC_SIZEALL},         {crSQLWait, IDC_WAIT},
+              {crDrag, IDC_ARROW},           {crNoDrop, IDC_NO},
+              {crHSplit, IDC_SIZEWE},        {crVSplit, IDC_SIZENS},
+              {crMultiDrag, IDC_ARROW}};
   if (index == crNone) return nullptr;
   for (const auto& s : kStd)
     if (s.id == index) return LoadCursorW(nullptr, s.res);
@@ -757,8 +806,11 @@ const std::vector<AnsiString>& TScreen::Fonts() {
         },
         reinterpret_cast<LPARAM>(&fonts_), 0);
     ReleaseDC(nullptr, dc);
-    std::sort(fonts_.begin(), fonts_.end(), [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
-    fonts_.erase(std::unique(fonts_.begin(), fonts_.end(), [](const AnsiString& a, const AnsiString& b) { return AnsiSameText(a, b); }), fonts_.end());
+    std::sort(fonts_.begin(), fonts_.end(),
+              [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
+    fonts_.erase(std::unique(fonts_.begin(), fonts_.end(),
+                             [](const AnsiString& a, const AnsiString& b) { return AnsiSameText(a, b); }),
+                 fonts_.end());
   }
   return fonts_;
 }
@@ -788,7 +840,8 @@ int TScreen::MonitorCount() {
 
 TMonitor* TScreen::Monitors(int i) {
   if (!monitorsRead_) RefreshMonitors();
-  if (i < 0 || i >= static_cast<int>(monitors_.size())) throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
+  if (i < 0 || i >= static_cast<int>(monitors_.size()))
+    throw EListError("Listenindex überschreitet das Maximum (" + IntToStr(i) + ")");
   return monitors_[i].get();
 }
 
@@ -860,8 +913,10 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
   auto* app = reinterpret_cast<TApplication*>(GetWindowLongPtrW(h, GWLP_USERDATA));
   if (app && msg == WM_TIMER) {
     try {
-      if (w == kHintShowTimer) app->DoHintTimer();
-      else if (w == kHintHideTimer) app->CancelHint();
+      if (w == kHintShowTimer)
+        app->DoHintTimer();
+      else if (w == kHintHideTimer)
+        app->CancelHint();
     } catch (...) {
       app->HandleException(app);
     }
@@ -881,9 +936,10 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"TApplication";
   RegisterClassW(&wc);
-  handle_ = CreateWindowExW(0, L"TApplication", L"", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+  handle_ = CreateWindowExW(0, L"TApplication", L"",
+                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (handle_) SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   AnsiString exe = ExeName();
   size_t slash = exe.find_last_of("\\/");
@@ -935,7 +991,8 @@ bool TApplication::IsKeyMsg(MSG& msg) {
     if (!wnd) wnd = msg.hwnd;
     return SendMessageW(wnd, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
   }
-  if (TWinControl::FromHandle(wnd)) return SendMessageW(wnd, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+  if (TWinControl::FromHandle(wnd))
+    return SendMessageW(wnd, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
   return false;
 }
 
@@ -956,7 +1013,8 @@ bool TApplication::ProcessMessage(MSG& msg) {
     }
   }
   if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_LBUTTONDOWN ||
-       msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN) && hintActive_)
+       msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN) &&
+      hintActive_)
     CancelHint();
   if (!handled && !IsKeyMsg(msg) && !(dialogHandle_ && IsDialogMessageW(dialogHandle_, &msg))) {
     TranslateMessage(&msg);
@@ -972,15 +1030,21 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::Idle(const MSG&) {
-  // Hints follow the control under the mouse.
+  // Hints follow the control under the mouse, and the part of it (a grid's cell) that its
+  // last CM_HINTSHOW answered for. Any control with ShowHint is asked when the pause is over:
+  // its text may come from CM_HINTSHOW alone.
   if (showHint_) {
-    TControl* c = FindDragTarget(MouseCursorPos(), true);
-    if (c != hintControl_) {
+    const TPoint cursor = MouseCursorPos();
+    TControl* c = FindDragTarget(cursor, true);
+    const bool leftPart =
+        c == hintControl_ && !IsRectEmpty(&hintCursorRect_) && !PtInRect(&hintCursorRect_, cursor);
+    if (c != hintControl_ || leftPart) {
       const bool wasShown = hintActive_;
       CancelHint();
       hintControl_ = c;
+      hintCursorRect_ = TRect{};
       const int pause = wasShown ? hintShortPause_ : hintPause_;
-      if (c && c->ShowHint() && !GetShortHint(c->Hint()).empty() && handle_)
+      if (c && c->ShowHint() && handle_)
         hintTimer_ = SetTimer(handle_, kHintShowTimer, static_cast<UINT>(pause), nullptr);
     }
   }
@@ -1021,20 +1085,26 @@ void TApplication::HandleException(TObject* sender) {
   } catch (const EAbort&) {
     // Silent by design.
   } catch (const std::exception& e) {
-    if (OnException) OnException(sender, e);
-    else ShowException(e);
+    if (OnException)
+      OnException(sender, e);
+    else
+      ShowException(e);
   } catch (...) {
     Exception e("Unbekannter Fehler");
-    if (OnException) OnException(sender, e);
-    else ShowException(e);
+    if (OnException)
+      OnException(sender, e);
+    else
+      ShowException(e);
   }
 }
 
 void TApplication::ShowException(const std::exception& e) {
   AnsiString msg = e.what();
   if (!msg.empty() && msg.back() > '.') msg += '.';
-  if (ShowErrorProc) ShowErrorProc(title_, msg);
-  else MessageBoxAnsi(nullptr, msg, title_, MB_OK | MB_ICONSTOP);
+  if (ShowErrorProc)
+    ShowErrorProc(title_, msg);
+  else
+    MessageBoxAnsi(nullptr, msg, title_, MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::CancelHint() {
@@ -1049,7 +1119,9 @@ void TApplication::CancelHint() {
 
 void TApplication::DoHintTimer() {
   KillTimer(handle_, kHintShowTimer);
-  if (hintControl_) ActivateHint(hintControl_, MouseCursorPos());
+  // Only a control still under the mouse is asked (one freed meanwhile is not).
+  const TPoint cursor = MouseCursorPos();
+  if (hintControl_ && FindDragTarget(cursor, true) == hintControl_) ActivateHint(hintControl_, cursor);
 }
 
 void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
@@ -1064,6 +1136,10 @@ void TApplication::ActivateHint(TControl* control, TPoint cursorPos) {
   info.HintStr = GetShortHint(control->Hint());
   bool canShow = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  // Answered for this part of the control: the next part asks again.
+  const TPoint topLeft = control->ClientToScreen(Point(info.CursorRect.left, info.CursorRect.top));
+  const TPoint bottomRight = control->ClientToScreen(Point(info.CursorRect.right, info.CursorRect.bottom));
+  hintCursorRect_ = TRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
   if (!canShow || info.HintStr.empty()) return;
   if (!hintWindow_) {
     hintWindow_ = HintWindowClass ? HintWindowClass(nullptr) : nullptr;

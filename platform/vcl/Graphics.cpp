@@ -17,24 +17,58 @@ struct ColorName {
 };
 
 const ColorName kColorNames[] = {
-    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
-    {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
-    {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
-    {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"},
-    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"},
-    {clMedGray, "clMedGray"}, {clActiveBorder, "clActiveBorder"},
-    {clActiveCaption, "clActiveCaption"}, {clAppWorkSpace, "clAppWorkSpace"},
-    {clBackground, "clBackground"}, {clBtnFace, "clBtnFace"}, {clBtnHighlight, "clBtnHighlight"},
-    {clBtnShadow, "clBtnShadow"}, {clBtnText, "clBtnText"}, {clCaptionText, "clCaptionText"},
-    {clGrayText, "clGrayText"}, {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
-    {clInactiveBorder, "clInactiveBorder"}, {clInactiveCaption, "clInactiveCaption"},
-    {clInactiveCaptionText, "clInactiveCaptionText"}, {clInfoBk, "clInfoBk"},
-    {clInfoText, "clInfoText"}, {clMenu, "clMenu"}, {clMenuText, "clMenuText"},
-    {clScrollBar, "clScrollBar"}, {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"},
-    {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
-    {clHotLight, "clHotLight"}, {clGradientActiveCaption, "clGradientActiveCaption"},
-    {clGradientInactiveCaption, "clGradientInactiveCaption"}, {clMenuHighlight, "clMenuHighlight"},
-    {clMenuBar, "clMenuBar"}, {clNone, "clNone"}, {clDefault, "clDefault"},
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnText, "clBtnText"},
+    {clCaptionText, "clCaptionText"},
+    {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"},
+    {clMenu, "clMenu"},
+    {clMenuText, "clMenuText"},
+    {clScrollBar, "clScrollBar"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clWindowText, "clWindowText"},
+    {clHotLight, "clHotLight"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"},
+    {clNone, "clNone"},
+    {clDefault, "clDefault"},
 };
 
 }  // namespace
@@ -126,7 +160,9 @@ HFONT TFont::Handle() {
     lf.lfUnderline = style_.Contains(fsUnderline);
     lf.lfStrikeOut = style_.Contains(fsStrikeOut);
     lf.lfCharSet = charset_;
-    lf.lfPitchAndFamily = pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
+    lf.lfPitchAndFamily = pitch_ == fpFixed      ? FIXED_PITCH
+                          : pitch_ == fpVariable ? VARIABLE_PITCH
+                                                 : DEFAULT_PITCH;
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     lf.lfQuality = DEFAULT_QUALITY;
@@ -210,15 +246,36 @@ HPEN TPen::Handle() {
   }
   if (!handle_) {
     sysColors_ = g_sysColorGeneration;
-    static const int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+    static const int kStyles[] = {PS_SOLID,      PS_DASH, PS_DOT,        PS_DASHDOT,
+                                  PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
     handle_ = CreatePen(kStyles[static_cast<int>(style_)], width_, ColorToRGB(color_));
   }
   return handle_;
 }
-void TPen::SetColor(TColor v) { if (v != color_) { color_ = v; Modified(); } }
-void TPen::SetWidth(int v) { if (v >= 0 && v != width_) { width_ = v; Modified(); } }
-void TPen::SetStyle(TPenStyle v) { if (v != style_) { style_ = v; Modified(); } }
-void TPen::SetMode(TPenMode v) { if (v != mode_) { mode_ = v; Changed(); } }
+void TPen::SetColor(TColor v) {
+  if (v != color_) {
+    color_ = v;
+    Modified();
+  }
+}
+void TPen::SetWidth(int v) {
+  if (v >= 0 && v != width_) {
+    width_ = v;
+    Modified();
+  }
+}
+void TPen::SetStyle(TPenStyle v) {
+  if (v != style_) {
+    style_ = v;
+    Modified();
+  }
+}
+void TPen::SetMode(TPenMode v) {
+  if (v != mode_) {
+    mode_ = v;
+    Changed();
+  }
+}
 
 TBrush::~TBrush() {
   if (handle_) DeleteObject(handle_);
@@ -241,7 +298,8 @@ void TBrush::Assign(const TBrush& s) {
   Modified();
 }
 HBRUSH TBrush::Handle() {
-  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_) && style_ != bsClear && !(bitmap_ && !bitmap_->Empty())) {
+  if (handle_ && sysColors_ != g_sysColorGeneration && IsSysColor(color_) && style_ != bsClear &&
+      !(bitmap_ && !bitmap_->Empty())) {
     DeleteObject(handle_);
     handle_ = nullptr;
   }
@@ -254,7 +312,8 @@ HBRUSH TBrush::Handle() {
     } else if (style_ == bsSolid) {
       handle_ = CreateSolidBrush(ColorToRGB(color_));
     } else {
-      static const int kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+      static const int kHatch[] = {
+          0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
       handle_ = CreateHatchBrush(kHatch[static_cast<int>(style_)], ColorToRGB(color_));
     }
   }
@@ -267,7 +326,12 @@ void TBrush::SetColor(TColor v) {
   if (style_ == bsClear) style_ = bsSolid;
   Modified();
 }
-void TBrush::SetStyle(TBrushStyle v) { if (v != style_) { style_ = v; Modified(); } }
+void TBrush::SetStyle(TBrushStyle v) {
+  if (v != style_) {
+    style_ = v;
+    Modified();
+  }
+}
 void TBrush::SetBitmap(TBitmap* v) {
   if (v) {
     bitmap_ = std::make_unique<TBitmap>();
@@ -282,9 +346,15 @@ void TBrush::SetBitmap(TBitmap* v) {
 
 TCanvas::TCanvas() {
   InitializeCriticalSection(&lock_);
-  font_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectFont(); };
-  pen_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectPen(); };
-  brush_.OnChange = [this](TGraphicsObject*) { if (dc_) SelectBrush(); };
+  font_.OnChange = [this](TGraphicsObject*) {
+    if (dc_) SelectFont();
+  };
+  pen_.OnChange = [this](TGraphicsObject*) {
+    if (dc_) SelectPen();
+  };
+  brush_.OnChange = [this](TGraphicsObject*) {
+    if (dc_) SelectBrush();
+  };
 }
 
 TCanvas::~TCanvas() {
@@ -330,9 +400,10 @@ void TCanvas::SelectFont() {
 }
 void TCanvas::SelectPen() {
   SelectObject(dc_, pen_.Handle());
-  static const int kRop2[] = {R2_BLACK, R2_WHITE, R2_NOP, R2_NOT, R2_COPYPEN, R2_NOTCOPYPEN, R2_MERGEPENNOT,
-                              R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
-                              R2_MASKPEN, R2_NOTMASKPEN, R2_XORPEN, R2_NOTXORPEN};
+  static const int kRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                              R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                              R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                              R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
   SetROP2(dc_, kRop2[pen_.Mode()]);
 }
 void TCanvas::SelectBrush() {
@@ -347,8 +418,12 @@ void TCanvas::SelectBrush() {
   }
 }
 
-void TCanvas::Changing() { if (OnChanging) OnChanging(this); }
-void TCanvas::Changed() { if (OnChange) OnChange(this); }
+void TCanvas::Changing() {
+  if (OnChanging) OnChanging(this);
+}
+void TCanvas::Changed() {
+  if (OnChange) OnChange(this);
+}
 
 void TCanvas::SetPenPos(TPoint p) {
   penPos_ = p;
@@ -410,8 +485,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   Changing();
-  ExtFloodFill(Handle(), x, y, ColorToRGB(color),
-               style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+  ExtFloodFill(Handle(), x, y, ColorToRGB(color), style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
   Changed();
 }
 void TCanvas::DrawFocusRect(const TRect& r) {
@@ -425,7 +499,8 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
   WideString w = AnsiToWide(text);
   HDC dc = Handle();
   SetBkMode(dc, brush_.Style() == bsClear ? TRANSPARENT : OPAQUE);
-  ExtTextOutW(dc, x, y, 0, nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
+  ExtTextOutW(dc, x, y, 0, nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()),
+              nullptr);
   penPos_ = Point(x + TextWidth(text), y);
   Changed();
 }
@@ -441,7 +516,8 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const AnsiString& text) {
   } else {
     SetBkMode(dc, TRANSPARENT);
   }
-  ExtTextOutW(dc, x, y, options, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()), nullptr);
+  ExtTextOutW(dc, x, y, options, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(w.size()),
+              nullptr);
   Changed();
 }
 
@@ -491,8 +567,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src) {
 void TCanvas::BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& src, TColor transparent) {
   if (!bitmap || bitmap->Empty()) return;
   TBitmap part(RectWidth(src), RectHeight(src));
-  BitBlt(part.Canvas()->Handle(), 0, 0, part.Width(), part.Height(), bitmap->Canvas()->Handle(), src.left, src.top,
-         SRCCOPY);
+  BitBlt(part.Canvas()->Handle(), 0, 0, part.Width(), part.Height(), bitmap->Canvas()->Handle(), src.left,
+         src.top, SRCCOPY);
   part.SetTransparentMode(tmFixed);
   part.SetTransparentColor(transparent);
   part.SetTransparent(true);
@@ -529,7 +605,8 @@ void IntersectClipRoundRect(HDC dc, const TRect& r, int ellipseWidth, int ellips
   // Regions are in device units: the logical corners are mapped first.
   POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
   LPtoDP(dc, corners, 2);
-  HRGN rgn = CreateRoundRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y, ellipseWidth, ellipseHeight);
+  HRGN rgn =
+      CreateRoundRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y, ellipseWidth, ellipseHeight);
   ExtSelectClipRgn(dc, rgn, RGN_AND);
   DeleteObject(rgn);
 }
@@ -543,9 +620,11 @@ void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   --rect.right;
   for (int i = 0; i < width; ++i) {
     pen->SetColor(topColor);
-    canvas->Polyline({Point(rect.left, rect.bottom), Point(rect.left, rect.top), Point(rect.right, rect.top)});
+    canvas->Polyline(
+        {Point(rect.left, rect.bottom), Point(rect.left, rect.top), Point(rect.right, rect.top)});
     pen->SetColor(bottomColor);
-    canvas->Polyline({Point(rect.right, rect.top), Point(rect.right, rect.bottom), Point(rect.left - 1, rect.bottom)});
+    canvas->Polyline(
+        {Point(rect.right, rect.top), Point(rect.right, rect.bottom), Point(rect.left - 1, rect.bottom)});
     InflateRect(&rect, -1, -1);
   }
   ++rect.bottom;
@@ -572,7 +651,8 @@ TBitmapFile ReadBitmapFile(TStream* stream) {
     throw EInvalidGraphic("Ungültiges Bitmap-Format");
   const Int64 rest = stream->Size() - stream->Position();
   const Int64 size = fh.bfSize > sizeof(fh) ? std::min<Int64>(fh.bfSize - sizeof(fh), rest) : rest;
-  if (size < Int64(fh.bfOffBits - sizeof(fh)) || size > (Int64(1) << 30)) throw EInvalidGraphic("Ungültiges Bitmap-Format");
+  if (size < Int64(fh.bfOffBits - sizeof(fh)) || size > (Int64(1) << 30))
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
   TBitmapFile file;
   file.Data.resize(static_cast<size_t>(size));
   stream->ReadBuffer(file.Data.data(), static_cast<Integer>(size));
@@ -590,7 +670,8 @@ TBitmapFile ReadBitmapFile(TStream* stream) {
   return file;
 }
 
-void WriteBitmapFile24(TStream* stream, int width, int height, const std::function<const uint8_t*(int)>& row) {
+void WriteBitmapFile24(TStream* stream, int width, int height,
+                       const std::function<const uint8_t*(int)>& row) {
   const int stride = (width * 3 + 3) & ~3;
   BITMAPFILEHEADER fh{};
   BITMAPINFOHEADER ih{};
@@ -878,7 +959,11 @@ void TBitmap::AssignMonochrome(const TBitmap* s) {
 }
 
 TCanvas* TBitmap::Canvas() {
-  if (!canvas_) canvas_ = std::make_unique<TBitmapCanvas>(this);
+  if (!canvas_) {
+    canvas_ = std::make_unique<TBitmapCanvas>(this);
+    // Drawing on the canvas changes the picture: whoever shows it repaints.
+    canvas_->OnChange = [this](TCanvas*) { Changed(); };
+  }
   return canvas_.get();
 }
 
@@ -901,6 +986,7 @@ void TBitmap::SetPixel(int x, int y, TColor c) {
   GdiFlush();
   COLORREF rgb = ColorToRGB(c);
   WriteRaw(x, y, ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  Changed();
 }
 
 TColor TBitmap::TransparentColor() const {
@@ -915,14 +1001,16 @@ void TBitmap::SetTransparentColor(TColor v) {
 
 void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
   WideString w = AnsiToWide(name);
-  HBITMAP h = static_cast<HBITMAP>(LoadImageW(instance, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  HBITMAP h = static_cast<HBITMAP>(
+      LoadImageW(instance, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (!h) throw EResNotFound("Ressource " + name + " wurde nicht gefunden");
   TakeFrom(h);
 }
 
 void TBitmap::LoadFromFile(const AnsiString& fileName) {
   WideString w = AnsiToWide(fileName);
-  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), IMAGE_BITMAP, 0,
+                                              0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
   if (!h) throw EFOpenError("Datei " + fileName + " kann nicht als Bitmap geöffnet werden");
   TakeFrom(h);
 }
@@ -931,7 +1019,8 @@ void TBitmap::SaveToFile(const AnsiString& fileName) {
   TMemoryStream data;
   SaveToStream(&data);
   WideString w = AnsiToWide(fileName);
-  HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(w.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden");
   DWORD written = 0;
   BOOL ok = WriteFile(f, data.Memory(), static_cast<DWORD>(data.Size()), &written, nullptr);
@@ -956,8 +1045,8 @@ void TBitmap::SaveToStream(TStream* stream) {
 void TBitmap::LoadFromStream(TStream* stream) {
   TBitmapFile file = ReadBitmapFile(stream);
   Allocate(file.Width(), file.Height());
-  StretchDIBits(Canvas()->Handle(), 0, 0, width_, height_, 0, 0, width_, height_, file.Data.data() + file.BitsOffset,
-                file.Info(), DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(Canvas()->Handle(), 0, 0, width_, height_, 0, 0, width_, height_,
+                file.Data.data() + file.BitsOffset, file.Info(), DIB_RGB_COLORS, SRCCOPY);
   GdiFlush();
   Changed();
 }

@@ -17,7 +17,8 @@ TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 void TCustomLabel::DoDrawText(TRect& r, UINT flags) {
   AnsiString text = GetText();
-  if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text.size() == 1 && text[0] == '&'))) text += ' ';
+  if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text.size() == 1 && text[0] == '&')))
+    text += ' ';
   if (!showAccelChar_) flags |= DT_NOPREFIX;
   TCanvas* c = Canvas();
   c->SetFont(font_);
@@ -48,7 +49,8 @@ void TCustomLabel::Paint() {
   if (layout_ != tlTop) {
     TRect calc = r;
     DoDrawText(calc, flags | DT_CALCRECT);
-    int offset = layout_ == tlBottom ? RectHeight(r) - RectHeight(calc) : (RectHeight(r) - RectHeight(calc)) / 2;
+    int offset =
+        layout_ == tlBottom ? RectHeight(r) - RectHeight(calc) : (RectHeight(r) - RectHeight(calc)) / 2;
     OffsetRect(&r, 0, offset);
   }
   DoDrawText(r, flags);
@@ -64,8 +66,10 @@ void TCustomLabel::AdjustBounds() {
   Canvas()->SetHandle(nullptr);
   ReleaseDC(nullptr, dc);
   int x = left_;
-  if (alignment_ == taRightJustify) x += width_ - RectWidth(r);
-  else if (alignment_ == taCenter) x += (width_ - RectWidth(r)) / 2;
+  if (alignment_ == taRightJustify)
+    x += width_ - RectWidth(r);
+  else if (alignment_ == taCenter)
+    x += (width_ - RectWidth(r)) / 2;
   SetBounds(x, top_, RectWidth(r), RectHeight(r));
 }
 
@@ -74,14 +78,38 @@ void TCustomLabel::SetAutoSize(bool v) {
   AdjustBounds();
 }
 
-void TCustomLabel::SetAlignment(TAlignment v) { if (v != alignment_) { alignment_ = v; Invalidate(); } }
-void TCustomLabel::SetLayout(TTextLayout v) { if (v != layout_) { layout_ = v; Invalidate(); } }
-void TCustomLabel::SetWordWrap(bool v) { if (v != wordWrap_) { wordWrap_ = v; AdjustBounds(); Invalidate(); } }
-void TCustomLabel::SetShowAccelChar(bool v) { if (v != showAccelChar_) { showAccelChar_ = v; AdjustBounds(); Invalidate(); } }
+void TCustomLabel::SetAlignment(TAlignment v) {
+  if (v != alignment_) {
+    alignment_ = v;
+    Invalidate();
+  }
+}
+void TCustomLabel::SetLayout(TTextLayout v) {
+  if (v != layout_) {
+    layout_ = v;
+    Invalidate();
+  }
+}
+void TCustomLabel::SetWordWrap(bool v) {
+  if (v != wordWrap_) {
+    wordWrap_ = v;
+    AdjustBounds();
+    Invalidate();
+  }
+}
+void TCustomLabel::SetShowAccelChar(bool v) {
+  if (v != showAccelChar_) {
+    showAccelChar_ = v;
+    AdjustBounds();
+    Invalidate();
+  }
+}
 void TCustomLabel::SetTransparent(bool v) {
   if (v == Transparent()) return;
-  if (v) controlStyle_.Exclude(csOpaque);
-  else controlStyle_.Include(csOpaque);
+  if (v)
+    controlStyle_.Exclude(csOpaque);
+  else
+    controlStyle_.Include(csOpaque);
   Invalidate();
 }
 
@@ -223,9 +251,15 @@ void TCustomCheckBox::SetAlignment(TAlignment v) {
 
 void TCustomCheckBox::Toggle() {
   switch (state_) {
-    case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
-    case cbChecked: SetState(cbUnchecked); break;
-    case cbGrayed: SetState(cbChecked); break;
+    case cbUnchecked:
+      SetState(allowGrayed_ ? cbGrayed : cbChecked);
+      break;
+    case cbChecked:
+      SetState(cbUnchecked);
+      break;
+    case cbGrayed:
+      SetState(cbChecked);
+      break;
   }
 }
 
@@ -532,7 +566,6 @@ void TCustomListBox::CreateParams(TCreateParams& p) {
 
 void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
-  if (style_ == lbStandard) SendMessageW(handle_, LB_SETITEMHEIGHT, 0, itemHeight_);
   for (int i = 0; i < items_.Count(); ++i) AddToWindow(i);
   SendMessageW(handle_, LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
   SendMessageW(handle_, LB_SETTOPINDEX, static_cast<WPARAM>(topIndex_), 0);
@@ -563,15 +596,16 @@ void TCustomListBox::SetBorderStyle(TBorderStyle v) {
   RecreateWnd();
 }
 
+int TCustomListBox::ItemHeight() const {
+  if (style_ == lbStandard && handle_) return static_cast<int>(SendMessageW(handle_, LB_GETITEMHEIGHT, 0, 0));
+  return itemHeight_;
+}
+
 void TCustomListBox::SetItemHeight(int v) {
   if (v <= 0 || v == itemHeight_) return;
   itemHeight_ = v;
-  // Fixed heights are told to the window; owner-drawn ones are measured in a new window.
-  if (style_ == lbStandard) {
-    if (handle_) SendMessageW(handle_, LB_SETITEMHEIGHT, 0, v);
-  } else {
-    RecreateWnd();
-  }
+  // A standard list measures its rows by its font; owner-drawn ones are measured in a new window.
+  if (style_ != lbStandard) RecreateWnd();
 }
 
 int TCustomListBox::ItemIndex() {
@@ -655,8 +689,10 @@ void TCustomListBox::PaintItem(DRAWITEMSTRUCT* dis, bool focusRect) {
       canvas_->Brush()->SetColor(clHighlight);
       canvas_->Font()->SetColor(clHighlightText);
     }
-    if (static_cast<int>(dis->itemID) >= 0) DrawItem(static_cast<int>(dis->itemID), rect, state);
-    else canvas_->FillRect(rect);
+    if (static_cast<int>(dis->itemID) >= 0)
+      DrawItem(static_cast<int>(dis->itemID), rect, state);
+    else
+      canvas_->FillRect(rect);
     if (focusRect && state.Contains(odFocused)) DrawFocusRect(dis->hDC, &rect);
   });
 }
@@ -679,21 +715,17 @@ void TCustomListBox::Dispatch(TMessage& m) {
           Click();
       }
       return;
-    case WM_MOUSEWHEEL: {
-      // The list's own events first, then its paging, then the window's scrolling.
-      TShiftState shift = KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam));
-      TPoint pos{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-      const int delta = GET_WHEEL_DELTA_WPARAM(m.WParam);
-      if (DoMouseWheel(shift, delta, pos) || ListWheel(delta)) {
-        m.Result = 0;
-        return;
-      }
-      DefaultHandler(m);
-      return;
-    }
     default:
       TWinControl::Dispatch(m);
   }
+}
+
+void TCustomListBox::DefaultHandler(TMessage& m) {
+  if (m.Msg == WM_MOUSEWHEEL && ListWheel(GET_WHEEL_DELTA_WPARAM(m.WParam))) {
+    m.Result = 0;
+    return;
+  }
+  TWinControl::DefaultHandler(m);
 }
 
 // ---- Memo ----------------------------------------------------------------------------------------

@@ -242,7 +242,9 @@ class TCustomListBox : public TWinControl {
   TStrings* Items() { return &items_; }
   TListBoxStyle Style() const { return style_; }
   void SetStyle(TListBoxStyle v);
-  int ItemHeight() const { return itemHeight_; }
+  // A standard list's rows follow its font: ItemHeight reads them from the window; the
+  // owner-drawn styles take the height set.
+  int ItemHeight() const;
   void SetItemHeight(int v);
   // -1 for no selected item.
   int ItemIndex();
@@ -258,6 +260,8 @@ class TCustomListBox : public TWinControl {
   void Clear() { items_.Clear(); }
 
   void Dispatch(TMessage& Message) override;
+  // A wheel turn nobody on the wheel's way took: ListWheel, else the list window scrolls.
+  void DefaultHandler(TMessage& Message) override;
 
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
@@ -274,7 +278,8 @@ class TCustomListBox : public TWinControl {
   // The item on the list's font and brush (the highlight when selected), then DrawItem.
   void PaintItem(DRAWITEMSTRUCT* Item, bool FocusRect);
   virtual void CNMeasureItem(TMessage& m);
-  // The wheel the platform's events left: true when it was taken.
+  // The list's own scrolling of a wheel turn that neither the form, the focused control nor
+  // its parents took: true when it was taken.
   virtual bool ListWheel(int WheelDelta);
   void AddToWindow(int Index);
 

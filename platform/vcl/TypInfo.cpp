@@ -91,7 +91,8 @@ void RegisterClassInfo(TClassInfo info) {
 void UnRegisterClass(const AnsiString& name) {
   ForgetLookups();
   auto& reg = Registry();
-  reg.erase(std::remove_if(reg.begin(), reg.end(), [&](const auto& c) { return SameText(c->Name, name); }), reg.end());
+  reg.erase(std::remove_if(reg.begin(), reg.end(), [&](const auto& c) { return SameText(c->Name, name); }),
+            reg.end());
 }
 
 const TClassInfo* GetClass(const AnsiString& name) {
@@ -187,7 +188,8 @@ std::vector<const TPropInfo*> GetPropList(const TObject* obj) {
   // Ancestors' properties first, as the platform lists them.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     for (const auto& p : (*it)->Props)
-      if (std::none_of(list.begin(), list.end(), [&](const TPropInfo* q) { return SameText(q->Name, p.Name); }))
+      if (std::none_of(list.begin(), list.end(),
+                       [&](const TPropInfo* q) { return SameText(q->Name, p.Name); }))
         list.push_back(&p);
   return list;
 }
@@ -223,18 +225,28 @@ TObject* GetObjectProp(TObject* obj, const AnsiString& path) {
   return p->ObjectGetter(target);
 }
 
+void SetObjectProp(TObject* obj, const AnsiString& path, TObject* value) {
+  TObject* target = obj;
+  const TPropInfo* p = ResolveOrRaise(target, path);
+  if (p->Kind != tkClass) throw EPropertyError("Eigenschaft " + path + " ist kein Objekt");
+  if (!p->ObjectSetter) throw EPropertyError("Eigenschaft " + path + " ist schreibgeschützt");
+  p->ObjectSetter(target, value);
+}
+
 AnsiString GetEnumProp(TObject* obj, const AnsiString& path) {
   TObject* target = obj;
   const TPropInfo* p = ResolveOrRaise(target, path);
   if (p->Kind != tkEnumeration) throw EPropertyError("Eigenschaft " + path + " ist keine Aufzählung");
   if (!p->Get) throw EPropertyError("Eigenschaft " + path + " ist nur schreibbar");
   int ordinal = p->Kind == tkEnumeration && p->TypeName == "Boolean" ? (p->Get(target).AsBoolean() ? 1 : 0)
-                                                                       : p->Get(target).AsInteger();
+                                                                     : p->Get(target).AsInteger();
   if (ordinal < 0 || ordinal >= static_cast<int>(p->EnumNames.size())) return IntToStr(ordinal);
   return p->EnumNames[ordinal];
 }
 
-void SetEnumProp(TObject* obj, const AnsiString& path, const AnsiString& value) { SetPropValue(obj, path, Variant(value)); }
+void SetEnumProp(TObject* obj, const AnsiString& path, const AnsiString& value) {
+  SetPropValue(obj, path, Variant(value));
+}
 
 namespace typinfo {
 
@@ -254,11 +266,13 @@ int VariantToOrdinal(const Variant& v, const std::vector<AnsiString>& names) {
       if (SameText(names[i], s)) return static_cast<int>(i);
     int n;
     if (!TryStrToInt(s, n)) throw EPropertyError("Ungültiger Eigenschaftswert: " + s);
-    if (n < 0 || n >= static_cast<int>(names.size())) throw EPropertyError("Ungültiger Eigenschaftswert: " + s);
+    if (n < 0 || n >= static_cast<int>(names.size()))
+      throw EPropertyError("Ungültiger Eigenschaftswert: " + s);
     return n;
   }
   int n = v.AsInteger();
-  if (n < 0 || n >= static_cast<int>(names.size())) throw EPropertyError("Ungültiger Eigenschaftswert: " + IntToStr(n));
+  if (n < 0 || n >= static_cast<int>(names.size()))
+    throw EPropertyError("Ungültiger Eigenschaftswert: " + IntToStr(n));
   return n;
 }
 
@@ -283,7 +297,8 @@ uint64_t TextToSetBits(const Variant& v, const std::vector<AnsiString>& names) {
     size_t comma = s.find(',', start);
     AnsiString item = Trim(s.substr(start, comma == AnsiString::npos ? AnsiString::npos : comma - start));
     if (!item.empty()) {
-      auto it = std::find_if(names.begin(), names.end(), [&](const AnsiString& n) { return SameText(n, item); });
+      auto it =
+          std::find_if(names.begin(), names.end(), [&](const AnsiString& n) { return SameText(n, item); });
       if (it == names.end()) throw EPropertyError("Ungültiger Eigenschaftswert: " + item);
       bits |= uint64_t{1} << (it - names.begin());
     }
@@ -306,43 +321,82 @@ TPropInfo CursorProp() {
   p.TypeName = "TCursor";
   p.Get = [](TObject* o) { return Variant(static_cast<int32_t>(static_cast<TControl*>(o)->Cursor())); };
   p.Set = [](TObject* o, const Variant& v) {
-    TCursor c = v.VType() == varString || v.VType() == varOleStr ? StringToCursor(v.AsString()) : StringToCursor(IntToStr(v.AsInteger()));
+    TCursor c = v.VType() == varString || v.VType() == varOleStr ? StringToCursor(v.AsString())
+                                                                 : StringToCursor(IntToStr(v.AsInteger()));
     static_cast<TControl*>(o)->SetCursor(c);
   };
   return p;
 }
 
 void Initialize() {
-  const std::vector<AnsiString> kAlign = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
+  const std::vector<AnsiString> kAlign = {"alNone",  "alTop",    "alBottom", "alLeft",
+                                          "alRight", "alClient", "alCustom"};
   const std::vector<AnsiString> kAlignment = {"taLeftJustify", "taRightJustify", "taCenter"};
   const std::vector<AnsiString> kBevel = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
   TClassBuilder<TObject>("TObject", "");
   TClassBuilder<TPersistent>("TPersistent", "TObject");
   TClassBuilder<TComponent>("TComponent", "TPersistent")
       .Creatable()
-      .Str("Name", [](TComponent* o) { return o->Name(); }, [](TComponent* o, const AnsiString& v) { o->SetName(v); })
-      .Int64("Tag", [](TComponent* o) { return static_cast<int64_t>(o->Tag()); }, [](TComponent* o, int64_t v) { o->SetTag(static_cast<intptr_t>(v)); }, "NativeInt");
+      .Str(
+          "Name", [](TComponent* o) { return o->Name(); },
+          [](TComponent* o, const AnsiString& v) { o->SetName(v); })
+      .Int64(
+          "Tag", [](TComponent* o) { return static_cast<int64_t>(o->Tag()); },
+          [](TComponent* o, int64_t v) { o->SetTag(static_cast<intptr_t>(v)); }, "NativeInt");
   TClassBuilder<TGraphicsObject>("TGraphicsObject", "TPersistent");
   TClassBuilder<TFont>("TFont", "TGraphicsObject")
-      .Str("Name", [](TFont* o) { return o->Name(); }, [](TFont* o, const AnsiString& v) { o->SetName(v); })
-      .Int("Height", [](TFont* o) { return o->Height(); }, [](TFont* o, int v) { o->SetHeight(v); })
-      .Int("Size", [](TFont* o) { return o->Size(); }, [](TFont* o, int v) { o->SetSize(v); })
-      .Color("Color", [](TFont* o) { return o->Color(); }, [](TFont* o, int32_t v) { o->SetColor(v); })
-      .Int("Charset", [](TFont* o) { return int(o->Charset()); }, [](TFont* o, int v) { o->SetCharset(static_cast<BYTE>(v)); }, "TFontCharset")
-      .Set("Style", "TFontStyles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
-           [](TFont* o) { return o->Style().Bits(); }, [](TFont* o, uint64_t b) { o->SetStyle(TFontStyles::FromBits(b)); });
+      .Str(
+          "Name", [](TFont* o) { return o->Name(); }, [](TFont* o, const AnsiString& v) { o->SetName(v); })
+      .Int(
+          "Height", [](TFont* o) { return o->Height(); }, [](TFont* o, int v) { o->SetHeight(v); })
+      .Int(
+          "Size", [](TFont* o) { return o->Size(); }, [](TFont* o, int v) { o->SetSize(v); })
+      .Color(
+          "Color", [](TFont* o) { return o->Color(); }, [](TFont* o, int32_t v) { o->SetColor(v); })
+      .Int(
+          "Charset", [](TFont* o) { return int(o->Charset()); },
+          [](TFont* o, int v) { o->SetCharset(static_cast<BYTE>(v)); }, "TFontCharset")
+      .Set(
+          "Style", "TFontStyles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
+          [](TFont* o) { return o->Style().Bits(); },
+          [](TFont* o, uint64_t b) { o->SetStyle(TFontStyles::FromBits(b)); });
   TClassBuilder<TBrush>("TBrush", "TGraphicsObject")
-      .Color("Color", [](TBrush* o) { return o->Color(); }, [](TBrush* o, int32_t v) { o->SetColor(v); })
-      .Enum("Style", "TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"},
-            [](TBrush* o) { return o->Style(); }, [](TBrush* o, int v) { o->SetStyle(static_cast<TBrushStyle>(v)); });
+      .Color(
+          "Color", [](TBrush* o) { return o->Color(); }, [](TBrush* o, int32_t v) { o->SetColor(v); })
+      .Enum(
+          "Style", "TBrushStyle",
+          {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross",
+           "bsDiagCross"},
+          [](TBrush* o) { return o->Style(); },
+          [](TBrush* o, int v) { o->SetStyle(static_cast<TBrushStyle>(v)); });
   TClassBuilder<TPen>("TPen", "TGraphicsObject")
-      .Color("Color", [](TPen* o) { return o->Color(); }, [](TPen* o, int32_t v) { o->SetColor(v); })
-      .Int("Width", [](TPen* o) { return o->Width(); }, [](TPen* o, int v) { o->SetWidth(v); });
+      .Color(
+          "Color", [](TPen* o) { return o->Color(); }, [](TPen* o, int32_t v) { o->SetColor(v); })
+      .Int(
+          "Width", [](TPen* o) { return o->Width(); }, [](TPen* o, int v) { o->SetWidth(v); })
+      .Enum(
+          "Style", "TPenStyle",
+          {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"},
+          [](TPen* o) { return o->Style(); }, [](TPen* o, int v) { o->SetStyle(static_cast<TPenStyle>(v)); })
+      .Enum(
+          "Mode", "TPenMode",
+          {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
+           "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor",
+           "pmNotXor"},
+          [](TPen* o) { return o->Mode(); }, [](TPen* o, int v) { o->SetMode(static_cast<TPenMode>(v)); });
   TClassBuilder<TSizeConstraints>("TSizeConstraints", "TPersistent")
-      .Int("MinWidth", [](TSizeConstraints* o) { return o->MinWidth(); }, [](TSizeConstraints* o, int v) { o->SetMinWidth(v); })
-      .Int("MaxWidth", [](TSizeConstraints* o) { return o->MaxWidth(); }, [](TSizeConstraints* o, int v) { o->SetMaxWidth(v); })
-      .Int("MinHeight", [](TSizeConstraints* o) { return o->MinHeight(); }, [](TSizeConstraints* o, int v) { o->SetMinHeight(v); })
-      .Int("MaxHeight", [](TSizeConstraints* o) { return o->MaxHeight(); }, [](TSizeConstraints* o, int v) { o->SetMaxHeight(v); });
+      .Int(
+          "MinWidth", [](TSizeConstraints* o) { return o->MinWidth(); },
+          [](TSizeConstraints* o, int v) { o->SetMinWidth(v); })
+      .Int(
+          "MaxWidth", [](TSizeConstraints* o) { return o->MaxWidth(); },
+          [](TSizeConstraints* o, int v) { o->SetMaxWidth(v); })
+      .Int(
+          "MinHeight", [](TSizeConstraints* o) { return o->MinHeight(); },
+          [](TSizeConstraints* o, int v) { o->SetMinHeight(v); })
+      .Int(
+          "MaxHeight", [](TSizeConstraints* o) { return o->MaxHeight(); },
+          [](TSizeConstraints* o, int v) { o->SetMaxHeight(v); });
   TClassBuilder<TControl>("TControl", "TComponent")
       .Int(
           "Left", [](TControl* o) { return o->Left(); }, [](TControl* o, int v) { o->SetLeft(v); })
@@ -383,46 +437,101 @@ void Initialize() {
           [](TControl* o) { return o->Anchors().Bits(); },
           [](TControl* o, uint64_t b) { o->SetAnchors(TAnchors::FromBits(b)); })
       .Object("PopupMenu", "TPopupMenu", [](TControl* o) -> TObject* { return o->PopupMenu(); })
-      .Enum("DragMode", "TDragMode", {"dmManual", "dmAutomatic"}, [](TControl* o) { return o->DragMode(); },
-            [](TControl* o, int v) { o->SetDragMode(static_cast<TDragMode>(v)); })
-      .Int("DragCursor", [](TControl* o) { return o->DragCursor(); },
-           [](TControl* o, int v) { o->SetDragCursor(static_cast<TCursor>(v)); }, "TCursor")
+      .Enum(
+          "DragMode", "TDragMode", {"dmManual", "dmAutomatic"}, [](TControl* o) { return o->DragMode(); },
+          [](TControl* o, int v) { o->SetDragMode(static_cast<TDragMode>(v)); })
+      .Int(
+          "DragCursor", [](TControl* o) { return o->DragCursor(); },
+          [](TControl* o, int v) { o->SetDragCursor(static_cast<TCursor>(v)); }, "TCursor")
       .Prop(CursorProp());
   TClassBuilder<TWinControl>("TWinControl", "TControl")
-      .Bool("TabStop", [](TWinControl* o) { return o->TabStop(); }, [](TWinControl* o, bool v) { o->SetTabStop(v); })
-      .Int("TabOrder", [](TWinControl* o) { return o->TabOrder(); }, [](TWinControl* o, int v) { o->SetTabOrder(v); }, "TTabOrder");
+      .Bool(
+          "TabStop", [](TWinControl* o) { return o->TabStop(); },
+          [](TWinControl* o, bool v) { o->SetTabStop(v); })
+      .Int(
+          "TabOrder", [](TWinControl* o) { return o->TabOrder(); },
+          [](TWinControl* o, int v) { o->SetTabOrder(v); }, "TTabOrder");
   TClassBuilder<TGraphicControl>("TGraphicControl", "TControl");
   TClassBuilder<TCustomControl>("TCustomControl", "TWinControl");
   TClassBuilder<TCustomPanel>("TCustomPanel", "TCustomControl")
-      .Str("Caption", [](TCustomPanel* o) { return o->Caption(); }, [](TCustomPanel* o, const AnsiString& v) { o->SetCaption(v); })
-      .Enum("Alignment", "TAlignment", kAlignment, [](TCustomPanel* o) { return o->Alignment(); }, [](TCustomPanel* o, int v) { o->SetAlignment(static_cast<TAlignment>(v)); })
-      .Enum("BevelInner", "TPanelBevel", kBevel, [](TCustomPanel* o) { return o->BevelInner(); }, [](TCustomPanel* o, int v) { o->SetBevelInner(static_cast<TPanelBevel>(v)); })
-      .Enum("BevelOuter", "TPanelBevel", kBevel, [](TCustomPanel* o) { return o->BevelOuter(); }, [](TCustomPanel* o, int v) { o->SetBevelOuter(static_cast<TPanelBevel>(v)); })
-      .Int("BevelWidth", [](TCustomPanel* o) { return o->BevelWidth(); }, [](TCustomPanel* o, int v) { o->SetBevelWidth(v); })
-      .Int("BorderWidth", [](TCustomPanel* o) { return o->BorderWidth(); }, [](TCustomPanel* o, int v) { o->SetBorderWidth(v); });
+      .Str(
+          "Caption", [](TCustomPanel* o) { return o->Caption(); },
+          [](TCustomPanel* o, const AnsiString& v) { o->SetCaption(v); })
+      .Enum(
+          "Alignment", "TAlignment", kAlignment, [](TCustomPanel* o) { return o->Alignment(); },
+          [](TCustomPanel* o, int v) { o->SetAlignment(static_cast<TAlignment>(v)); })
+      .Enum(
+          "BevelInner", "TPanelBevel", kBevel, [](TCustomPanel* o) { return o->BevelInner(); },
+          [](TCustomPanel* o, int v) { o->SetBevelInner(static_cast<TPanelBevel>(v)); })
+      .Enum(
+          "BevelOuter", "TPanelBevel", kBevel, [](TCustomPanel* o) { return o->BevelOuter(); },
+          [](TCustomPanel* o, int v) { o->SetBevelOuter(static_cast<TPanelBevel>(v)); })
+      .Int(
+          "BevelWidth", [](TCustomPanel* o) { return o->BevelWidth(); },
+          [](TCustomPanel* o, int v) { o->SetBevelWidth(v); })
+      .Int(
+          "BorderWidth", [](TCustomPanel* o) { return o->BorderWidth(); },
+          [](TCustomPanel* o, int v) { o->SetBorderWidth(v); });
   TClassBuilder<TPanel>("TPanel", "TCustomPanel").Creatable();
   TClassBuilder<TCustomLabel>("TCustomLabel", "TGraphicControl")
-      .Str("Caption", [](TCustomLabel* o) { return o->Caption(); }, [](TCustomLabel* o, const AnsiString& v) { o->SetCaption(v); })
-      .Bool("AutoSize", [](TCustomLabel* o) { return o->AutoSize(); }, [](TCustomLabel* o, bool v) { o->SetAutoSize(v); })
-      .Enum("Alignment", "TAlignment", kAlignment, [](TCustomLabel* o) { return o->Alignment(); }, [](TCustomLabel* o, int v) { o->SetAlignment(static_cast<TAlignment>(v)); })
-      .Enum("Layout", "TTextLayout", {"tlTop", "tlCenter", "tlBottom"}, [](TCustomLabel* o) { return o->Layout(); }, [](TCustomLabel* o, int v) { o->SetLayout(static_cast<TTextLayout>(v)); })
-      .Bool("WordWrap", [](TCustomLabel* o) { return o->WordWrap(); }, [](TCustomLabel* o, bool v) { o->SetWordWrap(v); })
-      .Bool("Transparent", [](TCustomLabel* o) { return o->Transparent(); }, [](TCustomLabel* o, bool v) { o->SetTransparent(v); })
-      .Bool("ShowAccelChar", [](TCustomLabel* o) { return o->ShowAccelChar(); }, [](TCustomLabel* o, bool v) { o->SetShowAccelChar(v); });
-  TClassBuilder<TLabel>("TLabel", "TCustomLabel").Creatable();
+      .Str(
+          "Caption", [](TCustomLabel* o) { return o->Caption(); },
+          [](TCustomLabel* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool(
+          "AutoSize", [](TCustomLabel* o) { return o->AutoSize(); },
+          [](TCustomLabel* o, bool v) { o->SetAutoSize(v); })
+      .Enum(
+          "Alignment", "TAlignment", kAlignment, [](TCustomLabel* o) { return o->Alignment(); },
+          [](TCustomLabel* o, int v) { o->SetAlignment(static_cast<TAlignment>(v)); })
+      .Enum(
+          "Layout", "TTextLayout", {"tlTop", "tlCenter", "tlBottom"},
+          [](TCustomLabel* o) { return o->Layout(); },
+          [](TCustomLabel* o, int v) { o->SetLayout(static_cast<TTextLayout>(v)); })
+      .Bool(
+          "WordWrap", [](TCustomLabel* o) { return o->WordWrap(); },
+          [](TCustomLabel* o, bool v) { o->SetWordWrap(v); })
+      .Bool(
+          "Transparent", [](TCustomLabel* o) { return o->Transparent(); },
+          [](TCustomLabel* o, bool v) { o->SetTransparent(v); })
+      .Bool(
+          "ShowAccelChar", [](TCustomLabel* o) { return o->ShowAccelChar(); },
+          [](TCustomLabel* o, bool v) { o->SetShowAccelChar(v); });
+  TClassBuilder<TLabel>("TLabel", "TCustomLabel")
+      .Creatable()
+      .Reference<TWinControl>(
+          "FocusControl", "TWinControl", [](TLabel* o) { return o->FocusControl(); },
+          [](TLabel* o, TWinControl* v) { o->SetFocusControl(v); });
   TClassBuilder<TButtonControl>("TButtonControl", "TWinControl");
   TClassBuilder<TButton>("TButton", "TButtonControl")
       .Creatable()
-      .Str("Caption", [](TButton* o) { return o->Caption(); }, [](TButton* o, const AnsiString& v) { o->SetCaption(v); })
-      .Bool("Default", [](TButton* o) { return o->Default(); }, [](TButton* o, bool v) { o->SetDefault(v); })
-      .Bool("Cancel", [](TButton* o) { return o->Cancel(); }, [](TButton* o, bool v) { o->SetCancel(v); })
-      .Int("ModalResult", [](TButton* o) { return o->ModalResult(); }, [](TButton* o, int v) { o->SetModalResult(v); }, "TModalResult");
+      .Str(
+          "Caption", [](TButton* o) { return o->Caption(); },
+          [](TButton* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool(
+          "Default", [](TButton* o) { return o->Default(); }, [](TButton* o, bool v) { o->SetDefault(v); })
+      .Bool(
+          "Cancel", [](TButton* o) { return o->Cancel(); }, [](TButton* o, bool v) { o->SetCancel(v); })
+      .Int(
+          "ModalResult", [](TButton* o) { return o->ModalResult(); },
+          [](TButton* o, int v) { o->SetModalResult(v); }, "TModalResult");
   TClassBuilder<TCustomCheckBox>("TCustomCheckBox", "TButtonControl")
-      .Str("Caption", [](TCustomCheckBox* o) { return o->Caption(); }, [](TCustomCheckBox* o, const AnsiString& v) { o->SetCaption(v); })
-      .Bool("Checked", [](TCustomCheckBox* o) { return o->Checked(); }, [](TCustomCheckBox* o, bool v) { o->SetChecked(v); })
-      .Enum("State", "TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"}, [](TCustomCheckBox* o) { return o->State(); }, [](TCustomCheckBox* o, int v) { o->SetState(static_cast<TCheckBoxState>(v)); })
-      .Bool("AllowGrayed", [](TCustomCheckBox* o) { return o->AllowGrayed(); }, [](TCustomCheckBox* o, bool v) { o->SetAllowGrayed(v); })
-      .Enum("Alignment", "TLeftRight", {"taLeftJustify", "taRightJustify"}, [](TCustomCheckBox* o) { return o->Alignment() == taLeftJustify ? 0 : 1; }, [](TCustomCheckBox* o, int v) { o->SetAlignment(v == 0 ? taLeftJustify : taRightJustify); });
+      .Str(
+          "Caption", [](TCustomCheckBox* o) { return o->Caption(); },
+          [](TCustomCheckBox* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool(
+          "Checked", [](TCustomCheckBox* o) { return o->Checked(); },
+          [](TCustomCheckBox* o, bool v) { o->SetChecked(v); })
+      .Enum(
+          "State", "TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"},
+          [](TCustomCheckBox* o) { return o->State(); },
+          [](TCustomCheckBox* o, int v) { o->SetState(static_cast<TCheckBoxState>(v)); })
+      .Bool(
+          "AllowGrayed", [](TCustomCheckBox* o) { return o->AllowGrayed(); },
+          [](TCustomCheckBox* o, bool v) { o->SetAllowGrayed(v); })
+      .Enum(
+          "Alignment", "TLeftRight", {"taLeftJustify", "taRightJustify"},
+          [](TCustomCheckBox* o) { return o->Alignment() == taLeftJustify ? 0 : 1; },
+          [](TCustomCheckBox* o, int v) { o->SetAlignment(v == 0 ? taLeftJustify : taRightJustify); });
   TClassBuilder<TCheckBox>("TCheckBox", "TCustomCheckBox").Creatable();
   TClassBuilder<TCustomEdit>("TCustomEdit", "TWinControl")
       .Str(
@@ -494,42 +603,91 @@ void Initialize() {
   TClassBuilder<TInplaceEdit>("TInplaceEdit", "TCustomEdit");
   TClassBuilder<THintWindow>("THintWindow", "TCustomControl").Creatable();
   TClassBuilder<TCustomTabControl>("TCustomTabControl", "TWinControl")
-      .Int("TabIndex", [](TCustomTabControl* o) { return o->TabIndex(); }, [](TCustomTabControl* o, int v) { o->SetTabIndex(v); })
-      .Bool("MultiLine", [](TCustomTabControl* o) { return o->MultiLine(); }, [](TCustomTabControl* o, bool v) { o->SetMultiLine(v); })
-      .Bool("HotTrack", [](TCustomTabControl* o) { return o->HotTrack(); }, [](TCustomTabControl* o, bool v) { o->SetHotTrack(v); })
-      .Enum("TabPosition", "TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"}, [](TCustomTabControl* o) { return o->TabPosition(); }, [](TCustomTabControl* o, int v) { o->SetTabPosition(static_cast<TTabPosition>(v)); })
-      .Enum("Style", "TTabStyle", {"tsTabs", "tsButtons", "tsFlatButtons"}, [](TCustomTabControl* o) { return o->Style(); }, [](TCustomTabControl* o, int v) { o->SetStyle(static_cast<TTabStyle>(v)); });
+      .Int(
+          "TabIndex", [](TCustomTabControl* o) { return o->TabIndex(); },
+          [](TCustomTabControl* o, int v) { o->SetTabIndex(v); })
+      .Bool(
+          "MultiLine", [](TCustomTabControl* o) { return o->MultiLine(); },
+          [](TCustomTabControl* o, bool v) { o->SetMultiLine(v); })
+      .Bool(
+          "HotTrack", [](TCustomTabControl* o) { return o->HotTrack(); },
+          [](TCustomTabControl* o, bool v) { o->SetHotTrack(v); })
+      .Enum(
+          "TabPosition", "TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"},
+          [](TCustomTabControl* o) { return o->TabPosition(); },
+          [](TCustomTabControl* o, int v) { o->SetTabPosition(static_cast<TTabPosition>(v)); })
+      .Enum(
+          "Style", "TTabStyle", {"tsTabs", "tsButtons", "tsFlatButtons"},
+          [](TCustomTabControl* o) { return o->Style(); },
+          [](TCustomTabControl* o, int v) { o->SetStyle(static_cast<TTabStyle>(v)); });
   TClassBuilder<TPageControl>("TPageControl", "TCustomTabControl")
       .Creatable()
       // On a page control the tab and the page go together: a tab index selects its page.
-      .Int("TabIndex", [](TPageControl* o) { return o->TabIndex(); },
-           [](TPageControl* o, int v) {
-             for (int i = 0; i < o->PageCount(); ++i)
-               if (o->Pages(i)->TabIndex() == v) o->SetActivePage(o->Pages(i));
-             if (v == -1) o->SetActivePage(nullptr);
-           })
-      .Int("ActivePageIndex", [](TPageControl* o) { return o->ActivePageIndex(); }, [](TPageControl* o, int v) { o->SetActivePageIndex(v); })
+      .Int(
+          "TabIndex", [](TPageControl* o) { return o->TabIndex(); },
+          [](TPageControl* o, int v) {
+            for (int i = 0; i < o->PageCount(); ++i)
+              if (o->Pages(i)->TabIndex() == v) o->SetActivePage(o->Pages(i));
+            if (v == -1) o->SetActivePage(nullptr);
+          })
+      .Int(
+          "ActivePageIndex", [](TPageControl* o) { return o->ActivePageIndex(); },
+          [](TPageControl* o, int v) { o->SetActivePageIndex(v); })
       .Object("ActivePage", "TTabSheet", [](TPageControl* o) -> TObject* { return o->ActivePage(); });
   TClassBuilder<TTabSheet>("TTabSheet", "TWinControl")
       .Creatable()
-      .Str("Caption", [](TTabSheet* o) { return o->Caption(); }, [](TTabSheet* o, const AnsiString& v) { o->SetCaption(v); })
-      .Bool("TabVisible", [](TTabSheet* o) { return o->TabVisible(); }, [](TTabSheet* o, bool v) { o->SetTabVisible(v); })
-      .Int("PageIndex", [](TTabSheet* o) { return o->PageIndex(); }, [](TTabSheet* o, int v) { o->SetPageIndex(v); })
-      .Int("ImageIndex", [](TTabSheet* o) { return o->ImageIndex(); }, [](TTabSheet* o, int v) { o->SetImageIndex(v); }, "TImageIndex")
+      .Str(
+          "Caption", [](TTabSheet* o) { return o->Caption(); },
+          [](TTabSheet* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool(
+          "TabVisible", [](TTabSheet* o) { return o->TabVisible(); },
+          [](TTabSheet* o, bool v) { o->SetTabVisible(v); })
+      .Int(
+          "PageIndex", [](TTabSheet* o) { return o->PageIndex(); },
+          [](TTabSheet* o, int v) { o->SetPageIndex(v); })
+      .Int(
+          "ImageIndex", [](TTabSheet* o) { return o->ImageIndex(); },
+          [](TTabSheet* o, int v) { o->SetImageIndex(v); }, "TImageIndex")
       .Object("PageControl", "TPageControl", [](TTabSheet* o) -> TObject* { return o->PageControl(); });
   TClassBuilder<TCustomForm>("TCustomForm", "TWinControl")
-      .Str("Caption", [](TCustomForm* o) { return o->Caption(); }, [](TCustomForm* o, const AnsiString& v) { o->SetCaption(v); })
-      .Enum("BorderStyle", "TFormBorderStyle", {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}, [](TCustomForm* o) { return o->BorderStyle(); }, [](TCustomForm* o, int v) { o->SetBorderStyle(static_cast<TFormBorderStyle>(v)); })
-      .Enum("Position", "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}, [](TCustomForm* o) { return o->Position(); }, [](TCustomForm* o, int v) { o->SetPosition(static_cast<TPosition>(v)); })
-      .Enum("FormStyle", "TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}, [](TCustomForm* o) { return o->FormStyle(); }, [](TCustomForm* o, int v) { o->SetFormStyle(static_cast<TFormStyle>(v)); })
-      .Enum("WindowState", "TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"}, [](TCustomForm* o) { return o->WindowState(); }, [](TCustomForm* o, int v) { o->SetWindowState(static_cast<TWindowState>(v)); })
-      .Bool("KeyPreview", [](TCustomForm* o) { return o->KeyPreview(); }, [](TCustomForm* o, bool v) { o->SetKeyPreview(v); })
-      .Int("ClientWidth", [](TCustomForm* o) { return o->ClientWidth(); }, [](TCustomForm* o, int v) { o->SetClientWidth(v); })
-      .Int("ClientHeight", [](TCustomForm* o) { return o->ClientHeight(); }, [](TCustomForm* o, int v) { o->SetClientHeight(v); })
-      .Int("HelpContext", [](TCustomForm* o) { return o->HelpContext(); }, [](TCustomForm* o, int v) { o->SetHelpContext(v); }, "THelpContext");
-  {
-    TClassBuilder<TForm> form("TForm", "TCustomForm");
-  }
+      .Str(
+          "Caption", [](TCustomForm* o) { return o->Caption(); },
+          [](TCustomForm* o, const AnsiString& v) { o->SetCaption(v); })
+      .Enum(
+          "BorderStyle", "TFormBorderStyle",
+          {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"},
+          [](TCustomForm* o) { return o->BorderStyle(); },
+          [](TCustomForm* o, int v) { o->SetBorderStyle(static_cast<TFormBorderStyle>(v)); })
+      .Enum(
+          "Position", "TPosition",
+          {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+           "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"},
+          [](TCustomForm* o) { return o->Position(); },
+          [](TCustomForm* o, int v) { o->SetPosition(static_cast<TPosition>(v)); })
+      .Enum(
+          "FormStyle", "TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"},
+          [](TCustomForm* o) { return o->FormStyle(); },
+          [](TCustomForm* o, int v) { o->SetFormStyle(static_cast<TFormStyle>(v)); })
+      .Enum(
+          "WindowState", "TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"},
+          [](TCustomForm* o) { return o->WindowState(); },
+          [](TCustomForm* o, int v) { o->SetWindowState(static_cast<TWindowState>(v)); })
+      .Bool(
+          "KeyPreview", [](TCustomForm* o) { return o->KeyPreview(); },
+          [](TCustomForm* o, bool v) { o->SetKeyPreview(v); })
+      .Reference<TWinControl>(
+          "ActiveControl", "TWinControl", [](TCustomForm* o) { return o->ActiveControl(); },
+          [](TCustomForm* o, TWinControl* v) { o->SetActiveControl(v); })
+      .Int(
+          "ClientWidth", [](TCustomForm* o) { return o->ClientWidth(); },
+          [](TCustomForm* o, int v) { o->SetClientWidth(v); })
+      .Int(
+          "ClientHeight", [](TCustomForm* o) { return o->ClientHeight(); },
+          [](TCustomForm* o, int v) { o->SetClientHeight(v); })
+      .Int(
+          "HelpContext", [](TCustomForm* o) { return o->HelpContext(); },
+          [](TCustomForm* o, int v) { o->SetHelpContext(v); }, "THelpContext");
+  { TClassBuilder<TForm> form("TForm", "TCustomForm"); }
   // Forms made by name are whole: OnCreate has run.
   if (const TClassInfo* f = GetClass("TForm")) {
     TClassInfo copy = *f;
@@ -538,16 +696,29 @@ void Initialize() {
   }
   TClassBuilder<TMenuItem>("TMenuItem", "TComponent")
       .Creatable()
-      .Str("Caption", [](TMenuItem* o) { return o->Caption(); }, [](TMenuItem* o, const AnsiString& v) { o->SetCaption(v); })
-      .Bool("Enabled", [](TMenuItem* o) { return o->Enabled(); }, [](TMenuItem* o, bool v) { o->SetEnabled(v); })
-      .Bool("Visible", [](TMenuItem* o) { return o->Visible(); }, [](TMenuItem* o, bool v) { o->SetVisible(v); })
-      .Bool("Checked", [](TMenuItem* o) { return o->Checked(); }, [](TMenuItem* o, bool v) { o->SetChecked(v); });
-  TClassBuilder<TMenu>("TMenu", "TComponent").Object("Items", "TMenuItem", [](TMenu* o) -> TObject* { return o->Items(); });
+      .Str(
+          "Caption", [](TMenuItem* o) { return o->Caption(); },
+          [](TMenuItem* o, const AnsiString& v) { o->SetCaption(v); })
+      .Bool(
+          "Enabled", [](TMenuItem* o) { return o->Enabled(); },
+          [](TMenuItem* o, bool v) { o->SetEnabled(v); })
+      .Bool(
+          "Visible", [](TMenuItem* o) { return o->Visible(); },
+          [](TMenuItem* o, bool v) { o->SetVisible(v); })
+      .Bool(
+          "Checked", [](TMenuItem* o) { return o->Checked(); },
+          [](TMenuItem* o, bool v) { o->SetChecked(v); });
+  TClassBuilder<TMenu>("TMenu", "TComponent").Object("Items", "TMenuItem", [](TMenu* o) -> TObject* {
+    return o->Items();
+  });
   TClassBuilder<TPopupMenu>("TPopupMenu", "TMenu").Creatable();
   TClassBuilder<TTimer>("TTimer", "TComponent")
       .Creatable()
-      .Bool("Enabled", [](TTimer* o) { return o->Enabled(); }, [](TTimer* o, bool v) { o->SetEnabled(v); })
-      .Int("Interval", [](TTimer* o) { return static_cast<int32_t>(o->Interval()); }, [](TTimer* o, int v) { o->SetInterval(static_cast<Cardinal>(std::max(0, v))); }, "Cardinal");
+      .Bool(
+          "Enabled", [](TTimer* o) { return o->Enabled(); }, [](TTimer* o, bool v) { o->SetEnabled(v); })
+      .Int(
+          "Interval", [](TTimer* o) { return static_cast<int32_t>(o->Interval()); },
+          [](TTimer* o, int v) { o->SetInterval(static_cast<Cardinal>(std::max(0, v))); }, "Cardinal");
   pictures::RegisterClasses();
 }
 

@@ -12,8 +12,26 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variants.h"
 
-enum TTypeKind { tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod,
-                 tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray };
+enum TTypeKind {
+  tkUnknown,
+  tkInteger,
+  tkChar,
+  tkEnumeration,
+  tkFloat,
+  tkString,
+  tkSet,
+  tkClass,
+  tkMethod,
+  tkWChar,
+  tkLString,
+  tkWString,
+  tkVariant,
+  tkArray,
+  tkRecord,
+  tkInterface,
+  tkInt64,
+  tkDynArray
+};
 
 GLAS_DECLARE_EXCEPTION(EPropertyError, Exception);
 GLAS_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
@@ -21,11 +39,12 @@ GLAS_DECLARE_EXCEPTION(EClassNotFound, EFilerError);
 struct TPropInfo {
   AnsiString Name;
   TTypeKind Kind = tkUnknown;
-  AnsiString TypeName;                  // "Integer", "TColor", "Boolean", "TAlign" ...
-  std::vector<AnsiString> EnumNames;    // enumerations and sets: the member names
-  std::function<Variant(TObject*)> Get;                // empty: write-only
-  std::function<void(TObject*, const Variant&)> Set;  // empty: read-only
+  AnsiString TypeName;                                   // "Integer", "TColor", "Boolean", "TAlign" ...
+  std::vector<AnsiString> EnumNames;                     // enumerations and sets: the member names
+  std::function<Variant(TObject*)> Get;                  // empty: write-only
+  std::function<void(TObject*, const Variant&)> Set;     // empty: read-only
   std::function<TObject*(TObject*)> ObjectGetter;        // tkClass
+  std::function<void(TObject*, TObject*)> ObjectSetter;  // tkClass references; empty: read-only
   // Streaming: the stored rule decides when there is one; else a value equal to Default
   // (when given) is left out.
   std::function<bool(TObject*)> Stored;
@@ -43,7 +62,7 @@ struct TClassInfo {
   // descendant's pointer, or its own).
   std::function<void()> Raise;
   std::function<bool(const std::function<void()>&)> Catches;
-  TComponentFactory Factory;               // empty: not made by name
+  TComponentFactory Factory;  // empty: not made by name
   std::vector<TPropInfo> Props;
 };
 
@@ -77,6 +96,9 @@ bool IsStoredProp(TObject* Instance, const AnsiString& PropName);
 // Enumerations take an ordinal or a member name, colours a number or "clRed".
 void SetPropValue(TObject* Instance, const AnsiString& PropName, const Variant& Value);
 TObject* GetObjectProp(TObject* Instance, const AnsiString& PropName);
+// A reference to another object (FocusControl, ActiveControl); EPropertyError for a
+// sub-object or an object of the wrong class.
+void SetObjectProp(TObject* Instance, const AnsiString& PropName, TObject* Value);
 AnsiString GetEnumProp(TObject* Instance, const AnsiString& PropName);
 void SetEnumProp(TObject* Instance, const AnsiString& PropName, const AnsiString& Value);
 
@@ -101,38 +123,49 @@ class TClassBuilder {
   }
   ~TClassBuilder() { RegisterClassInfo(std::move(info_)); }
   TClassBuilder& Creatable() {
-    if constexpr (std::is_constructible_v<T, TComponent*>) info_.Factory = [](TComponent* owner) -> TComponent* { return new T(owner); };
+    if constexpr (std::is_constructible_v<T, TComponent*>)
+      info_.Factory = [](TComponent* owner) -> TComponent* { return new T(owner); };
     return *this;
   }
   template <typename G, typename S>
   TClassBuilder& Int(const char* name, G get, S set, const char* typeName = "Integer") {
-    return Add(name, tkInteger, typeName, {}, [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
-               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInteger()); });
+    return Add(
+        name, tkInteger, typeName, {},
+        [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
+        [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInteger()); });
   }
   // Pointer-sized and 64-bit integers (Tag) keep every bit.
   template <typename G, typename S>
   TClassBuilder& Int64(const char* name, G get, S set, const char* typeName = "Int64") {
-    return Add(name, tkInt64, typeName, {}, [get](TObject* o) { return Variant(static_cast<int64_t>(get(static_cast<T*>(o)))); },
-               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInt64()); });
+    return Add(
+        name, tkInt64, typeName, {},
+        [get](TObject* o) { return Variant(static_cast<int64_t>(get(static_cast<T*>(o)))); },
+        [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsInt64()); });
   }
   // Floating-point properties (Double, Extended, TDateTime): a Variant carries a double; a
   // text converts with the current DecimalSeparator.
   template <typename G, typename S>
   TClassBuilder& Float(const char* name, G get, S set, const char* typeName = "Double") {
-    return Add(name, tkFloat, typeName, {}, [get](TObject* o) { return Variant(static_cast<double>(get(static_cast<T*>(o)))); },
-               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsDouble()); });
+    return Add(
+        name, tkFloat, typeName, {},
+        [get](TObject* o) { return Variant(static_cast<double>(get(static_cast<T*>(o)))); },
+        [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsDouble()); });
   }
   template <typename G, typename S>
   TClassBuilder& Color(const char* name, G get, S set);
   template <typename G, typename S>
   TClassBuilder& Bool(const char* name, G get, S set) {
-    return Add(name, tkEnumeration, "Boolean", {"False", "True"}, [get](TObject* o) { return Variant(static_cast<bool>(get(static_cast<T*>(o)))); },
-               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), ToBool(v)); });
+    return Add(
+        name, tkEnumeration, "Boolean", {"False", "True"},
+        [get](TObject* o) { return Variant(static_cast<bool>(get(static_cast<T*>(o)))); },
+        [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), ToBool(v)); });
   }
   template <typename G, typename S>
   TClassBuilder& Str(const char* name, G get, S set) {
-    return Add(name, tkLString, "String", {}, [get](TObject* o) { return Variant(AnsiString(get(static_cast<T*>(o)))); },
-               [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsString()); });
+    return Add(
+        name, tkLString, "String", {},
+        [get](TObject* o) { return Variant(AnsiString(get(static_cast<T*>(o)))); },
+        [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), v.AsString()); });
   }
   // A text that can only be written (a command such as a layout request); never stored.
   template <typename S>
@@ -143,16 +176,18 @@ class TClassBuilder {
   template <typename G, typename S>
   TClassBuilder& Enum(const char* name, const char* typeName, std::vector<AnsiString> names, G get, S set) {
     std::vector<AnsiString> copy = names;
-    return Add(name, tkEnumeration, typeName, std::move(names),
-               [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
-               [set, copy](TObject* o, const Variant& v) { set(static_cast<T*>(o), ToOrdinal(v, copy)); });
+    return Add(
+        name, tkEnumeration, typeName, std::move(names),
+        [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
+        [set, copy](TObject* o, const Variant& v) { set(static_cast<T*>(o), ToOrdinal(v, copy)); });
   }
   template <typename G, typename S>
   TClassBuilder& Set(const char* name, const char* typeName, std::vector<AnsiString> names, G get, S set) {
     std::vector<AnsiString> copy = names;
-    return Add(name, tkSet, typeName, std::move(names),
-               [get, copy](TObject* o) { return Variant(SetToText(get(static_cast<T*>(o)), copy)); },
-               [set, copy](TObject* o, const Variant& v) { set(static_cast<T*>(o), TextToSet(v, copy)); });
+    return Add(
+        name, tkSet, typeName, std::move(names),
+        [get, copy](TObject* o) { return Variant(SetToText(get(static_cast<T*>(o)), copy)); },
+        [set, copy](TObject* o, const Variant& v) { set(static_cast<T*>(o), TextToSet(v, copy)); });
   }
   template <typename G>
   TClassBuilder& Object(const char* name, const char* typeName, G get) {
@@ -161,7 +196,9 @@ class TClassBuilder {
     p.Kind = tkClass;
     p.TypeName = typeName;
     p.ObjectGetter = [get](TObject* o) -> TObject* { return get(static_cast<T*>(o)); };
-    p.Get = [get](TObject* o) { return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(get(static_cast<T*>(o))))); };
+    p.Get = [get](TObject* o) {
+      return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(get(static_cast<T*>(o)))));
+    };
     info_.Props.push_back(std::move(p));
     return *this;
   }
@@ -174,6 +211,23 @@ class TClassBuilder {
   template <typename F>
   TClassBuilder& StoredIf(F stored) {
     info_.Props.back().Stored = [stored](TObject* o) { return static_cast<bool>(stored(static_cast<T*>(o))); };
+    return *this;
+  }
+
+  // A reference to an object of class V that the property does not own; written by
+  // SetObjectProp, or by SetPropValue with the pointer as GetPropValue reads it.
+  template <typename V, typename G, typename S>
+  TClassBuilder& Reference(const char* name, const char* typeName, G get, S set) {
+    Object(name, typeName, get);
+    TPropInfo& p = info_.Props.back();
+    p.ObjectSetter = [set, name](TObject* o, TObject* v) {
+      V* typed = dynamic_cast<V*>(v);
+      if (v && !typed) throw EPropertyError(AnsiString("Falsche Objektklasse für Eigenschaft ") + name);
+      set(static_cast<T*>(o), typed);
+    };
+    p.Set = [setter = p.ObjectSetter](TObject* o, const Variant& v) {
+      setter(o, reinterpret_cast<TObject*>(static_cast<intptr_t>(v.AsInt64())));
+    };
     return *this;
   }
 
@@ -191,7 +245,8 @@ class TClassBuilder {
 
  private:
   TClassBuilder& Add(const char* name, TTypeKind kind, const char* typeName, std::vector<AnsiString> names,
-                     std::function<Variant(TObject*)> get, std::function<void(TObject*, const Variant&)> set) {
+                     std::function<Variant(TObject*)> get,
+                     std::function<void(TObject*, const Variant&)> set) {
     TPropInfo p;
     p.Name = name;
     p.Kind = kind;
@@ -217,16 +272,26 @@ void Finalize();
 }  // namespace typinfo
 
 template <typename T>
-bool TClassBuilder<T>::ToBool(const Variant& v) { return typinfo::VariantToBool(v); }
+bool TClassBuilder<T>::ToBool(const Variant& v) {
+  return typinfo::VariantToBool(v);
+}
 template <typename T>
-int TClassBuilder<T>::ToOrdinal(const Variant& v, const std::vector<AnsiString>& names) { return typinfo::VariantToOrdinal(v, names); }
+int TClassBuilder<T>::ToOrdinal(const Variant& v, const std::vector<AnsiString>& names) {
+  return typinfo::VariantToOrdinal(v, names);
+}
 template <typename T>
-AnsiString TClassBuilder<T>::SetToText(uint64_t bits, const std::vector<AnsiString>& names) { return typinfo::SetBitsToText(bits, names); }
+AnsiString TClassBuilder<T>::SetToText(uint64_t bits, const std::vector<AnsiString>& names) {
+  return typinfo::SetBitsToText(bits, names);
+}
 template <typename T>
-uint64_t TClassBuilder<T>::TextToSet(const Variant& v, const std::vector<AnsiString>& names) { return typinfo::TextToSetBits(v, names); }
+uint64_t TClassBuilder<T>::TextToSet(const Variant& v, const std::vector<AnsiString>& names) {
+  return typinfo::TextToSetBits(v, names);
+}
 template <typename T>
 template <typename G, typename S>
 TClassBuilder<T>& TClassBuilder<T>::Color(const char* name, G get, S set) {
-  return Add(name, tkInteger, "TColor", {}, [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
-             [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), typinfo::VariantToColor(v)); });
+  return Add(
+      name, tkInteger, "TColor", {},
+      [get](TObject* o) { return Variant(static_cast<int32_t>(get(static_cast<T*>(o)))); },
+      [set](TObject* o, const Variant& v) { set(static_cast<T*>(o), typinfo::VariantToColor(v)); });
 }

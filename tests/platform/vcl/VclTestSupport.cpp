@@ -78,6 +78,14 @@ void MouseButton(bool down, bool right) {
   Send(in);
 }
 
+void MouseWheel(int delta) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  in.mi.mouseData = static_cast<DWORD>(delta);
+  Send(in);
+}
+
 void MouseClickAt(TPoint screen) {
   MouseMoveTo(screen);
   MouseButton(true);
@@ -110,7 +118,9 @@ TMonitorData MakeMonitor(int index, TRect bounds, int taskbarHeight, bool primar
   return d;
 }
 
-void InstallMonitors(std::vector<TMonitorData> list) { Screen->SetMonitorProvider(new FakeMonitors(std::move(list))); }
+void InstallMonitors(std::vector<TMonitorData> list) {
+  Screen->SetMonitorProvider(new FakeMonitors(std::move(list)));
+}
 
 void RestoreMonitors() { Screen->SetMonitorProvider(nullptr); }
 

@@ -32,6 +32,8 @@ void Click(HWND wnd, int x, int y);
 void MouseMoveTo(TPoint screen);
 void MouseButton(bool down, bool right = false);
 void MouseClickAt(TPoint screen);
+// A turn of the wheel (WHEEL_DELTA a notch, negative towards the user) at the cursor.
+void MouseWheel(int delta);
 void SendKey(WORD vk);
 // The control painted into a new bitmap of its size.
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control);

@@ -55,7 +55,9 @@ class Pages : public testing::Test {
       log_.push_back("changing from " + std::to_string(pc_->ActivePageIndex()));
       allow = allowChange_;
     };
-    pc_->OnChange = [this](TObject*) { log_.push_back("change to " + std::to_string(pc_->ActivePageIndex())); };
+    pc_->OnChange = [this](TObject*) {
+      log_.push_back("change to " + std::to_string(pc_->ActivePageIndex()));
+    };
     form_->Show();
     Pump();
   }
@@ -71,7 +73,8 @@ class Pages : public testing::Test {
   // Which sheets are shown, as "100" for the first only.
   std::string ShownPages() {
     std::string s;
-    for (TTabSheet* p : sheets_) s += p->Visible() && p->Showing() && IsWindowVisible(p->Handle()) ? '1' : '0';
+    for (TTabSheet* p : sheets_)
+      s += p->Visible() && p->Showing() && IsWindowVisible(p->Handle()) ? '1' : '0';
     return s;
   }
 
@@ -118,8 +121,18 @@ TEST_F(Pages, CodeAndUserChangeThePageDifferently) {
       // The tab strip takes the focus on the button-down, before it asks.
       {"a click asks, then changes", true, 1, 1, 1, {"exit Allgemein", "changing from 0", "change to 1"}},
       {"a refused click keeps the page", false, 1, 2, 0, {"exit Allgemein", "changing from 0"}},
-      {"Ctrl+Tab goes to the next page", true, 2, 0, 1, {"changing from 0", "exit Allgemein", "enter Maße", "change to 1"}},
-      {"Ctrl+Shift+Tab goes round to the last", true, 3, 0, 2, {"changing from 0", "exit Allgemein", "enter Preise", "change to 2"}},
+      {"Ctrl+Tab goes to the next page",
+       true,
+       2,
+       0,
+       1,
+       {"changing from 0", "exit Allgemein", "enter Maße", "change to 1"}},
+      {"Ctrl+Shift+Tab goes round to the last",
+       true,
+       3,
+       0,
+       2,
+       {"changing from 0", "exit Allgemein", "enter Preise", "change to 2"}},
       {"a refused Ctrl+Tab keeps page and focus", false, 2, 0, 0, {"changing from 0"}},
   };
   for (const auto& c : cases) {
@@ -129,8 +142,12 @@ TEST_F(Pages, CodeAndUserChangeThePageDifferently) {
     log_.clear();
     allowChange_ = c.allow;
     switch (c.action) {
-      case 0: pc_->SetActivePage(sheets_[c.target]); break;
-      case 1: ClickTab(c.target); break;
+      case 0:
+        pc_->SetActivePage(sheets_[c.target]);
+        break;
+      case 1:
+        ClickTab(c.target);
+        break;
       case 2: {
         vcltest::KeyHeld ctrl(VK_CONTROL);
         vcltest::PressKey(buttons_[0]->Handle(), VK_TAB);
@@ -177,7 +194,8 @@ TEST_F(Pages, HiddenTabsAndRemovedPages) {
   struct Row {
     const char* name;
     int active;
-    int change;  // 0: hide the tab of page 1, 1: hide the tab of the active page, 2: free page 1, 3: free the active page
+    int change;  // 0: hide the tab of page 1, 1: hide the tab of the active page, 2: free page 1, 3: free the
+                 // active page
     std::vector<AnsiString> tabs;
     int tabOfLast;
     const char* activeCaption;
@@ -199,10 +217,18 @@ TEST_F(Pages, HiddenTabsAndRemovedPages) {
     TTabSheet* active = sheets_[r.active];
     TTabSheet* last = sheets_[2];
     switch (r.change) {
-      case 0: sheets_[1]->SetTabVisible(false); break;
-      case 1: active->SetTabVisible(false); break;
-      case 2: delete sheets_[1]; break;
-      case 3: delete active; break;
+      case 0:
+        sheets_[1]->SetTabVisible(false);
+        break;
+      case 1:
+        active->SetTabVisible(false);
+        break;
+      case 2:
+        delete sheets_[1];
+        break;
+      case 3:
+        delete active;
+        break;
     }
     Pump();
     EXPECT_EQ(WindowTabs(pc_), r.tabs) << r.name;
@@ -267,6 +293,25 @@ TEST_F(Pages, PublishedByName) {
   SetPropValue(sheet, "TabVisible", Variant("False"));
   EXPECT_EQ(WindowTabs(pc_).size(), 3u);
   EXPECT_EQ(GetPropValue(pc_, "ActivePage.Caption").AsString(), "Allgemein");
+}
+
+}  // namespace
+
+namespace {
+
+// StepIt moves by the platform's default step of 10, held within the bounds, in the window too.
+TEST(ProgressBar, StepItMovesByTenUntilTheEnd) {
+  auto* form = NewForm<TForm>(nullptr);
+  auto* bar = new TProgressBar(form);
+  bar->SetParent(form);
+  bar->SetRange(0, 25);
+  EXPECT_EQ(bar->Step(), 10);
+  for (int expected : {10, 20, 25}) {
+    bar->StepIt();
+    EXPECT_EQ(bar->Position(), expected);
+    EXPECT_EQ(SendMessageW(bar->Handle(), PBM_GETPOS, 0, 0), expected);
+  }
+  delete form;
 }
 
 }  // namespace

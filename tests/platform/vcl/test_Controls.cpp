@@ -179,13 +179,16 @@ TEST_F(ControlsTest, MessagesReachDispatchAndExceptionsStayInside) {
   // Without OnException the error display shows it under the application's title, as a sentence.
   std::vector<AnsiString> shown;
   auto saved = ShowErrorProc;
-  ShowErrorProc = [&](const AnsiString& title, const AnsiString& msg) { shown.push_back(title + ": " + msg); };
+  ShowErrorProc = [&](const AnsiString& title, const AnsiString& msg) {
+    shown.push_back(title + ": " + msg);
+  };
   for (const char* text : {"kaputt", "Glas fehlt."}) {
     p->OnClick = [text](TObject*) { throw EConvertError(text); };
     vcltest::Click(p->Handle(), 2, 2);
   }
   ShowErrorProc = saved;
-  EXPECT_EQ(shown, (std::vector<AnsiString>{Application->Title() + ": kaputt.", Application->Title() + ": Glas fehlt."}));
+  EXPECT_EQ(shown, (std::vector<AnsiString>{Application->Title() + ": kaputt.",
+                                            Application->Title() + ": Glas fehlt."}));
 }
 
 struct AlignCase {
@@ -201,23 +204,28 @@ TEST_F(ControlsTest, AlignLaysOutByKindThenPosition) {
   const AlignCase cases[] = {
       {"top, bottom, client",
        {{alTop, Bounds(0, 0, 10, 30)}, {alBottom, Bounds(0, 0, 10, 20)}, {alClient, Bounds(0, 0, 10, 10)}},
-       false, 0,
+       false,
+       0,
        {Bounds(0, 0, 400, 30), Bounds(0, 280, 400, 20), Bounds(0, 30, 400, 250)}},
       {"left and right take what top left",
        {{alLeft, Bounds(0, 0, 50, 10)}, {alTop, Bounds(0, 0, 10, 40)}, {alRight, Bounds(0, 0, 60, 10)}},
-       false, 0,
+       false,
+       0,
        {Bounds(0, 40, 50, 260), Bounds(0, 0, 400, 40), Bounds(340, 40, 60, 260)}},
       {"two tops ordered by their top",
        {{alTop, Bounds(0, 100, 10, 30)}, {alTop, Bounds(0, 5, 10, 20)}},
-       false, 0,
+       false,
+       0,
        {Bounds(0, 20, 400, 30), Bounds(0, 0, 400, 20)}},
       {"hidden controls are skipped",
        {{alTop, Bounds(0, 0, 10, 30)}, {alTop, Bounds(0, 50, 10, 40)}, {alClient, Bounds(0, 0, 1, 1)}},
-       true, 0,
+       true,
+       0,
        {Bounds(0, 0, 400, 30), Bounds(0, 50, 10, 40), Bounds(0, 30, 400, 270)}},
       {"border width insets everything",
        {{alTop, Bounds(0, 0, 10, 30)}, {alClient, Bounds(0, 0, 1, 1)}},
-       false, 5,
+       false,
+       5,
        {Bounds(5, 5, 390, 30), Bounds(5, 35, 390, 260)}},
   };
   for (const auto& c : cases) {
@@ -239,7 +247,8 @@ TEST_F(ControlsTest, AlignLaysOutByKindThenPosition) {
     for (size_t i = 0; i < list.size(); ++i) list[i]->SetAlign(c.controls[i].first);
     host->EnableAlign();
     host->Realign();
-    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->BoundsRect(), c.expected[i]) << c.name << " #" << i;
+    for (size_t i = 0; i < list.size(); ++i)
+      EXPECT_EQ(list[i]->BoundsRect(), c.expected[i]) << c.name << " #" << i;
     // Resizing the host lays out again.
     host->SetBounds(0, 0, 300, 200);
     if (c.controls.back().first == alClient && !c.hideSecond) {
@@ -319,8 +328,10 @@ TEST_F(ControlsTest, TextChangesAreAnnouncedOnce) {
   for (const auto& c : cases) {
     if (c.withWindow) windowed->HandleNeeded();
     count = 0;
-    if (c.text) c.control->SetText(c.text);
-    else SetWindowTextW(windowed->Handle(), L"Vier");
+    if (c.text)
+      c.control->SetText(c.text);
+    else
+      SetWindowTextW(windowed->Handle(), L"Vier");
     EXPECT_EQ(count, c.expected) << c.name;
   }
   EXPECT_EQ(windowed->GetText(), "Vier");
@@ -340,18 +351,30 @@ TEST_F(ControlsTest, AutoSizeContainerFollowsItsChildren) {
     TRect expectedPanel;
     std::vector<TRect> expectedChildren;
   } cases[] = {
-      {"free children: the margin goes, they keep their place on the screen", bvNone, 0,
+      {"free children: the margin goes, they keep their place on the screen",
+       bvNone,
+       0,
        {{alNone, Bounds(20, 10, 50, 20)}, {alNone, Bounds(40, 40, 30, 30)}},
-       Bounds(120, 110, 50, 60), {Bounds(0, 0, 50, 20), Bounds(20, 30, 30, 30)}},
-      {"border and bevel stay around them", bvRaised, 4,
+       Bounds(120, 110, 50, 60),
+       {Bounds(0, 0, 50, 20), Bounds(20, 30, 30, 30)}},
+      {"border and bevel stay around them",
+       bvRaised,
+       4,
        {{alNone, Bounds(20, 10, 50, 20)}, {alNone, Bounds(40, 40, 30, 30)}},
-       Bounds(115, 105, 60, 70), {Bounds(5, 5, 50, 20), Bounds(25, 35, 30, 30)}},
-      {"top-aligned children stack their heights, the width stays", bvNone, 0,
+       Bounds(115, 105, 60, 70),
+       {Bounds(5, 5, 50, 20), Bounds(25, 35, 30, 30)}},
+      {"top-aligned children stack their heights, the width stays",
+       bvNone,
+       0,
        {{alTop, Bounds(0, 0, 10, 20)}, {alTop, Bounds(0, 30, 10, 30)}},
-       Bounds(100, 100, 300, 50), {Bounds(0, 0, 300, 20), Bounds(0, 20, 300, 30)}},
-      {"a free child below an aligned one gives the width and the rest of the height", bvNone, 0,
+       Bounds(100, 100, 300, 50),
+       {Bounds(0, 0, 300, 20), Bounds(0, 20, 300, 30)}},
+      {"a free child below an aligned one gives the width and the rest of the height",
+       bvNone,
+       0,
        {{alTop, Bounds(0, 0, 10, 20)}, {alNone, Bounds(10, 30, 40, 15)}},
-       Bounds(100, 100, 50, 45), {Bounds(0, 0, 50, 20), Bounds(10, 30, 40, 15)}},
+       Bounds(100, 100, 50, 45),
+       {Bounds(0, 0, 50, 20), Bounds(10, 30, 40, 15)}},
   };
   for (const auto& c : cases) {
     auto* panel = new TPanel(form_);
@@ -371,7 +394,8 @@ TEST_F(ControlsTest, AutoSizeContainerFollowsItsChildren) {
     panel->SetAutoSize(true);
     Pump();
     EXPECT_EQ(panel->BoundsRect(), c.expectedPanel) << c.name;
-    for (size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]->BoundsRect(), c.expectedChildren[i]) << c.name << " " << i;
+    for (size_t i = 0; i < kids.size(); ++i)
+      EXPECT_EQ(kids[i]->BoundsRect(), c.expectedChildren[i]) << c.name << " " << i;
     delete panel;
   }
   // Later changes of the children resize it again; hidden children do not count.
@@ -461,13 +485,18 @@ TEST_F(ControlsTest, MouseClicksCaptureAndGraphicChildren) {
   box->SetParent(p);
   std::vector<std::string> log;
   p->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
-    log.push_back("down " + std::to_string(b) + (s.Contains(ssDouble) ? " double " : " ") + std::to_string(x) + "," + std::to_string(y));
+    log.push_back("down " + std::to_string(b) + (s.Contains(ssDouble) ? " double " : " ") +
+                  std::to_string(x) + "," + std::to_string(y));
   };
-  p->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back("up " + std::to_string(x) + "," + std::to_string(y)); };
+  p->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+  };
   p->OnClick = [&](TObject*) { log.push_back("click"); };
   p->OnDblClick = [&](TObject*) { log.push_back("dblclick"); };
   box->OnClick = [&](TObject*) { log.push_back("box click"); };
-  box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { log.push_back("box down " + std::to_string(x) + "," + std::to_string(y)); };
+  box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    log.push_back("box down " + std::to_string(x) + "," + std::to_string(y));
+  };
   form_->Show();
   Pump();
   HWND h = p->Handle();
@@ -485,8 +514,9 @@ TEST_F(ControlsTest, MouseClicksCaptureAndGraphicChildren) {
   PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(110, 120));
   Pump();
   EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"down 0 10,20", "click", "up 11,21", "dblclick", "down 0 double 10,20",
-                                           "up 10,20", "down 0 10,20", "up 500,20", "box down 10,20", "box click"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"down 0 10,20", "click", "up 11,21", "dblclick",
+                                           "down 0 double 10,20", "up 10,20", "down 0 10,20", "up 500,20",
+                                           "box down 10,20", "box click"}));
 }
 
 TEST_F(ControlsTest, MouseEnterAndLeaveFollowTheCursorOverGraphicChildren) {
@@ -603,6 +633,99 @@ TEST_F(ControlsTest, TheWheelGoesToTheFormThenClimbsFromTheFocusedControl) {
   }
 }
 
+// A real wheel turn over a focused list box takes the same way: the form, the list's own
+// events, its parents; only a turn nobody took scrolls the list.
+TEST_F(ControlsTest, TheWheelOverAFocusedListBoxTakesTheFormsWayBeforeItScrolls) {
+  auto* panel = new TPanel(form_);
+  panel->SetParent(form_);
+  panel->SetBounds(0, 0, 200, 200);
+  auto* list = new TListBox(form_);
+  list->SetParent(panel);
+  list->SetBounds(10, 10, 150, 100);
+  for (int i = 0; i < 40; ++i) list->Items()->Add("Zeile " + IntToStr(i));
+  std::vector<std::string> log;
+  std::string takes;
+  for (auto [c, name] :
+       {std::pair<TControl*, const char*>{form_, "form"}, {list, "list"}, {panel, "panel"}}) {
+    c->OnMouseWheel = [&log, &takes, name](TObject*, TShiftState, int, TPoint, bool& handled) {
+      log.push_back(name);
+      handled = takes == name;
+    };
+  }
+  form_->Show();
+  list->SetFocus();
+  Pump();
+  ASSERT_TRUE(list->Focused());
+  vcltest::MouseMoveTo(list->ClientToScreen(Point(50, 50)));
+  struct Case {
+    const char* name;
+    std::string takes;
+    std::vector<std::string> expected;
+    bool scrolls;
+  } cases[] = {
+      {"the form takes it first", "form", {"form"}, false},
+      {"then the list's own event", "list", {"form", "list"}, false},
+      {"then its parent", "panel", {"form", "list", "panel"}, false},
+      {"nobody takes it: the list scrolls", "", {"form", "list", "panel"}, true},
+  };
+  for (const auto& c : cases) {
+    list->SetTopIndex(0);
+    log.clear();
+    takes = c.takes;
+    vcltest::MouseWheel(-WHEEL_DELTA);
+    EXPECT_EQ(log, c.expected) << c.name;
+    EXPECT_EQ(list->TopIndex() > 0, c.scrolls) << c.name;
+  }
+  vcltest::MouseMoveTo(Point(1500, 950));
+}
+
+// A standard list's rows are as high as its font, set before or after its window exists;
+// ItemHeight reads them. Owner-drawn rows keep the height set.
+TEST_F(ControlsTest, StandardListBoxRowsFollowTheFont) {
+  struct Case {
+    const char* name;
+    TListBoxStyle style;
+    bool fontFirst;
+    int itemHeight;
+  } cases[] = {
+      {"font set before the window", lbStandard, true, 16},
+      {"font set on the window", lbStandard, false, 16},
+      {"ItemHeight set on a standard list changes nothing", lbStandard, true, 40},
+      {"owner-drawn rows keep ItemHeight", lbOwnerDrawFixed, true, 40},
+  };
+  for (const auto& c : cases) {
+    auto* list = new TListBox(form_);
+    list->SetParent(form_);
+    list->SetBounds(0, 0, 200, 200);
+    list->SetStyle(c.style);
+    list->SetItemHeight(c.itemHeight);
+    list->Items()->Add("Glas");
+    list->Items()->Add("Rahmen");
+    if (c.fontFirst) {
+      list->Font()->SetName("Tahoma");
+      list->Font()->SetSize(20);
+    }
+    form_->Show();
+    Pump();
+    if (!c.fontFirst) {
+      list->Font()->SetName("Tahoma");
+      list->Font()->SetSize(20);
+      Pump();
+    }
+    HDC dc = GetDC(list->Handle());
+    HGDIOBJ old = SelectObject(dc, list->Font()->Handle());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(list->Handle(), dc);
+    const int expected = c.style == lbStandard ? tm.tmHeight : c.itemHeight;
+    ASSERT_GT(tm.tmHeight, 20) << c.name;
+    EXPECT_EQ(RectHeight(list->ItemRect(1)), expected) << c.name;
+    EXPECT_EQ(list->ItemHeight(), expected) << c.name;
+    delete list;
+  }
+}
+
 // The cursor over a window is the graphic child's under the point, else the control's own;
 // Screen->Cursor stands above both.
 TEST_F(ControlsTest, CursorOfTheControlUnderTheMouse) {
@@ -631,7 +754,8 @@ TEST_F(ControlsTest, CursorOfTheControlUnderTheMouse) {
     TPoint s = p->ClientToScreen(c.at);
     SetCursorPos(s.x, s.y);
     SetCursor(nullptr);
-    SendMessageW(p->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(p->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageW(p->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(p->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), Screen->Cursors(c.expected)) << c.name;
   }
   Screen->SetCursor(crDefault);

@@ -1,6 +1,9 @@
 // Image lists and dragging by real mouse input.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -81,6 +84,14 @@ class DragTest : public testing::Test {
     Pump();
   }
   TPoint OnScreen(TControl* c, int x, int y) { return c->ClientToScreen(Point(x, y)); }
+  // The source drags one 16 x 16 image with its hot spot at (4, 5).
+  void GiveDragImage(TDragImageList& images) {
+    images.SetSize(16, 16);
+    TBitmap pic(16, 16);
+    images.Add(&pic);
+    images.SetDragImage(0, 4, 5);
+    source_->images = &images;
+  }
 
   TForm* form_;
   Source* source_;
@@ -95,11 +106,7 @@ class DragTest : public testing::Test {
 
 TEST_F(DragTest, AutomaticDragDropsOnAnAcceptingTarget) {
   TDragImageList images(nullptr);
-  images.SetSize(16, 16);
-  TBitmap pic(16, 16);
-  images.Add(&pic);
-  images.SetDragImage(0, 4, 5);
-  source_->images = &images;
+  GiveDragImage(images);
   MouseMoveTo(OnScreen(source_, 20, 20));
   MouseButton(true);
   EXPECT_TRUE(source_->Dragging());
@@ -164,6 +171,85 @@ TEST_F(DragTest, ManualDragWaitsForTheThresholdAndEndsWithTheSource) {
   EXPECT_FALSE(ended_);
   MouseButton(false);
   EXPECT_EQ(dropSource_, nullptr);
+}
+
+// An automatic drag waits for the mouse to move Mouse->DragThreshold pixels with the button
+// held: a press alone asks no target.
+TEST_F(DragTest, AutomaticDragStartsOnlyPastTheThreshold) {
+  source_->OnDragOver = [this](TObject*, TObject*, int, int, TDragState state, bool& accept) {
+    states_.push_back(state);
+    accept = false;
+  };
+  EXPECT_EQ(Mouse->DragThreshold(), 5);
+  struct Case {
+    const char* name;
+    int threshold;
+    int moved;
+    bool started;
+  } cases[] = {
+      {"pressed only", 5, 0, false},
+      {"moved within the threshold", 5, 3, false},
+      {"moved past the threshold", 5, 6, true},
+      {"a larger threshold", 10, 8, false},
+  };
+  for (const auto& c : cases) {
+    Mouse->SetDragThreshold(c.threshold);
+    states_.clear();
+    MouseMoveTo(OnScreen(source_, 20, 20));
+    MouseButton(true);
+    if (c.moved) MouseMoveTo(OnScreen(source_, 20 + c.moved, 20));
+    EXPECT_EQ(!states_.empty(), c.started) << c.name;
+    if (c.started) {
+      EXPECT_EQ(states_.front(), dsDragEnter) << c.name;
+    }
+    MouseButton(false);
+    EXPECT_EQ(DragControl(), nullptr) << c.name;
+  }
+  Mouse->SetDragThreshold(5);
+}
+
+// A drag handler that raises reaches the application once; the drag ends at once with its
+// capture, image and cursor, and the message loop goes on.
+TEST_F(DragTest, AnExceptionInADragHandlerReachesTheApplicationOnceAndEndsTheDrag) {
+  TDragImageList images(nullptr);
+  GiveDragImage(images);
+  std::vector<std::string> reported;
+  Application->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+  enum Where { kOver, kDrop, kEnd, kEndAfterEsc };
+  struct Case {
+    const char* name;
+    Where where;
+  } cases[] = {{"OnDragOver", kOver},
+               {"OnDragDrop", kDrop},
+               {"OnEndDrag", kEnd},
+               {"OnEndDrag after Esc", kEndAfterEsc}};
+  for (const auto& c : cases) {
+    reported.clear();
+    const std::string text = std::string("kaputt in ") + c.name;
+    target_->OnDragOver = [&](TObject*, TObject*, int, int, TDragState, bool& accept) {
+      accept = true;
+      if (c.where == kOver) throw Exception(text.c_str());
+    };
+    target_->OnDragDrop = [&](TObject*, TObject*, int, int) {
+      if (c.where == kDrop) throw Exception(text.c_str());
+    };
+    source_->OnEndDrag = [&](TObject*, TObject*, int, int) {
+      if (c.where == kEnd || c.where == kEndAfterEsc) throw Exception(text.c_str());
+    };
+    MouseMoveTo(OnScreen(source_, 20, 20));
+    MouseButton(true);
+    MouseMoveTo(OnScreen(source_, 30, 20));
+    MouseMoveTo(OnScreen(target_, 30, 40));
+    if (c.where == kEndAfterEsc) SendKey(VK_ESCAPE);
+    MouseButton(false);
+    EXPECT_EQ(reported, std::vector<std::string>{text}) << c.name;
+    EXPECT_EQ(DragControl(), nullptr) << c.name;
+    EXPECT_EQ(GetCapture(), nullptr) << c.name;
+    EXPECT_FALSE(images.Dragging()) << c.name;
+    EXPECT_EQ(GetCursor(), Screen->Cursors(crDefault)) << c.name;
+  }
+  Application->OnException = nullptr;
+  source_->OnEndDrag = nullptr;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ std::string KeyText(char c) {
 // default handling, and claims keys through WM_GETDLGCODE as configured.
 class Field : public TCustomControl {
  public:
-  Field(TComponent* owner, std::string name, Log* log) : TCustomControl(owner), name_(std::move(name)), log_(log) {
+  Field(TComponent* owner, std::string name, Log* log)
+      : TCustomControl(owner), name_(std::move(name)), log_(log) {
     tabStop_ = true;
     width_ = 60;
     height_ = 20;
@@ -84,7 +85,9 @@ class KeyForm : public testing::Test {
       if (formSwallowsDown) k = 0;
     };
     form_->OnKeyPress = [this](TObject*, char& c) { log_.push_back("form press " + KeyText(c)); };
-    form_->OnKeyUp = [this](TObject*, Word& k, TShiftState) { log_.push_back("form up " + std::to_string(k)); };
+    form_->OnKeyUp = [this](TObject*, Word& k, TShiftState) {
+      log_.push_back("form up " + std::to_string(k));
+    };
     a_->OnKeyPress = [this](TObject*, char& c) {
       log_.push_back("A press " + KeyText(c));
       if (fieldSwallowsChar) c = 0;
@@ -103,8 +106,12 @@ class KeyForm : public testing::Test {
     f->SetParent(form_);
     f->SetTop(top);
     std::string n = name;
-    f->OnKeyDown = [this, n](TObject*, Word& k, TShiftState) { log_.push_back(n + " down " + std::to_string(k)); };
-    f->OnKeyUp = [this, n](TObject*, Word& k, TShiftState) { log_.push_back(n + " up " + std::to_string(k)); };
+    f->OnKeyDown = [this, n](TObject*, Word& k, TShiftState) {
+      log_.push_back(n + " down " + std::to_string(k));
+    };
+    f->OnKeyUp = [this, n](TObject*, Word& k, TShiftState) {
+      log_.push_back(n + " up " + std::to_string(k));
+    };
     f->OnEnter = [this, n](TObject*) { log_.push_back(n + " enter"); };
     f->OnExit = [this, n](TObject*) { log_.push_back(n + " exit"); };
     return f;
@@ -141,38 +148,150 @@ TEST_F(KeyForm, KeyRoutingTable) {
     bool wantSpecial = false;
   };
   const Case cases[] = {
-      {"plain key", false, false, false, 0, 'X', false,
+      {"plain key",
+       false,
+       false,
+       false,
+       0,
+       'X',
+       false,
        {"A down 88", "A default down 88", "A press x", "A default char x", "A up 88"}},
-      {"key preview: the form first", true, false, false, 0, 'X', false,
+      {"key preview: the form first",
+       true,
+       false,
+       false,
+       0,
+       'X',
+       false,
        {"form down 88", "A down 88", "A default down 88", "form press x", "A press x", "A default char x",
         "form up 88", "A up 88"}},
-      {"form sets Key 0: only the key-down is gone", true, true, false, 0, 'X', false,
+      {"form sets Key 0: only the key-down is gone",
+       true,
+       true,
+       false,
+       0,
+       'X',
+       false,
        {"form down 88", "form press x", "A press x", "A default char x", "form up 88", "A up 88"}},
-      {"KeyPress #0 swallows the character", false, false, true, 0, 'X', false,
+      {"KeyPress #0 swallows the character",
+       false,
+       false,
+       true,
+       0,
+       'X',
+       false,
        {"A down 88", "A default down 88", "A press x", "A up 88"}},
-      {"Tab moves on and is never seen", true, false, false, 0, VK_TAB, false, {"A WM_KILLFOCUS", "B WM_SETFOCUS", "A exit", "B enter", "form up 9", "B up 9"}},
-      {"a control that wants Tab gets it", false, false, false, DLGC_WANTTAB, VK_TAB, false,
+      {"Tab moves on and is never seen",
+       true,
+       false,
+       false,
+       0,
+       VK_TAB,
+       false,
+       {"A WM_KILLFOCUS", "B WM_SETFOCUS", "A exit", "B enter", "form up 9", "B up 9"}},
+      {"a control that wants Tab gets it",
+       false,
+       false,
+       false,
+       DLGC_WANTTAB,
+       VK_TAB,
+       false,
        {"A down 9", "A default down 9", "A press \\t", "A default char \\t", "A up 9"}},
-      {"arrows move within the parent", false, false, false, 0, VK_DOWN, false, {"A WM_KILLFOCUS", "B WM_SETFOCUS", "A exit", "B enter", "B up 40"}},
-      {"a control that wants arrows keeps them", false, false, false, DLGC_WANTARROWS, VK_DOWN, false,
+      {"arrows move within the parent",
+       false,
+       false,
+       false,
+       0,
+       VK_DOWN,
+       false,
+       {"A WM_KILLFOCUS", "B WM_SETFOCUS", "A exit", "B enter", "B up 40"}},
+      {"a control that wants arrows keeps them",
+       false,
+       false,
+       false,
+       DLGC_WANTARROWS,
+       VK_DOWN,
+       false,
        {"A down 40", "A default down 40", "A up 40"}},
       {"Enter clicks the default button", false, false, false, 0, VK_RETURN, false, {"click OK", "A up 13"}},
-      {"Esc clicks the cancel button", false, false, false, 0, VK_ESCAPE, false, {"click Abbrechen", "A up 27"}},
-      {"a control that wants all keys gets Enter", false, false, false, DLGC_WANTALLKEYS, VK_RETURN, false,
+      {"Esc clicks the cancel button",
+       false,
+       false,
+       false,
+       0,
+       VK_ESCAPE,
+       false,
+       {"click Abbrechen", "A up 27"}},
+      {"a control that wants all keys gets Enter",
+       false,
+       false,
+       false,
+       DLGC_WANTALLKEYS,
+       VK_RETURN,
+       false,
        {"A down 13", "A default down 13", "A press \\r", "A default char \\r", "A up 13"}},
-      {"Alt plus the marked letter clicks", false, false, false, 0, 'B', true, {"A down 66", "click &Bestätigen", "A up 66"}},
-      {"without DLGC_WANTCHARS the marked letter alone clicks", false, false, false, 0, 'B', false,
+      {"Alt plus the marked letter clicks",
+       false,
+       false,
+       false,
+       0,
+       'B',
+       true,
+       {"A down 66", "click &Bestätigen", "A up 66"}},
+      {"without DLGC_WANTCHARS the marked letter alone clicks",
+       false,
+       false,
+       false,
+       0,
+       'B',
+       false,
        {"A down 66", "A default down 66", "click &Bestätigen", "A up 66"}},
-      {"a control that wants characters keeps the marked letter", false, false, false, DLGC_WANTCHARS, 'B', false,
+      {"a control that wants characters keeps the marked letter",
+       false,
+       false,
+       false,
+       DLGC_WANTCHARS,
+       'B',
+       false,
        {"A down 66", "A default down 66", "A press b", "A default char b", "A up 66"}},
-      {"a parent that takes CM_CHILDKEY ends the key-down and its character", false, false, false, DLGC_WANTCHARS, 'X', false,
-       {"form childkey 88", "A up 88"}, true},
-      {"CM_CHILDKEY comes before the dialog keys", false, false, false, 0, VK_TAB, false,
-       {"form childkey 9", "A up 9"}, true},
-      {"CM_WANTSPECIALKEY claims Enter as WM_GETDLGCODE would", false, false, false, 0, VK_RETURN, false,
-       {"A down 13", "A default down 13", "A press \\r", "A default char \\r", "A up 13"}, false, true},
-      {"CM_WANTSPECIALKEY claims arrows", false, false, false, 0, VK_DOWN, false,
-       {"A down 40", "A default down 40", "A up 40"}, false, true},
+      {"a parent that takes CM_CHILDKEY ends the key-down and its character",
+       false,
+       false,
+       false,
+       DLGC_WANTCHARS,
+       'X',
+       false,
+       {"form childkey 88", "A up 88"},
+       true},
+      {"CM_CHILDKEY comes before the dialog keys",
+       false,
+       false,
+       false,
+       0,
+       VK_TAB,
+       false,
+       {"form childkey 9", "A up 9"},
+       true},
+      {"CM_WANTSPECIALKEY claims Enter as WM_GETDLGCODE would",
+       false,
+       false,
+       false,
+       0,
+       VK_RETURN,
+       false,
+       {"A down 13", "A default down 13", "A press \\r", "A default char \\r", "A up 13"},
+       false,
+       true},
+      {"CM_WANTSPECIALKEY claims arrows",
+       false,
+       false,
+       false,
+       0,
+       VK_DOWN,
+       false,
+       {"A down 40", "A default down 40", "A up 40"},
+       false,
+       true},
   };
   for (const auto& c : cases) {
     a_->SetFocus();
@@ -185,8 +304,10 @@ TEST_F(KeyForm, KeyRoutingTable) {
     a_->wantSpecial = c.wantSpecial;
     a_->dlgCode = c.dlgCode;
     HWND target = a_->Handle();
-    if (c.alt) vcltest::PressAltKey(target, c.vk);
-    else vcltest::PressKey(target, c.vk);
+    if (c.alt)
+      vcltest::PressAltKey(target, c.vk);
+    else
+      vcltest::PressKey(target, c.vk);
     EXPECT_EQ(log_, c.expected) << c.name;
   }
 }
@@ -265,13 +386,13 @@ TEST_F(KeyForm, SetFocusBackFromExitDoesNotRecurse) {
 // A window of another library (a plain dialog of the system) takes its Tab and arrow keys
 // through the loop's IsDlgMsg step only while it is the application's DialogHandle.
 TEST(MessageLoop, IsDlgMsgServesTheDialogHandle) {
-  HWND dlg = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+  HWND dlg = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(dlg, nullptr);
-  HWND first = CreateWindowExW(0, L"BUTTON", L"Eins", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 80, 24, dlg, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-  HWND second = CreateWindowExW(0, L"BUTTON", L"Zwei", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 40, 80, 24, dlg, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+  HWND first = CreateWindowExW(0, L"BUTTON", L"Eins", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 80, 24, dlg,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND second = CreateWindowExW(0, L"BUTTON", L"Zwei", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 40, 80, 24, dlg,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
   struct Case {
     const char* name;
     bool dialogHandle;
@@ -385,6 +506,77 @@ TEST(Hints, PauseShowHideAndOnShowHint) {
   Application->SetShowHint(true);
   Application->SetHintPause(500);
   Application->SetHintHidePause(2500);
+  delete f;
+  Pump();
+}
+
+// A control without a Hint of its own that answers CM_HINTSHOW per half: a text for the left
+// half, none for the right one, each valid only in its half (as a grid's cells).
+class HalvesHint : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg != CM_HINTSHOW) {
+      TCustomControl::Dispatch(m);
+      return;
+    }
+    auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+    const bool left = info->CursorPos.x < Width() / 2;
+    info->CursorRect = left ? Rect(0, 0, Width() / 2, Height()) : Rect(Width() / 2, 0, Width(), Height());
+    info->HintStr = left ? texts.first : texts.second;
+    ++asked;
+  }
+  std::pair<AnsiString, AnsiString> texts;
+  int asked = 0;
+};
+
+// Resting the mouse over a control with ShowHint shows what its CM_HINTSHOW answers, though
+// its own Hint is empty; moving to another part of it asks again.
+TEST(Hints, ComeFromCmHintShowAloneAndPerPart) {
+  auto* f = NewForm<TForm>(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(100, 100, 300, 120);
+  auto* sheet = new HalvesHint(f);
+  sheet->SetParent(f);
+  sheet->SetBounds(0, 0, 240, 60);
+  sheet->SetShowHint(true);
+  f->Show();
+  Pump();
+  TTimer heartbeat(nullptr);
+  heartbeat.SetInterval(20);
+  Application->SetHintPause(100);
+  auto shownText = []() -> AnsiString {
+    THintWindow* w = Application->HintWindow();
+    return w && w->HandleAllocated() && IsWindowVisible(w->Handle()) ? w->Caption() : AnsiString();
+  };
+  // The mouse rests until the control was asked and the answer is up (or the time is over).
+  auto rest = [&](DWORD ms, const AnsiString& expected) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms && !(sheet->asked > 0 && shownText() == expected))
+      Application->HandleMessage();
+  };
+  struct Case {
+    const char* name;
+    std::pair<AnsiString, AnsiString> texts;
+    TPoint at;
+    AnsiString expected;
+  } cases[] = {
+      {"the left half answers a text", {"120 x 80 cm", ""}, {30, 30}, "120 x 80 cm"},
+      {"the right half answers none", {"120 x 80 cm", ""}, {200, 30}, ""},
+      {"back to the left half", {"Glasdicke 4 mm", ""}, {40, 30}, "Glasdicke 4 mm"},
+      {"the other half, moved to directly", {"links", "rechts"}, {210, 20}, "rechts"},
+  };
+  for (const auto& c : cases) {
+    sheet->texts = c.texts;
+    sheet->asked = 0;
+    vcltest::MouseMoveTo(sheet->ClientToScreen(c.at));
+    rest(1000, c.expected);
+    EXPECT_EQ(shownText(), c.expected) << c.name;
+    EXPECT_EQ(sheet->asked, 1) << c.name;
+  }
+  Application->CancelHint();
+  vcltest::MouseMoveTo(Point(1500, 950));
+  Application->SetHintPause(500);
   delete f;
   Pump();
 }
@@ -521,8 +713,8 @@ TEST_F(Modal, ButtonsKeysCloseAndTimersEndTheLoop) {
     TModalResult expected;
   } cases[] = {
       {"button with a modal result", [this] { PostMessageW(ok_->Handle(), BM_CLICK, 0, 0); }, mrOk},
-      {"Esc clicks the cancel button",
-       [this] { PostMessageW(ok_->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); }, mrCancel},
+      {"Esc clicks the cancel button", [this] { PostMessageW(ok_->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); },
+       mrCancel},
       {"closing the window", [this] { PostMessageW(form_->Handle(), WM_CLOSE, 0, 0); }, mrCancel},
       {"a timer's handler sets ModalResult", [&timer] { timer.SetEnabled(true); }, mrYes},
   };

@@ -254,6 +254,54 @@ TEST_F(ImageTest, PaintsIconsWithTheirMaskAndTransparentBitmapsWithoutTheKeyColo
   EXPECT_EQ(shot->Pixel(40, 3), clFuchsia);
 }
 
+// Every change of the bitmap, drawing on its canvas included, reaches the picture's OnChange,
+// and the image showing it repaints.
+TEST_F(ImageTest, DrawingOnTheBitmapRepaintsTheImage) {
+  image_->SetBounds(10, 10, 20, 20);
+  TBitmap* b = image_->Picture()->Bitmap();
+  b->SetSize(20, 20);
+  form_->Show();
+  vcltest::Pump();
+  const struct {
+    const char* name;
+    std::function<void(TBitmap*)> draw;
+    TColor expected;
+  } cases[] = {
+      {"FillRect on the canvas",
+       [](TBitmap* bmp) {
+         bmp->Canvas()->Brush()->SetColor(clLime);
+         bmp->Canvas()->FillRect(Rect(0, 0, 20, 20));
+       },
+       clLime},
+      {"a line on the canvas",
+       [](TBitmap* bmp) {
+         bmp->Canvas()->Pen()->SetColor(clRed);
+         bmp->Canvas()->MoveTo(0, 5);
+         bmp->Canvas()->LineTo(20, 5);
+       },
+       clRed},
+      {"a pixel", [](TBitmap* bmp) { bmp->SetPixel(5, 5, clYellow); }, clYellow},
+  };
+  TPicture watched;
+  watched.Bitmap()->SetSize(20, 20);
+  int changes = 0;
+  watched.OnChange = [&](TObject*) { ++changes; };
+  for (const auto& c : cases) {
+    changes = 0;
+    c.draw(watched.Bitmap());
+    EXPECT_GE(changes, 1) << c.name;
+    ValidateRect(form_->Handle(), nullptr);
+    c.draw(b);
+    TRect dirty{};
+    EXPECT_TRUE(GetUpdateRect(form_->Handle(), &dirty, FALSE)) << c.name;
+    const TRect bounds = image_->BoundsRect();
+    TRect both{};
+    EXPECT_TRUE(IntersectRect(&both, &dirty, &bounds)) << c.name;
+    vcltest::Pump();
+    EXPECT_EQ(vcltest::PaintToBitmap(form_)->Pixel(15, 15), c.expected) << c.name;
+  }
+}
+
 TEST_F(ImageTest, PublishedProperties) {
   TComponent* made = CreateComponent("TImage", form_);
   ASSERT_NE(dynamic_cast<TImage*>(made), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/vcl/Forms.h"
@@ -21,8 +22,9 @@ class Registry : public testing::Test {
 };
 
 TEST_F(Registry, AncestryAndInheritance) {
-  EXPECT_EQ(ClassAncestry("TButton"), (std::vector<AnsiString>{"TButton", "TButtonControl", "TWinControl", "TControl",
-                                                                "TComponent", "TPersistent", "TObject"}));
+  EXPECT_EQ(ClassAncestry("TButton"),
+            (std::vector<AnsiString>{"TButton", "TButtonControl", "TWinControl", "TControl", "TComponent",
+                                     "TPersistent", "TObject"}));
   auto* label = new TLabel(owner_.get());
   auto* shop = new ShopPanel(owner_.get());
   EXPECT_TRUE(InheritsFrom(label, "TGraphicControl"));
@@ -60,7 +62,8 @@ TEST_F(Registry, ReadAndWriteByName) {
       {check, "Checked", Variant(true), Variant(true)},
       {check, "State", Variant("cbGrayed"), Variant(int32_t(cbGrayed))},
       {owner_.get(), "Tag", Variant(int32_t(-4)), Variant(int64_t(-4))},
-      {owner_.get(), "Tag", Variant(int64_t(0x123456789AB)), Variant(int64_t(0x123456789AB))},  // pointer-sized
+      {owner_.get(), "Tag", Variant(int64_t(0x123456789AB)),
+       Variant(int64_t(0x123456789AB))},  // pointer-sized
   };
   for (const auto& c : cases) {
     SetPropValue(c.object, c.prop, c.value);
@@ -98,7 +101,44 @@ TEST_F(Registry, HasPropertyAndErrors) {
   EXPECT_THROW(SetPropValue(label, "Color", Variant("Rot")), EConvertError);
   EXPECT_THROW(SetPropValue(label, "Cursor", Variant("crNirgends")), EConvertError);
   EXPECT_THROW(SetPropValue(label, "Cursor", Variant(int32_t(70000))), EConvertError);
-  EXPECT_THROW(SetPropValue(label, "Font", Variant(int32_t(0))), EPropertyError);  // sub-objects are read-only
+  EXPECT_THROW(SetPropValue(label, "Font", Variant(int32_t(0))),
+               EPropertyError);  // sub-objects are read-only
+}
+
+// The pen's style and mode by name, and the references a label and a form hold to a control.
+TEST_F(Registry, PenStyleAndModeAndControlReferences) {
+  TPen pen;
+  SetPropValue(&pen, "Style", Variant("psDot"));
+  SetPropValue(&pen, "Mode", Variant("pmXor"));
+  EXPECT_EQ(pen.Style(), psDot);
+  EXPECT_EQ(pen.Mode(), pmXor);
+  EXPECT_EQ(GetEnumProp(&pen, "Mode"), "pmXor");
+
+  auto* form = static_cast<TForm*>(CreateComponent("TForm", owner_.get()));
+  auto* edit = new TEdit(form);
+  edit->SetParent(form);
+  auto* label = new TLabel(form);
+  label->SetParent(form);
+  const struct {
+    TObject* holder;
+    const char* prop;
+    std::function<TObject*()> held;
+  } cases[] = {
+      {label, "FocusControl", [&] { return label->FocusControl(); }},
+      {form, "ActiveControl", [&] { return form->ActiveControl(); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(IsPublishedProp(c.holder, c.prop)) << c.prop;
+    SetObjectProp(c.holder, c.prop, edit);
+    EXPECT_EQ(c.held(), edit) << c.prop;
+    EXPECT_EQ(GetObjectProp(c.holder, c.prop), edit) << c.prop;
+    EXPECT_THROW(SetObjectProp(c.holder, c.prop, label), EPropertyError)
+        << c.prop << ": a label takes no focus";
+    EXPECT_EQ(c.held(), edit) << c.prop;
+    SetPropValue(c.holder, c.prop, GetPropValue(c.holder, c.prop));
+    EXPECT_EQ(c.held(), edit) << c.prop << " through its value";
+  }
+  EXPECT_THROW(SetObjectProp(label, "Font", nullptr), EPropertyError);  // a sub-object, not a reference
 }
 
 TEST_F(Registry, FactoryByName) {
@@ -113,9 +153,7 @@ TEST_F(Registry, FactoryByName) {
   EXPECT_EQ(GetClass("TLookAndFeelWrapper"), nullptr);
   auto* shop = new ShopPanel(owner_.get());
   EXPECT_EQ(ClassInfoOf(shop)->Name, "TPanel");
-  {
-    TClassBuilder<ShopPanel>("TLookAndFeelWrapper", "TPanel").Creatable();
-  }
+  { TClassBuilder<ShopPanel>("TLookAndFeelWrapper", "TPanel").Creatable(); }
   ASSERT_NE(GetClass("TLookAndFeelWrapper"), nullptr);
   TComponent* w = CreateComponent("TLookAndFeelWrapper", owner_.get());
   EXPECT_EQ(GetPropValue(w, "BevelWidth").AsInteger(), 1);
@@ -177,7 +215,8 @@ TEST_F(Registry, FloatPropertiesTakeNumbersAndTexts) {
   struct Case {
     Variant in;
     long double stored;
-  } cases[] = {{Variant(12.5), 12.5L}, {Variant("-0,25"), -0.25L}, {Variant(int32_t{7}), 7}, {Variant("1E3"), 1000}};
+  } cases[] = {
+      {Variant(12.5), 12.5L}, {Variant("-0,25"), -0.25L}, {Variant(int32_t{7}), 7}, {Variant("1E3"), 1000}};
   for (const auto& k : cases) {
     SetPropValue(c, "Price", k.in);
     EXPECT_EQ(static_cast<ShopEdit*>(c)->Price(), k.stored) << VarToStr(k.in);
