@@ -30,6 +30,24 @@ AnsiString PadFixedDecimals(AnsiString text, int decimals) {
   return text;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The general format's text without a negative exponent. The edits take a sign only
+// first, so "1E-5" would read as no number: its digits go behind the separator instead
+// ("0,00001"), which reads back as the same value.
+AnsiString GeneralText(double value) {
+  const AnsiString text = FloatToStr(value);
+  const size_t e = text.find("E-");
+  if (e == AnsiString::npos) return text;
+  const bool negative = text[0] == '-';
+  AnsiString digits;
+  for (size_t i = negative ? 1 : 0; i < e; ++i)
+    if (IsDigit(text[i])) digits += text[i];
+  const int exponent = StrToInt(text.substr(e + 2));
+  return AnsiString(negative ? "-0" : "0") + DecimalSeparator +
+         AnsiString(static_cast<size_t>(exponent - 1), '0') + digits;
+}
+
 }  // namespace
 
 int FloatErrorStringId(int code) {
@@ -129,12 +147,12 @@ AnsiString TFloatDataType_::ValueText(double value) const {
       if (std::isfinite(value) && std::fabs(value) < 9.2e18) return IntToStr(Round(value));
       return FloatToStrF(value, ffFixed, 18, 0);
     case deFloat:
-      return precision_ < 0 ? FloatToStr(value) : FloatToStrF(value, ffFixed, 18, precision_);
+      return precision_ < 0 ? GeneralText(value) : FloatToStrF(value, ffFixed, 18, precision_);
     case deCurrency:
-      return PadFixedDecimals(digits_ < 0 ? FloatToStr(value) : FloatToStrF(value, ffFixed, 18, digits_),
+      return PadFixedDecimals(digits_ < 0 ? GeneralText(value) : FloatToStrF(value, ffFixed, 18, digits_),
                               CurrencyDecimals);
   }
-  return FloatToStr(value);
+  return GeneralText(value);
 }
 
 AnsiString TFloatDataType_::IntValueText(int32_t value) const {

@@ -6,7 +6,8 @@
 // One meaning for all users:
 //   deInteger   Digits the largest digit count; a value shows as IntToStr(Round(v)).
 //   deFloat     Precision the decimals, Digits the largest length (scanner's sense); a value
-//               shows rounded at Precision decimals in fixed notation.
+//               shows rounded at Precision decimals in fixed notation; with any decimals
+//               in general format, a small one without exponent ("0,00001", not "1E-5").
 //   deCurrency  Digits the largest number of decimals, never a length (Precision only makes
 //               the mask); a value shows rounded at Digits decimals, padded to at least
 //               CurrencyDecimals decimals.

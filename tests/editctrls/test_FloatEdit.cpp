@@ -201,6 +201,8 @@ TEST_F(FloatEditTest, ProgramWritesEndInTheNumberFormatWithOneChangeEach) {
       // No number: 0 in the format, and the event.
       {deFloat, 2, -1, [](TI_FloatEdit* e) { e->SetText("abc"); }, "0,00", true},
       {deInteger, 0, -1, [](TI_FloatEdit* e) { e->SetText("99999999999"); }, "0", true},
+      // Any decimals: a tiny value in a text the edit reads back.
+      {deFloat, -1, -1, [](TI_FloatEdit* e) { e->SetValue(1e-5); }, "0,00001", false},
   };
   for (const Case& c : cases) {
     TI_FloatEdit* e = New(c.kind, c.precision, c.digits);
