@@ -1,6 +1,7 @@
 #include "editctrls/UFloatDataType.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
@@ -48,7 +49,32 @@ AnsiString GeneralText(double value) {
          AnsiString(static_cast<size_t>(exponent - 1), '0') + digits;
 }
 
+// Digits with at most one separator (one digit at least), then maybe an exponent with
+// digits: a number by its shape, whatever its size.
+bool HasNumberShape(const AnsiString& text) {
+  size_t i = 0, digits = 0;
+  const size_t n = text.size();
+  if (i < n && text[i] == '-') ++i;
+  for (; i < n && IsDigit(text[i]); ++i) ++digits;
+  if (i < n && text[i] == DecimalSeparator)
+    for (++i; i < n && IsDigit(text[i]); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < n && IsDigit(text[i])) ++i;
+    if (i == start) return false;
+  }
+  return i == n;
+}
+
 }  // namespace
+
+bool IsBeyondDoubleRange(const AnsiString& text) {
+  double v = 0;
+  return HasNumberShape(text) && !TryStrToFloat(text, v);
+}
 
 int FloatErrorStringId(int code) {
   switch (code) {
@@ -65,7 +91,9 @@ int FloatErrorStringId(int code) {
 
 long double EditTextToFloat(const AnsiString& text) {
   long double v = 0;
-  return TextToFloat(text, v) ? v : 0;
+  // Every value of the edits is a double: a larger one would come back as INF.
+  if (!TextToFloat(text, v) || std::fabs(v) > std::numeric_limits<double>::max()) return 0;
+  return v;
 }
 
 TFloatDataType_::TFloatDataType_(TPersistent* owner) : owner_(owner) { BuildAllowedChars(); }
@@ -230,7 +258,13 @@ double TFloatDataType_::FloatValue(const AnsiString& text) {
   return static_cast<double>(EditTextToFloat(t));
 }
 
+bool TFloatDataType_::IsBeyondRange(const AnsiString& text) {
+  AnsiString t = text;
+  return kind_ != deInteger && !IsInvalidNumberText(t) && IsBeyondDoubleRange(t);
+}
+
 AnsiString TFloatDataType_::ReformatText(const AnsiString& text) {
+  if (IsBeyondRange(text)) return Trim(text);
   if (kind_ == deInteger) {
     bool valid = true;
     return IntValueText(IntValue(text, valid));
@@ -248,6 +282,7 @@ TNumberLimit TFloatDataType_::CheckLimits(const AnsiString& text, bool limitChec
     value = IntValue(t, valid);
     if (!valid) return TNumberLimit::Invalid;
   } else {
+    if (IsBeyondDoubleRange(t)) return TNumberLimit::Invalid;
     value = FloatValue(t);
   }
   if (!limitCheck) return TNumberLimit::None;

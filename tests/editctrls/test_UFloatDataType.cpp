@@ -205,6 +205,26 @@ TEST_F(FloatDataType, AValuesTextReadsBackAsThatValue) {
   }
 }
 
+TEST_F(FloatDataType, ANumberNoDoubleHoldsIsKeptAsTypedAndInvalid) {
+  const char* beyond[] = {"6E611", "-2E308", "1E5000", "1,8E308"};
+  for (TEditDataType_ kind : {deFloat, deCurrency}) {
+    for (const char* text : beyond) {
+      TFloatDataType_ t;
+      t.SetKind(kind);
+      EXPECT_TRUE(t.IsBeyondRange(text)) << text;
+      EXPECT_EQ(t.ReformatText(text), text) << text;
+      EXPECT_EQ(t.CheckLimits(text, true, -1, 1), TNumberLimit::Invalid) << text;
+      EXPECT_EQ(t.FloatValue(text), 0) << text;
+      EXPECT_EQ(EditTextToFloat(text), 0) << text;
+    }
+  }
+  TFloatDataType_ t;
+  for (const char* text : {"1,7E308", "12", "1-2", "abc", ""}) EXPECT_FALSE(t.IsBeyondRange(text)) << text;
+  EXPECT_EQ(t.ReformatText("1,7E308"), "1,7E308");
+  t.SetKind(deInteger);
+  EXPECT_FALSE(t.IsBeyondRange("6E611"));
+}
+
 TEST_F(FloatDataType, NormalizingTexts) {
   struct Case {
     TEditDataType_ kind;
