@@ -2,9 +2,6 @@
 
 #include <windowsx.h>
 
-#include <cmath>
-#include <limits>
-
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/TypInfo.h"
@@ -14,11 +11,12 @@ using UEditTools::deInteger;
 
 namespace {
 // A number the float conversion reads. The edits' number scanner alone would refuse integer
-// parts beyond 2147483647, which a calculator shows easily.
+// parts beyond 2147483647, which a calculator shows easily; one beyond the double range
+// would come back as INF.
 bool ReadsAsNumber(const AnsiString& text) {
-  if (IsNumberText(text)) return true;
-  long double v = 0;
-  return TryStrToFloat(text, v) && std::fabs(v) <= std::numeric_limits<double>::max();
+  if (IsBeyondDoubleRange(text)) return false;
+  double v = 0;
+  return IsNumberText(text) || TryStrToFloat(text, v);
 }
 
 // Restores a flag on every way out.
@@ -115,10 +113,13 @@ bool TI_CustomFloatEdit::ReformatText() {
     // The rewrites below are told as one change, by the caller.
     FlagScope scope(reformatting_);
     CheckLimits();
-    if (dataType_->Kind() == deInteger)
-      SetIntValueText(IntValue());
-    else
-      SetValueText(FloatValue());
+    // A number no double holds stays as typed, for the user to mend, never "INF".
+    if (!dataType_->IsBeyondRange(GetText())) {
+      if (dataType_->Kind() == deInteger)
+        SetIntValueText(IntValue());
+      else
+        SetValueText(FloatValue());
+    }
   }
   return GetText() != before;
 }

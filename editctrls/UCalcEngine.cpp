@@ -284,9 +284,10 @@ void TCalcEngine::Press(int code) {
   }
   switch (code) {
     case ckSeparator:
-      // Right after an operator the separator starts the next operand ("0,"); elsewhere it
-      // extends the number shown.
-      if (afterOperator) {
+      // Right after an operator the separator starts the next operand ("0,"), and so it
+      // does on a number in exponent form ("1E-6"), which a separator cannot extend;
+      // elsewhere it extends the number shown.
+      if (afterOperator || display_.find_first_of("Ee") != AnsiString::npos) {
         startNew_ = false;
         SetDisplay(AnsiString("0") + DecimalSeparator);
       } else if (display_.find(DecimalSeparator) == AnsiString::npos) {

@@ -1,6 +1,7 @@
 #include "editctrls/UFloatDataType.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/rtl/Math.h"
 #include "platform/rtl/SysUtils.h"
@@ -30,7 +31,50 @@ AnsiString PadFixedDecimals(AnsiString text, int decimals) {
   return text;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The general format's text without a negative exponent. The edits take a sign only
+// first, so "1E-5" would read as no number: its digits go behind the separator instead
+// ("0,00001"), which reads back as the same value.
+AnsiString GeneralText(double value) {
+  const AnsiString text = FloatToStr(value);
+  const size_t e = text.find("E-");
+  if (e == AnsiString::npos) return text;
+  const bool negative = text[0] == '-';
+  AnsiString digits;
+  for (size_t i = negative ? 1 : 0; i < e; ++i)
+    if (IsDigit(text[i])) digits += text[i];
+  const int exponent = StrToInt(text.substr(e + 2));
+  return AnsiString(negative ? "-0" : "0") + DecimalSeparator +
+         AnsiString(static_cast<size_t>(exponent - 1), '0') + digits;
+}
+
+// Digits with at most one separator (one digit at least), then maybe an exponent with
+// digits: a number by its shape, whatever its size.
+bool HasNumberShape(const AnsiString& text) {
+  size_t i = 0, digits = 0;
+  const size_t n = text.size();
+  if (i < n && text[i] == '-') ++i;
+  for (; i < n && IsDigit(text[i]); ++i) ++digits;
+  if (i < n && text[i] == DecimalSeparator)
+    for (++i; i < n && IsDigit(text[i]); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < n && IsDigit(text[i])) ++i;
+    if (i == start) return false;
+  }
+  return i == n;
+}
+
 }  // namespace
+
+bool IsBeyondDoubleRange(const AnsiString& text) {
+  double v = 0;
+  return HasNumberShape(text) && !TryStrToFloat(text, v);
+}
 
 int FloatErrorStringId(int code) {
   switch (code) {
@@ -47,7 +91,9 @@ int FloatErrorStringId(int code) {
 
 long double EditTextToFloat(const AnsiString& text) {
   long double v = 0;
-  return TextToFloat(text, v) ? v : 0;
+  // Every value of the edits is a double: a larger one would come back as INF.
+  if (!TextToFloat(text, v) || std::fabs(v) > std::numeric_limits<double>::max()) return 0;
+  return v;
 }
 
 TFloatDataType_::TFloatDataType_(TPersistent* owner) : owner_(owner) { BuildAllowedChars(); }
@@ -129,12 +175,12 @@ AnsiString TFloatDataType_::ValueText(double value) const {
       if (std::isfinite(value) && std::fabs(value) < 9.2e18) return IntToStr(Round(value));
       return FloatToStrF(value, ffFixed, 18, 0);
     case deFloat:
-      return precision_ < 0 ? FloatToStr(value) : FloatToStrF(value, ffFixed, 18, precision_);
+      return precision_ < 0 ? GeneralText(value) : FloatToStrF(value, ffFixed, 18, precision_);
     case deCurrency:
-      return PadFixedDecimals(digits_ < 0 ? FloatToStr(value) : FloatToStrF(value, ffFixed, 18, digits_),
+      return PadFixedDecimals(digits_ < 0 ? GeneralText(value) : FloatToStrF(value, ffFixed, 18, digits_),
                               CurrencyDecimals);
   }
-  return FloatToStr(value);
+  return GeneralText(value);
 }
 
 AnsiString TFloatDataType_::IntValueText(int32_t value) const {
@@ -212,7 +258,13 @@ double TFloatDataType_::FloatValue(const AnsiString& text) {
   return static_cast<double>(EditTextToFloat(t));
 }
 
+bool TFloatDataType_::IsBeyondRange(const AnsiString& text) {
+  AnsiString t = text;
+  return kind_ != deInteger && !IsInvalidNumberText(t) && IsBeyondDoubleRange(t);
+}
+
 AnsiString TFloatDataType_::ReformatText(const AnsiString& text) {
+  if (IsBeyondRange(text)) return Trim(text);
   if (kind_ == deInteger) {
     bool valid = true;
     return IntValueText(IntValue(text, valid));
@@ -230,6 +282,7 @@ TNumberLimit TFloatDataType_::CheckLimits(const AnsiString& text, bool limitChec
     value = IntValue(t, valid);
     if (!valid) return TNumberLimit::Invalid;
   } else {
+    if (IsBeyondDoubleRange(t)) return TNumberLimit::Invalid;
     value = FloatValue(t);
   }
   if (!limitCheck) return TNumberLimit::None;

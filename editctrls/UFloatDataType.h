@@ -6,7 +6,9 @@
 // One meaning for all users:
 //   deInteger   Digits the largest digit count; a value shows as IntToStr(Round(v)).
 //   deFloat     Precision the decimals, Digits the largest length (scanner's sense); a value
-//               shows rounded at Precision decimals in fixed notation.
+//               shows rounded at Precision decimals in fixed notation; with any decimals
+//               in general format, a small one without exponent ("0,00001", not "1E-5").
+//               A number no double holds ("6E611") is kept as typed, never shown as INF.
 //   deCurrency  Digits the largest number of decimals, never a length (Precision only makes
 //               the mask); a value shows rounded at Digits decimals, padded to at least
 //               CurrencyDecimals decimals.
@@ -109,6 +111,9 @@ class TFloatDataType_ : public TPersistent {
   int32_t IntValue(const AnsiString& Text, bool& Valid) const;
   // deFloat and deCurrency: the value of a valid text; else 0.
   double FloatValue(const AnsiString& Text);
+  // A valid deFloat or deCurrency text whose number lies beyond the double range ("6E611").
+  // It is no value (FloatValue 0, CheckLimits Invalid), and reformatting keeps it as typed.
+  bool IsBeyondRange(const AnsiString& Text);
   // What the edit shows after reformatting Text (integers by IntValue, others by FloatValue).
   AnsiString ReformatText(const AnsiString& Text);
   TNumberLimit CheckLimits(const AnsiString& Text, bool LimitCheck, double Min, double Max);
@@ -126,5 +131,8 @@ class TFloatDataType_ : public TPersistent {
   char separator_ = 0;  // the DecimalSeparator the characters and the mask were made with
 };
 
-// The platform's TextToFloat in the current DecimalSeparator; 0 when it fails.
+// The platform's TextToFloat in the current DecimalSeparator; 0 when it fails or the number
+// lies beyond the double range.
 long double EditTextToFloat(const AnsiString& Text);
+// A number by its shape (sign, digits, separator, exponent) that no double holds.
+bool IsBeyondDoubleRange(const AnsiString& Text);

@@ -121,6 +121,12 @@ class Parser {
         v.Text = WideToAnsi(w);
         break;
       }
+      case vaIdent:
+        // Kept apart from texts: an identifier names a value, the reader of the tree maps it.
+        v.Kind = TStreamValue::svIdent;
+        v.Text = ShortText();
+        if (v.Text.empty()) throw EReadError("Invalid identifier");
+        break;
       case vaFalse:
       case vaTrue:
         v.Kind = TStreamValue::svBoolean;

@@ -3,10 +3,11 @@
 // class is looked up: the caller takes from the tree what it knows.
 //
 // Taken: 8, 16 and 32-bit integers, short and long texts (wide and UTF-8 ones converted to
-// Windows-1252), false and true, and collections (items of properties, each optionally
-// after an integer index). Anything else fails with EReadError: other value kinds, child
-// components, a filer prefix, lengths beyond the bytes left, nesting deeper than
-// MaxComponentStreamDepth.
+// Windows-1252), identifiers (the names the platform writes for enumeration values and
+// component references, e.g. taRightJustify), false and true, and collections (items of
+// properties, each optionally after an integer index). Anything else fails with
+// EReadError: an empty identifier, other value kinds, child components, a filer prefix,
+// lengths beyond the bytes left, nesting deeper than MaxComponentStreamDepth.
 #pragma once
 
 #include <vector>
@@ -51,10 +52,10 @@ struct TStreamCollectionItem {
 };
 
 struct TStreamValue {
-  enum TKind { svInteger, svString, svBoolean, svCollection };
+  enum TKind { svInteger, svString, svIdent, svBoolean, svCollection };
   TKind Kind = svInteger;
   Integer IntValue = 0;
-  AnsiString Text;
+  AnsiString Text;  // svString, svIdent
   bool BoolValue = false;
   std::vector<TStreamCollectionItem> Items;
 };

@@ -53,7 +53,9 @@ AnsiString LowerCase(const AnsiString& s) {
   return r;
 }
 
-bool SameText(const AnsiString& a, const AnsiString& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+bool SameText(const AnsiString& a, const AnsiString& b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
 int CompareText(const AnsiString& a, const AnsiString& b) { return CompareFolded(a, b, AsciiUpper); }
 int CompareStr(const AnsiString& a, const AnsiString& b) {
   return CompareFolded(a, b, [](unsigned char c) { return c; });
@@ -108,12 +110,16 @@ AnsiString IntToHex(int64_t value, int digits) {
   return r;
 }
 
-bool TryStrToInt64(const AnsiString& s, int64_t& value) {
+namespace {
+// Reads as the platform's Val: blanks and tabs before the sign are skipped; "$", "x", "X",
+// "0x" and "0X" start a hexadecimal number; nothing may follow the digits. Hex says which.
+bool ReadInt64(const AnsiString& s, int64_t& value, bool& hex) {
   size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   int base = 10;
-  if (i < s.size() && s[i] == '$') {
+  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
     base = 16;
     ++i;
   } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
@@ -122,26 +128,38 @@ bool TryStrToInt64(const AnsiString& s, int64_t& value) {
   }
   if (i >= s.size()) return false;
   uint64_t acc = 0;
-  const uint64_t limit = base == 10 ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0)
-                                    : std::numeric_limits<uint64_t>::max();
+  const uint64_t limit = base == 10
+                             ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0)
+                             : std::numeric_limits<uint64_t>::max();
   for (; i < s.size(); ++i) {
     unsigned char c = s[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     if (acc > (limit - d) / base) return false;
     acc = acc * base + d;
   }
   value = negative ? static_cast<int64_t>(0 - acc) : static_cast<int64_t>(acc);
+  hex = base == 16;
   return true;
+}
+}  // namespace
+
+bool TryStrToInt64(const AnsiString& s, int64_t& value) {
+  bool hex = false;
+  return ReadInt64(s, value, hex);
 }
 
 bool TryStrToInt(const AnsiString& s, int32_t& value) {
   int64_t v;
-  if (!TryStrToInt64(s, v)) return false;
-  bool hex = s.find('$') != AnsiString::npos || s.find('x') != AnsiString::npos || s.find('X') != AnsiString::npos;
+  bool hex = false;
+  if (!ReadInt64(s, v, hex)) return false;
   // Hexadecimal texts wrap into 32 bits as the platform's Val does ("$FFFFFFFF" is -1).
   if (hex && v >= 0 && v <= 0xFFFFFFFFLL) {
     value = static_cast<int32_t>(static_cast<uint32_t>(v));
@@ -263,7 +281,8 @@ AnsiString AnsiDequotedStr(const AnsiString& s, char quote) {
   const char* p = s.c_str();
   AnsiString r = AnsiExtractQuotedStr(p, quote);
   // Only a text that is quoted as a whole is unquoted.
-  if (p == s.c_str() || static_cast<size_t>(p - s.c_str()) != s.size() || s.size() < 2 || s.back() != quote) return s;
+  if (p == s.c_str() || static_cast<size_t>(p - s.c_str()) != s.size() || s.size() < 2 || s.back() != quote)
+    return s;
   return r;
 }
 
@@ -338,9 +357,10 @@ AnsiString AdjustLineBreaks(const AnsiString& s) {
   return r;
 }
 
-AnsiString WrapText(const AnsiString& line, const AnsiString& breakStr, const AnsiString& breakChars, int maxCol) {
+AnsiString WrapText(const AnsiString& line, const AnsiString& breakStr, const AnsiString& breakChars,
+                    int maxCol) {
   AnsiString out;
-  size_t lineStart = 0;  // in out
+  size_t lineStart = 0;               // in out
   size_t breakAt = AnsiString::npos;  // position in out after which a break may go
   char quote = 0;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -361,7 +381,8 @@ AnsiString WrapText(const AnsiString& line, const AnsiString& breakStr, const An
     } else if (breakChars.find(c) != AnsiString::npos) {
       breakAt = out.size();
     }
-    if (static_cast<int>(out.size() - lineStart) > maxCol && breakAt != AnsiString::npos && breakAt > lineStart) {
+    if (static_cast<int>(out.size() - lineStart) > maxCol && breakAt != AnsiString::npos &&
+        breakAt > lineStart) {
       // Blanks at the break go away with it.
       size_t cut = breakAt;
       AnsiString rest = out.substr(cut);

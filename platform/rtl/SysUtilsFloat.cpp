@@ -158,8 +158,10 @@ void SplitFixed(const TFloatRec& rec, int decimals, AnsiString& intPart, AnsiStr
 
 AnsiString ExponentText(int value, bool forceSign, int minDigits) {
   AnsiString r;
-  if (value < 0) r += '-';
-  else if (forceSign) r += '+';
+  if (value < 0)
+    r += '-';
+  else if (forceSign)
+    r += '+';
   AnsiString n = std::to_string(value < 0 ? -value : value);
   if (static_cast<int>(n.size()) < minDigits) r.append(minDigits - n.size(), '0');
   return r + n;
@@ -196,7 +198,8 @@ AnsiString GeneralText(const Number& value, int precision, int digits, const TFo
   ToDecimal(rec, value, precision, 9999);
   if (IsSpecial(rec)) return SpecialText(rec);
   if (rec.Digits[0] == '\0') return "0";
-  if (rec.Exponent > precision || rec.Exponent < -3) return ScientificText(rec, precision, false, false, digits, fs);
+  if (rec.Exponent > precision || rec.Exponent < -3)
+    return ScientificText(rec, precision, false, false, digits, fs);
   AnsiString intPart, fracPart;
   int fracDigits = std::max(0, static_cast<int>(std::strlen(rec.Digits)) - rec.Exponent);
   SplitFixed(rec, fracDigits, intPart, fracPart);
@@ -210,29 +213,49 @@ AnsiString CurrencyText(const AnsiString& number, bool negative, const TFormatSe
   const AnsiString& c = fs.CurrencyString;
   if (!negative) {
     switch (fs.CurrencyFormat) {
-      case 0: return c + number;
-      case 1: return number + c;
-      case 2: return c + " " + number;
-      default: return number + " " + c;
+      case 0:
+        return c + number;
+      case 1:
+        return number + c;
+      case 2:
+        return c + " " + number;
+      default:
+        return number + " " + c;
     }
   }
   switch (fs.NegCurrFormat) {
-    case 0: return "(" + c + number + ")";
-    case 1: return "-" + c + number;
-    case 2: return c + "-" + number;
-    case 3: return c + number + "-";
-    case 4: return "(" + number + c + ")";
-    case 5: return "-" + number + c;
-    case 6: return number + "-" + c;
-    case 7: return number + c + "-";
-    case 8: return "-" + number + " " + c;
-    case 9: return "-" + c + " " + number;
-    case 10: return number + " " + c + "-";
-    case 11: return c + " " + number + "-";
-    case 12: return c + " -" + number;
-    case 13: return number + "- " + c;
-    case 14: return "(" + c + " " + number + ")";
-    default: return "(" + number + " " + c + ")";
+    case 0:
+      return "(" + c + number + ")";
+    case 1:
+      return "-" + c + number;
+    case 2:
+      return c + "-" + number;
+    case 3:
+      return c + number + "-";
+    case 4:
+      return "(" + number + c + ")";
+    case 5:
+      return "-" + number + c;
+    case 6:
+      return number + "-" + c;
+    case 7:
+      return number + c + "-";
+    case 8:
+      return "-" + number + " " + c;
+    case 9:
+      return "-" + c + " " + number;
+    case 10:
+      return number + " " + c + "-";
+    case 11:
+      return c + " " + number + "-";
+    case 12:
+      return c + " -" + number;
+    case 13:
+      return number + "- " + c;
+    case 14:
+      return "(" + c + " " + number + ")";
+    default:
+      return "(" + number + " " + c + ")";
   }
 }
 
@@ -257,10 +280,10 @@ std::vector<AnsiString> SplitSections(const AnsiString& format) {
 }
 
 struct Picture {
-  int intCount = 0;        // placeholders before the decimal point
-  int fracCount = 0;       // placeholders after it
-  int firstZero = -1;      // index of the first '0' among the integer placeholders
-  int lastZero = 0;        // 1-based index of the last '0' after the point
+  int intCount = 0;    // placeholders before the decimal point
+  int fracCount = 0;   // placeholders after it
+  int firstZero = -1;  // index of the first '0' among the integer placeholders
+  int lastZero = 0;    // 1-based index of the last '0' after the point
   bool thousands = false;
   bool scientific = false;
 };
@@ -337,8 +360,10 @@ AnsiString ApplyPicture(const AnsiString& s, const Picture& p, const TFloatRec& 
           emitLeadingInts(power + 1);
           leadingDone = true;
         }
-        if (valueIntDigits > power) emitInt(power);
-        else if (intIndex >= p.firstZero) emitInt(power);
+        if (valueIntDigits > power)
+          emitInt(power);
+        else if (intIndex >= p.firstZero)
+          emitInt(power);
         ++intIndex;
       } else {
         ++fracIndex;
@@ -492,13 +517,14 @@ AnsiString FormatFloatImpl(const AnsiString& format, const Number& number, const
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   std::vector<AnsiString> sections = SplitSections(format);
-  // Without a picture for positive values every value goes out in general format.
-  if (sections[0].empty()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
   auto pick = [&](size_t index) -> size_t {
     return (index < sections.size() && !sections[index].empty()) ? index : 0;
   };
   const size_t zeroSection = pick(2);
   size_t section = pick(value > 0 ? 0 : value < 0 ? 1 : 2);
+  // An empty section has no picture: what it formats goes out in general format. A value
+  // of another sign still takes its own section.
+  if (sections[section].empty()) return FloatToStrFImpl(number, ffGeneral, 15, 0, fs);
   Picture p = ScanPicture(sections[section]);
   TFloatRec rec;
   if (p.scientific) {
@@ -512,6 +538,8 @@ AnsiString FormatFloatImpl(const AnsiString& format, const Number& number, const
     // Rounded away by its own section, the value is a zero: the section for zeros shows it
     // as one, never the value rounded again with that section's decimals.
     section = zeroSection;
+    // Zeros fall to an empty positive section: its general format shows them as "0".
+    if (sections[section].empty()) return FloatToStrFImpl(Number(0.0L), ffGeneral, 15, 0, fs);
     p = ScanPicture(sections[section]);
     rec = TFloatRec();
   }
@@ -536,9 +564,13 @@ AnsiString FormatFloat(const AnsiString& format, long double value, const TForma
   return FormatFloatImpl(format, value, settings);
 }
 
-AnsiString FormatCurr(const AnsiString& format, Currency value) { return FormatFloatImpl(format, Number(value), FormatSettings); }
+AnsiString FormatCurr(const AnsiString& format, Currency value) {
+  return FormatFloatImpl(format, Number(value), FormatSettings);
+}
 
-AnsiString CurrToStr(Currency value) { return FloatToStrFImpl(Number(value), ffGeneral, 19, 0, FormatSettings); }
+AnsiString CurrToStr(Currency value) {
+  return FloatToStrFImpl(Number(value), ffGeneral, 19, 0, FormatSettings);
+}
 
 AnsiString CurrToStrF(Currency value, TFloatFormat format, int digits) {
   return FloatToStrFImpl(Number(value), format, 19, digits, FormatSettings);

@@ -201,6 +201,10 @@ TEST_F(FloatEditTest, ProgramWritesEndInTheNumberFormatWithOneChangeEach) {
       // No number: 0 in the format, and the event.
       {deFloat, 2, -1, [](TI_FloatEdit* e) { e->SetText("abc"); }, "0,00", true},
       {deInteger, 0, -1, [](TI_FloatEdit* e) { e->SetText("99999999999"); }, "0", true},
+      // Any decimals: a tiny value in a text the edit reads back.
+      {deFloat, -1, -1, [](TI_FloatEdit* e) { e->SetValue(1e-5); }, "0,00001", false},
+      // A number no double holds: kept, and the event.
+      {deFloat, -1, -1, [](TI_FloatEdit* e) { e->SetText("6E611"); }, "6E611", true},
   };
   for (const Case& c : cases) {
     TI_FloatEdit* e = New(c.kind, c.precision, c.digits);
@@ -241,6 +245,30 @@ TEST_F(FloatEditTest, TheFirstKeyEndsTheReformattingOfChangesUntilTheEditIsLeft)
   EXPECT_EQ(e->GetText(), "7,50");
   EXPECT_EQ(changes_, std::vector<AnsiString>{"7,50"});
   EXPECT_TRUE(e->UserTyped());
+}
+
+TEST_F(FloatEditTest, ATypedNumberNoDoubleHoldsStaysAsTypedWhenLeft) {
+  for (TEditDataType_ kind : {deFloat, deCurrency}) {
+    TI_FloatEdit* e = New(kind, -1, -1);
+    e->SetFocus();
+    Pump();
+    for (WORD vk : {'6', 'E', '6', '1', '1'}) SendKey(vk);
+    Pump();
+    ASSERT_EQ(e->GetText(), "6E611");
+    Clear();
+    SendKey(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), other_->Handle());
+    EXPECT_EQ(e->GetText(), "6E611") << kind;
+    EXPECT_EQ(events_, std::vector<AnsiString>{"invalid"}) << kind;
+    EXPECT_EQ(e->Value(), 0) << kind;
+    // The calculator does not take it as its number.
+    e->ButtonClick(e);
+    Pump();
+    ASSERT_NE(e->Calculator(), nullptr);
+    EXPECT_EQ(e->Calculator()->CalcDisplay(), "0") << kind;
+    delete e;
+  }
 }
 
 TEST_F(FloatEditTest, PasteReplacesTheWholeTextAndSelectsIt) {

@@ -151,6 +151,21 @@ TEST_F(FloatEditCalculatorTest, EnterHandsTheValueInTheDataTypesFormatSelected) 
   EXPECT_EQ(edit_->GetText(), "9");
 }
 
+TEST_F(FloatEditCalculatorTest, AfterAResultInExponentFormTheSeparatorStartsANewNumber) {
+  OpenByKey();
+  ASSERT_TRUE(Shown());
+  for (WORD vk : {'1', '0', '0', '0', '0', '0', '0', 'R'}) SendKey(vk);
+  Settle();
+  ASSERT_EQ(edit_->Calculator()->CalcDisplay(), "1E-6");
+  for (WORD vk : {WORD(VK_OEM_COMMA), WORD('2')}) SendKey(vk);
+  Settle();
+  EXPECT_EQ(edit_->Calculator()->CalcDisplay(), "0,2");
+  SendKey(VK_RETURN);
+  Settle();
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(edit_->GetText(), "0,20");
+}
+
 TEST_F(FloatEditCalculatorTest, WithPassEnterEnterTakesTheValueAndReachesTheDefaultButton) {
   edit_->PassEnter = true;
   OpenByKey();

@@ -74,6 +74,12 @@ TEST_F(CalcEngine, KeySequences) {
       // After an operator the separator starts the operand at 0.
       {"2 + , 5 =", "2,5"},
       {"2 , 5 + , 5 =", "3"},
+      // A number in exponent form is finished: the separator starts a new one.
+      {"1000000 1|x", "1E-6"},
+      {"1000000 1|x , 2", "0,2"},
+      {"1000000 1|x , 2 + 1 =", "1,2"},
+      {"1000000000000000 * 1000 = , 5", "0,5"},
+      {"1000000 1|x MS C MR , 3", "0,3"},
       // CE and C.
       {"5 CE", "0"},
       {"5 + 3 C 2 =", "2"},

@@ -179,6 +179,52 @@ TEST_F(FloatDataType, ReformattingReachesAFixedPointAtOnce) {
   }
 }
 
+TEST_F(FloatDataType, AValuesTextReadsBackAsThatValue) {
+  struct Case {
+    TEditDataType_ kind;
+    int precision, digits;
+    double value;
+    const char* text;  // nullptr: only the round trip is checked
+  } cases[] = {
+      {deFloat, -1, -1, 1e-5, "0,00001"},       {deFloat, -1, -1, -1.5e-7, "-0,00000015"},
+      {deFloat, -1, -1, 0.0001, "0,0001"},      {deFloat, -1, -1, 1.0 / 3e9, "0,000000000333333333333333"},
+      {deFloat, -1, -1, 1e20, "1E20"},          {deFloat, -1, -1, 4.9406564584124654e-324, nullptr},
+      {deCurrency, 0, -1, 2.5e-6, "0,0000025"},
+  };
+  for (const auto& c : cases) {
+    TFloatDataType_ t;
+    Configure(t, c.kind, c.precision, c.digits);
+    const AnsiString text = t.ValueText(c.value);
+    if (c.text) {
+      EXPECT_EQ(text, c.text) << c.value;
+    }
+    EXPECT_EQ(t.CheckLimits(text, false, 0, 0), TNumberLimit::None) << text;
+    // The number the general format's 15 digits stand for.
+    EXPECT_EQ(t.FloatValue(text), static_cast<double>(StrToFloat(FloatToStr(c.value)))) << text;
+    EXPECT_EQ(t.ReformatText(text), text) << c.value;
+  }
+}
+
+TEST_F(FloatDataType, ANumberNoDoubleHoldsIsKeptAsTypedAndInvalid) {
+  const char* beyond[] = {"6E611", "-2E308", "1E5000", "1,8E308"};
+  for (TEditDataType_ kind : {deFloat, deCurrency}) {
+    for (const char* text : beyond) {
+      TFloatDataType_ t;
+      t.SetKind(kind);
+      EXPECT_TRUE(t.IsBeyondRange(text)) << text;
+      EXPECT_EQ(t.ReformatText(text), text) << text;
+      EXPECT_EQ(t.CheckLimits(text, true, -1, 1), TNumberLimit::Invalid) << text;
+      EXPECT_EQ(t.FloatValue(text), 0) << text;
+      EXPECT_EQ(EditTextToFloat(text), 0) << text;
+    }
+  }
+  TFloatDataType_ t;
+  for (const char* text : {"1,7E308", "12", "1-2", "abc", ""}) EXPECT_FALSE(t.IsBeyondRange(text)) << text;
+  EXPECT_EQ(t.ReformatText("1,7E308"), "1,7E308");
+  t.SetKind(deInteger);
+  EXPECT_FALSE(t.IsBeyondRange("6E611"));
+}
+
 TEST_F(FloatDataType, NormalizingTexts) {
   struct Case {
     TEditDataType_ kind;

@@ -24,11 +24,12 @@ TEST(ComponentStream, ScalarValuesOfEveryTakenKind) {
   b.Short("F").B(vaWString).I32(3).B(0xFC).B(0).B(0xAC).B(0x20).B(0x3A).B(0x04);  // ü, €, a Cyrillic letter
   b.Short("G").B(vaUTF8String).I32(4).Raw("\xC3\xB6\xC3\x9F");                    // öß
   b.Short("H").B(vaFalse).Short("I").B(vaTrue);
+  b.Short("Alignment").B(vaIdent).Short("taRightJustify");  // how enumerations are written
   b.B(vaNull).B(vaNull);
   const TStreamComponent c = Read(b.s);
   EXPECT_EQ(c.ClassName, "TAddInfoLinesWrapper");
   EXPECT_EQ(c.Name, "Wrapper1");
-  ASSERT_EQ(c.Properties.size(), 9u);
+  ASSERT_EQ(c.Properties.size(), 10u);
   const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I"};
   for (size_t i = 0; i < 9; ++i) EXPECT_EQ(c.Properties[i].Name, names[i]);
   EXPECT_EQ(c.Properties[0].Value.IntValue, -2);
@@ -43,6 +44,9 @@ TEST(ComponentStream, ScalarValuesOfEveryTakenKind) {
   EXPECT_EQ(c.Properties[7].Value.Kind, TStreamValue::svBoolean);
   EXPECT_FALSE(c.Properties[7].Value.BoolValue);
   EXPECT_TRUE(c.Properties[8].Value.BoolValue);
+  EXPECT_EQ(c.Properties[9].Name, "Alignment");
+  EXPECT_EQ(c.Properties[9].Value.Kind, TStreamValue::svIdent);
+  EXPECT_EQ(c.Properties[9].Value.Text, "taRightJustify");
 }
 
 TEST(ComponentStream, CollectionsWithAndWithoutIndexAndNested) {
@@ -71,7 +75,17 @@ TEST(ComponentStream, CollectionsWithAndWithoutIndexAndNested) {
 }
 
 TEST(ComponentStream, Failures) {
-  const AnsiString good = Bytes().Head().Short("A").B(vaString).Short("abc").B(vaNull).B(vaNull).s;
+  const AnsiString good = Bytes()
+                              .Head()
+                              .Short("A")
+                              .B(vaString)
+                              .Short("abc")
+                              .Short("B")
+                              .B(vaIdent)
+                              .Short("taCenter")
+                              .B(vaNull)
+                              .B(vaNull)
+                              .s;
   ASSERT_NO_THROW(Read(good));
   // Nested collections beyond the limit.
   Bytes deep;
@@ -99,7 +113,8 @@ TEST(ComponentStream, Failures) {
       {"negative long text", Bytes().Head().Short("A").B(vaLString).I32(-1).s},
       {"wide text longer than the rest", Bytes().Head().Short("A").B(vaWString).I32(3).Raw("ab").s},
       {"UTF-8 text longer than the rest", Bytes().Head().Short("A").B(vaUTF8String).I32(0x7FFFFFFF).s},
-      {"identifier value", Bytes().Head().Short("A").B(vaIdent).Short("clRed").B(vaNull).B(vaNull).s},
+      {"empty identifier", Bytes().Head().Short("A").B(vaIdent).B(0).B(vaNull).B(vaNull).s},
+      {"identifier longer than the rest", Bytes().Head().Short("A").B(vaIdent).B(20).Raw("taLeft").s},
       {"binary value", Bytes().Head().Short("A").B(vaBinary).I32(0).B(vaNull).B(vaNull).s},
       {"64-bit integer", Bytes().Head().Short("A").B(vaInt64).I32(1).I32(0).B(vaNull).B(vaNull).s},
       {"tag beyond the known ones", Bytes().Head().Short("A").B(99).B(vaNull).B(vaNull).s},

@@ -84,12 +84,21 @@ TEST_F(FloatTexts, FormatFloatPictures) {
 
 TEST_F(FloatTexts, FormatFloatSections) {
   ExpectPictures({
-      // No picture for positive values: general format with 15 digits, whatever the sign.
+      // An empty section: general format with 15 digits for what falls to it. A negative
+      // value with a section of its own takes that one.
       {";;", 1.5L, "1,5"},
+      {";;", -1.5L, "-1,5"},
       {";;", 0, "0"},
       {";0.00", 2.5L, "2,5"},
-      {";0.00", -2.5L, "-2,5"},
-      {";\"neg\";\"null\"", 0, "0"},
+      {";0.00", -2.5L, "2,50"},
+      {";#.0e+0000", -0.49L, "4,9e-0001"},
+      {";#.0e+0000", 0.49L, "0,49"},
+      {";#.0e+0000", 0, "0"},
+      {";##,0.00##", -49749.038L, "49.749,038"},
+      {";0.00", -0.001L, "0"},  // rounded to zero by its section: a zero, in the empty one
+      {";\"neg\";\"null\"", 0, "null"},
+      {";\"neg\";\"null\"", -1, "neg"},
+      {";\"neg\";", 0, "0"},
       {"", -1234567.125L, "-1234567,125"},
       {"", 1.0L / 3, "0,333333333333333"},
       {";", 1e20L, "1E20"},
@@ -127,7 +136,7 @@ TEST_F(FloatTexts, FormatFloatSections) {
     int64_t scaled;
     const char* expected;
   } currCases[] = {
-      {";;", 15000, "1,5"},           {";0.00", -15000, "-1,5"}, {"0.00;(0.00)", -49, "0,00"},
+      {";;", 15000, "1,5"},           {";0.00", -15000, "1,50"}, {"0.00;(0.00)", -49, "0,00"},
       {"0.00;(0.00)", -50, "(0,01)"}, {"0.000;0", -40, "0,000"}, {"0.00;0;#.000", -40, ",000"},
       {"0.00;0;#.000", 40, ",000"},
   };
@@ -288,7 +297,7 @@ TEST_F(FloatTexts, CurrencyPlacementFollowsSettings) {
     const char* positive;
     const char* negative;
   } cases[] = {
-      {0, 0, "€1,50", "(€1,50)"},   {1, 5, "1,50€", "-1,50€"},   {2, 12, "€ 1,50", "€ -1,50"},
+      {0, 0, "€1,50", "(€1,50)"},    {1, 5, "1,50€", "-1,50€"},  {2, 12, "€ 1,50", "€ -1,50"},
       {3, 15, "1,50 €", "(1,50 €)"}, {3, 1, "1,50 €", "-€1,50"}, {0, 13, "€1,50", "1,50- €"},
   };
   for (const auto& c : cases) {
@@ -306,12 +315,23 @@ TEST_F(FloatTexts, StrToFloatReadsTheCurrentSeparatorOnly) {
     bool ok;
     long double value;
   } cases[] = {
-      {',', "1,5", true, 1.5L},        {',', "  -2,25  ", true, -2.25L}, {',', "1,5E3", true, 1500},
-      {',', ",5", true, 0.5L},         {',', "5,", true, 5},             {',', "+1e-2", true, 0.01L},
-      {',', "1.5", false, 0},          {',', "1.000,5", false, 0},       {',', "", false, 0},
-      {',', "-", false, 0},            {',', "1e", false, 0},            {',', "1,5x", false, 0},
-      {',', "1e99999", false, 0},      {',', "\t1", false, 0},           {'.', "1.5", true, 1.5L},
-      {'.', "1,5", false, 0},          {',', "12,325", true, 12.325L},
+      {',', "1,5", true, 1.5L},
+      {',', "  -2,25  ", true, -2.25L},
+      {',', "1,5E3", true, 1500},
+      {',', ",5", true, 0.5L},
+      {',', "5,", true, 5},
+      {',', "+1e-2", true, 0.01L},
+      {',', "1.5", false, 0},
+      {',', "1.000,5", false, 0},
+      {',', "", false, 0},
+      {',', "-", false, 0},
+      {',', "1e", false, 0},
+      {',', "1,5x", false, 0},
+      {',', "1e99999", false, 0},
+      {',', "\t1", false, 0},
+      {'.', "1.5", true, 1.5L},
+      {'.', "1,5", false, 0},
+      {',', "12,325", true, 12.325L},
   };
   for (const auto& c : cases) {
     DecimalSeparator = c.separator;

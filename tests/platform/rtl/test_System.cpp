@@ -94,12 +94,37 @@ TEST(SysUtilsInt, ParsesAsThePlatform) {
     bool ok;
     int32_t value;
   } cases[] = {
-      {"0", true, 0},          {"-17", true, -17},      {"+5", true, 5},
-      {"$1F", true, 31},       {"0x10", true, 16},      {"-$10", true, -16},
-      {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN},
-      {"2147483648", false, 0}, {"$FFFFFFFF", true, -1}, {" 1", false, 0},
-      {"1 ", false, 0},        {"", false, 0},          {"1.0", false, 0},
-      {"$", false, 0},         {"12a", false, 0},
+      {"0", true, 0},
+      {"-17", true, -17},
+      {"+5", true, 5},
+      {"$1F", true, 31},
+      {"0x10", true, 16},
+      {"-$10", true, -16},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},
+      {"$FFFFFFFF", true, -1},
+      {"1 ", false, 0},
+      {"", false, 0},
+      {"1.0", false, 0},
+      {"$", false, 0},
+      {"12a", false, 0},
+      // Blanks and tabs before the number are skipped, as a text file's Read does.
+      {" 98", true, 98},
+      {"\t 98", true, 98},
+      {" -5", true, -5},
+      {" ", false, 0},
+      {"- 5", false, 0},
+      {"1\t", false, 0},
+      // "x" and "X" are hexadecimal prefixes too.
+      {"x1F", true, 31},
+      {"X10", true, 16},
+      {"-x10", true, -16},
+      {" xFFFFFFFF", true, -1},
+      {"x", false, 0},
+      {"0x", false, 0},
+      {"$x1", false, 0},
+      {"xx1", false, 0},
   };
   for (const auto& c : cases) {
     int32_t v = 12345;
@@ -109,7 +134,17 @@ TEST(SysUtilsInt, ParsesAsThePlatform) {
     }
   }
   EXPECT_EQ(StrToIntDef("x", 7), 7);
+  EXPECT_EQ(StrToIntDef(" 98", 7), 98);
+  EXPECT_EQ(StrToInt("\tx1f"), 31);
   EXPECT_THROW(StrToInt("abc"), EConvertError);
+  // The 64-bit twins read the same way.
+  int64_t v64 = 0;
+  EXPECT_TRUE(TryStrToInt64(" \t-9000000000", v64));
+  EXPECT_EQ(v64, -9000000000LL);
+  EXPECT_EQ(StrToInt64(" X100000000"), 0x100000000LL);
+  EXPECT_EQ(StrToInt64Def("\txFFFFFFFFFFFFFFFF", 7), -1);
+  EXPECT_EQ(StrToInt64Def("9 ", 7), 7);
+  EXPECT_THROW(StrToInt64(" "), EConvertError);
   EXPECT_EQ(IntToHex(255, 4), "00FF");
   EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFFFFFFFFFF");
 }
