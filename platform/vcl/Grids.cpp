@@ -13,8 +13,8 @@ constexpr UINT_PTR kScrollTimer = 1;
 AnsiString IndexText(int i) { return IntToStr(i); }
 
 [[noreturn]] void GridIndexError(int ACol, int ARow) {
-  throw EInvalidGridOperation("Gitterindex außerhalb des gültigen Bereichs (Spalte " + IndexText(ACol) + ", Zeile " +
-                              IndexText(ARow) + ")");
+  throw EInvalidGridOperation("Gitterindex außerhalb des gültigen Bereichs (Spalte " + IndexText(ACol) +
+                              ", Zeile " + IndexText(ARow) + ")");
 }
 
 }  // namespace
@@ -22,9 +22,12 @@ AnsiString IndexText(int i) { return IntToStr(i); }
 namespace gridaxis {
 
 void MoveAdjust(int& pos, int from, int to) {
-  if (pos == from) pos = to;
-  else if (pos > from && pos <= to) --pos;
-  else if (pos < from && pos >= to) ++pos;
+  if (pos == from)
+    pos = to;
+  else if (pos > from && pos <= to)
+    --pos;
+  else if (pos < from && pos >= to)
+    ++pos;
 }
 
 bool PointInGridRect(int col, int row, const TGridRect& r) {
@@ -57,8 +60,10 @@ bool CalcAxisRect(const TGridAxisDrawInfo& a, int gridMin, int gridMax, long& sc
   }
   screenMin = LinePos(a, gridMin);
   screenMax = LinePos(a, gridMax);
-  if (screenMax == 0) screenMax = screenMin + a.GetExtent(gridMin);
-  else screenMax += a.GetExtent(gridMax);
+  if (screenMax == 0)
+    screenMax = screenMin + a.GetExtent(gridMin);
+  else
+    screenMax += a.GetExtent(gridMax);
   if (screenMax > a.GridExtent) screenMax = a.GridExtent;
   if (includeLine) screenMax += a.EffectiveLineWidth;
   return true;
@@ -136,24 +141,41 @@ int ThumbPos(int first, int fixed, int maxFirst) {
   return MulDiv(first - fixed, kScrollThumbMax, maxFirst - fixed);
 }
 
-int ThumbTarget(int pos, int fixed, int maxFirst) { return fixed + MulDiv(pos, maxFirst - fixed, kScrollThumbMax); }
+int ThumbTarget(int pos, int fixed, int maxFirst) {
+  return fixed + MulDiv(pos, maxFirst - fixed, kScrollThumbMax);
+}
 
 bool ScrollBarTarget(const TGridAxisDrawInfo& a, int code, int pos, bool thumbTracking, int& target) {
   const int fixed = a.FixedCellCount, first = a.FirstGridCell;
   const int maxFirst = std::max(fixed, CalcMaxCell(a, a.GridCellCount - 1));
   const int page = std::max(1, a.LastFullVisibleCell - first);
   switch (code) {
-    case SB_LINEUP: target = first - 1; break;
-    case SB_LINEDOWN: target = first + 1; break;
-    case SB_PAGEUP: target = first - page; break;
-    case SB_PAGEDOWN: target = first + page; break;
-    case SB_TOP: target = fixed; break;
-    case SB_BOTTOM: target = maxFirst; break;
+    case SB_LINEUP:
+      target = first - 1;
+      break;
+    case SB_LINEDOWN:
+      target = first + 1;
+      break;
+    case SB_PAGEUP:
+      target = first - page;
+      break;
+    case SB_PAGEDOWN:
+      target = first + page;
+      break;
+    case SB_TOP:
+      target = fixed;
+      break;
+    case SB_BOTTOM:
+      target = maxFirst;
+      break;
     case SB_THUMBTRACK:
       if (!thumbTracking) return false;
       [[fallthrough]];
-    case SB_THUMBPOSITION: target = ThumbTarget(pos, fixed, maxFirst); break;
-    default: return false;
+    case SB_THUMBPOSITION:
+      target = ThumbTarget(pos, fixed, maxFirst);
+      break;
+    default:
+      return false;
   }
   target = std::clamp(target, fixed, maxFirst);
   return true;
@@ -197,8 +219,8 @@ bool TGridExtents::Set(int index, int value, int count, int def) {
   return true;
 }
 
-void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row, const TRect& area,
-               TColor color, TColor offColor) {
+void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row,
+               const TRect& area, TColor color, TColor offColor) {
   c->Brush()->SetStyle(bsSolid);
   if (info.Horz.EffectiveLineWidth > 0 && (doVert || offColor != clNone)) {
     c->Brush()->SetColor(doVert ? color : offColor);
@@ -207,7 +229,8 @@ void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, 
       int w = info.Horz.GetExtent(i);
       x += w;
       if (w >= 0 && x < area.right)
-        c->FillRect(Rect(x, area.top, std::min<int>(x + info.Horz.EffectiveLineWidth, area.right), area.bottom));
+        c->FillRect(
+            Rect(x, area.top, std::min<int>(x + info.Horz.EffectiveLineWidth, area.right), area.bottom));
       x += info.Horz.EffectiveLineWidth;
     }
   }
@@ -218,12 +241,12 @@ void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, 
       int h = info.Vert.GetExtent(i);
       y += h;
       if (h >= 0 && y < area.bottom)
-        c->FillRect(Rect(area.left, y, area.right, std::min<int>(y + info.Vert.EffectiveLineWidth, area.bottom)));
+        c->FillRect(
+            Rect(area.left, y, area.right, std::min<int>(y + info.Vert.EffectiveLineWidth, area.bottom)));
       y += info.Vert.EffectiveLineWidth;
     }
   }
 }
-
 
 void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCoord& cur, TGridCoord& tl) {
   bool rowSelect = nav.RowSelect;
@@ -235,12 +258,20 @@ void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCo
     while (c >= nav.FixedCols && c < nav.ColCount && !nav.ColumnShown(c)) c += dir;
     return (c >= nav.FixedCols && c < nav.ColCount) ? c : from;
   };
-  auto firstShown = [&] { return nav.ColumnShown(nav.FixedCols) ? nav.FixedCols : stepCol(nav.FixedCols, 1); };
-  auto lastShown = [&] { return nav.ColumnShown(nav.ColCount - 1) ? nav.ColCount - 1 : stepCol(nav.ColCount - 1, -1); };
+  auto firstShown = [&] {
+    return nav.ColumnShown(nav.FixedCols) ? nav.FixedCols : stepCol(nav.FixedCols, 1);
+  };
+  auto lastShown = [&] {
+    return nav.ColumnShown(nav.ColCount - 1) ? nav.ColCount - 1 : stepCol(nav.ColCount - 1, -1);
+  };
   if (shift.Contains(ssCtrl)) {
     switch (key) {
-      case VK_UP: --tl.Y; break;
-      case VK_DOWN: ++tl.Y; break;
+      case VK_UP:
+        --tl.Y;
+        break;
+      case VK_DOWN:
+        ++tl.Y;
+        break;
       case VK_LEFT:
         if (!rowSelect) {
           cur.X -= pageWidth;
@@ -253,8 +284,12 @@ void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCo
           tl.X += pageWidth;
         }
         break;
-      case VK_PRIOR: cur.Y = nav.TopLeft.Y; break;
-      case VK_NEXT: cur.Y = nav.Info->Vert.LastFullVisibleCell; break;
+      case VK_PRIOR:
+        cur.Y = nav.TopLeft.Y;
+        break;
+      case VK_NEXT:
+        cur.Y = nav.Info->Vert.LastFullVisibleCell;
+        break;
       case VK_HOME:
         cur.X = firstShown();
         cur.Y = nav.FixedRows;
@@ -263,19 +298,28 @@ void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCo
         cur.X = lastShown();
         cur.Y = nav.RowCount - 1;
         break;
-      default: break;
+      default:
+        break;
     }
   } else {
     switch (key) {
-      case VK_UP: --cur.Y; break;
-      case VK_DOWN: ++cur.Y; break;
+      case VK_UP:
+        --cur.Y;
+        break;
+      case VK_DOWN:
+        ++cur.Y;
+        break;
       case VK_LEFT:
-        if (rowSelect) --cur.Y;
-        else cur.X = stepCol(cur.X, -1);
+        if (rowSelect)
+          --cur.Y;
+        else
+          cur.X = stepCol(cur.X, -1);
         break;
       case VK_RIGHT:
-        if (rowSelect) ++cur.Y;
-        else cur.X = stepCol(cur.X, 1);
+        if (rowSelect)
+          ++cur.Y;
+        else
+          cur.X = stepCol(cur.X, 1);
         break;
       case VK_NEXT:
         cur.Y += pageHeight;
@@ -286,12 +330,16 @@ void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCo
         tl.Y -= pageHeight;
         break;
       case VK_HOME:
-        if (rowSelect) cur.Y = nav.FixedRows;
-        else cur.X = firstShown();
+        if (rowSelect)
+          cur.Y = nav.FixedRows;
+        else
+          cur.X = firstShown();
         break;
       case VK_END:
-        if (rowSelect) cur.Y = nav.RowCount - 1;
-        else cur.X = lastShown();
+        if (rowSelect)
+          cur.Y = nav.RowCount - 1;
+        else
+          cur.X = lastShown();
         break;
       case VK_TAB:
         if (!shift.Contains(ssAlt)) {
@@ -310,10 +358,12 @@ void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCo
           shift = TShiftState{};
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
-  TGridCoord maxTl{CalcMaxCell(nav.Info->Horz, nav.ColCount - 1), CalcMaxCell(nav.Info->Vert, nav.RowCount - 1)};
+  TGridCoord maxTl{CalcMaxCell(nav.Info->Horz, nav.ColCount - 1),
+                   CalcMaxCell(nav.Info->Vert, nav.RowCount - 1)};
   tl.X = std::clamp(tl.X, nav.FixedCols, std::max(nav.FixedCols, maxTl.X));
   tl.Y = std::clamp(tl.Y, nav.FixedRows, std::max(nav.FixedRows, maxTl.Y));
   cur.X = std::clamp(cur.X, nav.FixedCols, nav.ColCount - 1);
@@ -416,7 +466,8 @@ bool TInplaceEdit::PosEqual(const TRect& r) const {
   if (!handle_) return false;
   TRect cur{};
   GetWindowRect(handle_, &cur);
-  if (grid_ && grid_->HandleAllocated()) MapWindowPoints(HWND_DESKTOP, grid_->handle_, reinterpret_cast<POINT*>(&cur), 2);
+  if (grid_ && grid_->HandleAllocated())
+    MapWindowPoints(HWND_DESKTOP, grid_->handle_, reinterpret_cast<POINT*>(&cur), 2);
   return cur == r;
 }
 
@@ -428,9 +479,7 @@ void TInplaceEdit::SetFocus() {
 
 bool TInplaceEdit::EditCanModify() { return grid_ ? grid_->CanEditModify() : true; }
 
-void TInplaceEdit::Change() {
-  TCustomEdit::Change();
-}
+void TInplaceEdit::Change() { TCustomEdit::Change(); }
 
 void TInplaceEdit::DblClick() {
   if (grid_) grid_->DblClick();
@@ -460,17 +509,25 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
   bool rightSide = (start == 0 || end == start) && end == len;
   bool leftSide = start == 0 && (end == 0 || end == len);
   switch (key) {
-    case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_ESCAPE:
       sendToParent();
       break;
     case VK_INSERT:
-      if (shift.Empty()) sendToParent();
-      else if (shift == TShiftState{ssShift} && !grid_->CanEditModify()) key = 0;
+      if (shift.Empty())
+        sendToParent();
+      else if (shift == TShiftState{ssShift} && !grid_->CanEditModify())
+        key = 0;
       break;
-    case VK_LEFT: case VK_HOME:
+    case VK_LEFT:
+    case VK_HOME:
       if (forward && (ctrl || leftSide)) sendToParent();
       break;
-    case VK_RIGHT: case VK_END:
+    case VK_RIGHT:
+    case VK_END:
       if (forward && (ctrl || rightSide)) sendToParent();
       break;
     case VK_F2:
@@ -484,8 +541,10 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
       if (!shift.Contains(ssAlt)) sendToParent();
       break;
     case VK_DELETE:
-      if (ctrl) sendToParent();
-      else if (!grid_->CanEditModify()) key = 0;
+      if (ctrl)
+        sendToParent();
+      else if (!grid_->CanEditModify())
+        key = 0;
       break;
     default:
       break;
@@ -509,18 +568,23 @@ void TInplaceEdit::KeyPress(char& key) {
   }
   code = static_cast<unsigned char>(key);
   switch (code) {
-    case 9: case 27:
+    case 9:
+    case 27:
       key = 0;
       break;
     case 13: {
       DWORD start = 0, end = 0;
       SendMessageW(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-      if (start == 0 && end == static_cast<DWORD>(GetWindowTextLengthW(handle_))) Deselect();
-      else SelectAll();
+      if (start == 0 && end == static_cast<DWORD>(GetWindowTextLengthW(handle_)))
+        Deselect();
+      else
+        SelectAll();
       key = 0;
       break;
     }
-    case 8: case 22: case 24:
+    case 8:
+    case 22:
+    case 24:
       if (!EditCanModify()) key = 0;
       break;
     default:
@@ -531,8 +595,10 @@ void TInplaceEdit::KeyPress(char& key) {
 }
 
 void TInplaceEdit::KeyUp(Word& key, TShiftState shift) {
-  if (grid_) grid_->KeyUp(key, shift);
-  else TCustomEdit::KeyUp(key, shift);
+  if (grid_)
+    grid_->KeyUp(key, shift);
+  else
+    TCustomEdit::KeyUp(key, shift);
 }
 
 void TInplaceEdit::SendToParent(TMessage& m) {
@@ -544,7 +610,8 @@ void TInplaceEdit::WndProc(TMessage& m) {
     case WM_SETFOCUS: {
       // The form keeps the grid as its active control while the editor has the focus.
       TCustomForm* form = GetParentForm(this);
-      if (!form || !grid_ || form->SetFocusedControl(grid_) || grid_->ControlState().Contains(csFocusing)) Dispatch(m);
+      if (!form || !grid_ || form->SetFocusedControl(grid_) || grid_->ControlState().Contains(csFocusing))
+        Dispatch(m);
       return;
     }
     case WM_LBUTTONDOWN:
@@ -558,7 +625,10 @@ void TInplaceEdit::WndProc(TMessage& m) {
       TCustomEdit::WndProc(m);
       if (grid_ && grid_->Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;
       return;
-    case WM_PASTE: case WM_CUT: case WM_CLEAR: case WM_UNDO:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
       if (!EditCanModify()) return;
       break;
     default:
@@ -594,13 +664,9 @@ void TCustomGrid::Initialize() {
   if (options_.Contains(goRowSelect)) anchor_.X = colCount_ - 1;
 }
 
-int TCustomGrid::ColWidths(int i) const {
-  return colWidths_.Get(i, colCount_, defaultColWidth_);
-}
+int TCustomGrid::ColWidths(int i) const { return colWidths_.Get(i, colCount_, defaultColWidth_); }
 
-int TCustomGrid::RowHeights(int i) const {
-  return rowHeights_.Get(i, rowCount_, defaultRowHeight_);
-}
+int TCustomGrid::RowHeights(int i) const { return rowHeights_.Get(i, rowCount_, defaultRowHeight_); }
 
 void TCustomGrid::SetColWidths(int index, int value) {
   if (index < 0 || index >= colCount_) GridIndexError(index, 0);
@@ -614,9 +680,7 @@ void TCustomGrid::SetRowHeights(int index, int value) {
   if (rowHeights_.Set(index, value, rowCount_, defaultRowHeight_)) RowHeightsChanged();
 }
 
-bool TCustomGrid::TabStops(int i) const {
-  return tabStops_.Get(i, colCount_, 1) != 0;
-}
+bool TCustomGrid::TabStops(int i) const { return tabStops_.Get(i, colCount_, 1) != 0; }
 
 void TCustomGrid::SetTabStops(int i, bool v) {
   if (i < 0 || i >= colCount_) GridIndexError(i, 0);
@@ -669,8 +733,10 @@ void TCustomGrid::SetOptions(TGridOptions v) {
   if (v.Contains(goRowSelect)) v.Exclude(goAlwaysShowEditor);
   options_ = v;
   if (!editorMode_) {
-    if (options_.Contains(goAlwaysShowEditor)) ShowEditor();
-    else HideEditor();
+    if (options_.Contains(goAlwaysShowEditor))
+      ShowEditor();
+    else
+      HideEditor();
   }
   if (options_.Contains(goRowSelect)) MoveCurrent(Col(), Row(), true, false);
   InvalidateGrid();
@@ -710,7 +776,8 @@ void TCustomGrid::SetRowCount(int v) {
 void TCustomGrid::SetFixedCols(int v) {
   if (v == fixedCols_) return;
   if (v < 0) throw EInvalidGridOperation("Die Anzahl fester Spalten darf nicht negativ sein");
-  if (v >= colCount_) throw EInvalidGridOperation("Die Anzahl fester Spalten muss kleiner als die Spaltenanzahl sein");
+  if (v >= colCount_)
+    throw EInvalidGridOperation("Die Anzahl fester Spalten muss kleiner als die Spaltenanzahl sein");
   HideEditor();
   fixedCols_ = v;
   Initialize();
@@ -721,7 +788,8 @@ void TCustomGrid::SetFixedCols(int v) {
 void TCustomGrid::SetFixedRows(int v) {
   if (v == fixedRows_) return;
   if (v < 0) throw EInvalidGridOperation("Die Anzahl fester Zeilen darf nicht negativ sein");
-  if (v >= rowCount_) throw EInvalidGridOperation("Die Anzahl fester Zeilen muss kleiner als die Zeilenanzahl sein");
+  if (v >= rowCount_)
+    throw EInvalidGridOperation("Die Anzahl fester Zeilen muss kleiner als die Zeilenanzahl sein");
   HideEditor();
   fixedRows_ = v;
   Initialize();
@@ -752,7 +820,8 @@ void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
     TGridDrawInfo info;
     CalcDrawInfo(info);
     int maxLeft = CalcMaxCell(info.Horz, colCount_ - 1), maxTop = CalcMaxCell(info.Vert, rowCount_ - 1);
-    if (topLeft_.X > maxLeft || topLeft_.Y > maxTop) MoveTopLeft(std::min(topLeft_.X, maxLeft), std::min(topLeft_.Y, maxTop));
+    if (topLeft_.X > maxLeft || topLeft_.Y > maxTop)
+      MoveTopLeft(std::min(topLeft_.X, maxLeft), std::min(topLeft_.Y, maxTop));
   }
   UpdateScrollRange();
   InvalidateGrid();
@@ -764,7 +833,9 @@ void TCustomGrid::SizeChanged(int, int) {}
 // ---- Drawing information ---------------------------------------------------------------------------------
 
 void TCustomGrid::CalcFixedInfo(TGridDrawInfo& info) {
-  auto lineWidth = [&](TGridOptions lineOptions) { return (lineOptions * options_).Empty() ? 0 : gridLineWidth_; };
+  auto lineWidth = [&](TGridOptions lineOptions) {
+    return (lineOptions * options_).Empty() ? 0 : gridLineWidth_;
+  };
   CalcFixedAxis(info.Horz, lineWidth({goFixedVertLine, goVertLine}), fixedCols_, topLeft_.X, colCount_,
                 [this](int i) { return ColWidths(i); });
   CalcFixedAxis(info.Vert, lineWidth({goFixedHorzLine, goHorzLine}), fixedRows_, topLeft_.Y, rowCount_,
@@ -805,8 +876,10 @@ TGridCoord TCustomGrid::MouseCoord(int X, int Y) {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   TGridCoord c{CoordOnAxis(info.Horz, X), CoordOnAxis(info.Vert, Y)};
-  if (c.X < 0) c.Y = -1;
-  else if (c.Y < 0) c.X = -1;
+  if (c.X < 0)
+    c.Y = -1;
+  else if (c.Y < 0)
+    c.X = -1;
   return c;
 }
 
@@ -921,12 +994,16 @@ void TCustomGrid::ClampInView(const TGridCoord& c) {
     TGridCoord maxTopLeft = CalcMaxTopLeft(c, info);
     int left = topLeft_.X, top = topLeft_.Y;
     if (c.X >= fixedCols_) {
-      if (c.X < LeftCol()) left = c.X;
-      else if (c.X > info.Horz.LastFullVisibleCell) left = maxTopLeft.X;
+      if (c.X < LeftCol())
+        left = c.X;
+      else if (c.X > info.Horz.LastFullVisibleCell)
+        left = maxTopLeft.X;
     }
     if (c.Y >= fixedRows_) {
-      if (c.Y < TopRow()) top = c.Y;
-      else if (c.Y > info.Vert.LastFullVisibleCell) top = maxTopLeft.Y;
+      if (c.Y < TopRow())
+        top = c.Y;
+      else if (c.Y > info.Vert.LastFullVisibleCell)
+        top = maxTopLeft.Y;
     }
     MoveTopLeft(left, top);
   }
@@ -1003,38 +1080,46 @@ void TCustomGrid::UpdateScrollPos() {
 }
 
 // A bar shows while not all scrollable cells of its axis fit; showing one narrows the
-// other axis, so the ranges settle in a few rounds.
+// other axis. The need is worked out from the client area without bars, so two bars shown
+// at a smaller size do not keep each other once the cells fit.
 void TCustomGrid::UpdateScrollRange() {
   if (!handle_ || inScrollUpdate_) return;
   inScrollUpdate_ = true;
   try {
+    const LONG style = GetWindowLongW(handle_, GWL_STYLE);
+    const int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+    RECT client{};
+    GetClientRect(handle_, &client);
+    const int plainW = client.right + ((style & WS_VSCROLL) ? barW : 0);
+    const int plainH = client.bottom + ((style & WS_HSCROLL) ? barH : 0);
+    const bool wantV = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+    const bool wantH = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
+    bool needV = false, needH = false;
     for (int round = 0; round < 3; ++round) {
       TGridDrawInfo info;
-      CalcDrawInfo(info);
-      bool changed = false;
-      auto apply = [&](int bar, bool wanted, int fixed, int maxFirst) {
-        bool need = wanted && maxFirst > fixed;
-        int lo = 0, hi = 0;
-        GetScrollRange(handle_, bar, &lo, &hi);
-        int newHi = need ? kScrollThumbMax : 0;
-        if (hi != newHi) {
-          SetScrollRange(handle_, bar, 0, newHi, TRUE);
-          changed = true;
-        }
-      };
-      apply(SB_VERT, scrollBars_ == ssVertical || scrollBars_ == ssBoth, fixedRows_,
-            CalcMaxCell(info.Vert, rowCount_ - 1));
-      apply(SB_HORZ, scrollBars_ == ssHorizontal || scrollBars_ == ssBoth, fixedCols_,
-            CalcMaxCell(info.Horz, colCount_ - 1));
-      if (!changed) break;
+      CalcDrawInfoXY(info, plainW - (needV ? barW : 0), plainH - (needH ? barH : 0));
+      const bool v = needV || (wantV && CalcMaxCell(info.Vert, rowCount_ - 1) > fixedRows_);
+      const bool h = needH || (wantH && CalcMaxCell(info.Horz, colCount_ - 1) > fixedCols_);
+      if (v == needV && h == needH) break;
+      needV = v;
+      needH = h;
     }
+    auto apply = [&](int bar, bool need) {
+      int lo = 0, hi = 0;
+      GetScrollRange(handle_, bar, &lo, &hi);
+      const int newHi = need ? kScrollThumbMax : 0;
+      if (hi != newHi) SetScrollRange(handle_, bar, 0, newHi, TRUE);
+    };
+    apply(SB_VERT, needV);
+    apply(SB_HORZ, needH);
     // A larger client area may leave the scroll position beyond its new maximum.
     TGridDrawInfo info;
     CalcDrawInfo(info);
     int maxLeft = std::max(fixedCols_, CalcMaxCell(info.Horz, colCount_ - 1));
     int maxTop = std::max(fixedRows_, CalcMaxCell(info.Vert, rowCount_ - 1));
     inScrollUpdate_ = false;
-    if (topLeft_.X > maxLeft || topLeft_.Y > maxTop) MoveTopLeft(std::min(topLeft_.X, maxLeft), std::min(topLeft_.Y, maxTop));
+    if (topLeft_.X > maxLeft || topLeft_.Y > maxTop)
+      MoveTopLeft(std::min(topLeft_.X, maxLeft), std::min(topLeft_.Y, maxTop));
     UpdateScrollPos();
   } catch (...) {
     inScrollUpdate_ = false;
@@ -1053,12 +1138,16 @@ void TCustomGrid::ModifyScrollBar(int bar, int code, int pos) {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   int target = 0;
-  if (!ScrollBarTarget(vert ? info.Vert : info.Horz, code, pos, options_.Contains(goThumbTracking), target)) return;
-  if (vert) MoveTopLeft(topLeft_.X, target);
-  else MoveTopLeft(target, topLeft_.Y);
+  if (!ScrollBarTarget(vert ? info.Vert : info.Horz, code, pos, options_.Contains(goThumbTracking), target))
+    return;
+  if (vert)
+    MoveTopLeft(topLeft_.X, target);
+  else
+    MoveTopLeft(target, topLeft_.Y);
 }
 
-// ---- Editor -------------------------------------------------------------------------------------------------
+// ---- Editor
+// -------------------------------------------------------------------------------------------------
 
 bool TCustomGrid::IsActiveControl() {
   if (TCustomForm* form = GetParentForm(this)) return form->ActiveControl() == this;
@@ -1169,7 +1258,8 @@ void TCustomGrid::InvalidateEditor() {
   UpdateEdit();
 }
 
-// ---- Repainting ----------------------------------------------------------------------------------------------
+// ---- Repainting
+// ----------------------------------------------------------------------------------------------
 
 void TCustomGrid::InvalidateRect(const TGridRect& r) {
   if (!handle_) return;
@@ -1186,7 +1276,8 @@ void TCustomGrid::InvalidateGrid() {
   if (handle_) ::InvalidateRect(handle_, nullptr, FALSE);
 }
 
-// ---- Rows and columns -------------------------------------------------------------------------------------------
+// ---- Rows and columns
+// -------------------------------------------------------------------------------------------
 
 void TCustomGrid::MoveColumn(int from, int to) {
   if (from == to) return;
@@ -1256,10 +1347,11 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
   return can;
 }
 
-// ---- Painting -----------------------------------------------------------------------------------------------------
+// ---- Painting
+// -----------------------------------------------------------------------------------------------------
 
-void TCustomGrid::DrawLines(const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row, const TRect& area,
-                            TColor color, TColor offColor) {
+void TCustomGrid::DrawLines(const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row,
+                            const TRect& area, TColor color, TColor offColor) {
   gridaxis::DrawLines(Canvas(), info, doHorz, doVert, col, row, area, color, offColor);
 }
 
@@ -1296,7 +1388,8 @@ void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int s
             c->SetFont(font_);
             c->Brush()->SetStyle(bsSolid);
             if (state.Contains(gdSelected) &&
-                (!state.Contains(gdFocused) || !(TGridOptions{goDrawFocusSelected, goRowSelect} * options_).Empty())) {
+                (!state.Contains(gdFocused) ||
+                 !(TGridOptions{goDrawFocusSelected, goRowSelect} * options_).Empty())) {
               c->Brush()->SetColor(clHighlight);
               c->Font()->SetColor(clHighlightText);
             } else {
@@ -1307,13 +1400,16 @@ void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int s
           DrawCell(curCol, curRow, where, state);
           if (defaultDrawing_ && state.Contains(gdFixed) && (frame1 | frame2) != 0) {
             TRect r = where;
-            if ((frame1 & BF_RIGHT) == 0) r.right += info.Horz.EffectiveLineWidth;
-            else if ((frame1 & BF_BOTTOM) == 0) r.bottom += info.Vert.EffectiveLineWidth;
+            if ((frame1 & BF_RIGHT) == 0)
+              r.right += info.Horz.EffectiveLineWidth;
+            else if ((frame1 & BF_BOTTOM) == 0)
+              r.bottom += info.Vert.EffectiveLineWidth;
             DrawEdge(c->Handle(), r, BDR_RAISEDINNER, frame1);
             DrawEdge(c->Handle(), r, BDR_RAISEDINNER, frame2);
           }
           if (defaultDrawing_ && state.Contains(gdFocused) &&
-              !(options_.Contains(goEditing) && options_.Contains(goAlwaysShowEditor)) && !options_.Contains(goRowSelect))
+              !(options_.Contains(goEditing) && options_.Contains(goAlwaysShowEditor)) &&
+              !options_.Contains(goRowSelect))
             ::DrawFocusRect(c->Handle(), &where);
         }
       }
@@ -1335,18 +1431,20 @@ void TCustomGrid::Paint() {
   TColor lineColor = ColorToRGB(color_) == ColorToRGB(clSilver) ? clGray : clSilver;
   bool fixedHorz = options_.Contains(goFixedHorzLine), fixedVert = options_.Contains(goFixedVertLine);
   if (h.EffectiveLineWidth > 0 || v.EffectiveLineWidth > 0) {
-    DrawLines(info, fixedHorz, fixedVert, 0, 0, Rect(0, 0, h.FixedBoundary, v.FixedBoundary), clBlack, fixedColor_);
-    DrawLines(info, fixedHorz, fixedVert, LeftCol(), 0, Rect(h.FixedBoundary, 0, h.GridBoundary, v.FixedBoundary), clBlack,
+    DrawLines(info, fixedHorz, fixedVert, 0, 0, Rect(0, 0, h.FixedBoundary, v.FixedBoundary), clBlack,
               fixedColor_);
-    DrawLines(info, fixedHorz, fixedVert, 0, TopRow(), Rect(0, v.FixedBoundary, h.FixedBoundary, v.GridBoundary), clBlack,
-              fixedColor_);
+    DrawLines(info, fixedHorz, fixedVert, LeftCol(), 0,
+              Rect(h.FixedBoundary, 0, h.GridBoundary, v.FixedBoundary), clBlack, fixedColor_);
+    DrawLines(info, fixedHorz, fixedVert, 0, TopRow(),
+              Rect(0, v.FixedBoundary, h.FixedBoundary, v.GridBoundary), clBlack, fixedColor_);
     DrawLines(info, options_.Contains(goHorzLine), options_.Contains(goVertLine), LeftCol(), TopRow(),
               Rect(h.FixedBoundary, v.FixedBoundary, h.GridBoundary, v.GridBoundary), lineColor, color_);
   }
   DrawCells(info, 0, 0, 0, 0, h.FixedBoundary, v.FixedBoundary, fixedColor_, {gdFixed});
   DrawCells(info, LeftCol(), 0, h.FixedBoundary, 0, h.GridBoundary, v.FixedBoundary, fixedColor_, {gdFixed});
   DrawCells(info, 0, TopRow(), 0, v.FixedBoundary, h.FixedBoundary, v.GridBoundary, fixedColor_, {gdFixed});
-  DrawCells(info, LeftCol(), TopRow(), h.FixedBoundary, v.FixedBoundary, h.GridBoundary, v.GridBoundary, color_, {});
+  DrawCells(info, LeftCol(), TopRow(), h.FixedBoundary, v.FixedBoundary, h.GridBoundary, v.GridBoundary,
+            color_, {});
   if (options_.Contains(goRowSelect) && defaultDrawing_ && Focused()) {
     TRect focus;
     GridRectToScreenRect(Selection(), focus, false);
@@ -1358,7 +1456,8 @@ void TCustomGrid::Paint() {
   if (v.GridBoundary < v.GridExtent) c->FillRect(Rect(0, v.GridBoundary, h.GridExtent, v.GridExtent));
 }
 
-// ---- Window --------------------------------------------------------------------------------------------------------
+// ---- Window
+// --------------------------------------------------------------------------------------------------------
 
 void TCustomGrid::CreateParams(TCreateParams& p) {
   TCustomControl::CreateParams(p);
@@ -1377,15 +1476,15 @@ void TCustomGrid::CreateWnd() {
   UpdateScrollRange();
 }
 
-void TCustomGrid::SetBounds(int l, int t, int w, int h) {
-  TCustomControl::SetBounds(l, t, w, h);
-}
+void TCustomGrid::SetBounds(int l, int t, int w, int h) { TCustomControl::SetBounds(l, t, w, h); }
 
 void TCustomGrid::DrawSizingLine(const TGridDrawInfo& info) {
   if (!handle_) return;
   HDC dc = GetDC(handle_);
-  if (gridState_ == gsRowSizing) PatBlt(dc, 0, sizingPos_, info.Horz.GridBoundary, 2, DSTINVERT);
-  else PatBlt(dc, sizingPos_, 0, 2, info.Vert.GridBoundary, DSTINVERT);
+  if (gridState_ == gsRowSizing)
+    PatBlt(dc, 0, sizingPos_, info.Horz.GridBoundary, 2, DSTINVERT);
+  else
+    PatBlt(dc, sizingPos_, 0, 2, info.Vert.GridBoundary, DSTINVERT);
   ReleaseDC(handle_, dc);
 }
 
@@ -1455,8 +1554,10 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y
         gridState_ = gsSelecting;
         SetTimer(handle_, kScrollTimer, 60, nullptr);
         timerActive_ = true;
-        if (shift.Contains(ssShift)) MoveAnchor(hit);
-        else MoveCurrent(hit.X, hit.Y, true, true);
+        if (shift.Contains(ssShift))
+          MoveAnchor(hit);
+        else
+          MoveCurrent(hit.X, hit.Y, true, true);
       }
     } else if (options_.Contains(goRowMoving) && hit.X >= 0 && hit.X < fixedCols_ && hit.Y >= fixedRows_) {
       moveIndex_ = hit.Y;
@@ -1501,14 +1602,16 @@ void TCustomGrid::MouseMove(TShiftState shift, int X, int Y) {
         MoveAnchor(hit);
       break;
     }
-    case gsColMoving: case gsRowMoving: {
+    case gsColMoving:
+    case gsRowMoving: {
       // The title is dragged along its own axis; the other coordinate does not matter.
       bool cols = gridState_ == gsColMoving;
       const TGridAxisDrawInfo& a = cols ? info.Horz : info.Vert;
       int target = CoordOnAxis(a, cols ? X : Y);
       if (target >= a.FixedCellCount && target <= a.LastFullVisibleCell + 1 && target != movePos_) {
         int pos = target;
-        bool ok = cols ? CheckColumnDrag(moveIndex_, pos, Point(X, Y)) : CheckRowDrag(moveIndex_, pos, Point(X, Y));
+        bool ok =
+            cols ? CheckColumnDrag(moveIndex_, pos, Point(X, Y)) : CheckRowDrag(moveIndex_, pos, Point(X, Y));
         if (ok) {
           if (moveDrawn_) DrawMove();
           movePos_ = pos;
@@ -1518,7 +1621,8 @@ void TCustomGrid::MouseMove(TShiftState shift, int X, int Y) {
       }
       break;
     }
-    case gsRowSizing: case gsColSizing:
+    case gsRowSizing:
+    case gsColSizing:
       DrawSizingLine(info);
       sizingPos_ = (gridState_ == gsRowSizing ? Y : X) + sizingOfs_;
       DrawSizingLine(info);
@@ -1540,7 +1644,8 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int X, int Y) 
         UpdateEdit();
         Click();
         break;
-      case gsRowSizing: case gsColSizing: {
+      case gsRowSizing:
+      case gsColSizing: {
         CalcDrawInfo(info);
         DrawSizingLine(info);
         bool cols = gridState_ == gsColSizing;
@@ -1551,22 +1656,28 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int X, int Y) 
         int newSize = sizingPos_ - start;
         gridState_ = gsNormal;
         if (newSize > 1 && sizingIndex_ >= 0) {
-          if (cols && sizingIndex_ < colCount_) SetColWidths(sizingIndex_, newSize);
-          else if (!cols && sizingIndex_ < rowCount_) SetRowHeights(sizingIndex_, newSize);
+          if (cols && sizingIndex_ < colCount_)
+            SetColWidths(sizingIndex_, newSize);
+          else if (!cols && sizingIndex_ < rowCount_)
+            SetRowHeights(sizingIndex_, newSize);
         }
         break;
       }
-      case gsColMoving: case gsRowMoving: {
+      case gsColMoving:
+      case gsRowMoving: {
         bool cols = gridState_ == gsColMoving;
         if (timerActive_) KillTimer(handle_, kScrollTimer);
         timerActive_ = false;
         if (moveDrawn_) DrawMove();
         moveDrawn_ = false;
         gridState_ = gsNormal;
-        bool ok = cols ? EndColumnDrag(moveIndex_, movePos_, Point(X, Y)) : EndRowDrag(moveIndex_, movePos_, Point(X, Y));
+        bool ok = cols ? EndColumnDrag(moveIndex_, movePos_, Point(X, Y))
+                       : EndRowDrag(moveIndex_, movePos_, Point(X, Y));
         if (ok && moveIndex_ != movePos_) {
-          if (cols) MoveColumn(moveIndex_, movePos_);
-          else MoveRow(moveIndex_, movePos_);
+          if (cols)
+            MoveColumn(moveIndex_, movePos_);
+          else
+            MoveRow(moveIndex_, movePos_);
         }
         UpdateEdit();
         break;
@@ -1590,11 +1701,13 @@ void TCustomGrid::CancelMode() {
       if (timerActive_ && handle_) KillTimer(handle_, kScrollTimer);
       timerActive_ = false;
       break;
-    case gsRowSizing: case gsColSizing:
+    case gsRowSizing:
+    case gsColSizing:
       CalcDrawInfo(info);
       DrawSizingLine(info);
       break;
-    case gsColMoving: case gsRowMoving:
+    case gsColMoving:
+    case gsRowMoving:
       if (timerActive_ && handle_) KillTimer(handle_, kScrollTimer);
       timerActive_ = false;
       if (moveDrawn_) DrawMove();
@@ -1614,10 +1727,14 @@ void TCustomGrid::TimedScroll() {
   TGridDrawInfo info;
   CalcDrawInfo(info);
   int dx = 0, dy = 0;
-  if (p.x < info.Horz.FixedBoundary) dx = -1;
-  else if (p.x > info.Horz.FullVisBoundary) dx = 1;
-  if (p.y < info.Vert.FixedBoundary) dy = -1;
-  else if (p.y > info.Vert.FullVisBoundary) dy = 1;
+  if (p.x < info.Horz.FixedBoundary)
+    dx = -1;
+  else if (p.x > info.Horz.FullVisBoundary)
+    dx = 1;
+  if (p.y < info.Vert.FixedBoundary)
+    dy = -1;
+  else if (p.y > info.Vert.FullVisBoundary)
+    dy = 1;
   if (gridState_ == gsSelecting) {
     if (dx != 0 || dy != 0) {
       int col = std::clamp(anchor_.X + dx, fixedCols_, colCount_ - 1);
@@ -1637,8 +1754,10 @@ void TCustomGrid::TimedScroll() {
   if (newFirst == first) return;
   if (moveDrawn_) DrawMove();
   moveDrawn_ = false;
-  if (cols) MoveTopLeft(newFirst, topLeft_.Y);
-  else MoveTopLeft(topLeft_.X, newFirst);
+  if (cols)
+    MoveTopLeft(newFirst, topLeft_.Y);
+  else
+    MoveTopLeft(topLeft_.X, newFirst);
   Update();
   CalcDrawInfo(info);
   const TGridAxisDrawInfo& b = cols ? info.Horz : info.Vert;
@@ -1664,7 +1783,8 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState, TPoint) {
   return true;
 }
 
-// ---- Keyboard -------------------------------------------------------------------------------------------------------
+// ---- Keyboard
+// -------------------------------------------------------------------------------------------------------
 
 bool TCustomGrid::ColumnShown(int ACol) const { return ColWidths(ACol) >= 0; }
 
@@ -1675,8 +1795,16 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
   if (key == VK_F2 && !shift.Contains(ssCtrl)) SetEditorMode(true);
   TGridDrawInfo info;
   CalcDrawInfo(info);
-  TGridKeyNav nav{&info, colCount_, rowCount_, fixedCols_, fixedRows_, options_.Contains(goRowSelect), current_,
-                  topLeft_, [this](int c) { return ColumnShown(c); }, [this](int c) { return TabStops(c); }};
+  TGridKeyNav nav{&info,
+                  colCount_,
+                  rowCount_,
+                  fixedCols_,
+                  fixedRows_,
+                  options_.Contains(goRowSelect),
+                  current_,
+                  topLeft_,
+                  [this](int c) { return ColumnShown(c); },
+                  [this](int c) { return TabStops(c); }};
   TGridCoord cur = current_, tl = topLeft_;
   NavigateByKey(nav, key, shift, cur, tl);
   if (tl.X != LeftCol() || tl.Y != TopRow()) MoveTopLeft(tl.X, tl.Y);
@@ -1686,8 +1814,10 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
 void TCustomGrid::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
   if (!options_.Contains(goAlwaysShowEditor) && key == '\r') {
-    if (editorMode_) HideEditor();
-    else ShowEditor();
+    if (editorMode_)
+      HideEditor();
+    else
+      ShowEditor();
     key = 0;
   }
 }
@@ -1697,7 +1827,8 @@ void TCustomGrid::DoExit() {
   if (!options_.Contains(goAlwaysShowEditor)) HideEditor();
 }
 
-// ---- Messages ----------------------------------------------------------------------------------------------------
+// ---- Messages
+// ----------------------------------------------------------------------------------------------------
 
 void TCustomGrid::Dispatch(TMessage& m) {
   switch (m.Msg) {
@@ -1709,7 +1840,8 @@ void TCustomGrid::Dispatch(TMessage& m) {
       return;
     case WM_CHAR: {
       uint8_t b = 0;
-      if (options_.Contains(goEditing) && Utf16ToCp1252(static_cast<char16_t>(m.WParam), b) && (b == 8 || b >= 32)) {
+      if (options_.Contains(goEditing) && Utf16ToCp1252(static_cast<char16_t>(m.WParam), b) &&
+          (b == 8 || b >= 32)) {
         // The editor opens and receives the character (its key press goes through the grid).
         ShowEditorChar(static_cast<char>(b));
         return;
@@ -1735,7 +1867,8 @@ void TCustomGrid::Dispatch(TMessage& m) {
       if (editorMode_ && inplaceEdit_ && inplaceCol_ != -1) inplaceEdit_->UpdateLoc(CellRect(Col(), Row()));
       return;
     case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(m.WParam) == handle_ && LOWORD(m.LParam) == HTCLIENT && gridState_ == gsNormal && Screen) {
+      if (reinterpret_cast<HWND>(m.WParam) == handle_ && LOWORD(m.LParam) == HTCLIENT &&
+          gridState_ == gsNormal && Screen) {
         TPoint p = ScreenToClient(MouseCursorPos());
         TGridDrawInfo info;
         CalcDrawInfo(info);
@@ -1788,13 +1921,15 @@ void TCustomGrid::Dispatch(TMessage& m) {
   TCustomControl::Dispatch(m);
 }
 
-// ---- TDrawGrid -------------------------------------------------------------------------------------------------------
+// ---- TDrawGrid
+// -------------------------------------------------------------------------------------------------------
 
 void TDrawGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
 }
 
-// ---- TGridLineStrings and TStringGridStrings --------------------------------------------------------------------
+// ---- TGridLineStrings and TStringGridStrings
+// --------------------------------------------------------------------
 
 void TGridLineStrings::CellOf(int i, int& col, int& row) const {
   if (index_ > 0) {
@@ -1818,11 +1953,13 @@ int TGridLineStrings::Add(const AnsiString& s) {
 }
 
 void TGridLineStrings::Insert(int, const AnsiString&) {
-  throw EInvalidGridOperation("Zeilen und Spalten eines Gitters haben eine feste Länge; Einfügen ist nicht möglich");
+  throw EInvalidGridOperation(
+      "Zeilen und Spalten eines Gitters haben eine feste Länge; Einfügen ist nicht möglich");
 }
 
 void TGridLineStrings::Delete(int) {
-  throw EInvalidGridOperation("Zeilen und Spalten eines Gitters haben eine feste Länge; Löschen ist nicht möglich");
+  throw EInvalidGridOperation(
+      "Zeilen und Spalten eines Gitters haben eine feste Länge; Löschen ist nicht möglich");
 }
 
 void TGridLineStrings::Clear() {
@@ -1880,7 +2017,8 @@ void TStringGridStrings::SetCellText(int c, int r, const AnsiString& s) { grid_-
 TObject* TStringGridStrings::CellObject(int c, int r) const { return grid_->Objects(c, r); }
 void TStringGridStrings::SetCellObject(int c, int r, TObject* o) { grid_->SetObjects(c, r, o); }
 
-// ---- TStringGrid ------------------------------------------------------------------------------------------------------
+// ---- TStringGrid
+// ------------------------------------------------------------------------------------------------------
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TDrawGrid(AOwner) {
   cells_.assign(RowCount(), std::vector<CellData>(ColCount()));
@@ -1892,18 +2030,22 @@ void TStringGrid::SizeChanged(int, int) {
   cells_.resize(RowCount());
   for (auto& row : cells_) row.resize(ColCount());
   // Views of lines that no longer exist go.
-  for (auto it = cols_.begin(); it != cols_.end();) it = it->first >= ColCount() ? cols_.erase(it) : std::next(it);
-  for (auto it = rows_.begin(); it != rows_.end();) it = it->first >= RowCount() ? rows_.erase(it) : std::next(it);
+  for (auto it = cols_.begin(); it != cols_.end();)
+    it = it->first >= ColCount() ? cols_.erase(it) : std::next(it);
+  for (auto it = rows_.begin(); it != rows_.end();)
+    it = it->first >= RowCount() ? rows_.erase(it) : std::next(it);
 }
 
 AnsiString TStringGrid::Cells(int ACol, int ARow) const {
-  if (ACol < 0 || ARow < 0 || ARow >= static_cast<int>(cells_.size()) || ACol >= static_cast<int>(cells_[ARow].size()))
+  if (ACol < 0 || ARow < 0 || ARow >= static_cast<int>(cells_.size()) ||
+      ACol >= static_cast<int>(cells_[ARow].size()))
     return AnsiString();
   return cells_[ARow][ACol].Text;
 }
 
 void TStringGrid::CheckCell(int ACol, int ARow) const {
-  if (ACol < 0 || ARow < 0 || ARow >= static_cast<int>(cells_.size()) || ACol >= static_cast<int>(cells_[ARow].size()))
+  if (ACol < 0 || ARow < 0 || ARow >= static_cast<int>(cells_.size()) ||
+      ACol >= static_cast<int>(cells_[ARow].size()))
     GridIndexError(ACol, ARow);
 }
 
@@ -1914,11 +2056,13 @@ void TStringGrid::SetCells(int ACol, int ARow, const AnsiString& value) {
   InvalidateCell(ACol, ARow);
   // A change from code reaches an open editor of that cell; the editor's own changes do not
   // come back to it.
-  if (editUpdate_ == 0 && inplaceEdit_ && inplaceCol_ == ACol && inplaceRow_ == ARow) inplaceEdit_->UpdateContents();
+  if (editUpdate_ == 0 && inplaceEdit_ && inplaceCol_ == ACol && inplaceRow_ == ARow)
+    inplaceEdit_->UpdateContents();
 }
 
 TObject* TStringGrid::Objects(int ACol, int ARow) const {
-  if (ACol < 0 || ARow < 0 || ARow >= static_cast<int>(cells_.size()) || ACol >= static_cast<int>(cells_[ARow].size()))
+  if (ACol < 0 || ARow < 0 || ARow >= static_cast<int>(cells_.size()) ||
+      ACol >= static_cast<int>(cells_[ARow].size()))
     return nullptr;
   return cells_[ARow][ACol].Object;
 }
