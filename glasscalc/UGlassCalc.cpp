@@ -649,6 +649,8 @@ void TFGlassCalc::FormKeyDown(TObject*, Word& Key, TShiftState) {
       // The sheet's editor is always open: a first Esc takes a changed cell back (the
       // editor's own), an Esc on an unchanged cell asks.
       if (!page || page->ADVC->EditModified()) return;
+      // An open drop-down list closes with Esc.
+      if (TAdvComboEditor* list = page->ADVC->ComboEditor(); list && list->DroppedDown()) return;
       Key = 0;
       if (AskCancel() && !closing_) {
         EndCellEdits();

@@ -816,6 +816,10 @@ AnsiString TAdvComboEditor::Text() {
   return i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)] : AnsiString();
 }
 
+bool TAdvComboEditor::DroppedDown() {
+  return HandleAllocated() && SendMessageW(handle_, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
 void TAdvComboEditor::Dispatch(TMessage& Message) {
   if (Message.Msg == CN_COMMAND && HIWORD(Message.WParam) == CBN_SELCHANGE) {
     if (grid_->EditActive()) {

@@ -329,6 +329,8 @@ class TAdvComboEditor : public TWinControl {
   int ItemIndex();
   void SetItemIndex(int v);
   AnsiString Text();
+  // The list is open below the box.
+  bool DroppedDown();
   void Dispatch(TMessage& Message) override;
 
  protected:

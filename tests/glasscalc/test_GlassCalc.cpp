@@ -551,6 +551,16 @@ TEST_F(GlassCalc, EscTakesAChangedCellBackThenAsks) {
   vcltest::SendKey(VK_ESCAPE);
   EXPECT_EQ(d->questions, 2);
   EXPECT_EQ(d->closes, 1);
+  // The tax cell's open list closes with Esc, without a question.
+  const int rc = page->ADVC->RowCount();
+  vcltest::MouseClickAt(CellOnScreen(page, 9, rc - 2));
+  TAdvComboEditor* list = page->ADVC->ComboEditor();
+  ASSERT_NE(list, nullptr);
+  vcltest::SendKey(VK_F4);
+  ASSERT_TRUE(list->DroppedDown());
+  vcltest::SendKey(VK_ESCAPE);
+  EXPECT_FALSE(list->DroppedDown());
+  EXPECT_EQ(d->questions, 2);
 }
 
 TEST_F(GlassCalc, EveryWayOnEndsTheOpenCellEditFirst) {
