@@ -113,8 +113,12 @@ void TFCaclFrm::FormShow(TObject*) {
   }
   // Keys reach the sheet without a click first: the focus in it, its editor open.
   if (!ADVC->CanFocus()) return;
-  ADVC->SetFocus();
-  ADVC->ShowEditor();
+  try {
+    ADVC->SetFocus();
+    ADVC->ShowEditor();
+  } catch (const std::exception&) {
+    // A dialog that cannot take the focus now (disabled, not shown) gets it by the next click.
+  }
 }
 
 void TFCaclFrm::EndCellEdit() { ADVC->CommitEdit(); }
