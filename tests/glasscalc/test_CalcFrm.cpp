@@ -198,7 +198,14 @@ TEST_F(CalcFrm, ArrowsGoToTheNearestCellThatTakesTheCursor) {
     vcltest::SendKey(c.key);
     EXPECT_EQ((Cell{G()->Col(), G()->Row()}), (Cell{c.toCol, c.toRow < 0 ? RC() + c.toRow : c.toRow}))
         << c.col << "/" << c.row << " key " << c.key;
-  }
+  }  // Inside a typed text Left moves the caret; at its start it leaves the cell.
+  Cursor(3, 1);
+  vcltest::SendKey('4');
+  vcltest::SendKey(VK_LEFT);
+  EXPECT_EQ((Cell{G()->Col(), G()->Row()}), (Cell{3, 1}));
+  vcltest::SendKey(VK_LEFT);
+  EXPECT_EQ((Cell{G()->Col(), G()->Row()}), (Cell{1, 1}));
+  EXPECT_EQ(G()->Cells(3, 1), "004");
 }
 
 TEST_F(CalcFrm, KeypadPlusAddsRowsToTheRangeOfTheCursor) {
