@@ -57,6 +57,7 @@ TFCaclFrm::TFCaclFrm(TComponent* AOwner) : TForm(AOwner), TCalcPageContent(nullp
   TGridOptions options = ADVC->Options();
   options.Include(goEditing);
   options.Include(goAlwaysShowEditor);
+  options.Include(goTabs);  // Tab walks the cells as Enter does
   ADVC->SetOptions(options);
   ADVC->SetAdvanceOnEnter(true);
   ADVC->SetAdvanceDirection(adLeftRight);
@@ -110,12 +111,19 @@ void TFCaclFrm::FormShow(TObject*) {
   } catch (const std::exception&) {
     // A sheet that cannot take the cursor yet keeps its own.
   }
+  // Keys reach the sheet without a click first: the focus in it, its editor open.
+  if (!ADVC->CanFocus()) return;
+  try {
+    ADVC->SetFocus();
+    ADVC->ShowEditor();
+  } catch (const std::exception&) {
+    // A dialog that cannot take the focus now (disabled, not shown) gets it by the next click.
+  }
 }
 
-void TFCaclFrm::MoveTo(int ACol, int ARow) {
-  ADVC->SetRow(ARow);
-  ADVC->SetCol(ACol);
-}
+void TFCaclFrm::EndCellEdit() { ADVC->CommitEdit(); }
+
+void TFCaclFrm::MoveTo(int ACol, int ARow) { ADVC->MoveToCell(ACol, ARow); }
 
 // ---- Keys -------------------------------------------------------------------------------
 
@@ -255,8 +263,9 @@ void TFCaclFrm::ADVCDrawCell(TObject*, int ACol, int ARow, TRect Rect, TGridDraw
   TCanvas* cv = ADVC->Canvas();
   const int rc = ADVC->RowCount();
   TRect r = Rect;
+  // Clipped to the cell: an amount too wide for it never runs over the labels beside it.
   auto rightAligned = [&](const AnsiString& text, int fromRight) {
-    cv->TextOut(r.right - fromRight - cv->TextWidth(text), r.top + 3, text);
+    cv->TextRect(r, r.right - fromRight - cv->TextWidth(text), r.top + 3, text);
   };
   if (ACol == calccol::Sum) {
     cv->Brush()->SetColor(kSumColor);

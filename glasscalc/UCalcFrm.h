@@ -54,6 +54,11 @@ class TFCaclFrm : public TForm, public TCalcPageContent {
 
   void SetSheetMultiLine(bool Value) override { ADVC->SetMultiLineCells(Value); }
 
+  // Ends an open cell edit as leaving the cell does: the editor's text validated and
+  // stored, the page priced again. Whatever reads the page calls this first; the editor
+  // stays open over the cell.
+  void EndCellEdit();
+
   void WMLookupArticle(TMessage& Message);
   void Dispatch(TMessage& Message) override;
 

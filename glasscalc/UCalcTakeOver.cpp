@@ -181,7 +181,36 @@ void AddFurtherCostRows(IPositionRows& Grid, Extended Weight, const AnsiString& 
   }
 }
 
+namespace {
+
+// The host keeps amounts as a fixed-point number of 64 bits with four decimals.
+constexpr long double kHostAmountLimit = 922337203685477.0L;
+
+bool TakeableAmount(const AnsiString& Text) {
+  if (Trim(Text).empty()) return true;
+  long double value = 0;
+  return TextToFloat(Trim(Text), value) && std::isfinite(value) && std::fabs(value) < kHostAmountLimit;
+}
+
+}  // namespace
+
+int FirstUntakeablePage(ICalcFilePages& Pages) {
+  for (int i = 0; i < Pages.PageCount(); ++i) {
+    const TAdvGridModel& g = *Pages.Page(i)->Sheet;
+    for (int r = 1; r < g.RowCount(); ++r)
+      if (!TakeableAmount(g.Cells(calccol::Sum, r))) return i;
+  }
+  return -1;
+}
+
+AnsiString UntakeablePageMessage(int Page) {
+  return "Seite " + IntToStr(Page + 1) +
+         ": Die Betr\xE4ge sind zu gro\xDF oder keine Zahlen. Die Kalkulation kann so nicht \xFC"
+         "bernommen werden.";
+}
+
 void AddTakeOverRows(IPositionRows& Grid, ICalcFilePages& Pages) {
+  if (const int bad = FirstUntakeablePage(Pages); bad >= 0) throw Exception(UntakeablePageMessage(bad));
   AnsiString tax;
   for (int i = 0; i < Pages.PageCount(); ++i) {
     AddPageRows(Grid, *Pages.Page(i));

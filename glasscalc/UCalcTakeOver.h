@@ -54,5 +54,12 @@ Extended PagesWeight(ICalcFilePages& Pages);
 // tax rate Tax; none when the weight is not above 0.
 void AddFurtherCostRows(IPositionRows& Grid, Extended Weight, const AnsiString& Tax);
 // The rows of the whole take-over: every page's rows, then the further costs at the tax
-// rate of the last page.
+// rate of the last page. A page that cannot be taken over (below) raises its message
+// before any row is written.
 void AddTakeOverRows(IPositionRows& Grid, ICalcFilePages& Pages);
+
+// The first page (0-based) whose amounts the host cannot take: a sum that is no number, not
+// finite, or beyond what the host's amounts hold; -1 when every page can be taken over.
+int FirstUntakeablePage(ICalcFilePages& Pages);
+// What the user is told about that page.
+AnsiString UntakeablePageMessage(int Page);

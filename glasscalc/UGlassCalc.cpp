@@ -326,6 +326,7 @@ void TFGlassCalc::FormShow(TObject* Sender) {
 }
 
 void TFGlassCalc::FormCloseQuery(TObject* Sender, bool& CanClose) {
+  if (!closing_) EndCellEdits();
   // From here on nothing of the dialog acts any more: the close's wait processes messages.
   closing_ = true;
   TCalcBasisPipeClass::FormCloseQuery(Sender, CanClose);
@@ -533,6 +534,11 @@ void TFGlassCalc::RenumberTabs() {
   for (int i = 0; i < PGC->PageCount(); ++i) PGC->Pages(i)->SetCaption(kPagePrefix + IntToStr(i + 1));
 }
 
+void TFGlassCalc::EndCellEdits() {
+  for (int i = 0; i < PageCount(); ++i)
+    if (TFCaclFrm* page = PageForm(i)) page->EndCellEdit();
+}
+
 void TFGlassCalc::RecalculateAllPages() {
   for (int i = 0; i < PageCount(); ++i)
     if (TFCaclFrm* page = PageForm(i)) page->Recalculate();
@@ -556,6 +562,12 @@ void TFGlassCalc::CalcFileProgressStep() { ProgressBar->StepIt(); }
 
 void TFGlassCalc::fcaClick(TObject*) {
   if (closing_ || writtenBack_ || !fca->Enabled()) return;
+  EndCellEdits();
+  // A page with amounts the host cannot hold is named, and nothing is written.
+  if (const int bad = FirstUntakeablePage(*this); bad >= 0) {
+    ShowFailure(UntakeablePageMessage(bad));
+    return;
+  }
   // A failure before the write-back leaves here with the grid put back; the dialog stays.
   if (WriteResult()) SetModalResult(mrOk);
   CloseDialog();
@@ -563,16 +575,19 @@ void TFGlassCalc::fcaClick(TObject*) {
 
 void TFGlassCalc::fca_abortClick(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   CloseDialog();
 }
 
 void TFGlassCalc::fnewcalcfrmClick(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   AddPage();
 }
 
 void TFGlassCalc::fdeletecalcfrmClick(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   TTabSheet* active = PGC->ActivePage();
   const int n = PGC->PageCount();
   if (n <= 1 || !active) return;
@@ -584,28 +599,33 @@ void TFGlassCalc::fdeletecalcfrmClick(TObject*) {
 
 void TFGlassCalc::FlatButton1Click(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   if (TTabSheet* next = PGC->FindNextPage(PGC->ActivePage(), false, true); next && next != PGC->ActivePage())
     PGC->SetActivePage(next);
 }
 
 void TFGlassCalc::FlatButton2Click(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   if (TTabSheet* next = PGC->FindNextPage(PGC->ActivePage(), true, true); next && next != PGC->ActivePage())
     PGC->SetActivePage(next);
 }
 
 void TFGlassCalc::SfullModClick(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   RecalculateAllPages();
 }
 
 void TFGlassCalc::sc_fullreplaceClick(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   SaveOptions();
 }
 
 void TFGlassCalc::sc_nosummeprintClick(TObject*) {
   if (closing_) return;
+  EndCellEdits();
   SaveOptions();
 }
 
@@ -618,6 +638,7 @@ void TFGlassCalc::HTMLabel2AnchorClick(TObject*, const AnsiString&) {
 
 void TFGlassCalc::fb_pintClick(TObject*) {
   if (closing_ || !GlassCalcPrintHook) return;
+  EndCellEdits();
   GlassCalcPrintHook(this);
 }
 
@@ -626,10 +647,16 @@ void TFGlassCalc::FormKeyDown(TObject*, Word& Key, TShiftState) {
   switch (Key) {
     case VK_ESCAPE: {
       TFCaclFrm* page = ActivePage();
-      // While a cell's editor or drop-down list is open, Esc is the editor's.
-      if (!page || page->ADVC->EditActive() || page->ADVC->EditorMode()) return;
+      // The sheet's editor is always open: a first Esc takes a changed cell back (the
+      // editor's own), an Esc on an unchanged cell asks.
+      if (!page || page->ADVC->EditModified()) return;
+      // An open drop-down list closes with Esc.
+      if (TAdvComboEditor* list = page->ADVC->ComboEditor(); list && list->DroppedDown()) return;
       Key = 0;
-      if (AskCancel() && !closing_) CloseDialog();
+      if (AskCancel() && !closing_) {
+        EndCellEdits();
+        CloseDialog();
+      }
       return;
     }
     case VK_F3:
@@ -643,11 +670,13 @@ void TFGlassCalc::FormKeyDown(TObject*, Word& Key, TShiftState) {
       return;
     case VK_F7:
       Key = 0;
+      EndCellEdits();
       sc_fullreplace->SetChecked(!sc_fullreplace->Checked());
       SaveOptions();
       return;
     case VK_F8:
       Key = 0;
+      EndCellEdits();
       sc_nosummeprint->SetChecked(!sc_nosummeprint->Checked());
       SaveOptions();
       return;

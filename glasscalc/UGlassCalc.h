@@ -165,6 +165,9 @@ class TFGlassCalc : public TCalcBasisPipeClass,
 
  private:
   void RecalculateAllPages();
+  // Every page's open cell edit ended (validated, page priced), before anything reads the
+  // pages, switches them or closes.
+  void EndCellEdits();
   void RenumberTabs();
   // Shows a failure of the start-up in the message box and closes as a cancel.
   void StartUpFailed(const AnsiString& Message);

@@ -9,17 +9,23 @@ namespace {
 
 THtmlHAlign ToHtml(TAlignment a) {
   switch (a) {
-    case taRightJustify: return haRight;
-    case taCenter: return haCenter;
-    default: return haLeft;
+    case taRightJustify:
+      return haRight;
+    case taCenter:
+      return haCenter;
+    default:
+      return haLeft;
   }
 }
 
 THtmlVAlign ToHtml(TVAlignment a) {
   switch (a) {
-    case vtaCenter: return vaCenter;
-    case vtaBottom: return vaBottom;
-    default: return vaTop;
+    case vtaCenter:
+      return vaCenter;
+    case vtaBottom:
+      return vaBottom;
+    default:
+      return vaTop;
   }
 }
 
@@ -63,7 +69,8 @@ TPrintSettings::TPrintSettings() {
 // ---- Construction and shape ----------------------------------------------------------------
 
 TAdvStringGrid::TAdvStringGrid(TComponent* AOwner)
-    : TStringGrid(AOwner), model_(std::make_unique<TAdvGridModel>(TCustomGrid::ColCount(), TCustomGrid::RowCount())) {
+    : TStringGrid(AOwner),
+      model_(std::make_unique<TAdvGridModel>(TCustomGrid::ColCount(), TCustomGrid::RowCount())) {
   activeCellFont_.SetStyle(TFontStyles{fsBold});
   model_->OnChange = [this](TAdvGridChange c) { ModelChanged(c); };
   SyncShape();
@@ -80,7 +87,8 @@ void TAdvStringGrid::ModelChanged(TAdvGridChange Change) {
   }
   if (HandleAllocated()) {
     Invalidate();
-    if (Change == agcCells && inplaceEdit_ && EditorMode() && !finishing_ && !EditActive()) InvalidateEditor();
+    if (Change == agcCells && inplaceEdit_ && EditorMode() && !finishing_ && !EditActive())
+      InvalidateEditor();
   }
 }
 
@@ -91,7 +99,8 @@ void TAdvStringGrid::SyncShape() {
     int shown = std::max(1, model_->VisibleColCount());
     TCustomGrid::SetColCount(shown);
     TCustomGrid::SetRowCount(std::max(1, model_->RowCount()));
-    if (static_cast<int>(widths_.size()) < model_->ColCount()) widths_.resize(static_cast<size_t>(model_->ColCount()), -2);
+    if (static_cast<int>(widths_.size()) < model_->ColCount())
+      widths_.resize(static_cast<size_t>(model_->ColCount()), -2);
     for (int d = 0; d < model_->VisibleColCount(); ++d) {
       int c = RealCol(d);
       int w = widths_[static_cast<size_t>(c)];
@@ -134,6 +143,12 @@ void TAdvStringGrid::SetCol(int v) {
   int d = DisplayCol(v);
   if (d < 0) throw EAdvGridError(Format("Spalte %d ist ausgeblendet oder existiert nicht", {v}));
   TCustomGrid::SetCol(d);
+}
+
+void TAdvStringGrid::MoveToCell(int ACol, int ARow) {
+  int d = DisplayCol(ACol);
+  if (d < 0) throw EAdvGridError(Format("Spalte %d ist ausgeblendet oder existiert nicht", {ACol}));
+  if (d != TCustomGrid::Col() || ARow != Row()) FocusCell(d, ARow, true);
 }
 
 int TAdvStringGrid::ColWidths(int ACol) const {
@@ -294,7 +309,8 @@ void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRe
   if (html)
     layout.Build(Canvas->Handle(), text, Canvas->Font(), RectWidth(inner), wordWrap_);
   else
-    layout.BuildPlain(Canvas->Handle(), lines ? text : OneLine(text), Canvas->Font(), RectWidth(inner), wordWrap_);
+    layout.BuildPlain(Canvas->Handle(), lines ? text : OneLine(text), Canvas->Font(), RectWidth(inner),
+                      wordWrap_);
   THtmlVAlign v = ToHtml(va);
   if (layout.Height() > RectHeight(inner)) v = vaTop;
   layout.Draw(Canvas->Handle(), inner, ToHtml(ha), v);
@@ -347,7 +363,8 @@ void TAdvStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawS
     saved = CreateRectRgn(0, 0, 0, 0);
     hadClip = GetClipRgn(cv->Handle(), saved);
     IntersectClipRect(cv->Handle(), ACol >= FixedCols() ? info.Horz.FixedBoundary : 0,
-                      ARow >= FixedRows() ? info.Vert.FixedBoundary : 0, info.Horz.GridExtent, info.Vert.GridExtent);
+                      ARow >= FixedRows() ? info.Vert.FixedBoundary : 0, info.Horz.GridExtent,
+                      info.Vert.GridExtent);
   }
   try {
     cv->FillRect(r);
@@ -383,7 +400,8 @@ bool TAdvStringGrid::CellFitsText(int ACol, int ARow) {
   if (enableHTML_ && IsHtmlText(text))
     l.Build(dc, text, Font(), RectWidth(r) - 4, wordWrap_);
   else
-    l.BuildPlain(dc, wordWrap_ || multiLineCells_ ? text : OneLine(text), Font(), RectWidth(r) - 4, wordWrap_);
+    l.BuildPlain(dc, wordWrap_ || multiLineCells_ ? text : OneLine(text), Font(), RectWidth(r) - 4,
+                 wordWrap_);
   ReleaseDC(nullptr, dc);
   return l.Width() <= RectWidth(r) - 4 && l.Height() <= RectHeight(r);
 }
@@ -473,10 +491,12 @@ bool TAdvStringGrid::CanEditAcceptKey(char Key) {
   if (!TStringGrid::CanEditAcceptKey(Key)) return false;
   if (static_cast<unsigned char>(Key) < 32) return true;
   switch (editorType_) {
-    case edNumeric: return (Key >= '0' && Key <= '9') || Key == '-';
+    case edNumeric:
+      return (Key >= '0' && Key <= '9') || Key == '-';
     case edFloat:
       return (Key >= '0' && Key <= '9') || Key == '-' || Key == DecimalSeparator || Key == ',' || Key == '.';
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -560,35 +580,107 @@ bool TAdvStringGrid::SelectCell(int ACol, int ARow) {
     }
   }
   askCol_ = askRow_ = -1;
-  bool can = true;
-  if (OnSelectCell) OnSelectCell(this, c, ARow, can);
+  bool can = CanSelectCell(c, ARow);
+  if (can && HandleAllocated()) {
+    // A block is painted as one cell: both the block left and the one entered change look.
+    InvalidateBlock(Col(), Row());
+    InvalidateBlock(c, ARow);
+  }
   return can;
 }
 
-void TAdvStringGrid::Advance() {
-  int d = TCustomGrid::Col(), r = Row();
-  int cols = TCustomGrid::ColCount(), rows = TCustomGrid::RowCount();
-  if (advanceDirection_ == adLeftRight) {
-    // The first column after the current block; the next row from its first column.
-    TCellBlock b = model_->CellSpan(RealCol(d), r);
-    int nd = d + 1;
-    while (nd < cols && RealCol(nd) <= b.Right) ++nd;
-    if (nd >= cols) {
-      if (r + 1 >= rows) return;
-      nd = FixedCols();
-      ++r;
-    }
-    FocusCell(nd, r, true);
+bool TAdvStringGrid::CanSelectCell(int ACol, int ARow) {
+  if (ACol < 0 || ACol >= model_->ColCount() || ARow < 0 || ARow >= model_->RowCount()) return false;
+  int bc, br;
+  model_->BaseCell(ACol, ARow, bc, br);
+  bool can = true;
+  if (OnSelectCell) OnSelectCell(this, bc, br, can);
+  return can;
+}
+
+void TAdvStringGrid::InvalidateBlock(int ACol, int ARow) {
+  if (!HandleAllocated() || ACol < 0 || ARow < 0 || ARow >= model_->RowCount()) return;
+  TRect r = CellRect(ACol, ARow);
+  if (IsRectEmpty(&r)) return;
+  // With the grid line right and below, as the base grid's own cell repaint.
+  r.right += GridLineWidth();
+  r.bottom += GridLineWidth();
+  ::InvalidateRect(Handle(), &r, FALSE);
+}
+
+void TAdvStringGrid::CommitEdit() {
+  if (inplaceEdit_ && EditorMode()) UpdateText();
+  FinishEdit();
+}
+
+void TAdvStringGrid::FocusFound(int ACol, int ARow) {
+  CommitEdit();
+  int d = DisplayCol(ACol);
+  if (d >= 0) FocusCell(d, ARow, true);
+}
+
+bool TAdvStringGrid::Advance(bool Back) {
+  const int cols = TCustomGrid::ColCount(), rows = TCustomGrid::RowCount();
+  const int firstCol = FixedCols(), firstRow = FixedRows();
+  if (cols <= firstCol || rows <= firstRow) return false;
+  const bool byRows = advanceDirection_ == adLeftRight;
+  const TCellBlock b = model_->CellSpan(Col(), Row());
+  // Positions in the walking order: display column and row, the inner index first.
+  int d, r;
+  if (byRows) {
+    d = DisplayCol(Back ? b.Left : b.Right);
+    r = Row();
   } else {
-    TCellBlock b = model_->CellSpan(RealCol(d), r);
-    int nr = b.Bottom + 1;
-    if (nr >= rows) {
-      if (d + 1 >= cols) return;
-      nr = FixedRows();
-      ++d;
-    }
-    FocusCell(d, nr, true);
+    d = TCustomGrid::Col();
+    r = Back ? b.Top : b.Bottom;
   }
+  auto step = [&]() {
+    int& inner = byRows ? d : r;
+    int& outer = byRows ? r : d;
+    const int innerFirst = byRows ? firstCol : firstRow, innerEnd = byRows ? cols : rows;
+    const int outerFirst = byRows ? firstRow : firstCol, outerEnd = byRows ? rows : cols;
+    inner += Back ? -1 : 1;
+    if (inner < innerFirst || inner >= innerEnd) {
+      outer += Back ? -1 : 1;
+      if (outer < outerFirst || outer >= outerEnd) return false;
+      inner = Back ? innerEnd - 1 : innerFirst;
+    }
+    return true;
+  };
+  while (step()) {
+    const int c = RealCol(d);
+    // A block is entered once, at its first cell, and the block left is not entered again.
+    if (c < 0 || !model_->IsBaseCell(c, r) || b.Contains(c, r)) continue;
+    if (CanSelectCell(c, r)) {
+      FocusFound(c, r);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TAdvStringGrid::WalkTo(Word Key) {
+  const TCellBlock b = model_->CellSpan(Col(), Row());
+  const bool horizontal = Key == VK_LEFT || Key == VK_RIGHT;
+  const int dir = Key == VK_LEFT || Key == VK_UP ? -1 : 1;
+  if (horizontal) {
+    const int r = Row();
+    for (int d = DisplayCol(dir < 0 ? b.Left : b.Right) + dir;
+         d >= FixedCols() && d < TCustomGrid::ColCount(); d += dir) {
+      const int c = RealCol(d);
+      if (c < 0 || b.Contains(c, r) || !CanSelectCell(c, r)) continue;
+      FocusFound(model_->CellSpan(c, r).Left, r);
+      return true;
+    }
+    return false;
+  }
+  const int c = Col();
+  for (int r = (dir < 0 ? b.Top : b.Bottom) + dir; r >= FixedRows() && r < RowCount(); r += dir) {
+    if (b.Contains(c, r) || !CanSelectCell(c, r)) continue;
+    FocusFound(c, r);
+    return true;
+  }
+  return false;
 }
 
 void TAdvStringGrid::KeyDown(Word& Key, TShiftState Shift) {
@@ -597,6 +689,20 @@ void TAdvStringGrid::KeyDown(Word& Key, TShiftState Shift) {
   if (homeEndColumns_ && (Key == VK_HOME || Key == VK_END) && !Shift.Contains(ssCtrl)) {
     FinishEdit();
     FocusCell(Key == VK_HOME ? FixedCols() : TCustomGrid::ColCount() - 1, Row(), true);
+    Key = 0;
+    return;
+  }
+  const bool ctrlAlt = Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
+  if (Key == VK_TAB && !ctrlAlt) {
+    // Tab walks the cells as Enter does (Shift+Tab back); the sheet keeps the focus.
+    Advance(Shift.Contains(ssShift));
+    Key = 0;
+    return;
+  }
+  if ((Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) && !ctrlAlt &&
+      !Shift.Contains(ssShift)) {
+    // Cells that refuse the cursor are stepped over; with none beyond, the cursor stays.
+    WalkTo(Key);
     Key = 0;
     return;
   }
@@ -617,7 +723,7 @@ void TAdvStringGrid::KeyPress(char& Key) {
   TWinControl::KeyPress(Key);  // OnKeyPress first
   if (Key == 0) return;
   if (Key == '\r' && advanceOnEnter_) {
-    FinishEdit();
+    CommitEdit();
     Advance();
     Key = 0;
     return;
@@ -701,15 +807,17 @@ void TAdvComboEditor::SetItems(const std::vector<AnsiString>& Items) {
   }
 }
 
-int TAdvComboEditor::ItemIndex() {
-  return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0));
-}
+int TAdvComboEditor::ItemIndex() { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
 
 void TAdvComboEditor::SetItemIndex(int v) { SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(v), 0); }
 
 AnsiString TAdvComboEditor::Text() {
   int i = ItemIndex();
   return i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)] : AnsiString();
+}
+
+bool TAdvComboEditor::DroppedDown() {
+  return HandleAllocated() && SendMessageW(handle_, CB_GETDROPPEDSTATE, 0, 0) != 0;
 }
 
 void TAdvComboEditor::Dispatch(TMessage& Message) {
@@ -893,11 +1001,15 @@ void TAdvStringGrid::Print() {
     return sy(l.Height());
   };
   auto isTop = [](TPrintPosition p) { return p == ppTopLeft || p == ppTopCenter || p == ppTopRight; };
-  auto isBottom = [](TPrintPosition p) { return p == ppBottomLeft || p == ppBottomCenter || p == ppBottomRight; };
-  bool anyTop = isTop(ps.TitlePosition) || isTop(ps.TimePosition) || isTop(ps.DatePosition) || isTop(ps.PagePosition);
+  auto isBottom = [](TPrintPosition p) {
+    return p == ppBottomLeft || p == ppBottomCenter || p == ppBottomRight;
+  };
+  bool anyTop =
+      isTop(ps.TitlePosition) || isTop(ps.TimePosition) || isTop(ps.DatePosition) || isTop(ps.PagePosition);
   bool anyBottom = isBottom(ps.TitlePosition) || isBottom(ps.TimePosition) || isBottom(ps.DatePosition) ||
                    isBottom(ps.PagePosition);
-  int headerH = (anyTop ? headerHeight(&ps.HeaderFont) + sy(ps.TitleSpacing) : 0) + MulDiv(ps.HeaderSize * 10, dpiY, 254);
+  int headerH = (anyTop ? headerHeight(&ps.HeaderFont) + sy(ps.TitleSpacing) : 0) +
+                MulDiv(ps.HeaderSize * 10, dpiY, 254);
   int footerH = (anyBottom ? headerHeight(&ps.FooterFont) : 0) + MulDiv(ps.FooterSize * 10, dpiY, 254);
 
   // Pages: column groups across, row groups down; fixed rows and columns repeated.

@@ -29,7 +29,15 @@ using TCellBorders = TSmallSet<TCellBorder>;
 enum TAdvanceDirection { adLeftRight, adTopBottom };
 
 // Where a print header or footer item stands.
-enum TPrintPosition { ppNone, ppTopLeft, ppTopCenter, ppTopRight, ppBottomLeft, ppBottomCenter, ppBottomRight };
+enum TPrintPosition {
+  ppNone,
+  ppTopLeft,
+  ppTopCenter,
+  ppTopRight,
+  ppBottomLeft,
+  ppBottomCenter,
+  ppBottomRight
+};
 enum TPrintBorderStyle { pbNoborder, pbSingle, pbDouble };
 
 // The print settings of a sheet. The title, date, time and page number stand where their
@@ -62,8 +70,8 @@ class TPrintSettings {
   int RightSize = 0;
   int ColumnSpacing = 0, RowSpacing = 0, TitleSpacing = 0;  // pixels of the screen
   TPrinterOrientation Orientation = poPortrait;
-  bool FitToPage = false;   // scale the sheet down to the page width
-  AnsiString JobName;       // the print job's title; the sheet's Title when empty
+  bool FitToPage = false;       // scale the sheet down to the page width
+  AnsiString JobName;           // the print job's title; the sheet's Title when empty
   bool UseDisplayFont = false;  // print with the screen fonts instead of Font/FixedFont
   // Columns print at their screen widths and rows at their screen heights (rows grow in
   // multi-line mode only); cells print their texts, no graphics.
@@ -71,14 +79,18 @@ class TPrintSettings {
 
 class TAdvStringGrid;
 
-using TGridColorEvent = std::function<void(TObject* Sender, int ARow, int ACol, TGridDrawState AState, TBrush* ABrush, TFont* AFont)>;
-using TGridBorderEvent = std::function<void(TObject* Sender, int ARow, int ACol, TPen* APen, TCellBorders& Borders)>;
-using TGridAlignEvent = std::function<void(TObject* Sender, int ARow, int ACol, TAlignment& HAlign, TVAlignment& VAlign)>;
+using TGridColorEvent = std::function<void(TObject* Sender, int ARow, int ACol, TGridDrawState AState,
+                                           TBrush* ABrush, TFont* AFont)>;
+using TGridBorderEvent =
+    std::function<void(TObject* Sender, int ARow, int ACol, TPen* APen, TCellBorders& Borders)>;
+using TGridAlignEvent =
+    std::function<void(TObject* Sender, int ARow, int ACol, TAlignment& HAlign, TVAlignment& VAlign)>;
 using TGridHintEvent = std::function<void(TObject* Sender, int ARow, int ACol, AnsiString& HintStr)>;
 using TFitToPageEvent = std::function<void(TObject* Sender, bool& Allow)>;
 using TClickCellEvent = std::function<void(TObject* Sender, int ARow, int ACol)>;
 using TCanEditCellEvent = std::function<void(TObject* Sender, int ARow, int ACol, bool& CanEdit)>;
-using TCellValidateEvent = std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Valid)>;
+using TCellValidateEvent =
+    std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Valid)>;
 using TGetEditorTypeEvent = std::function<void(TObject* Sender, int ACol, int ARow, TEditorType& AEditor)>;
 
 class TAdvComboEditor;
@@ -124,6 +136,9 @@ class TAdvStringGrid : public TStringGrid {
   void SetCol(int v);
   int Row() const { return TCustomGrid::Row(); }
   void SetRow(int v) { TCustomGrid::SetRow(v); }
+  // The cursor to a cell in one move: only the target is asked (OnSelectCell), not a cell
+  // on the way as SetCol then SetRow would.
+  void MoveToCell(int ACol, int ARow);
   // Width of a column; a hidden column keeps its width for when it is shown again.
   int ColWidths(int ACol) const;
   void SetColWidths(int ACol, int Value);
@@ -192,8 +207,14 @@ class TAdvStringGrid : public TStringGrid {
   // The drop-down list while it is the open editor, else nullptr.
   TAdvComboEditor* ComboEditor() const;
   bool EditActive() const { return editCol_ >= 0; }
+  // The open edit holds a text other than the one the cell had when it began.
+  bool EditModified() const { return EditActive() && editModified_; }
   // Ends an open edit as leaving the cell does: validate, store, editing done.
   void FinishEdit();
+  // The editor's last text into its cell, then FinishEdit; the editor stays over the cell.
+  void CommitEdit();
+  // Whether OnSelectCell lets the cursor onto a cell; a merged cell answers for its block.
+  bool CanSelectCell(int ACol, int ARow);
   void HideEditor() override;
 
   // ---- Printing
@@ -246,7 +267,15 @@ class TAdvStringGrid : public TStringGrid {
   TEditorType AskEditorType(int ACol, int ARow);
   void BeginEdit(int ACol, int ARow);
   void ShowCombo();
-  void Advance();
+  // Enter and Tab: the next (Back: previous) selectable cell in reading order, going on in
+  // the next (previous) row; false when there is none.
+  bool Advance(bool Back = false);
+  // An arrow key: the nearest selectable cell in its direction on the row or column.
+  bool WalkTo(Word Key);
+  // The cursor onto a cell found by the walks, the current edit ended first.
+  void FocusFound(int ACol, int ARow);
+  // The current cell's block repainted whole (the base grid repaints single cells).
+  void InvalidateBlock(int ACol, int ARow);
   bool CellFitsText(int ACol, int ARow);
 
   std::unique_ptr<TAdvGridModel> model_;
@@ -300,6 +329,8 @@ class TAdvComboEditor : public TWinControl {
   int ItemIndex();
   void SetItemIndex(int v);
   AnsiString Text();
+  // The list is open below the box.
+  bool DroppedDown();
   void Dispatch(TMessage& Message) override;
 
  protected:

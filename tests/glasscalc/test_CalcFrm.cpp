@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include "glasscalc/UCalcFrm.h"
@@ -137,6 +138,74 @@ TEST_F(CalcFrm, EnterLeavesTheGlassRowsAndTheTaxCell) {
   Press(VK_RETURN);
   EXPECT_EQ(G()->Row(), 0);
   EXPECT_EQ(G()->Col(), 1);
+}
+
+// Real keys through the system's input queue to the page in front.
+struct Cell {
+  int col, row;
+  bool operator==(const Cell&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Cell& c) { return o << "(" << c.col << "," << c.row << ")"; }
+
+TEST_F(CalcFrm, EnterAndTabWalkEveryInputCellFromGlassToDiscount) {
+  // Glass, panes, width, height, price, surcharge; then text, price and factor of every line
+  // row down to the assembly; then the discount. Labels and sums are stepped over.
+  std::vector<Cell> expected = {{1, 0}, {1, 1}, {3, 1}, {5, 1}, {7, 1}, {9, 1}};
+  for (int row = 2; row <= RC() - 5; ++row)
+    for (int col : {1, 7, 9}) expected.push_back({col, row});
+  expected.push_back({9, RC() - 3});
+  for (WORD key : {VK_RETURN, VK_TAB}) {
+    SCOPED_TRACE(key);
+    SetForegroundWindow(page_->Handle());
+    Cursor(1, 0);
+    std::vector<Cell> walked = {{G()->Col(), G()->Row()}};
+    while (walked.size() < expected.size()) {
+      vcltest::SendKey(key);
+      walked.push_back({G()->Col(), G()->Row()});
+    }
+    EXPECT_EQ(walked, expected);
+  }
+  // Typed on the way, each value lands in its own cell.
+  Cursor(1, 1);
+  for (WORD key : {WORD('3'), WORD(VK_RETURN), WORD('1'), WORD('2'), WORD('0'), WORD('0'), WORD(VK_RETURN)})
+    vcltest::SendKey(key);
+  EXPECT_EQ(G()->Cells(1, 1), "3");
+  EXPECT_EQ(G()->Cells(3, 1), "1200");
+  // Shift+Tab walks back.
+  {
+    vcltest::KeyHeld shift(VK_SHIFT);
+    Cursor(7, 2);
+    vcltest::SendKey(VK_TAB);
+  }
+  EXPECT_EQ((Cell{G()->Col(), G()->Row()}), (Cell{1, 2}));
+}
+
+TEST_F(CalcFrm, ArrowsGoToTheNearestCellThatTakesTheCursor) {
+  const struct {
+    int col, row;  // row < 0: counted from the end
+    WORD key;
+    int toCol, toRow;
+  } cases[] = {
+      {1, 1, VK_RIGHT, 3, 1},  {3, 1, VK_RIGHT, 5, 1}, {5, 1, VK_LEFT, 3, 1},   {3, 1, VK_LEFT, 1, 1},
+      {7, 2, VK_RIGHT, 9, 2},  {9, 2, VK_LEFT, 7, 2},  {7, 2, VK_LEFT, 1, 2},   {9, 1, VK_RIGHT, 9, 1},
+      {7, 2, VK_UP, 7, 1},     {9, 3, VK_DOWN, 9, 4},  {1, -5, VK_DOWN, 1, -5}, {9, -3, VK_UP, 9, -5},
+      {9, -3, VK_RIGHT, 1, 0},  // the page's own rule first
+  };
+  SetForegroundWindow(page_->Handle());
+  for (const auto& c : cases) {
+    const int row = c.row < 0 ? RC() + c.row : c.row;
+    Cursor(c.col, row);
+    vcltest::SendKey(c.key);
+    EXPECT_EQ((Cell{G()->Col(), G()->Row()}), (Cell{c.toCol, c.toRow < 0 ? RC() + c.toRow : c.toRow}))
+        << c.col << "/" << c.row << " key " << c.key;
+  }  // Inside a typed text Left moves the caret; at its start it leaves the cell.
+  Cursor(3, 1);
+  vcltest::SendKey('4');
+  vcltest::SendKey(VK_LEFT);
+  EXPECT_EQ((Cell{G()->Col(), G()->Row()}), (Cell{3, 1}));
+  vcltest::SendKey(VK_LEFT);
+  EXPECT_EQ((Cell{G()->Col(), G()->Row()}), (Cell{1, 1}));
+  EXPECT_EQ(G()->Cells(3, 1), "004");
 }
 
 TEST_F(CalcFrm, KeypadPlusAddsRowsToTheRangeOfTheCursor) {
@@ -342,6 +411,23 @@ TEST_F(CalcFrm, MissingThicknessIsShownOnRed) {
   shot = vcltest::PaintToBitmap(G());
   EXPECT_NE(CellPixel(*shot, G(), 0, RC() - 1), clRed);
   EXPECT_EQ(CellPixel(*shot, G(), 10, 5), static_cast<TColor>(15387318));
+}
+
+TEST_F(CalcFrm, AnAmountTooWideForItsCellStaysInIt) {
+  G()->HideEditor();
+  // The cells left of the glass row's sum: its surcharge and the label before it.
+  auto leftOfTheSum = [&] {
+    auto shot = vcltest::PaintToBitmap(G());
+    const TRect from = G()->CellRect(8, 1), to = G()->CellRect(9, 1);
+    std::vector<TColor> pixels;
+    for (int y = from.top; y < from.bottom; ++y)
+      for (int x = from.left; x < to.right; ++x) pixels.push_back(shot->Pixel(x, y));
+    return pixels;
+  };
+  G()->SetCells(10, 1, "");
+  const std::vector<TColor> before = leftOfTheSum();
+  G()->SetCells(10, 1, "123456789012345678901234567890,00");
+  EXPECT_TRUE(leftOfTheSum() == before);
 }
 
 // The kept reference was looked at by eye: a priced euro page of 2 panes 1000 x 500 mm with

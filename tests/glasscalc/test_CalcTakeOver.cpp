@@ -99,6 +99,35 @@ TEST_F(CalcTakeOver, GlassAndEdgeWithTheirSubtotal) {
   }
 }
 
+TEST_F(CalcTakeOver, APageWithAmountsTheHostCannotHoldStopsItBeforeAnyRow) {
+  ScopedMode euro(Mode::Euro);
+  const struct {
+    int row;
+    const char* text;
+  } cases[] = {{1, "INF"}, {2, "NAN"}, {14, "2,4E3998"}, {3, "1000000000000000,00"}, {8, "12x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    pages.FreeAllPages();
+    Page(kGlassAndEdge);
+    Page(kGlassAndEdge);
+    pages.Sheet(1).SetCells(10, c.row, c.text);
+    EXPECT_EQ(FirstUntakeablePage(pages), 1);
+    grid.rows.resize(2);
+    grid.rows[1] = {};
+    try {
+      TakeOver();
+      ADD_FAILURE() << "taken over";
+    } catch (const Exception& e) {
+      EXPECT_EQ(AnsiString(e.what()).rfind("Seite 2:", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.FieldText(1, "Bezeichnung1"), "");
+  }
+  // Amounts as large as the host holds still go over.
+  pages.Sheet(1).SetCells(10, 8, "99999999999999,00");
+  EXPECT_EQ(FirstUntakeablePage(pages), -1);
+}
+
 TEST_F(CalcTakeOver, OnlyTheSubtotalShownHidesTheDetails) {
   ScopedMode euro(Mode::Euro);
   setup->us_zs = true;

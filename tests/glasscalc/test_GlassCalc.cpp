@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -108,7 +109,11 @@ class TestDialog : public TFGlassCalc {
     ++questions;
     return answer;
   }
-  void CloseDialog() override { ++closes; }
+  void CloseDialog() override {
+    ++closes;
+    if (AtClose) AtClose();
+  }
+  std::function<void()> AtClose;
   MemoryOrderGrid grid;
   std::vector<AnsiString> failures;
   int closeRequests = 0, questions = 0, closes = 0;
@@ -157,6 +162,37 @@ class GlassCalc : public testing::Test {
     d->HostDataList->SetText(areas_.back()->Name());
     d->ProcessHostData(2);
     return d;
+  }
+  // A dialog as the program has it: shown first, then the document arrives; in front at the
+  // top left of the screen.
+  TestDialog* ShownThenStarted() {
+    TestDialog* d = NewDialog();
+    d->SetBounds(0, 0, d->Width(), d->Height());
+    d->Show();
+    Pump();
+    areas_.push_back(std::make_unique<THostArea>(document_));
+    d->HostDataList->SetText(areas_.back()->Name());
+    d->ProcessHostData(2);
+    Pump();
+    return d;
+  }
+  // The middle of a cell of a page's sheet on the screen.
+  static TPoint CellOnScreen(TFCaclFrm* Page, int Col, int Row) {
+    const TRect r = Page->ADVC->CellRect(Col, Row);
+    return Page->ADVC->ClientToScreen(TPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  // The rectangle of one column's part of a cell (a block's cells each have their own).
+  static TRect TCustomGridCell(TFCaclFrm* Page, int Col, int Row) {
+    return Page->ADVC->TCustomGrid::CellRect(Col, Row);  // column 0 to 10 are shown ones
+  }
+  static TPoint ControlOnScreen(TControl* C) {
+    return C->ClientToScreen(TPoint{C->Width() / 2, C->Height() / 2});
+  }
+  static void Type(const char* Keys) {
+    // Digits and letters by their key codes (a letter's is its capital).
+    for (const char* k = Keys; *k; ++k)
+      vcltest::SendKey(*k == ',' ? VK_OEM_COMMA
+                                 : static_cast<WORD>(std::toupper(static_cast<unsigned char>(*k))));
   }
   // A document without a calculation file of its own.
   void WithoutCalcFile() {
@@ -480,33 +516,178 @@ TEST_F(GlassCalc, OptionKeysSwitchTheBoxesAndAreSavedOnlyOnceLoaded) {
   EXPECT_EQ(g.Cells(10, 1), before);
 }
 
-TEST_F(GlassCalc, EscAsksUnlessACellEditorIsOpen) {
-  TestDialog* d = Started();
-  d->Show();
-  Pump();
+TEST_F(GlassCalc, KeysReachTheSheetBeforeAnyClick) {
+  TestDialog* d = ShownThenStarted();
+  EXPECT_EQ(GetForegroundWindow(), d->Handle());
   TFCaclFrm* page = d->ActivePage();
   ASSERT_NE(page, nullptr);
-  page->ADVC->SetFocus();
-  Pump();
-  // An open editor takes Esc back itself; no question.
-  page->ADVC->SetCol(7);
-  page->ADVC->SetRow(1);
-  page->ADVC->SetEditorMode(true);
-  Pump();
-  ASSERT_TRUE(page->ADVC->EditorMode() || page->ADVC->EditActive());
-  vcltest::PressKey(GetFocus(), VK_ESCAPE);
-  EXPECT_EQ(d->questions, 0);
+  EXPECT_EQ(page->ADVC->Col(), 1);
+  EXPECT_EQ(page->ADVC->Row(), 0);
+  ASSERT_NE(page->ADVC->InplaceEditor(), nullptr);
+  EXPECT_TRUE(page->ADVC->InplaceEditor()->EditorVisible());
+  Type("48");
+  vcltest::SendKey(VK_RETURN);
+  EXPECT_EQ(page->Sheet->Cells(1, 0), "48");
+  EXPECT_EQ(page->ADVC->Row(), 1);
+}
 
-  page->ADVC->SetEditorMode(false);
-  Pump();
+TEST_F(GlassCalc, EscTakesAChangedCellBackThenAsks) {
+  TestDialog* d = ShownThenStarted();
+  TFCaclFrm* page = d->ActivePage();
+  ASSERT_NE(page, nullptr);
+  vcltest::MouseClickAt(CellOnScreen(page, 1, 1));
+  Type("5");
+  ASSERT_EQ(page->Sheet->Cells(1, 1), "5");
+  // The first Esc is the editor's: the cell's text comes back, no question.
+  vcltest::SendKey(VK_ESCAPE);
+  EXPECT_EQ(page->Sheet->Cells(1, 1), "2");
+  EXPECT_EQ(d->questions, 0);
+  // On the unchanged cell Esc asks; no keeps the dialog, yes closes it.
   d->answer = false;
-  vcltest::PressKey(d->Handle(), VK_ESCAPE);
+  vcltest::SendKey(VK_ESCAPE);
   EXPECT_EQ(d->questions, 1);
   EXPECT_EQ(d->closes, 0);
   d->answer = true;
-  vcltest::PressKey(d->Handle(), VK_ESCAPE);
+  vcltest::SendKey(VK_ESCAPE);
   EXPECT_EQ(d->questions, 2);
   EXPECT_EQ(d->closes, 1);
+  // The tax cell's open list closes with Esc, without a question.
+  const int rc = page->ADVC->RowCount();
+  vcltest::MouseClickAt(CellOnScreen(page, 9, rc - 2));
+  TAdvComboEditor* list = page->ADVC->ComboEditor();
+  ASSERT_NE(list, nullptr);
+  vcltest::SendKey(VK_F4);
+  ASSERT_TRUE(list->DroppedDown());
+  vcltest::SendKey(VK_ESCAPE);
+  EXPECT_FALSE(list->DroppedDown());
+  EXPECT_EQ(d->questions, 2);
+}
+
+TEST_F(GlassCalc, EveryWayOnEndsTheOpenCellEditFirst) {
+  // 7,4 panes typed into the first page's open editor of 2 panes of 1000 x 500 mm at
+  // 40,00 per m² and 10 %: stored as 7, priced 154,00 (160,22 with cm/3).
+  AnsiString printed;
+  GlassCalcPrintHook = [&printed](TFGlassCalc* dialog) {
+    printed = dialog->PageForm(0)->Sheet->Cells(10, 1);
+  };
+  struct Restore {
+    ~Restore() { GlassCalcPrintHook = nullptr; }
+  } restore;
+  struct Case {
+    const char* name;
+    std::function<void(TestDialog*)> act;
+    const char* amount;
+  } cases[] = {
+      {"F3", [](TestDialog*) { vcltest::SendKey(VK_F3); }, "154,00"},
+      {"next page", [](TestDialog* d) { vcltest::MouseClickAt(ControlOnScreen(d->FlatButton2)); }, "154,00"},
+      {"new page", [](TestDialog* d) { vcltest::MouseClickAt(ControlOnScreen(d->fnewcalcfrm)); }, "154,00"},
+      {"F6", [](TestDialog*) { vcltest::SendKey(VK_F6); }, "160,22"},
+      {"F7", [](TestDialog*) { vcltest::SendKey(VK_F7); }, "154,00"},
+      {"F8", [](TestDialog*) { vcltest::SendKey(VK_F8); }, "154,00"},
+      {"F9", [](TestDialog*) { vcltest::SendKey(VK_F9); }, "154,00"},
+      {"cancel", [](TestDialog* d) { vcltest::MouseClickAt(ControlOnScreen(d->fca_abort)); }, "154,00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDialog* d = ShownThenStarted();
+    ASSERT_FALSE(d->SfullMod->Checked());
+    TFCaclFrm* page = d->PageForm(0);
+    AnsiString atClose;
+    d->AtClose = [&] { atClose = page->Sheet->Cells(10, 1); };
+    vcltest::MouseClickAt(CellOnScreen(page, 1, 1));
+    Type("7,4");
+    printed.clear();
+    c.act(d);
+    EXPECT_EQ(page->Sheet->Cells(1, 1), "7");
+    EXPECT_EQ(page->Sheet->Cells(10, 1), c.amount);
+    if (c.name == std::string("F9")) {
+      EXPECT_EQ(printed, c.amount);
+    }
+    if (d->closes > 0) {
+      EXPECT_EQ(atClose, c.amount);
+    }
+    if (c.name == std::string("F3")) {
+      // The glass row went over with the new panes: 7 x 22,00.
+      ASSERT_GE(d->grid.RowCount(), 2);
+      EXPECT_EQ(d->grid.FieldText(1, "Stueck"), "7");
+      EXPECT_EQ(d->grid.FieldText(1, "Einzelbetrag"), "22,00");
+    }
+    dialogs_.clear();
+    Pump();
+  }
+}
+
+TEST_F(GlassCalc, AmountsTheHostCannotHoldAreNotTakenOver) {
+  TestDialog* d = ShownThenStarted();
+  ASSERT_EQ(d->PGC->PageCount(), 2);
+  const AnsiString rows = d->grid.Text();
+  const AnsiString file = ReadFileBytes(CalcFile());
+  // A price per m² far beyond any amount, typed into the second page.
+  d->FlatButton2->Click();
+  Pump();
+  TFCaclFrm* page = d->PageForm(1);
+  ASSERT_EQ(d->ActivePage(), page);
+  vcltest::MouseClickAt(CellOnScreen(page, 7, 1));
+  Type("1e3998");
+  vcltest::SendKey(VK_F3);
+  ASSERT_EQ(d->failures.size(), 1u);
+  EXPECT_EQ(d->failures[0].rfind("Seite 2:", 0), 0u) << d->failures[0];
+  EXPECT_EQ(d->grid.Text(), rows);
+  EXPECT_EQ(ReadFileBytes(CalcFile()), file);
+  EXPECT_EQ(d->closes, 0);
+  EXPECT_FALSE(d->WrittenBack());
+  EXPECT_FALSE(areas_.back()->Result().HasAction);
+}
+
+TEST_F(GlassCalc, PagesShowScrollBarsOnlyWhenTheirCellsDoNotFit) {
+  TestDialog* d = ShownThenStarted();
+  ASSERT_EQ(d->PGC->PageCount(), 2);
+  d->fnewcalcfrm->Click();
+  Pump();
+  for (int i = 0; i < d->PGC->PageCount(); ++i) {
+    SCOPED_TRACE(i);
+    d->PGC->SetActivePage(d->PGC->Pages(i));
+    Pump();
+    const LONG style = GetWindowLongW(d->PageForm(i)->ADVC->Handle(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_VSCROLL);
+    EXPECT_FALSE(style & WS_HSCROLL);
+  }
+  // Rows beyond the height bring the vertical bar, and with it the horizontal one, as the
+  // bar leaves the sheet's columns too little width.
+  TFCaclFrm* page = d->PageForm(1);
+  d->PGC->SetActivePage(d->PGC->Pages(1));
+  page->ADVC->MoveToCell(7, page->sons_begin);
+  for (int i = 0; i < 3; ++i) page->InsertRangeRow(page->sons_begin);
+  Pump();
+  const LONG style = GetWindowLongW(page->ADVC->Handle(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_TRUE(style & WS_HSCROLL);
+}
+
+TEST_F(GlassCalc, ALeftBlockIsRepaintedWhole) {
+  WithoutCalcFile();
+  TestDialog* d = ShownThenStarted();
+  TFCaclFrm* page = d->PageForm(0);
+  // Row 4's text block, keypad minus, a new page, back to the first, then the discount.
+  vcltest::MouseClickAt(CellOnScreen(page, 1, 4));
+  vcltest::SendKey(VK_SUBTRACT);
+  vcltest::MouseClickAt(ControlOnScreen(d->fnewcalcfrm));
+  vcltest::MouseClickAt(ControlOnScreen(d->FlatButton1));
+  ASSERT_EQ(d->ActivePage(), page);
+  const int rc = page->ADVC->RowCount();
+  vcltest::MouseClickAt(CellOnScreen(page, 9, rc - 3));
+  ASSERT_EQ(page->ADVC->Row(), rc - 3);
+  UpdateWindow(page->ADVC->Handle());
+  Pump();
+  // What is on the screen: every part of the block in its row's colour, no active grey.
+  HDC dc = GetDC(page->ADVC->Handle());
+  for (int col = 1; col <= 5; ++col) {
+    const TRect r = TCustomGridCell(page, col, 4);
+    EXPECT_EQ(static_cast<unsigned>(GetPixel(dc, r.right - 3, r.bottom - 3)),
+              static_cast<unsigned>(ColorToRGB(page->ADVC->RowBandColor(4))))
+        << col;
+  }
+  ReleaseDC(page->ADVC->Handle(), dc);
 }
 
 // The rows of the demo pages as the take-over writes them in euro mode.

@@ -46,7 +46,8 @@ class GridTest : public testing::Test {
   }
   void Fill() {
     for (int r = 0; r < grid_->RowCount(); ++r)
-      for (int c = 0; c < grid_->ColCount(); ++c) grid_->SetCells(c, r, std::to_string(c) + ":" + std::to_string(r));
+      for (int c = 0; c < grid_->ColCount(); ++c)
+        grid_->SetCells(c, r, std::to_string(c) + ":" + std::to_string(r));
   }
   void FocusGrid() {
     grid_->SetFocus();
@@ -79,10 +80,11 @@ TEST_F(GridTest, CellRectsFollowWidthsHeightsAndLines) {
     int col, row;
     const char* rect;
   } cases[] = {
-      {0, 0, "0,0-64,24"},      {1, 0, "65,0-129,24"},   {1, 1, "65,25-129,49"},  {2, 2, "130,50-160,74"},
+      {0, 0, "0,0-64,24"},      {1, 0, "65,0-129,24"},     {1, 1, "65,25-129,49"},  {2, 2, "130,50-160,74"},
       {3, 3, "161,75-225,115"}, {4, 4, "226,116-290,140"}, {4, 1, "226,25-290,49"},
   };
-  for (const auto& c : cases) EXPECT_EQ(RectText(grid_->CellRect(c.col, c.row)), c.rect) << c.col << "," << c.row;
+  for (const auto& c : cases)
+    EXPECT_EQ(RectText(grid_->CellRect(c.col, c.row)), c.rect) << c.col << "," << c.row;
   grid_->SetGridLineWidth(3);
   EXPECT_EQ(RectText(grid_->CellRect(1, 1)), "67,27-131,51");
   grid_->SetOptions({});
@@ -93,8 +95,8 @@ TEST_F(GridTest, MouseCoordFindsTheCellUnderAPoint) {
   struct Case {
     int x, y, col, row;
   } cases[] = {
-      {0, 0, 0, 0},     {63, 23, 0, 0},   {64, 24, 0, 0},  // the line right and below belongs to the cell
-      {65, 25, 1, 1},   {200, 60, 3, 2},  {289, 124, 4, 4},
+      {0, 0, 0, 0},      {63, 23, 0, 0},  {64, 24, 0, 0},  // the line right and below belongs to the cell
+      {65, 25, 1, 1},    {200, 60, 3, 2}, {289, 124, 4, 4},
       {295, 10, 4, 0},    // the cut-off last column still hits
       {10, 150, -1, -1},  // below the last row
   };
@@ -142,7 +144,7 @@ TEST_F(GridTest, DrawingInformationOfAScrolledGrid) {
   EXPECT_EQ(info.Vert.FirstGridCell, 4);
   EXPECT_EQ(info.Vert.LastFullVisibleCell, 10);  // 25 + 7 * 25 = 200
   EXPECT_EQ(info.Vert.GridBoundary, 200);
-  EXPECT_EQ(info.Horz.LastFullVisibleCell, 5);   // 65 + 3 * 65 = 260; the fourth is cut off
+  EXPECT_EQ(info.Horz.LastFullVisibleCell, 5);  // 65 + 3 * 65 = 260; the fourth is cut off
   EXPECT_EQ(info.Horz.GridBoundary, 300);
   EXPECT_EQ(grid_->VisibleRowCount(), 7);
   EXPECT_EQ(grid_->VisibleColCount(), 3);
@@ -186,9 +188,10 @@ TEST_F(GridTest, ScrollBarsShowWhenCellsDoNotFitAndMoveTheView) {
     int top;
     int thumb;
   } cases[] = {
-      {SB_LINEDOWN, 2, 11},  {SB_LINEDOWN, 3, 21}, {SB_LINEUP, 2, 11},
-      {SB_PAGEDOWN, 8, 74},  {SB_BOTTOM, 13, 127}, {SB_LINEDOWN, 13, 127},
-      {SB_TOP, 1, 0},        {MAKEWPARAM(SB_THUMBPOSITION, 64), 7, 64},
+      {SB_LINEDOWN, 2, 11}, {SB_LINEDOWN, 3, 21},
+      {SB_LINEUP, 2, 11},   {SB_PAGEDOWN, 8, 74},
+      {SB_BOTTOM, 13, 127}, {SB_LINEDOWN, 13, 127},
+      {SB_TOP, 1, 0},       {MAKEWPARAM(SB_THUMBPOSITION, 64), 7, 64},
   };
   // The client area lost the bar's width, not its height: 7 full rows, the last start 13.
   for (const auto& c : cases) {
@@ -206,6 +209,37 @@ TEST_F(GridTest, ScrollBarsShowWhenCellsDoNotFitAndMoveTheView) {
   EXPECT_EQ(hi, 127);
   SendMessageW(h, WM_HSCROLL, SB_LINEDOWN, 0);
   EXPECT_EQ(grid_->LeftCol(), 2);
+}
+
+TEST_F(GridTest, BarsFollowTheFinalSizeAndDoNotKeepEachOtherAlive) {
+  // Four columns of 65 and eight rows of 25 pixels: 260 x 200 with their lines.
+  grid_->SetScrollBars(ssBoth);
+  grid_->SetColCount(4);
+  grid_->SetRowCount(8);
+  HWND h = grid_->Handle();
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  struct Case {
+    int width, height;
+    bool vert, horz;
+  } cases[] = {
+      {270, 210, false, false},  // fits only without both bars
+      {260 + bar + 5, 190, true, false},
+      {270, 190, true, true},  // the vertical bar leaves too little width
+      {250, 240, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    // From a size at which both bars are needed.
+    grid_->SetBounds(0, 0, 100, 100);
+    Pump();
+    ASSERT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_VSCROLL);
+    ASSERT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_HSCROLL);
+    grid_->SetBounds(0, 0, c.width, c.height);
+    Pump();
+    const LONG style = GetWindowLongW(h, GWL_STYLE);
+    EXPECT_EQ((style & WS_VSCROLL) != 0, c.vert);
+    EXPECT_EQ((style & WS_HSCROLL) != 0, c.horz);
+  }
 }
 
 // ---- Keyboard --------------------------------------------------------------------------------------
@@ -378,11 +412,15 @@ TEST_F(GridTest, ColumnsAndRowsAreSizedByDraggingTheirLines) {
 TEST_F(GridTest, ColumnsAndRowsAreMovedByDraggingTheirTitles) {
   Fill();
   std::vector<std::string> moved;
-  grid_->OnColumnMoved = [&](TObject*, int f, int t) { moved.push_back("col " + std::to_string(f) + ">" + std::to_string(t)); };
-  grid_->OnRowMoved = [&](TObject*, int f, int t) { moved.push_back("row " + std::to_string(f) + ">" + std::to_string(t)); };
+  grid_->OnColumnMoved = [&](TObject*, int f, int t) {
+    moved.push_back("col " + std::to_string(f) + ">" + std::to_string(t));
+  };
+  grid_->OnRowMoved = [&](TObject*, int f, int t) {
+    moved.push_back("row " + std::to_string(f) + ">" + std::to_string(t));
+  };
   grid_->SetOptions(grid_->Options() + TGridOptions{goColMoving, goRowMoving});
-  Drag(80, 10, 240, 10);    // title of column 1 onto column 3
-  Drag(10, 30, 10, 110);    // title of row 1 onto row 4
+  Drag(80, 10, 240, 10);  // title of column 1 onto column 3
+  Drag(10, 30, 10, 110);  // title of row 1 onto row 4
   EXPECT_EQ(moved, (std::vector<std::string>{"col 1>3", "row 1>4"}));
   EXPECT_EQ(grid_->Cells(3, 0), "1:0");
   EXPECT_EQ(grid_->Cells(1, 0), "2:0");
@@ -605,8 +643,10 @@ TEST_F(GridTest, EditorKeysPassThroughTheGridEvents) {
   };
   grid_->OnKeyPress = [&](TObject*, char& k) {
     log.push_back(std::string("press ") + k);
-    if (k == 'q') k = 0;        // swallowed
-    else if (k == 'a') k = 'b';  // changed
+    if (k == 'q')
+      k = 0;  // swallowed
+    else if (k == 'a')
+      k = 'b';  // changed
   };
   FocusGrid();
   grid_->SetEditorMode(true);
@@ -637,7 +677,8 @@ TEST_F(GridTest, DialogCodeFollowsTheOptions) {
   FocusGrid();
   grid_->SetEditorMode(true);
   ASSERT_TRUE(EditorShown());
-  EXPECT_NE(SendMessageW(EditorHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0) << "the editor wants Tab with goTabs";
+  EXPECT_NE(SendMessageW(EditorHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0)
+      << "the editor wants Tab with goTabs";
 }
 
 TEST_F(GridTest, DraggingAndTheWheelMoveTheSelection) {
@@ -655,7 +696,8 @@ TEST_F(GridTest, DraggingAndTheWheelMoveTheSelection) {
   EXPECT_EQ(sel.Left, 3) << "without goRangeSelect the cursor follows";
   EXPECT_EQ(sel.Right, 3);
   EXPECT_EQ(CellText(grid_), "3,3");
-  for (int i = 0; i < 6; ++i) PostMessageW(grid_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(50, 50));
+  for (int i = 0; i < 6; ++i)
+    PostMessageW(grid_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(50, 50));
   Pump();
   EXPECT_EQ(grid_->Row(), 9);
   EXPECT_EQ(grid_->TopRow(), 3) << "the cursor row is brought into view";
@@ -735,7 +777,8 @@ TEST_F(GridTest, ColsAndRowsAreLiveViewsOfTheCells) {
   EXPECT_THROW(grid_->SetCells(5, 1, "x"), EInvalidGridOperation);
 }
 
-// ---- Painting ----------------------------------------------------------------------------------------------
+// ---- Painting
+// ----------------------------------------------------------------------------------------------
 
 TEST_F(GridTest, DrawCellSeesEveryShownCellWithItsRectAndState) {
   grid_->SetColWidths(2, -1);
@@ -749,8 +792,8 @@ TEST_F(GridTest, DrawCellSeesEveryShownCellWithItsRectAndState) {
                     (s.Contains(gdSelected) ? " selected" : ""));
   };
   auto bmp = vcltest::PaintToBitmap(grid_);
-  EXPECT_EQ(drawn, (std::vector<std::string>{"0 0,25-64,49 fixed", "1 65,25-129,49", "3 130,25-194,49 selected",
-                                             "4 195,25-259,49"}));
+  EXPECT_EQ(drawn, (std::vector<std::string>{"0 0,25-64,49 fixed", "1 65,25-129,49",
+                                             "3 130,25-194,49 selected", "4 195,25-259,49"}));
   EXPECT_EQ(bmp->Pixel(10, 10), ColorToRGB(clBtnFace)) << "fixed cell";
   EXPECT_EQ(bmp->Pixel(150, 40), ColorToRGB(clHighlight)) << "selected cell of an unfocused grid";
   EXPECT_EQ(bmp->Pixel(100, 40), ColorToRGB(clWindow)) << "plain cell";
@@ -806,7 +849,12 @@ TEST_F(GridTest, LineOptionsDecideWhereLinesShow) {
     TColor color;
     TColor dataLine, fixedLine, rowLine;  // at (129, 40), (64, 40), (100, 49)
   } cases[] = {
-      {"all lines", {goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine}, clWindow, silver, clBlack, silver},
+      {"all lines",
+       {goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine},
+       clWindow,
+       silver,
+       clBlack,
+       silver},
       {"fixed lines only", {goFixedVertLine, goFixedHorzLine}, clWindow, window, clBlack, window},
       {"data lines only", {goVertLine, goHorzLine}, clWindow, silver, face, silver},
       {"silver grid: grey lines", {goVertLine, goHorzLine}, clSilver, clGray, face, clGray},
