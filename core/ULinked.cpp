@@ -1,6 +1,9 @@
 #include "core/ULinked.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/UCSVReader.h"
 #include "platform/rtl/ComponentStream.h"
@@ -51,35 +54,17 @@ void TAddInfoLines::Assign(TPersistent* Source) {
 }
 
 void TAddInfoLines::Sort() {
-  if (Count() < 2) return;
-  // Quicksort with a middle pivot; lines change places by copying their contents through
-  // a spare line, so the items themselves stay where they are.
-  TAddInfoLines spareOwner;
-  TAddInfoLine* spare = static_cast<TAddInfoLine*>(spareOwner.Add());
-  auto exchange = [&](int a, int b) {
-    spare->Assign(Items(a));
-    Items(a)->Assign(Items(b));
-    Items(b)->Assign(spare);
-  };
-  std::vector<std::pair<int, int>> ranges{{0, Count() - 1}};
-  while (!ranges.empty()) {
-    auto [lo, hi] = ranges.back();
-    ranges.pop_back();
-    if (lo >= hi) continue;
-    const Integer pivot = Items((lo + hi) / 2)->ORG_ID;
-    int i = lo, j = hi;
-    while (i <= j) {
-      while (Items(i)->ORG_ID < pivot) ++i;
-      while (Items(j)->ORG_ID > pivot) --j;
-      if (i <= j) {
-        if (i != j) exchange(i, j);
-        ++i;
-        --j;
-      }
-    }
-    ranges.emplace_back(lo, j);
-    ranges.emplace_back(i, hi);
-  }
+  const int n = Count();
+  if (n < 2) return;
+  // A stable sort in n log n: lines of equal id keep their order, and no crafted order of
+  // ids makes it quadratic. The lines change places by copying their contents, so the
+  // items themselves stay where they are.
+  std::vector<std::pair<Integer, int>> keys(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = {Items(i)->ORG_ID, i};
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  TAddInfoLines sorted;
+  for (const auto& key : keys) sorted.Add()->Assign(Items(key.second));
+  for (int i = 0; i < n; ++i) Items(i)->Assign(sorted.Items(i));
 }
 
 void TAddInfoLines::LoadFromCSV(TStream* Stream) {
