@@ -20,8 +20,56 @@ TWorkerThreadPool* g_pool = nullptr;
 const char kListName[] = "OpenFileEx.txt";
 const char* const kUrlPrefixes[] = {"http:", "https:", "ftp:",    "telnet:", "gopher:", "prospero:",
                                     "nntp:", "wais:",  "mailto:", "news:",   "www.",    "ftp."};
-// Besides PATHEXT: files the shell runs or follows rather than shows.
-const char* const kRunnableExtensions[] = {".lnk", ".scr", ".pif", ".hta", ".url"};
+// Besides PATHEXT: files whose opening runs code, installs something, or follows a
+// target elsewhere rather than showing a document.
+const char* const kRunnableExtensions[] = {".com",
+                                           ".exe",
+                                           ".bat",
+                                           ".cmd",
+                                           ".vbs",
+                                           ".vbe",
+                                           ".js",
+                                           ".jse",
+                                           ".wsf",
+                                           ".wsh",
+                                           ".msc",
+                                           ".cpl",
+                                           ".msi",
+                                           ".msp",
+                                           ".mst",
+                                           ".reg",
+                                           ".jar",
+                                           ".chm",
+                                           ".hta",
+                                           ".application",
+                                           ".appref-ms",
+                                           ".settingcontent-ms",
+                                           ".scf",
+                                           ".url",
+                                           ".lnk",
+                                           ".pif",
+                                           ".scr",
+                                           ".ws",
+                                           ".wsc",
+                                           ".sct",
+                                           ".vb",
+                                           ".website",
+                                           ".library-ms",
+                                           ".search-ms",
+                                           ".searchconnector-ms",
+                                           ".diagcab",
+                                           ".appx",
+                                           ".appxbundle",
+                                           ".msix",
+                                           ".msixbundle",
+                                           ".appinstaller",
+                                           ".xbap",
+                                           ".gadget",
+                                           ".inf",
+                                           ".ins",
+                                           ".isp",
+                                           ".ps1",
+                                           ".psm1"};
 
 bool StartsWithText(const AnsiString& text, const AnsiString& prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
@@ -64,24 +112,136 @@ bool IsURL(const AnsiString& Text) {
   return Pos("@", Text) > 0 && Pos(":\\", Text) == 0;
 }
 
+namespace {
+
+// A value of a file-type key: the user's own classes first, then the machine's (the view
+// the shell has of them). Empty when there is none.
+AnsiString ClassesValue(const AnsiString& key, const wchar_t* value = nullptr) {
+  const std::wstring path = L"Software\\Classes\\" + ToWidePath(key);
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    wchar_t buffer[1024];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(root, path.c_str(), value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
+                     buffer, &size) == ERROR_SUCCESS)
+      return FromWidePath(buffer);
+  }
+  return "";
+}
+
+bool ClassesValueExists(const AnsiString& key, const wchar_t* value) {
+  const std::wstring path = L"Software\\Classes\\" + ToWidePath(key);
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+    if (RegGetValueW(root, path.c_str(), value, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+      return true;
+  return false;
+}
+
+// The system's association makes the file run itself ("%1" as the program) or follow a
+// shortcut.
+bool AssociationRunsTheFile(const AnsiString& ext) {
+  const AnsiString type = Trim(ClassesValue(ext));
+  if (type.empty()) return false;
+  if (ClassesValueExists(type, L"IsShortcut")) return true;
+  // The default verb and "open".
+  for (const AnsiString& verb : {Trim(ClassesValue(type + "\\shell")), AnsiString("open")}) {
+    if (verb.empty()) continue;
+    const AnsiString command = TrimLeft(ClassesValue(type + "\\shell\\" + verb + "\\command"));
+    if (StartsWithText(command, "\"%1\"") || StartsWithText(command, "%1")) return true;
+  }
+  return false;
+}
+
+bool IsRunnableExtension(const AnsiString& ext) {
+  if (ext.empty() || ext == ".") return false;
+  for (const char* runnable : kRunnableExtensions)
+    if (ext == runnable) return true;
+  const AnsiString list = ";" + AnsiLowerCase(PathExtensions()) + ";";
+  return Pos(";" + ext + ";", list) > 0 || AssociationRunsTheFile(ext);
+}
+
+// "scheme:" of a link (two or more characters, so that a drive letter is none); empty
+// for a file name.
+AnsiString LinkScheme(const AnsiString& text) {
+  size_t i = 0;
+  while (i < text.size() &&
+         (IsCharAlphaNumericA(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
+    ++i;
+  if (i < 2 || i >= text.size() || text[i] != ':' || !IsCharAlphaA(text[0])) return "";
+  return AnsiLowerCase(text.substr(0, i + 1));
+}
+
+bool IsAbsoluteName(const AnsiString& name) {
+  if (name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/')) return true;
+  return name.size() >= 2 && (name[0] == '\\' || name[0] == '/') && (name[1] == '\\' || name[1] == '/');
+}
+
+AnsiString FullPathOf(const AnsiString& name) {
+  const std::wstring wide = ToWidePath(name);
+  std::wstring buffer(32768, L'\0');
+  const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (n == 0 || n >= buffer.size()) return "";
+  buffer.resize(n);
+  return FromWidePath(buffer.c_str());
+}
+
+AnsiString LongPathOf(const AnsiString& path) {
+  const std::wstring wide = ToWidePath(path);
+  std::wstring buffer(32768, L'\0');
+  const DWORD n = GetLongPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return path;
+  buffer.resize(n);
+  return FromWidePath(buffer.c_str());
+}
+
+bool FileRuns(const AnsiString& path) { return IsRunnableExtension(AnsiLowerCase(ExtractFileExt(path))); }
+
+}  // namespace
+
+AnsiString ShellTargetName(const AnsiString& FileName) {
+  if (FileName.empty()) return "";
+  for (char c : FileName)
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "";
+  AnsiString name = FileName;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  // Device names skip the system's own clean-up of the name.
+  if (StartsWithText(name, "\\\\?\\") || StartsWithText(name, "\\\\.\\") || StartsWithText(name, "\\??\\"))
+    return "";
+  AnsiString full = FullPathOf(name);
+  // The system drops trailing dots and blanks of a name.
+  while (!full.empty() && (full.back() == '.' || full.back() == ' ') && full.size() > 3) full.pop_back();
+  if (full.empty()) return "";
+  // A colon beyond the drive names a stream of the file ("::$DATA" is the file itself).
+  if (full.find(':', 2) != AnsiString::npos) return "";
+  return full;
+}
+
 bool IsRefusedShellTarget(const AnsiString& FileName) {
   for (char c : FileName) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || u < 0x20 || u == 0x7F) return true;
   }
-  if (StartsWithText(FileName, "http://") || StartsWithText(FileName, "https://") ||
-      StartsWithText(FileName, "mailto:"))
-    return false;
-  if (Pos("://", FileName) > 0) return true;
-  // The system ignores trailing dots and blanks of a file name.
-  AnsiString name = FileName;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  const AnsiString ext = AnsiLowerCase(ExtractFileExt(name));
-  if (ext.empty()) return false;
+  const AnsiString scheme = LinkScheme(FileName);
+  if (!scheme.empty()) {
+    // Only web pages and mail; every other scheme hands the text to some handler.
+    return !((scheme == "http:" || scheme == "https:") && StartsWithText(FileName, scheme + "//")) &&
+           scheme != "mailto:";
+  }
+  const AnsiString full = ShellTargetName(FileName);
+  if (full.empty()) return true;
+  const bool exists = FileExists(full) || DirectoryExists(full);
+  // A short name ("SETTIN~1.SET") opens as the type of its long name.
+  if (FileRuns(full) || (exists && FileRuns(LongPathOf(full)))) return true;
+  if (!ExtractFileExt(full).empty() || exists) return false;
+  // A name without extension that is not there: the shell searches the program path for a
+  // relative one, and tries the program extensions beside an absolute one.
+  if (!IsAbsoluteName(FileName)) return true;
   for (const char* runnable : kRunnableExtensions)
-    if (ext == runnable) return true;
-  const AnsiString list = ";" + AnsiLowerCase(PathExtensions()) + ";";
-  return Pos(";" + ext + ";", list) > 0;
+    if (FileExists(full + runnable)) return true;
+  const AnsiString list = PathExtensions() + ";";
+  for (size_t start = 0, end; (end = list.find(';', start)) != AnsiString::npos; start = end + 1)
+    if (end > start && FileExists(full + list.substr(start, end - start))) return true;
+  return false;
 }
 
 AnsiString OpenFileExListPath() {

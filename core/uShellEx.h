@@ -47,9 +47,15 @@ void AskProgramForFile(const AnsiString& FileName, bool& Cancel, bool Ask, AnsiS
                        bool RightCtrlRule);
 // True for web and e-mail addresses.
 bool IsURL(const AnsiString& Text);
-// A target that must not be opened from a link: quotes or control characters in it, or a
-// file that would run as a program (PATHEXT, .lnk, .scr, .pif, .hta, .url).
+// A target that must not be opened from a link: quotes or control characters in it, a
+// scheme other than "http://", "https://" and "mailto:", or a file (judged by the name the
+// system will use) whose opening runs code: PATHEXT, a fixed list of such types, and every
+// type whose association runs the file itself or follows a shortcut.
 bool IsRefusedShellTarget(const AnsiString& FileName);
+// The name the system uses for a file target: the full path, "." and ".." resolved, "/" as
+// "\", trailing dots and blanks dropped. Empty for a name that cannot be judged: quotes or
+// control characters, a device name ("\\?\", "\\.\"), a stream ("name::$DATA").
+AnsiString ShellTargetName(const AnsiString& FileName);
 // "<client root>\OpenFileEx.txt", moving an old list from "PLUGINS\" of the program's folder.
 AnsiString OpenFileExListPath();
 AnsiString StripQuotes(const AnsiString& Text);

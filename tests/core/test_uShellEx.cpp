@@ -144,7 +144,44 @@ TEST(ShellTextsTest, UrlsQuotesAndExtensions) {
   for (const auto& c : exts) EXPECT_EQ(FileExtLower(c.in), c.ext) << c.in;
 }
 
+namespace {
+
+// Associations of the current user's own, as the system's other types are registered.
+class UserAssociations {
+ public:
+  UserAssociations() {
+    Set(".glasrun", "", "GlasRunFile");
+    Set("GlasRunFile\\shell\\open\\command", "", "\"%1\" %*");
+    Set(".glasgo", "", "GlasGoFile");
+    Set("GlasGoFile\\shell", "", "go");
+    Set("GlasGoFile\\shell\\go\\command", "", "%1");
+    Set(".glaslink", "", "GlasLinkFile");
+    Set("GlasLinkFile", "IsShortcut", "");
+    Set(".glasdoc", "", "GlasDocFile");
+    Set("GlasDocFile\\shell\\open\\command", "", "\"C:\\Programme\\Viewer\\viewer.exe\" \"%1\"");
+  }
+  ~UserAssociations() {
+    for (const char* key : {".glasrun", "GlasRunFile", ".glasgo", "GlasGoFile", ".glaslink", "GlasLinkFile",
+                            ".glasdoc", "GlasDocFile"})
+      RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + ToWidePath(key)).c_str());
+  }
+
+ private:
+  static void Set(const AnsiString& key, const AnsiString& name, const AnsiString& value) {
+    const std::wstring path = L"Software\\Classes\\" + ToWidePath(key);
+    const std::wstring v = ToWidePath(value);
+    ASSERT_EQ(
+        RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name.empty() ? nullptr : ToWidePath(name).c_str(),
+                        REG_SZ, v.c_str(), static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t))),
+        ERROR_SUCCESS)
+        << key;
+  }
+};
+
+}  // namespace
+
 TEST(ShellTextsTest, TargetsThatWouldRunAProgramAreRefused) {
+  UserAssociations associations;
   const struct {
     const char* target;
     bool refused;
@@ -168,8 +205,80 @@ TEST(ShellTextsTest, TargetsThatWouldRunAProgramAreRefused) {
       {"javascript://x", true},
       {"http://a\"b", true},
       {"http://a\nb", true},
+      // the name the system will use decides, not the text
+      {"C:\\Daten\\evil.exe\\.", true},
+      {"C:\\Daten\\evil.exe/.", true},
+      {"C:\\Daten\\evil.exe::$DATA", true},
+      {"C:\\Daten\\brief.txt:evil.exe", true},
+      {"C:\\Daten\\x\\..\\evil.exe", true},
+      {"C:\\Daten\\evil.exe . .", true},
+      {"C:\\Daten\\Brief.pdf\\..\\Plan.pdf", false},
+      {"\\\\?\\C:\\Daten\\evil.exe.", true},
+      {"\\\\.\\C:\\Daten\\Brief.pdf", true},
+      {"//?/C:/Daten/Brief.pdf", true},
+      {"notepad", true},
+      {"", true},
+      // only web pages and mail count as links
+      {"search-ms:query=x&crumb=location:\\\\evil\\share", true},
+      {"ms-msdt:/id PCWDiagnostic", true},
+      {"shell:startup", true},
+      {"ms-settings:", true},
+      {"file:C:/Daten/Brief.pdf", true},
+      {"file:///C:/Daten/Brief.pdf", true},
+      {"javascript:alert(1)", true},
+      {"vbscript:x", true},
+      {"http:example.com", true},
+      {"HTTPS://example.com", false},
+      {"MAILTO:hans@example.de", false},
+      // types whose opening runs code
+      {"C:\\Daten\\x.cpl", true},
+      {"C:\\Daten\\x.MSI", true},
+      {"C:\\Daten\\x.msp", true},
+      {"C:\\Daten\\x.reg", true},
+      {"C:\\Daten\\x.jar", true},
+      {"C:\\Daten\\x.chm", true},
+      {"C:\\Daten\\x.application", true},
+      {"C:\\Daten\\x.appref-ms", true},
+      {"C:\\Daten\\x.settingcontent-ms", true},
+      {"C:\\Daten\\x.scf", true},
+      {"C:\\Daten\\x.msc", true},
+      {"C:\\Daten\\x.vbs", true},
+      {"C:\\Daten\\x.search-ms", true},
+      {"C:\\Daten\\x.glasrun", true},
+      {"C:\\Daten\\x.GlasGo", true},
+      {"C:\\Daten\\x.glaslink", true},
+      {"C:\\Daten\\x.glasdoc", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsRefusedShellTarget(c.target), c.refused) << c.target;
+}
+
+TEST_F(ShellOpenTest, HostileNamesOfARealProgramAreRefused) {
+  CopyFileRetry(EchoArgsExe(), Path("evil.exe"));
+  WriteFile("a long name.settingcontent-ms", "<xml/>");
+  ForceDirectoriesEx(Path("sub"));
+  wchar_t shortName[MAX_PATH];
+  ASSERT_NE(GetShortPathNameW(ToWidePath(Path("a long name.settingcontent-ms")).c_str(), shortName, MAX_PATH),
+            0u);
+  const AnsiString names[] = {Path("evil.exe\\."),       Path("evil.exe/."),   Path("evil.exe::$DATA"),
+                              Path("sub\\..\\evil.exe"), Path("evil.exe . ."), Path("evil"),
+                              FromWidePath(shortName)};
+  for (const AnsiString& name : names) EXPECT_TRUE(IsRefusedShellTarget(name)) << name;
+  EXPECT_EQ(ShellTargetName(Path("evil.exe\\.")), Path("evil.exe"));
+  EXPECT_EQ(ShellTargetName(Path("sub/../evil.exe . .")), Path("evil.exe"));
+  EXPECT_EQ(ShellTargetName(Path("evil.exe::$DATA")), "");
+  EXPECT_FALSE(IsRefusedShellTarget(Path("sub"))) << "a folder opens";
+
+  // The proof that the names are hostile: the system's shell runs the program for one.
+  SetShellFace(nullptr);
+  const AnsiString out = Path("ran.bin");
+  ScopedEnv env("GLAS_ECHO_OUT", out);
+  ASSERT_GT(ShellFace().Execute(nullptr, "open", Path("evil.exe\\."), "", "", SW_SHOWNORMAL), 32);
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (!FileExists(out) && GetTickCount64() < end) Sleep(20);
+  EXPECT_TRUE(FileExists(out)) << "the shell ran evil.exe for evil.exe\\.";
+  uShellEx::Initialize();
+  for (const AnsiString& name : names) EXPECT_EQ(ShellOpen("open", name, false), soNotOpened) << name;
+  uShellEx::Finalize();
 }
 
 TEST_F(ShellOpenTest, AListedProgramCountsOnlyWhenItIsAnExistingAbsolutePath) {
