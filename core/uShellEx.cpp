@@ -1,10 +1,14 @@
 #include "core/uShellEx.h"
 
 #include <windows.h>
+// after windows.h, which they need
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <memory>
 
 #include "core/UFileTools.h"
+#include "core/UProcessTools.h"
 #include "core/Ustrutils.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/vcl/Dialogs.h"
@@ -12,6 +16,8 @@
 #include "platform/win/Shell.h"
 
 TProgramChooserHook ProgramChooserHook;
+TFileSecurityProc FileSecurityProc;
+std::function<void(const AnsiString& Line)> ShellLogProc;
 
 namespace {
 
@@ -244,6 +250,92 @@ bool IsRefusedShellTarget(const AnsiString& FileName) {
   return false;
 }
 
+namespace {
+
+// This user, SYSTEM, the administrators, the installer, and the object's owner as a
+// principal (which must itself be one of them).
+bool IsTrustedSid(PSID sid, const std::vector<uint8_t>& self) {
+  if (!self.empty() && GetLengthSid(sid) == self.size() && EqualSid(sid, const_cast<uint8_t*>(self.data())))
+    return true;
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return false;
+  const std::wstring s = text;
+  LocalFree(text);
+  return s == L"S-1-5-18" || s == L"S-1-5-32-544" || s == L"S-1-3-4" ||
+         s == L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+}
+
+void LogShell(const AnsiString& line) {
+  if (ShellLogProc) {
+    ShellLogProc(line);
+    return;
+  }
+  OutputDebugStringW(ToWidePath(line).c_str());
+}
+
+}  // namespace
+
+AnsiString FileSecurityText(const AnsiString& Path) {
+  if (FileSecurityProc) return FileSecurityProc(Path);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(ToWidePath(Path).c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                            nullptr, &sd) != ERROR_SUCCESS)
+    return "";
+  wchar_t* text = nullptr;
+  AnsiString result;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          sd, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    result = FromWidePath(text);
+    LocalFree(text);
+  }
+  LocalFree(sd);
+  return result;
+}
+
+bool SecurityLetsOthersWrite(const AnsiString& Sddl) {
+  if (Sddl.empty()) return true;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(ToWidePath(Sddl).c_str(), SDDL_REVISION_1, &sd,
+                                                            nullptr))
+    return true;
+  const std::vector<uint8_t> self = ProcessUserSid(GetCurrentProcess());
+  // Rights that change the object or what it holds: write and append data (add a file or
+  // a folder to a folder), delete it or its children, change its security or owner.
+  const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                              WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+  bool others = false;
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  PACL dacl = nullptr;
+  // The owner may always rewrite the DACL.
+  if (!GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner || !IsTrustedSid(owner, self))
+    others = true;
+  if (!others && (!GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present || !dacl))
+    others = true;
+  for (DWORD i = 0; !others && i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) {
+      others = true;
+      break;
+    }
+    // Entries only handed down to new children, and denials, give nobody a right here.
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == ACCESS_DENIED_OBJECT_ACE_TYPE ||
+        header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE || header->AceType == SYSTEM_AUDIT_ACE_TYPE ||
+        header->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE)
+      continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      others = true;  // a kind of entry this check does not read
+      break;
+    }
+    auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    if ((ace->Mask & writing) != 0 && !IsTrustedSid(&ace->SidStart, self)) others = true;
+  }
+  LocalFree(sd);
+  return others;
+}
+
 AnsiString OpenFileExListPath() {
   const AnsiString path = ClientRootFolder() + kListName;
   const AnsiString old = ExeFolder() + "PLUGINS\\" + kListName;
@@ -308,17 +400,31 @@ void AskProgramForFile(const AnsiString& FileName, bool& Cancel, bool Ask, AnsiS
 }
 
 void ResolveProgramForFile(const AnsiString& FileName, bool& Cancel, bool Ask, AnsiString& Program,
-                           bool RightCtrlRule) {
+                           bool RightCtrlRule, bool* Refused) {
   Program = "";
   Cancel = false;
+  if (Refused) *Refused = false;
   if (IsURL(FileName)) return;
   const AnsiString listPath = OpenFileExListPath();
   if (FileExists(listPath)) {
     auto list = NewProgramList();
     LoadStringListRetry(list.get(), listPath);
-    const AnsiString listed = Trim(list->GetValue(FileExtLower(FileName)));
-    // The list is shared between users: only a program that is really there counts.
-    if (IsAbsolutePath(listed) && FileExists(listed) && !DirectoryExists(listed)) Program = listed;
+    const AnsiString ext = FileExtLower(FileName);
+    const AnsiString listed = Trim(list->GetValue(ext));
+    // The list is shared between users: only a program that is really there counts, and
+    // only while no other user can have chosen it: not through the list, nor by putting
+    // another program (or a library it loads) in its place.
+    if (IsAbsolutePath(listed) && FileExists(listed) && !DirectoryExists(listed)) {
+      for (const AnsiString& path :
+           {listPath, listed, ExcludeTrailingPathDelimiter(ExtractFilePath(listed))}) {
+        if (!SecurityLetsOthersWrite(FileSecurityText(path))) continue;
+        LogShell("OpenFileEx.txt: " + listed + " for " + ext + " not started: " + path +
+                 " can be written by other users");
+        if (Refused) *Refused = true;
+        return;
+      }
+      Program = listed;
+    }
   }
   if (Program.empty()) Program = FindExecutableFor(FileName);
   AskProgramForFile(FileName, Cancel, Ask, Program, RightCtrlRule);
@@ -329,7 +435,9 @@ Byte ShellOpenJob(const AnsiString& Operation, const AnsiString& FileName, bool 
   if (IsRefusedShellTarget(name)) return soNotOpened;
   bool cancel = false;
   AnsiString program;
-  ResolveProgramForFile(name, cancel, Ask, program, true);
+  bool refused = false;
+  ResolveProgramForFile(name, cancel, Ask, program, true, &refused);
+  if (refused) return soNotOpened;
   if (cancel) return soCancelled;
   if (!g_pool) return soNotOpened;
   g_pool->AddJob(new TShellThreadJob(program, name, Operation));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/UProcessTools.h"
 #include "platform/win/UtilWindow.h"
 
 namespace {
@@ -32,24 +33,11 @@ std::vector<uint8_t> SidBytes(PSID sid) {
   return std::vector<uint8_t>(p, p + GetLengthSid(sid));
 }
 
-std::vector<uint8_t> TokenUserSid(HANDLE process) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<uint8_t> user(size ? size : 1);
-  std::vector<uint8_t> sid;
-  if (size && GetTokenInformation(token, TokenUser, user.data(), size, &size))
-    sid = SidBytes(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
-  CloseHandle(token);
-  return sid;
-}
-
 }  // namespace
 
 TPipeServerUserProc PipeServerUserProc;
 
-std::vector<uint8_t> CurrentUserSid() { return TokenUserSid(GetCurrentProcess()); }
+std::vector<uint8_t> CurrentUserSid() { return ProcessUserSid(GetCurrentProcess()); }
 
 std::vector<uint8_t> PipeServerUser(HANDLE Pipe, DWORD& ProcessId) {
   if (PipeServerUserProc) return PipeServerUserProc(Pipe, ProcessId);
@@ -58,7 +46,7 @@ std::vector<uint8_t> PipeServerUser(HANDLE Pipe, DWORD& ProcessId) {
   if (ProcessId != 0) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
     if (process) {
-      std::vector<uint8_t> sid = TokenUserSid(process);
+      std::vector<uint8_t> sid = ProcessUserSid(process);
       CloseHandle(process);
       if (!sid.empty()) return sid;
     }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h, which it needs
+#include <sddl.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -84,6 +88,9 @@ class ShellOpenTest : public TempFolderTest {
     };
   }
   void TearDown() override {
+    uShellEx::Finalize();
+    FileSecurityProc = nullptr;
+    ShellLogProc = nullptr;
     ProgramChooserHook = nullptr;
     ExecuteOpenDialogProc = nullptr;
     SetShellFace(nullptr);
@@ -439,4 +446,88 @@ TEST_F(ShellOpenTest, AListedProgramStartsWithTheFileAsItsOneArgument) {
   }
   EXPECT_EQ(seen, std::vector<AnsiString>{document});
   EXPECT_TRUE(shell_.Executed().empty()) << "no shell on the way";
+}
+
+namespace {
+
+AnsiString OwnSidText() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<uint8_t> user(size);
+  GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+  const AnsiString sid = FromWidePath(text);
+  LocalFree(text);
+  return sid;
+}
+
+const char kStranger[] = "S-1-5-21-1004336348-1177238915-682003330-1013";
+
+}  // namespace
+
+TEST(ProgramListSecurity, OnlyThisUserSystemAdministratorsAndTheInstallerMayWrite) {
+  const AnsiString me = OwnSidText();
+  const AnsiString mine = "O:" + me + "D:P(A;;FA;;;SY)(A;;FA;;;" + me + ")(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
+  const struct {
+    AnsiString sddl;
+    bool others;
+  } cases[] = {
+      {mine, false},
+      {"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)", false},
+      {"O:BAD:(A;;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)(A;;0x1200a9;;;BU)",
+       false},
+      {mine + "(A;OICIIO;FA;;;BU)", false},  // only handed down to new children
+      {mine + "(D;;FA;;;WD)", false},
+      {mine + "(A;;FA;;;WD)", true},
+      {mine + "(A;;0x2;;;BU)", true},      // add a file to a folder
+      {mine + "(A;;0x4;;;IU)", true},      // append, or add a folder
+      {mine + "(A;;0x40;;;AU)", true},     // delete a child
+      {mine + "(A;;0x10000;;;BU)", true},  // delete
+      {mine + "(A;;WD;;;" + AnsiString(kStranger) + ")", true},
+      {mine + "(A;;GW;;;BU)", true},
+      {"O:" + AnsiString(kStranger) + "D:P(A;;FA;;;SY)(A;;FA;;;" + me + ")",
+       true},             // the owner may rewrite it
+      {"O:" + me, true},  // no DACL: open to everyone
+      {"", true},
+      {"nonsense", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SecurityLetsOthersWrite(c.sddl), c.others) << c.sddl;
+  // The files of this test's own making are this user's alone.
+  EXPECT_FALSE(SecurityLetsOthersWrite(FileSecurityText(ModuleFileName())));
+}
+
+TEST_F(ShellOpenTest, AListedProgramOthersCouldHaveChosenIsRefusedAndLogged) {
+  const AnsiString viewer = MakeProgram("viewer.exe");
+  const AnsiString list = root_ + "OpenFileEx.txt";
+  WriteList(".txt=" + viewer + "\r\n");
+  const AnsiString me = OwnSidText();
+  const AnsiString safe = "O:" + me + "D:P(A;;FA;;;SY)(A;;FA;;;" + me + ")(A;;0x1200a9;;;WD)";
+  std::map<AnsiString, AnsiString> security;
+  FileSecurityProc = [&](const AnsiString& path) {
+    const auto it = security.find(path);
+    return it == security.end() ? safe : it->second;
+  };
+  std::vector<AnsiString> log;
+  ShellLogProc = [&](const AnsiString& line) { log.push_back(line); };
+  uShellEx::Initialize();
+  const AnsiString hostile[] = {list, viewer, ExcludeTrailingPathDelimiter(Folder())};
+  for (const AnsiString& path : hostile) {
+    security = {{path, safe + "(A;;0x116;;;BU)"}};
+    log.clear();
+    EXPECT_EQ(ShellOpen("open", "C:\\Daten\\Brief.txt", true), soNotOpened) << path;
+    ASSERT_EQ(log.size(), 1u) << path;
+    EXPECT_EQ(log[0], "OpenFileEx.txt: " + viewer + " for .txt not started: " + path +
+                          " can be written by other users");
+  }
+  // With every part this user's own the program is taken.
+  security.clear();
+  bool cancel = true, refused = true;
+  AnsiString program;
+  ResolveProgramForFile("C:\\Daten\\Brief.txt", cancel, false, program, true, &refused);
+  EXPECT_EQ(program, viewer);
+  EXPECT_FALSE(refused);
 }
