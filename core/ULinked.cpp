@@ -59,12 +59,31 @@ void TAddInfoLines::Sort() {
   // A stable sort in n log n: lines of equal id keep their order, and no crafted order of
   // ids makes it quadratic. The lines change places by copying their contents, so the
   // items themselves stay where they are.
-  std::vector<std::pair<Integer, int>> keys(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = {Items(i)->ORG_ID, i};
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  TAddInfoLines sorted;
-  for (const auto& key : keys) sorted.Add()->Assign(Items(key.second));
-  for (int i = 0; i < n; ++i) Items(i)->Assign(sorted.Items(i));
+  struct Content {
+    Integer id;
+    AnsiString texts[8];
+    bool forcedelete;
+    AnsiString extra;
+  };
+  std::vector<Content> contents(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TAddInfoLine* line = Items(i);
+    Content& c = contents[static_cast<size_t>(i)];
+    c.id = line->ORG_ID;
+    for (int t = 1; t <= 8; ++t) c.texts[t - 1] = std::move(line->Text(t));
+    c.forcedelete = line->Forcedelete;
+    c.extra = std::move(line->ExtraText);
+  }
+  std::stable_sort(contents.begin(), contents.end(),
+                   [](const Content& a, const Content& b) { return a.id < b.id; });
+  for (int i = 0; i < n; ++i) {
+    TAddInfoLine* line = Items(i);
+    Content& c = contents[static_cast<size_t>(i)];
+    line->ORG_ID = c.id;
+    for (int t = 1; t <= 8; ++t) line->Text(t) = std::move(c.texts[t - 1]);
+    line->Forcedelete = c.forcedelete;
+    line->ExtraText = std::move(c.extra);
+  }
 }
 
 void TAddInfoLines::LoadFromCSV(TStream* Stream) {
