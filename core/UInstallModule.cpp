@@ -5,10 +5,21 @@
 
 void InstallModule(const AnsiString& FolderWord) { InstallModuleFrom(ModuleExeFolder(), FolderWord); }
 
+namespace {
+
+AnsiString SchemeFolderOf(const AnsiString& ModuleFolder, const AnsiString& FolderWord) {
+  // Only the module's own folder counts: a folder of that name higher up in the path, or
+  // one that merely ends in it ("MyCalcIni\"), belongs to something else.
+  const size_t n = FolderWord.size();
+  if (n == 0 || ModuleFolder.size() < n) return ModuleFolder;
+  const size_t start = ModuleFolder.size() - n;
+  if (!AnsiSameText(ModuleFolder.substr(start), FolderWord)) return ModuleFolder;
+  if (start > 0 && ModuleFolder[start - 1] != '\\' && FolderWord.front() != '\\') return ModuleFolder;
+  return ModuleFolder.substr(0, start);
+}
+
+}  // namespace
+
 void InstallModuleFrom(const AnsiString& ModuleFolder, const AnsiString& FolderWord) {
-  // An empty word would match nowhere useful; the scheme folder is then the module's own.
-  const AnsiString schemes = FolderWord.empty()
-                                 ? ModuleFolder
-                                 : StringReplace(ModuleFolder, FolderWord, "", rfReplaceAll | rfIgnoreCase);
-  InstallColorScheme(schemes, AddTrailingBackslash(ModuleFolder));
+  InstallColorScheme(SchemeFolderOf(ModuleFolder, FolderWord), AddTrailingBackslash(ModuleFolder));
 }

@@ -1,6 +1,9 @@
 #include "core/ULinked.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/UCSVReader.h"
 #include "platform/rtl/ComponentStream.h"
@@ -51,34 +54,35 @@ void TAddInfoLines::Assign(TPersistent* Source) {
 }
 
 void TAddInfoLines::Sort() {
-  if (Count() < 2) return;
-  // Quicksort with a middle pivot; lines change places by copying their contents through
-  // a spare line, so the items themselves stay where they are.
-  TAddInfoLines spareOwner;
-  TAddInfoLine* spare = static_cast<TAddInfoLine*>(spareOwner.Add());
-  auto exchange = [&](int a, int b) {
-    spare->Assign(Items(a));
-    Items(a)->Assign(Items(b));
-    Items(b)->Assign(spare);
+  const int n = Count();
+  if (n < 2) return;
+  // A stable sort in n log n: lines of equal id keep their order, and no crafted order of
+  // ids makes it quadratic. The lines change places by copying their contents, so the
+  // items themselves stay where they are.
+  struct Content {
+    Integer id;
+    AnsiString texts[8];
+    bool forcedelete;
+    AnsiString extra;
   };
-  std::vector<std::pair<int, int>> ranges{{0, Count() - 1}};
-  while (!ranges.empty()) {
-    auto [lo, hi] = ranges.back();
-    ranges.pop_back();
-    if (lo >= hi) continue;
-    const Integer pivot = Items((lo + hi) / 2)->ORG_ID;
-    int i = lo, j = hi;
-    while (i <= j) {
-      while (Items(i)->ORG_ID < pivot) ++i;
-      while (Items(j)->ORG_ID > pivot) --j;
-      if (i <= j) {
-        if (i != j) exchange(i, j);
-        ++i;
-        --j;
-      }
-    }
-    ranges.emplace_back(lo, j);
-    ranges.emplace_back(i, hi);
+  std::vector<Content> contents(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TAddInfoLine* line = Items(i);
+    Content& c = contents[static_cast<size_t>(i)];
+    c.id = line->ORG_ID;
+    for (int t = 1; t <= 8; ++t) c.texts[t - 1] = std::move(line->Text(t));
+    c.forcedelete = line->Forcedelete;
+    c.extra = std::move(line->ExtraText);
+  }
+  std::stable_sort(contents.begin(), contents.end(),
+                   [](const Content& a, const Content& b) { return a.id < b.id; });
+  for (int i = 0; i < n; ++i) {
+    TAddInfoLine* line = Items(i);
+    Content& c = contents[static_cast<size_t>(i)];
+    line->ORG_ID = c.id;
+    for (int t = 1; t <= 8; ++t) line->Text(t) = std::move(c.texts[t - 1]);
+    line->Forcedelete = c.forcedelete;
+    line->ExtraText = std::move(c.extra);
   }
 }
 

@@ -32,7 +32,7 @@ class TAddInfoLines : public TCollection {
   TAddInfoLine* Items(int Index) const;
   // The lines (each through TAddInfoLine::Assign), then flag, Info1 and Info2.
   void Assign(TPersistent* Source) override;
-  // Ascending ORG_ID; lines with equal ids keep no defined order.
+  // Ascending ORG_ID; lines with equal ids keep their order (a stable sort).
   void Sort();
   // Clear, then the component stream when Stream begins with "TPF0" and holds at least 5
   // bytes, else the CSV form; then Sort. Never raises: a damaged component stream gives no

@@ -44,3 +44,18 @@ Cardinal RunProcess(const AnsiString& Command, const AnsiString& Parameters, boo
 }
 
 bool CopyFileOver(const AnsiString& Source, const AnsiString& Dest) { return CopyFileRetry(Source, Dest); }
+
+std::vector<uint8_t> ProcessUserSid(void* Process) {
+  std::vector<uint8_t> sid;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(Process, TOKEN_QUERY, &token)) return sid;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<uint8_t> user(size ? size : 1);
+  if (size && GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+    PSID s = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    if (IsValidSid(s)) sid.assign(static_cast<uint8_t*>(s), static_cast<uint8_t*>(s) + GetLengthSid(s));
+  }
+  CloseHandle(token);
+  return sid;
+}

@@ -2,6 +2,7 @@
 // backslash, copying a file over another.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -23,3 +24,6 @@ Cardinal RunProcess(const AnsiString& Command, const std::vector<AnsiString>& Pa
 Cardinal RunProcess(const AnsiString& Command, const AnsiString& Parameters, bool Wait);
 // The retrying copy of the file utilities (CopyFileRetry).
 bool CopyFileOver(const AnsiString& Source, const AnsiString& Dest);
+// The user a process runs as (its token's user SID, in bytes); empty when it cannot be read.
+// Process is a handle with query rights (GetCurrentProcess() for this one).
+std::vector<uint8_t> ProcessUserSid(void* Process);

@@ -41,15 +41,38 @@ TWorkerThreadPool* ShellPool();
 Byte ShellOpen(const AnsiString& Operation, const AnsiString& FileName, bool Ask);
 Byte ShellOpenJob(const AnsiString& Operation, const AnsiString& FileName, bool Ask);
 // With RightCtrlRule the user is asked only while the right Ctrl key is held.
+// Refused (when given) is set when the listed program may not start (see below); Program
+// is then empty.
 void ResolveProgramForFile(const AnsiString& FileName, bool& Cancel, bool Ask, AnsiString& Program,
-                           bool RightCtrlRule);
+                           bool RightCtrlRule, bool* Refused = nullptr);
 void AskProgramForFile(const AnsiString& FileName, bool& Cancel, bool Ask, AnsiString& Program,
                        bool RightCtrlRule);
 // True for web and e-mail addresses.
 bool IsURL(const AnsiString& Text);
-// A target that must not be opened from a link: quotes or control characters in it, or a
-// file that would run as a program (PATHEXT, .lnk, .scr, .pif, .hta, .url).
+// A target that must not be opened from a link: quotes or control characters in it, a
+// scheme other than "http://", "https://" and "mailto:", or a file (judged by the name the
+// system will use) whose opening runs code: PATHEXT, a fixed list of such types, and every
+// type whose association runs the file itself or follows a shortcut.
 bool IsRefusedShellTarget(const AnsiString& FileName);
+// The name the system uses for a file target: the full path, "." and ".." resolved, "/" as
+// "\", trailing dots and blanks dropped. Empty for a name that cannot be judged: quotes or
+// control characters, a device name ("\\?\", "\\.\"), a stream ("name::$DATA").
+AnsiString ShellTargetName(const AnsiString& FileName);
+// The list "OpenFileEx.txt" lies where every local user may write. A listed program starts
+// only when neither the list, nor the program, nor the program's folder can be written by
+// another user; else the opening is refused (status 2) and logged.
+// The security of a file or folder as SDDL text (owner and DACL); empty when it cannot be
+// read. Tests replace FileSecurityProc; nullptr restores the system's answer.
+using TFileSecurityProc = std::function<AnsiString(const AnsiString& Path)>;
+extern TFileSecurityProc FileSecurityProc;
+AnsiString FileSecurityText(const AnsiString& Path);
+// True unless the SDDL shows that only this user, SYSTEM, the administrators and the
+// installer may change the object: an owner of that set, a DACL, and no allowing entry
+// with write, delete or security rights for anybody else. Unreadable security counts as
+// writable.
+bool SecurityLetsOthersWrite(const AnsiString& Sddl);
+// Where refusals are written; OutputDebugString unless replaced.
+extern std::function<void(const AnsiString& Line)> ShellLogProc;
 // "<client root>\OpenFileEx.txt", moving an old list from "PLUGINS\" of the program's folder.
 AnsiString OpenFileExListPath();
 AnsiString StripQuotes(const AnsiString& Text);

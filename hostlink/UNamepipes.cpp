@@ -1,8 +1,12 @@
 #include "hostlink/UNamepipes.h"
 
+// after windows.h, which it needs
+#include <aclapi.h>
+
 #include <cstring>
 #include <memory>
 
+#include "core/UProcessTools.h"
 #include "platform/win/UtilWindow.h"
 
 namespace {
@@ -23,7 +27,40 @@ LRESULT CALLBACK PipeUtilWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
   return result;
 }
 
+std::vector<uint8_t> SidBytes(PSID sid) {
+  if (!sid || !IsValidSid(sid)) return {};
+  const auto* p = static_cast<const uint8_t*>(sid);
+  return std::vector<uint8_t>(p, p + GetLengthSid(sid));
+}
+
 }  // namespace
+
+TPipeServerUserProc PipeServerUserProc;
+
+std::vector<uint8_t> CurrentUserSid() { return ProcessUserSid(GetCurrentProcess()); }
+
+std::vector<uint8_t> PipeServerUser(HANDLE Pipe, DWORD& ProcessId) {
+  if (PipeServerUserProc) return PipeServerUserProc(Pipe, ProcessId);
+  ULONG id = 0;
+  ProcessId = GetNamedPipeServerProcessId(Pipe, &id) ? id : 0;
+  if (ProcessId != 0) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+    if (process) {
+      std::vector<uint8_t> sid = ProcessUserSid(process);
+      CloseHandle(process);
+      if (!sid.empty()) return sid;
+    }
+  }
+  // A process this user may not look into: the pipe's owner tells who made it.
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  std::vector<uint8_t> sid;
+  if (GetSecurityInfo(Pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &sd) == ERROR_SUCCESS)
+    sid = SidBytes(owner);
+  if (sd) LocalFree(sd);
+  return sid;
+}
 
 HWND AllocatePipeWindow(TObject* Owner, TPipeWndMethod Method) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -44,7 +81,8 @@ HWND AllocatePipeWindow(TObject* Owner, TPipeWndMethod Method) {
   HWND wnd =
       CreateWindowExW(0, kPipeWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   if (!wnd) return nullptr;
-  SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new PipeWindowRecord{Owner, std::move(Method)}));
+  SetWindowLongPtrW(wnd, GWLP_USERDATA,
+                    reinterpret_cast<LONG_PTR>(new PipeWindowRecord{Owner, std::move(Method)}));
   return wnd;
 }
 
@@ -228,7 +266,8 @@ bool TPipeClientThread::StartRead() {
   readBuffer_.resize(4096);
   for (;;) {
     bytesRead_ = 0;
-    BOOL ok = ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
+    BOOL ok =
+        ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
     lastError_ = ok ? ERROR_SUCCESS : GetLastError();
     if (ok) {
       AppendRead(bytesRead_);
@@ -258,7 +297,8 @@ bool TPipeClientThread::CompleteRead() {
   for (;;) {
     if (!ContinueMessage()) return false;
     bytesRead_ = 0;
-    BOOL ok = ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
+    BOOL ok =
+        ReadFile(pipe_, readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()), &bytesRead_, &olRead_);
     lastError_ = ok ? ERROR_SUCCESS : GetLastError();
     if (ok) {
       AppendRead(bytesRead_);
@@ -351,7 +391,8 @@ TPipeClient::TPipeClient(TComponent* AOwner) : TComponent(AOwner), pipeName_("Ke
   terminateEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!terminateEvent_) throw EPipeException("Pipe client: no event available");
   queue_ = new TWriteQueue();
-  utilWindow_ = AllocatePipeWindow(this, [this](UINT m, WPARAM w, LPARAM l, LRESULT& r) { WndMethod(m, w, l, r); });
+  utilWindow_ =
+      AllocatePipeWindow(this, [this](UINT m, WPARAM w, LPARAM l, LRESULT& r) { WndMethod(m, w, l, r); });
 }
 
 TPipeClient::~TPipeClient() {
@@ -414,7 +455,8 @@ bool TPipeClient::Connect() {
   wchar_t nameBuffer[1024];
   DWORD nameLength = 1024;
   AnsiString computer;
-  if (GetComputerNameW(nameBuffer, &nameLength)) computer = WideToAnsi(WideString(nameBuffer, nameBuffer + nameLength));
+  if (GetComputerNameW(nameBuffer, &nameLength))
+    computer = WideToAnsi(WideString(nameBuffer, nameBuffer + nameLength));
   const AnsiString server =
       serverName_.empty() || AnsiSameText(serverName_, computer) ? AnsiString(1, '.') : serverName_;
   AnsiString text;
@@ -424,11 +466,27 @@ bool TPipeClient::Connect() {
   std::wstring wpath(path.begin(), path.end());
   if (!WaitNamedPipeW(wpath.c_str(), NMPWAIT_USE_DEFAULT_WAIT)) return false;
   // Identification only: the server may learn who we are but never act as us.
-  HANDLE pipe = CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT |
-                                SECURITY_IDENTIFICATION,
-                            nullptr);
+  HANDLE pipe = CreateFileW(
+      wpath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+      nullptr);
   if (pipe == INVALID_HANDLE_VALUE) return false;
+  // Anyone may make a pipe of this name before the relay does; only a server of this
+  // process's own user gets the messages.
+  DWORD serverProcess = 0;
+  const std::vector<uint8_t> serverUser = PipeServerUser(pipe, serverProcess);
+  const std::vector<uint8_t> ownUser = CurrentUserSid();
+  if (serverUser.empty() || ownUser.empty() || serverUser != ownUser) {
+    CloseHandle(pipe);
+    connectError_ = serverUser.empty()
+                        ? "The user of the server of " + text + " cannot be read; not connected."
+                        : text + " is served by a process of another user (process " +
+                              IntToStr(static_cast<Integer>(serverProcess)) + "); not connected.";
+    const WideString note = AnsiToWide(connectError_);
+    OutputDebugStringW(std::wstring(note.begin(), note.end()).c_str());
+    return false;
+  }
+  connectError_.clear();
   DWORD mode = PIPE_READMODE_MESSAGE;
   SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
   FreeFinishedThread();

@@ -27,7 +27,8 @@ constexpr size_t MaxPipeMessageBytes = 16u * 1024 * 1024;
 // Where a pipe error came from; the worker thread reports pcWorker (1).
 enum TPipeContext : Integer { pcListener = 0, pcWorker = 1 };
 
-using TOnPipeError = std::function<void(TObject* Sender, Cardinal Pipe, TPipeContext PipeContext, Integer ErrorCode)>;
+using TOnPipeError =
+    std::function<void(TObject* Sender, Cardinal Pipe, TPipeContext PipeContext, Integer ErrorCode)>;
 using TOnPipeDisconnect = std::function<void(TObject* Sender, Cardinal Pipe)>;
 using TOnPipeMessage = std::function<void(TObject* Sender, Cardinal Pipe, TStream* Stream)>;
 using TOnPipeSent = std::function<void(TObject* Sender, Cardinal Pipe, Cardinal Size)>;
@@ -68,6 +69,17 @@ class TWriteQueue : public TObject {
 
 class TPipeClient;
 
+// The user a pipe's server runs as (a SID in bytes): the user of the server's process
+// (GetNamedPipeServerProcessId and its token), else the pipe's owner; empty when neither
+// can be read. ProcessId is the server's process, 0 when unknown.
+std::vector<uint8_t> PipeServerUser(HANDLE Pipe, DWORD& ProcessId);
+// The user this process runs as.
+std::vector<uint8_t> CurrentUserSid();
+// Replaces PipeServerUser for tests (a server of another user cannot be had on one
+// account); nullptr restores the system's answer.
+using TPipeServerUserProc = std::function<std::vector<uint8_t>(HANDLE Pipe, DWORD& ProcessId)>;
+extern TPipeServerUserProc PipeServerUserProc;
+
 // Base of the pipe worker threads.
 class TPipeThread : public TThread {
  public:
@@ -76,7 +88,8 @@ class TPipeThread : public TThread {
 
 class TPipeClientThread : public TPipeThread {
  public:
-  TPipeClientThread(HWND NotifyWindow, HANDLE Pipe, TPipeClient* Client, HANDLE QueueEvent, HANDLE TerminateEvent);
+  TPipeClientThread(HWND NotifyWindow, HANDLE Pipe, TPipeClient* Client, HANDLE QueueEvent,
+                    HANDLE TerminateEvent);
   ~TPipeClientThread() override;
 
  protected:
@@ -119,8 +132,14 @@ class TPipeClient : public TComponent {
   ~TPipeClient() override;
   AnsiString ClassName() const override { return "TPipeClient"; }
 
+  // False when there is no server, or when the server runs as another user than this
+  // process: a pipe of the same name made first by someone else is refused before anything
+  // is written to it (ConnectError then says so).
   bool Connect();
   void Disconnect();
+  // Why the last Connect refused a server; empty after a connect that succeeded or found
+  // no server.
+  const AnsiString& ConnectError() const { return connectError_; }
   // Queues a copy of the bytes while connected; false (and nothing queued) otherwise.
   bool Write(const void* Data, Cardinal Size);
   // The next queued buffer (the caller owns it), or nullptr.
@@ -163,6 +182,7 @@ class TPipeClient : public TComponent {
   AnsiString pipeName_;
   AnsiString serverName_;
   bool connected_ = false;
+  AnsiString connectError_;
   TWriteQueue* queue_ = nullptr;
   TPipeClientThread* thread_ = nullptr;
   HANDLE terminateEvent_ = nullptr;

@@ -144,7 +144,10 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
   Notify(Item, cnExtracting);
-  items_.erase(std::remove(items_.begin(), items_.end(), Item), items_.end());
+  // From the back: clearing deletes the last item first, so a large collection is freed in
+  // linear time.
+  const auto it = std::find(items_.rbegin(), items_.rend(), Item);
+  if (it != items_.rend()) items_.erase(std::next(it).base());
   Item->collection_ = nullptr;
   Changed();
 }

@@ -96,4 +96,27 @@ TEST_F(ColorSchemeTest, InstallModuleTakesTheSchemeFromTheSuiteFolder) {
   EXPECT_EQ(ReadFile("Suite\\calcINI\\" + SkmName()), "night");
 }
 
+TEST_F(ColorSchemeTest, InstallModuleRemovesOnlyTheLastFolderOfThatName) {
+  // Each folder holds a scheme of its own name; the copy tells which folder was taken.
+  const char* const folders[] = {"CalcIni\\", "CalcIni\\Suite\\", "CalcIni\\Suite\\CalcIni\\",
+                                 "CalcIni\\Suite\\MyCalcIni\\", "CalcIni\\Suite\\CalcIni\\Sub\\"};
+  for (const char* folder : folders) {
+    ForceDirectoriesEx(Path(folder));
+    WriteFile(AnsiString(folder) + "COLORSHEMA_S.DAT", folder);
+    Select(folder, "S");
+  }
+  const struct {
+    const char* module;
+    const char* schemes;
+  } cases[] = {
+      {"CalcIni\\Suite\\CalcIni\\", "CalcIni\\Suite\\"},
+      {"CalcIni\\Suite\\MyCalcIni\\", "CalcIni\\Suite\\MyCalcIni\\"},
+      {"CalcIni\\Suite\\CalcIni\\Sub\\", "CalcIni\\Suite\\CalcIni\\Sub\\"},
+  };
+  for (const auto& c : cases) {
+    InstallModuleFrom(Path(c.module), "CalcIni\\");
+    EXPECT_EQ(ReadFile(AnsiString(c.module) + SkmName()), c.schemes) << c.module;
+  }
+}
+
 }  // namespace

@@ -105,6 +105,41 @@ TEST(AddInfoLines, ComponentStreamSortedByOrgId) {
   for (int i = 1; i < lines.Count(); ++i) EXPECT_LE(lines.Items(i - 1)->ORG_ID, lines.Items(i)->ORG_ID) << i;
 }
 
+TEST(AddInfoLines, LinesOfEqualIdKeepTheirOrderInTheBlob) {
+  const struct {
+    const char* blob;
+    const char* order;  // the ExtraTexts after loading
+  } cases[] = {
+      {"a,5\r\nb,1\r\nc,5\r\nd,1\r\ne,5\r\nf,1", "bdface"},
+      {"a,2\r\nb,2\r\nc,2\r\nd,1\r\ne,2\r\nf,2\r\ng,2\r\nh,0", "hdabcefg"},
+      {"a,3\r\nb,3\r\nc,2\r\nd,2\r\ne,1\r\nf,1", "efcdab"},
+  };
+  for (const auto& c : cases) {
+    TAddInfoLines lines;
+    Load(lines, c.blob);
+    AnsiString order;
+    for (int i = 0; i < lines.Count(); ++i) order += lines.Items(i)->ExtraText;
+    EXPECT_EQ(order, c.order) << c.blob;
+  }
+  // Many shuffled lines, two of each id: every pair keeps its order.
+  std::vector<int> ids(4000);
+  for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i);
+  for (size_t i = ids.size(); i-- > 1;) std::swap(ids[i], ids[i / 2]);
+  AnsiString blob;
+  for (size_t i = 0; i < ids.size(); ++i)
+    blob += IntToStr(static_cast<int>(i)) + "," + IntToStr(ids[i] / 2) + "\r\n";
+  TAddInfoLines lines;
+  Load(lines, blob);
+  ASSERT_EQ(lines.Count(), static_cast<int>(ids.size()));
+  for (int i = 1; i < lines.Count(); ++i) {
+    const TAddInfoLine* a = lines.Items(i - 1);
+    const TAddInfoLine* b = lines.Items(i);
+    ASSERT_TRUE(a->ORG_ID < b->ORG_ID ||
+                (a->ORG_ID == b->ORG_ID && StrToInt(a->ExtraText) < StrToInt(b->ExtraText)))
+        << i;
+  }
+}
+
 TEST(AddInfoLines, DamagedComponentStreamsGiveNoLines) {
   const AnsiString good = Wrapper({{1, "a"}, {2, "b"}}).B(vaNull).B(vaNull).s;
   struct Case {

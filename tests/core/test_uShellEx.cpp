@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h, which it needs
+#include <sddl.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -84,6 +88,9 @@ class ShellOpenTest : public TempFolderTest {
     };
   }
   void TearDown() override {
+    uShellEx::Finalize();
+    FileSecurityProc = nullptr;
+    ShellLogProc = nullptr;
     ProgramChooserHook = nullptr;
     ExecuteOpenDialogProc = nullptr;
     SetShellFace(nullptr);
@@ -144,7 +151,44 @@ TEST(ShellTextsTest, UrlsQuotesAndExtensions) {
   for (const auto& c : exts) EXPECT_EQ(FileExtLower(c.in), c.ext) << c.in;
 }
 
+namespace {
+
+// Associations of the current user's own, as the system's other types are registered.
+class UserAssociations {
+ public:
+  UserAssociations() {
+    Set(".glasrun", "", "GlasRunFile");
+    Set("GlasRunFile\\shell\\open\\command", "", "\"%1\" %*");
+    Set(".glasgo", "", "GlasGoFile");
+    Set("GlasGoFile\\shell", "", "go");
+    Set("GlasGoFile\\shell\\go\\command", "", "%1");
+    Set(".glaslink", "", "GlasLinkFile");
+    Set("GlasLinkFile", "IsShortcut", "");
+    Set(".glasdoc", "", "GlasDocFile");
+    Set("GlasDocFile\\shell\\open\\command", "", "\"C:\\Programme\\Viewer\\viewer.exe\" \"%1\"");
+  }
+  ~UserAssociations() {
+    for (const char* key : {".glasrun", "GlasRunFile", ".glasgo", "GlasGoFile", ".glaslink", "GlasLinkFile",
+                            ".glasdoc", "GlasDocFile"})
+      RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + ToWidePath(key)).c_str());
+  }
+
+ private:
+  static void Set(const AnsiString& key, const AnsiString& name, const AnsiString& value) {
+    const std::wstring path = L"Software\\Classes\\" + ToWidePath(key);
+    const std::wstring v = ToWidePath(value);
+    ASSERT_EQ(
+        RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name.empty() ? nullptr : ToWidePath(name).c_str(),
+                        REG_SZ, v.c_str(), static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t))),
+        ERROR_SUCCESS)
+        << key;
+  }
+};
+
+}  // namespace
+
 TEST(ShellTextsTest, TargetsThatWouldRunAProgramAreRefused) {
+  UserAssociations associations;
   const struct {
     const char* target;
     bool refused;
@@ -168,8 +212,80 @@ TEST(ShellTextsTest, TargetsThatWouldRunAProgramAreRefused) {
       {"javascript://x", true},
       {"http://a\"b", true},
       {"http://a\nb", true},
+      // the name the system will use decides, not the text
+      {"C:\\Daten\\evil.exe\\.", true},
+      {"C:\\Daten\\evil.exe/.", true},
+      {"C:\\Daten\\evil.exe::$DATA", true},
+      {"C:\\Daten\\brief.txt:evil.exe", true},
+      {"C:\\Daten\\x\\..\\evil.exe", true},
+      {"C:\\Daten\\evil.exe . .", true},
+      {"C:\\Daten\\Brief.pdf\\..\\Plan.pdf", false},
+      {"\\\\?\\C:\\Daten\\evil.exe.", true},
+      {"\\\\.\\C:\\Daten\\Brief.pdf", true},
+      {"//?/C:/Daten/Brief.pdf", true},
+      {"notepad", true},
+      {"", true},
+      // only web pages and mail count as links
+      {"search-ms:query=x&crumb=location:\\\\evil\\share", true},
+      {"ms-msdt:/id PCWDiagnostic", true},
+      {"shell:startup", true},
+      {"ms-settings:", true},
+      {"file:C:/Daten/Brief.pdf", true},
+      {"file:///C:/Daten/Brief.pdf", true},
+      {"javascript:alert(1)", true},
+      {"vbscript:x", true},
+      {"http:example.com", true},
+      {"HTTPS://example.com", false},
+      {"MAILTO:hans@example.de", false},
+      // types whose opening runs code
+      {"C:\\Daten\\x.cpl", true},
+      {"C:\\Daten\\x.MSI", true},
+      {"C:\\Daten\\x.msp", true},
+      {"C:\\Daten\\x.reg", true},
+      {"C:\\Daten\\x.jar", true},
+      {"C:\\Daten\\x.chm", true},
+      {"C:\\Daten\\x.application", true},
+      {"C:\\Daten\\x.appref-ms", true},
+      {"C:\\Daten\\x.settingcontent-ms", true},
+      {"C:\\Daten\\x.scf", true},
+      {"C:\\Daten\\x.msc", true},
+      {"C:\\Daten\\x.vbs", true},
+      {"C:\\Daten\\x.search-ms", true},
+      {"C:\\Daten\\x.glasrun", true},
+      {"C:\\Daten\\x.GlasGo", true},
+      {"C:\\Daten\\x.glaslink", true},
+      {"C:\\Daten\\x.glasdoc", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsRefusedShellTarget(c.target), c.refused) << c.target;
+}
+
+TEST_F(ShellOpenTest, HostileNamesOfARealProgramAreRefused) {
+  CopyFileRetry(EchoArgsExe(), Path("evil.exe"));
+  WriteFile("a long name.settingcontent-ms", "<xml/>");
+  ForceDirectoriesEx(Path("sub"));
+  wchar_t shortName[MAX_PATH];
+  ASSERT_NE(GetShortPathNameW(ToWidePath(Path("a long name.settingcontent-ms")).c_str(), shortName, MAX_PATH),
+            0u);
+  const AnsiString names[] = {Path("evil.exe\\."),       Path("evil.exe/."),   Path("evil.exe::$DATA"),
+                              Path("sub\\..\\evil.exe"), Path("evil.exe . ."), Path("evil"),
+                              FromWidePath(shortName)};
+  for (const AnsiString& name : names) EXPECT_TRUE(IsRefusedShellTarget(name)) << name;
+  EXPECT_EQ(ShellTargetName(Path("evil.exe\\.")), Path("evil.exe"));
+  EXPECT_EQ(ShellTargetName(Path("sub/../evil.exe . .")), Path("evil.exe"));
+  EXPECT_EQ(ShellTargetName(Path("evil.exe::$DATA")), "");
+  EXPECT_FALSE(IsRefusedShellTarget(Path("sub"))) << "a folder opens";
+
+  // The proof that the names are hostile: the system's shell runs the program for one.
+  SetShellFace(nullptr);
+  const AnsiString out = Path("ran.bin");
+  ScopedEnv env("GLAS_ECHO_OUT", out);
+  ASSERT_GT(ShellFace().Execute(nullptr, "open", Path("evil.exe\\."), "", "", SW_SHOWNORMAL), 32);
+  const ULONGLONG end = GetTickCount64() + 20000;
+  while (!FileExists(out) && GetTickCount64() < end) Sleep(20);
+  EXPECT_TRUE(FileExists(out)) << "the shell ran evil.exe for evil.exe\\.";
+  uShellEx::Initialize();
+  for (const AnsiString& name : names) EXPECT_EQ(ShellOpen("open", name, false), soNotOpened) << name;
+  uShellEx::Finalize();
 }
 
 TEST_F(ShellOpenTest, AListedProgramCountsOnlyWhenItIsAnExistingAbsolutePath) {
@@ -330,4 +446,88 @@ TEST_F(ShellOpenTest, AListedProgramStartsWithTheFileAsItsOneArgument) {
   }
   EXPECT_EQ(seen, std::vector<AnsiString>{document});
   EXPECT_TRUE(shell_.Executed().empty()) << "no shell on the way";
+}
+
+namespace {
+
+AnsiString OwnSidText() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<uint8_t> user(size);
+  GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+  const AnsiString sid = FromWidePath(text);
+  LocalFree(text);
+  return sid;
+}
+
+const char kStranger[] = "S-1-5-21-1004336348-1177238915-682003330-1013";
+
+}  // namespace
+
+TEST(ProgramListSecurity, OnlyThisUserSystemAdministratorsAndTheInstallerMayWrite) {
+  const AnsiString me = OwnSidText();
+  const AnsiString mine = "O:" + me + "D:P(A;;FA;;;SY)(A;;FA;;;" + me + ")(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
+  const struct {
+    AnsiString sddl;
+    bool others;
+  } cases[] = {
+      {mine, false},
+      {"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)", false},
+      {"O:BAD:(A;;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)(A;;0x1200a9;;;BU)",
+       false},
+      {mine + "(A;OICIIO;FA;;;BU)", false},  // only handed down to new children
+      {mine + "(D;;FA;;;WD)", false},
+      {mine + "(A;;FA;;;WD)", true},
+      {mine + "(A;;0x2;;;BU)", true},      // add a file to a folder
+      {mine + "(A;;0x4;;;IU)", true},      // append, or add a folder
+      {mine + "(A;;0x40;;;AU)", true},     // delete a child
+      {mine + "(A;;0x10000;;;BU)", true},  // delete
+      {mine + "(A;;WD;;;" + AnsiString(kStranger) + ")", true},
+      {mine + "(A;;GW;;;BU)", true},
+      {"O:" + AnsiString(kStranger) + "D:P(A;;FA;;;SY)(A;;FA;;;" + me + ")",
+       true},             // the owner may rewrite it
+      {"O:" + me, true},  // no DACL: open to everyone
+      {"", true},
+      {"nonsense", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SecurityLetsOthersWrite(c.sddl), c.others) << c.sddl;
+  // The files of this test's own making are this user's alone.
+  EXPECT_FALSE(SecurityLetsOthersWrite(FileSecurityText(ModuleFileName())));
+}
+
+TEST_F(ShellOpenTest, AListedProgramOthersCouldHaveChosenIsRefusedAndLogged) {
+  const AnsiString viewer = MakeProgram("viewer.exe");
+  const AnsiString list = root_ + "OpenFileEx.txt";
+  WriteList(".txt=" + viewer + "\r\n");
+  const AnsiString me = OwnSidText();
+  const AnsiString safe = "O:" + me + "D:P(A;;FA;;;SY)(A;;FA;;;" + me + ")(A;;0x1200a9;;;WD)";
+  std::map<AnsiString, AnsiString> security;
+  FileSecurityProc = [&](const AnsiString& path) {
+    const auto it = security.find(path);
+    return it == security.end() ? safe : it->second;
+  };
+  std::vector<AnsiString> log;
+  ShellLogProc = [&](const AnsiString& line) { log.push_back(line); };
+  uShellEx::Initialize();
+  const AnsiString hostile[] = {list, viewer, ExcludeTrailingPathDelimiter(Folder())};
+  for (const AnsiString& path : hostile) {
+    security = {{path, safe + "(A;;0x116;;;BU)"}};
+    log.clear();
+    EXPECT_EQ(ShellOpen("open", "C:\\Daten\\Brief.txt", true), soNotOpened) << path;
+    ASSERT_EQ(log.size(), 1u) << path;
+    EXPECT_EQ(log[0], "OpenFileEx.txt: " + viewer + " for .txt not started: " + path +
+                          " can be written by other users");
+  }
+  // With every part this user's own the program is taken.
+  security.clear();
+  bool cancel = true, refused = true;
+  AnsiString program;
+  ResolveProgramForFile("C:\\Daten\\Brief.txt", cancel, false, program, true, &refused);
+  EXPECT_EQ(program, viewer);
+  EXPECT_FALSE(refused);
 }

@@ -20,6 +20,14 @@ std::string UniquePipeName() {
   return "GlasTestPipe" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
 }
 
+// A plain message-mode pipe server of this process, not yet connected.
+HANDLE MakeServerPipe(const std::string& name, DWORD instances = 1) {
+  const std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
+  return CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX,
+                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, instances, 65536, 65536,
+                          5000, nullptr);
+}
+
 // Runs the message loop until cond holds or the time is up.
 // Generous bounds: the relay is a separate process, and the machine may be busy.
 bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs = 30000) {
@@ -56,8 +64,8 @@ std::wstring TempFile(const std::string& stem) {
 
 std::string ReadFileText(const std::wstring& path) {
   std::string text;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return text;
   char buf[4096];
   DWORD n;
@@ -69,7 +77,8 @@ std::string ReadFileText(const std::wstring& path) {
 // The relay as a real process, stopped when the object goes.
 class RelayProcess {
  public:
-  explicit RelayProcess(const std::string& pipeName, const std::string& extra = "", const std::string& logTag = "")
+  explicit RelayProcess(const std::string& pipeName, const std::string& extra = "",
+                        const std::string& logTag = "")
       : pipeName_(pipeName) {
     logFile_ = TempFile(pipeName + logTag);
     DeleteFileW(logFile_.c_str());
@@ -81,16 +90,17 @@ class RelayProcess {
   }
 
   void Start(const std::string& extra = "") {
-    std::wstring cmd = L"\"" + Widen(GLAS_PIPESRV_PATH) + L"\" --pipe " + Widen(pipeName_) + L" --log \"" + logFile_ +
-                       L"\" " + Widen(extra);
+    std::wstring cmd = L"\"" + Widen(GLAS_PIPESRV_PATH) + L"\" --pipe " + Widen(pipeName_) + L" --log \"" +
+                       logFile_ + L"\" " + Widen(extra);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                               &pi))
+    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &si, &pi))
         << GetLastError();
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
+    processId_ = pi.dwProcessId;
     std::wstring path = L"\\\\.\\pipe\\" + Widen(pipeName_);
     ULONGLONG start = GetTickCount64();
     while (!WaitNamedPipeW(path.c_str(), 50)) {
@@ -118,11 +128,13 @@ class RelayProcess {
   }
 
   std::string Log() const { return ReadFileText(logFile_); }
+  DWORD ProcessId() const { return processId_; }
 
  private:
   std::string pipeName_;
   std::wstring logFile_;
   HANDLE process_ = nullptr;
+  DWORD processId_ = 0;
 };
 
 // A pipe client with every event recorded.
@@ -154,7 +166,9 @@ std::string Pattern(size_t size, int seed) {
   return s;
 }
 
-bool WriteText(TPipeClient& c, const std::string& s) { return c.Write(s.data(), static_cast<Cardinal>(s.size())); }
+bool WriteText(TPipeClient& c, const std::string& s) {
+  return c.Write(s.data(), static_cast<Cardinal>(s.size()));
+}
 
 class PipeClientTest : public testing::Test {
  protected:
@@ -189,8 +203,11 @@ TEST(PipeClient, PipeNameChecks) {
   struct Case {
     std::string name;
     bool valid;
-  } cases[] = {{std::string(63, 'p'), true}, {std::string(64, 'p'), false}, {"", false},
-               {"a\\b", false},              {"a/b c", true}};
+  } cases[] = {{std::string(63, 'p'), true},
+               {std::string(64, 'p'), false},
+               {"", false},
+               {"a\\b", false},
+               {"a/b c", true}};
   for (const auto& k : cases) {
     if (k.valid) {
       EXPECT_NO_THROW(c.SetPipeName(k.name)) << k.name;
@@ -262,7 +279,8 @@ TEST(PipeClient, TheHiddenWindowIsMessageOnlyAndIgnoresNoticesFromElsewhere) {
 TEST_F(PipeClientTest, LongMessagesArriveWholeInOneEvent) {
   ConnectBoth();
   const size_t sizes[] = {1, 4096, 4097, 70000, 1048576};
-  for (size_t i = 0; i < std::size(sizes); ++i) ASSERT_TRUE(WriteText(a_, Pattern(sizes[i], static_cast<int>(i))));
+  for (size_t i = 0; i < std::size(sizes); ++i)
+    ASSERT_TRUE(WriteText(a_, Pattern(sizes[i], static_cast<int>(i))));
   EXPECT_EQ(a_.WriteCount(), static_cast<int>(std::size(sizes)));
   ASSERT_TRUE(PumpUntil([&] { return rb_.messages.size() >= std::size(sizes); }));
   PumpUntil([&] { return ra_.sent.size() >= std::size(sizes); }, 2000);
@@ -340,8 +358,8 @@ TEST_F(PipeClientTest, OwnComputerNameInOtherCaseConnectsLocally) {
   a_.SetServerName(other);
   EXPECT_TRUE(a_.Connect());
   EXPECT_TRUE(a_.Connected());
-  for (auto change : std::vector<std::function<void()>>{[&] { a_.SetPipeName("x"); },
-                                                         [&] { a_.SetServerName("y"); }}) {
+  for (auto change :
+       std::vector<std::function<void()>>{[&] { a_.SetPipeName("x"); }, [&] { a_.SetServerName("y"); }}) {
     try {
       change();
       ADD_FAILURE() << "changed while connected";
@@ -367,7 +385,8 @@ TEST(Relay, SlowClientIsDroppedAndOthersKeepUp) {
   // A raw client that never reads.
   std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
   ASSERT_TRUE(WaitNamedPipeW(path.c_str(), 5000));
-  HANDLE slow = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE slow =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(slow, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(a.Connect());
   ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("(3 connected)") != std::string::npos; }));
@@ -469,10 +488,7 @@ TEST(Relay, AClientSendingMoreThan16MegabytesIsDroppedAndTheOthersStay) {
 
 TEST(PipeClient, AMessageOfMoreThan16MegabytesIsDroppedAndTheNextOneArrives) {
   const std::string name = UniquePipeName();
-  const std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
-  HANDLE server =
-      CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX,
-                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 65536, 65536, 5000, nullptr);
+  HANDLE server = MakeServerPipe(name);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   std::thread peer([&] {
     if (!ConnectNamedPipe(server, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
@@ -494,6 +510,85 @@ TEST(PipeClient, AMessageOfMoreThan16MegabytesIsDroppedAndTheNextOneArrives) {
   CloseHandle(server);
 }
 
+// Plays the server's user for the pipe client while it lives.
+class ServerUserSeam {
+ public:
+  ServerUserSeam(std::vector<uint8_t> sid, DWORD processId) {
+    PipeServerUserProc = [sid, processId](HANDLE, DWORD& id) {
+      id = processId;
+      return sid;
+    };
+  }
+  ~ServerUserSeam() { PipeServerUserProc = nullptr; }
+};
+
+std::vector<uint8_t> SidOf(const wchar_t* text) {
+  PSID sid = nullptr;
+  if (!ConvertStringSidToSidW(text, &sid)) return {};
+  const auto* p = static_cast<const uint8_t*>(sid);
+  std::vector<uint8_t> bytes(p, p + GetLengthSid(sid));
+  LocalFree(sid);
+  return bytes;
+}
+
+TEST(PipeClient, AServerOfAnotherUserIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> user;
+    const char* error;
+  } cases[] = {
+      {"another user", SidOf(L"S-1-5-21-1004336348-1177238915-682003330-1013"),
+       "is served by a process of another user (process 4242); not connected."},
+      {"SYSTEM", SidOf(L"S-1-5-18"), "is served by a process of another user (process 4242); not connected."},
+      {"unreadable", {}, "cannot be read; not connected."},
+  };
+  for (const auto& c : cases) {
+    const std::string name = UniquePipeName();
+    HANDLE server = MakeServerPipe(name);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    // The client has gone without a byte: it left before the server looked (no data), or
+    // the server's read finds the pipe broken.
+    bool closedUnused = false;
+    std::thread peer([&] {
+      if (!ConnectNamedPipe(server, nullptr)) {
+        const DWORD error = GetLastError();
+        closedUnused = error == ERROR_NO_DATA;
+        if (error != ERROR_PIPE_CONNECTED) return;
+      }
+      char buffer[16];
+      DWORD n = 0;
+      closedUnused =
+          !ReadFile(server, buffer, sizeof buffer, &n, nullptr) && GetLastError() == ERROR_BROKEN_PIPE;
+    });
+    AnsiString error;
+    {
+      TPipeClient client(nullptr);
+      client.SetPipeName(AnsiString(name));
+      ServerUserSeam seam(c.user, 4242);
+      EXPECT_FALSE(client.Connect()) << c.what;
+      EXPECT_FALSE(WriteText(client, "x")) << c.what;
+      error = client.ConnectError();
+    }
+    peer.join();
+    EXPECT_TRUE(closedUnused) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    CloseHandle(server);
+  }
+}
+
+TEST(PipeClient, TheServerOfTheRelayIsThisUser) {
+  const std::string name = UniquePipeName();
+  RelayProcess relay(name);
+  TPipeClient client(nullptr);
+  client.SetPipeName(AnsiString(name));
+  ASSERT_TRUE(client.Connect()) << client.ConnectError();
+  DWORD processId = 0;
+  EXPECT_EQ(PipeServerUser(client.PipeHandle(), processId), CurrentUserSid());
+  EXPECT_EQ(processId, relay.ProcessId());
+  EXPECT_EQ(client.ConnectError(), "");
+}
+
 TEST(Relay, SecondRelayOnTheSameNameEndsAtOnce) {
   std::string name = UniquePipeName();
   RelayProcess first(name);
@@ -501,9 +596,28 @@ TEST(Relay, SecondRelayOnTheSameNameEndsAtOnce) {
   DWORD code = 99;
   ASSERT_TRUE(second.EndsWithin(10000, code));
   EXPECT_EQ(code, 2u);
-  EXPECT_NE(second.Log().find("another relay"), std::string::npos) << second.Log();
+  const std::string taken =
+      "is taken by process " + std::to_string(first.ProcessId()) + " of this user; ending";
+  EXPECT_NE(second.Log().find(taken), std::string::npos) << second.Log();
   // The first one still serves.
   TPipeClient c(nullptr);
   c.SetPipeName(name);
   EXPECT_TRUE(c.Connect());
+}
+
+TEST(Relay, APipeOfItsNameMadeFirstIsNeverJoined) {
+  // One instance and a busy name, or many instances open to anyone.
+  for (const DWORD instances : {1ul, static_cast<unsigned long>(PIPE_UNLIMITED_INSTANCES)}) {
+    const std::string name = UniquePipeName();
+    HANDLE squatter = MakeServerPipe(name, instances);
+    ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
+    RelayProcess relay(name);
+    DWORD code = 99;
+    ASSERT_TRUE(relay.EndsWithin(10000, code)) << instances;
+    EXPECT_EQ(code, 2u);
+    const std::string taken = "the pipe name \\\\.\\pipe\\" + name + " is taken by process " +
+                              std::to_string(GetCurrentProcessId()) + " of this user; ending";
+    EXPECT_NE(relay.Log().find(taken), std::string::npos) << relay.Log();
+    CloseHandle(squatter);
+  }
 }

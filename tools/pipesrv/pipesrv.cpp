@@ -8,7 +8,8 @@
 //
 // Only the user who runs the relay (and SYSTEM) may open the pipe, only from this logon
 // session, and no message may exceed 16 MB: the relay carries orders and host data, which
-// other users of a terminal server must not see.
+// other users of a terminal server must not see. A pipe of its name made first by anyone
+// else is never joined: the relay says who holds the name and ends.
 //
 //   pipesrv.exe [--pipe NAME] [--idle SECONDS] [--max-queue BYTES] [--log FILE]
 
@@ -53,8 +54,8 @@ void Log(const wchar_t* format, ...) {
   SYSTEMTIME t;
   GetLocalTime(&t);
   FILE* out = g_log ? g_log : stdout;
-  fwprintf(out, L"%04u-%02u-%02u %02u:%02u:%02u pipesrv: %ls\n", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-           t.wSecond, text);
+  fwprintf(out, L"%04u-%02u-%02u %02u:%02u:%02u pipesrv: %ls\n", t.wYear, t.wMonth, t.wDay, t.wHour,
+           t.wMinute, t.wSecond, text);
   fflush(out);
 }
 
@@ -339,6 +340,47 @@ class PipeSecurity {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
+// The user a process runs as; empty when it cannot be read.
+std::vector<uint8_t> ProcessUser(HANDLE process) {
+  std::vector<uint8_t> sid;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return sid;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<uint8_t> user(size ? size : 1);
+  if (size && GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+    PSID s = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    sid.assign(static_cast<uint8_t*>(s), static_cast<uint8_t*>(s) + GetLengthSid(s));
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+// Says who holds a pipe name that this relay could not take: it asks the pipe, as a client
+// that lets the holder identify it but never act as it, for the server's process.
+void LogNameTaken(const std::wstring& path, DWORD error) {
+  HANDLE pipe = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    Log(L"the pipe name %ls is taken by a process that this user cannot reach (error %lu, then %lu); ending",
+        path.c_str(), error, GetLastError());
+    return;
+  }
+  ULONG id = 0;
+  GetNamedPipeServerProcessId(pipe, &id);
+  CloseHandle(pipe);
+  std::vector<uint8_t> holderUser;
+  if (HANDLE process = id ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id) : nullptr) {
+    holderUser = ProcessUser(process);
+    CloseHandle(process);
+  }
+  const std::vector<uint8_t> ownUser = ProcessUser(GetCurrentProcess());
+  const wchar_t* whose = holderUser.empty()      ? L"of a user that cannot be read"
+                         : holderUser == ownUser ? L"of this user"
+                                                 : L"of another user";
+  Log(L"the pipe name %ls is taken by process %lu %ls; ending", path.c_str(), id, whose);
+}
+
 // Only clients on this computer, and never a second relay on the same name.
 HANDLE MakeInstance(const std::wstring& path, bool first, SECURITY_ATTRIBUTES* security) {
   DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
@@ -419,11 +461,10 @@ class Listener {
 
 int Relay::Serve() {
   std::wstring path = L"\\\\.\\pipe\\" + options_.pipeName;
-  // A name that answers at all belongs to a running relay; the first-instance flag
-  // below closes the gap between this test and the creation.
-  bool taken = WaitNamedPipeW(path.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
-  if (taken) {
-    Log(L"%ls is served by another relay; ending", path.c_str());
+  // A name that answers at all is taken. The first-instance flag below closes the gap
+  // between this test and the creation (where the system honours it).
+  if (WaitNamedPipeW(path.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND) {
+    LogNameTaken(path, GetLastError());
     return 2;
   }
   PipeSecurity security;
@@ -431,9 +472,16 @@ int Relay::Serve() {
     Log(L"cannot make the security of %ls (error %lu); ending", path.c_str(), GetLastError());
     return 2;
   }
+  // The first-instance flag makes the name ours or fails: a pipe of that name made by
+  // anyone before (another relay, or a stranger waiting for the suite's messages) is never
+  // joined.
   HANDLE first = MakeInstance(path, true, security.Attributes());
   if (first == INVALID_HANDLE_VALUE) {
-    Log(L"cannot serve %ls (error %lu); is another relay running?", path.c_str(), GetLastError());
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)
+      LogNameTaken(path, error);
+    else
+      Log(L"cannot serve %ls (error %lu); ending", path.c_str(), error);
     return 2;
   }
   Listener listener;
