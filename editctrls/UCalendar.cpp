@@ -86,10 +86,22 @@ TDCCustomCalendar::TDCCustomCalendar(TComponent* owner)
 
 TDCCustomCalendar::~TDCCustomCalendar() {
   repeatTimer_.reset();
-  if (hintParent_ && !hintParent_->ComponentState().Contains(csDestroying)) {
-    hintParent_->SetShowHint(parentShowHint_);
-    hintParent_->SetParentShowHint(parentParentShowHint_);
-  }
+  RestoreParentHints();
+}
+
+void TDCCustomCalendar::RestoreParentHints() {
+  TWinControl* parent = hintParent_;
+  hintParent_ = nullptr;
+  if (!parent || parent->ComponentState().Contains(csDestroying)) return;
+  parent->SetShowHint(parentShowHint_);
+  parent->SetParentShowHint(parentParentShowHint_);
+}
+
+void TDCCustomCalendar::HidePopup() {
+  const bool wasShown = PopupShown();
+  TDCPopupWindow::HidePopup();
+  // Once, at the close: the owner may switch its hints again afterwards.
+  if (wasShown) RestoreParentHints();
 }
 
 void TDCCustomCalendar::SetDate(TDateTime value) {

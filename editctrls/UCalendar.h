@@ -62,6 +62,8 @@ class TDCCustomCalendar : public TDCPopupWindow {
   virtual int DrawDayCell(const TRect& Rect, int Column, Byte State, int Row);
 
   void Dispatch(TMessage& Message) override;
+  // Hidden, the parent's hints come back.
+  void HidePopup() override;
 
  protected:
   void Paint() override;
@@ -89,6 +91,7 @@ class TDCCustomCalendar : public TDCPopupWindow {
   void StartRepeat(Cardinal Interval);
   void RepeatTick();
   void UpdateConfirmCaption();
+  void RestoreParentHints();
 
   TDateTime date_;
   TColor brushColor_;

@@ -8,6 +8,7 @@
 #include "EditTestSupport.h"
 #include "editctrls/UDateEdit.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -114,6 +115,18 @@ TEST_F(DateEditTest, DigitsAreTypedThroughTheTemplate) {
   EXPECT_EQ(edit_->GetText(), "12.05.2024 00:00:00");
   Type("13");
   EXPECT_EQ(edit_->GetText(), "12.05.2024 13:00:00");
+  // The clipboard keys reach the edit; a paste is read by its digits at the next digit.
+  edit_->SetKind(dkDate);
+  edit_->SetText("");
+  Clipboard()->SetAsText("1.2.2024");
+  SendChord(VK_CONTROL, 'V');
+  EXPECT_EQ(edit_->GetText(), "1.2.2024");
+  edit_->SelectAll();
+  SendChord(VK_CONTROL, 'C');
+  EXPECT_EQ(Clipboard()->AsText(), "1.2.2024");
+  SendKey(VK_END);
+  Type("5");
+  EXPECT_EQ(edit_->GetText(), "12.20.245");
 }
 
 TEST_F(DateEditTest, LeavingChecksAndRewritesTheText) {
@@ -247,10 +260,12 @@ TEST_F(DateEditTest, TheCheckBoxAndReadOnlyFromOutside) {
 
 TEST_F(DateEditTest, TheCalendarByKeysAndClicks) {
   const int owned = edit_->ComponentCount();
+  edit_->SetShowHint(true);
   // F2 on an empty edit: today.
   SendKey(VK_F2);
   Settle();
   ASSERT_NE(edit_->Calendar(), nullptr);
+  EXPECT_FALSE(edit_->ShowHint());
   EXPECT_EQ(edit_->Calendar()->Date(), EncodeDate(2024, 5, 20));
   SendKey(VK_RETURN);
   Settle();
@@ -305,6 +320,7 @@ TEST_F(DateEditTest, TheCalendarByKeysAndClicks) {
   EXPECT_EQ(edit_->Calendar(), nullptr);
   EXPECT_EQ(edit_->ComponentCount(), owned);
   EXPECT_EQ(edit_->GetText(), "09.05.2024");
+  EXPECT_TRUE(edit_->ShowHint());  // the hints are back once the calendar is gone
 }
 
 TEST_F(DateEditTest, DroppedTextsMustBeDates) {
