@@ -323,6 +323,40 @@ TEST_F(DateEditTest, TheCalendarByKeysAndClicks) {
   EXPECT_TRUE(edit_->ShowHint());  // the hints are back once the calendar is gone
 }
 
+TEST_F(DateEditTest, EnterAndEscWithTheCalendarOpenNeverPressTheFormsButtons) {
+  std::vector<AnsiString> pressed;
+  auto* ok = new TButton(form_);
+  ok->SetParent(form_);
+  ok->SetBounds(250, 240, 75, 25);
+  ok->SetDefault(true);
+  ok->OnClick = [&](TObject*) { pressed.push_back("ok"); };
+  auto* cancel = new TButton(form_);
+  cancel->SetParent(form_);
+  cancel->SetBounds(330, 240, 75, 25);
+  cancel->SetCancel(true);
+  cancel->OnClick = [&](TObject*) { pressed.push_back("cancel"); };
+  edit_->SetFocus();
+  Settle();
+  SendKey(VK_F2);
+  Settle();
+  ASSERT_NE(edit_->Calendar(), nullptr);
+  SendKey(VK_ESCAPE);
+  Settle();
+  EXPECT_EQ(edit_->Calendar(), nullptr);
+  EXPECT_EQ(edit_->GetText(), "");
+  SendKey(VK_F2);
+  Settle();
+  SendKey(VK_RETURN);
+  Settle();
+  EXPECT_EQ(edit_->Calendar(), nullptr);
+  EXPECT_EQ(edit_->GetText(), "20.05.2024");
+  EXPECT_TRUE(pressed.empty());
+  // Closed, Enter is the form's again.
+  SendKey(VK_RETURN);
+  Settle();
+  EXPECT_EQ(pressed, std::vector<AnsiString>{"ok"});
+}
+
 TEST_F(DateEditTest, DroppedTextsMustBeDates) {
   edit_->SetText("12.05.2024");
   EXPECT_TRUE(edit_->TakeDroppedText("1.2.24"));
