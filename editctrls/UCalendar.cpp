@@ -125,7 +125,9 @@ void TDCCustomCalendar::UpdateLayout() {
   layout_.Metrics.WeekColumnWidth = GetTextWidthOf(&plain, "56. Woche ", nullptr) + 2;
   TPoint grid;
   GetGridSize(grid);
-  SetBounds(left_, top_, layout_.WindowWidth(), layout_.WindowHeight());
+  const int m = layout_.Margin;
+  SetBounds(left_, top_, 2 * m + grid.x + layout_.Metrics.WeekColumnWidth,
+            layout_.Metrics.HeightWg + grid.y + layout_.HeaderHeight() + layout_.FooterHeight() + 2 * m + 5);
 }
 
 void TDCCustomCalendar::GetGridSize(TPoint& size) { size = Point(layout_.GridWidth(), layout_.GridHeight()); }

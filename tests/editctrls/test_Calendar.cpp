@@ -89,6 +89,14 @@ TEST_F(CalendarTest, ShowsBelowItsOwnerWithoutHints) {
   EXPECT_FALSE(edit_->ShowHint());
   EXPECT_EQ(cal_->CloseResult(), 100);
   EXPECT_EQ(cal_->SelectedCell(), CalendarMonthOf(cal_->Date()).CellOf(15));
+  // A larger font lays the grid out anew; the buttons keep their places.
+  const TRect next = cal_->Button(cbNextYear)->GetBoundsRect();
+  cal_->Font()->SetSize(14);
+  EXPECT_GT(cal_->Layout().Metrics.Width99, 0);
+  EXPECT_EQ(cal_->Width(), cal_->Layout().WindowWidth());
+  EXPECT_GT(cal_->Width(), cr.right - cr.left);
+  EXPECT_EQ(cal_->Height(), cal_->Layout().WindowHeight());
+  EXPECT_EQ(cal_->Button(cbNextYear)->GetBoundsRect(), next);
   delete cal_;
   EXPECT_TRUE(edit_->ShowHint());
 }
