@@ -14,13 +14,13 @@ constexpr int kNavSize = 14, kCancelWidth = 17;
 struct TButtonInfo {
   const char* Glyph;
   const char* Name;
+  const char* Fallback;  // the caption of a program without the picture
 };
 constexpr TButtonInfo kButtons[6] = {
-    {"DC_BTNNEXT_2", "NextYear"},  {"DC_BTNPREV_2", "PrevYear"}, {"DC_BTNNEXT_1", "NextMonth"},
-    {"DC_BTNPREV_1", "PrevMonth"}, {"DC_BTNTODAY", "Confirm"},   {"DC_BTNCANCEL", "Cancel"},
+    {"DC_BTNNEXT_2", "NextYear", ">>"}, {"DC_BTNPREV_2", "PrevYear", "<<"},
+    {"DC_BTNNEXT_1", "NextMonth", ">"}, {"DC_BTNPREV_1", "PrevMonth", "<"},
+    {"DC_BTNTODAY", "Confirm", ""},     {"DC_BTNCANCEL", "Cancel", "X"},
 };
-
-TRect ToRect(int l, int t, int r, int b) { return Rect(l, t, r, b); }
 
 bool IsNavigation(int which) { return which <= cbPrevMonth; }
 
@@ -64,7 +64,7 @@ TDCCustomCalendar::TDCCustomCalendar(TComponent* owner)
       b->GetGlyph()->LoadFromResourceName(GetModuleHandleW(nullptr), kButtons[i].Glyph);
       b->GetGlyph()->SetTransparent(true);
     } catch (const EResNotFound&) {
-      b->SetCaption(i == cbCancel ? "X" : "");  // a program without the pictures still works
+      b->SetCaption(kButtons[i].Fallback);
     }
     b->OnClick = [this, i](TObject*) {
       if (IsNavigation(i))
@@ -179,7 +179,7 @@ void TDCCustomCalendar::Paint() {
   PrepareCanvas();
   RECT cr;
   GetClientRect(Handle(), &cr);
-  TRect r = ToRect(cr.left, cr.top, cr.right, cr.bottom);
+  TRect r = Rect(cr.left, cr.top, cr.right, cr.bottom);
   DrawEdge(c->Handle(), r, BDR_RAISEDOUTER, BF_RECT);
   InflateRect(&r, -1, -1);
   DrawEdge(c->Handle(), r, BDR_RAISEDINNER, BF_RECT);
@@ -204,12 +204,12 @@ void TDCCustomCalendar::DrawDayNames() {
   for (int column = 1; column <= 7; ++column) {
     TRect cell;
     GetCellRect(column, 1, cell);
-    TRect r = ToRect(cell.left, y, cell.right, y + h);
+    TRect r = Rect(cell.left, y, cell.right, y + h);
     c->FillRect(r);
     // The platform counts from Sunday = 1; the grid starts on Monday.
     c->DrawText(ShortDayNames[column % 7 + 1], r, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
-  TRect line = ToRect(layout_.Margin, y + h, layout_.WindowWidth() - layout_.Margin, y + h + 2);
+  TRect line = Rect(layout_.Margin, y + h, layout_.WindowWidth() - layout_.Margin, y + h + 2);
   DrawEdge(c->Handle(), line, BDR_SUNKENOUTER, BF_RECT);
 }
 
@@ -219,17 +219,16 @@ void TDCCustomCalendar::DrawTitle() {
   const int m = layout_.Margin, bottom = m + layout_.HeaderHeight();
   c->Brush()->SetColor(clBtnFace);
   c->Pen()->SetColor(clBtnFace);
-  TRect title =
-      ToRect(buttons_[cbPrevMonth]->Left + kNavSize + m - 2, m, buttons_[cbNextMonth]->Left, bottom);
+  TRect title = Rect(buttons_[cbPrevMonth]->Left + kNavSize + m - 2, m, buttons_[cbNextMonth]->Left, bottom);
   c->FillRect(title);
   c->MoveTo(m, m);
   c->LineTo(layout_.WindowWidth() - m, m);
   for (int i = 0; i < 4; ++i) {
     const TI_EditButton* b = buttons_[i].get();
-    c->FillRect(ToRect(b->Left, b->Top + b->Height, b->Left + kNavSize, bottom));
+    c->FillRect(Rect(b->Left, b->Top + b->Height, b->Left + kNavSize, bottom));
   }
-  c->FillRect(ToRect(m + 2 * kNavSize, m, title.left, bottom));
-  c->FillRect(ToRect(title.right, m, buttons_[cbNextMonth]->Left, bottom));
+  c->FillRect(Rect(m + 2 * kNavSize, m, title.left, bottom));
+  c->FillRect(Rect(title.right, m, buttons_[cbNextMonth]->Left, bottom));
   c->Font()->SetColor(Font()->Color());
   TRect text = title;
   text.top += 1;
@@ -251,7 +250,7 @@ void TDCCustomCalendar::DrawMonth() {
     TRect cell;
     GetCellRect(1, row, cell);
     TRect week =
-        ToRect(layout_.Margin, cell.top, layout_.Margin + layout_.Metrics.WeekColumnWidth, cell.bottom);
+        Rect(layout_.Margin, cell.top, layout_.Margin + layout_.Metrics.WeekColumnWidth, cell.bottom);
     c->Brush()->SetColor(clInfoBk);
     c->FillRect(week);
     try {
