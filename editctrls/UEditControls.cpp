@@ -3,6 +3,7 @@
 #include "editctrls/IFloatEdit.h"
 #include "editctrls/UChoiceEdit.h"
 #include "editctrls/UComboBox.h"
+#include "editctrls/UDateEdit.h"
 #include "editctrls/UEditBase.h"
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
@@ -15,9 +16,11 @@ void Initialize() {
   uchoiceedit::Initialize();
   ucombobox::Initialize();
   ufloatedit::Initialize();
+  udateedit::Initialize();
 }
 
 void Finalize() {
+  udateedit::Finalize();
   ufloatedit::Finalize();
   ucombobox::Finalize();
   uchoiceedit::Finalize();

@@ -163,3 +163,34 @@ bool IsToday(TDateTime value) { return IsSameDay(value, Now()); }
 int CompareDateTime(TDateTime a, TDateTime b) { return Compare(ToMs(a), ToMs(b)); }
 int CompareDate(TDateTime a, TDateTime b) { return Compare(DateTimeToTimeStamp(a).Date, DateTimeToTimeStamp(b).Date); }
 int CompareTime(TDateTime a, TDateTime b) { return Compare(DateTimeToTimeStamp(a).Time, DateTimeToTimeStamp(b).Time); }
+
+namespace {
+
+// Julian day number of 1 January of year 1 (proleptic Gregorian), the time stamp's day 1.
+constexpr int64_t kJulianDayOfDayZero = 1721425;
+// Noon-based Julian dates of the first and the last day of the years 1 to 9999.
+constexpr double kFirstJulianDate = 1721425.5;
+constexpr double kEndJulianDate = kJulianDayOfDayZero + 3652059 + 0.5;
+
+}  // namespace
+
+double DateTimeToJulianDate(TDateTime value) {
+  // Through the linear milliseconds, so a negative TDateTime (day before 1899-12-30 plus a
+  // positive time of day) counts the right way.
+  return static_cast<double>(ToMs(value)) / MSecsPerDay + kJulianDayOfDayZero - 0.5;
+}
+
+int64_t JulianDayNumber(TDateTime value) { return DateTimeToTimeStamp(value).Date + kJulianDayOfDayZero; }
+
+bool TryJulianDateToDateTime(double julian, TDateTime& value) {
+  if (!(julian >= kFirstJulianDate && julian < kEndJulianDate)) return false;
+  value = FromMs(std::llround((julian - kJulianDayOfDayZero + 0.5) * MSecsPerDay));
+  return true;
+}
+
+TDateTime JulianDateToDateTime(double julian) {
+  TDateTime value;
+  if (!TryJulianDateToDateTime(julian, value))
+    throw EConvertError(Format("Julianisches Datum %g liegt außerhalb des gültigen Bereichs", {julian}));
+  return value;
+}

@@ -76,3 +76,12 @@ bool IsToday(TDateTime value);
 int CompareDateTime(TDateTime a, TDateTime b);
 int CompareDate(TDateTime a, TDateTime b);
 int CompareTime(TDateTime a, TDateTime b);
+
+// The astronomical Julian date: days since noon of 1 January 4713 BC (proleptic Julian
+// calendar), so a civil day starts at .5. Exact for the whole TDateTime range.
+double DateTimeToJulianDate(TDateTime value);
+// The Julian day number of the civil day holding value (noon of that day as a Julian date).
+int64_t JulianDayNumber(TDateTime value);
+// False for a Julian date outside the years 1 to 9999.
+bool TryJulianDateToDateTime(double julian, TDateTime& value);
+TDateTime JulianDateToDateTime(double julian);  // EConvertError
