@@ -331,7 +331,13 @@ void TFGlassCalc::FormCloseQuery(TObject* Sender, bool& CanClose) {
 }
 
 void TFGlassCalc::FormClose(TObject*, TCloseAction&) {
+  // Freed one by one on the display, each page would make the tab control rebuild every tab
+  // left and lay out every page left. Taken off its window first, the page control loses all
+  // windows at once and the pages go without a window or a layout each.
+  TWinControl* parent = PGC->Parent();
+  PGC->SetParent(nullptr);
   for (int i = PGC->PageCount() - 1; i >= 0; --i) delete PGC->Pages(i);
+  PGC->SetParent(parent);
 }
 
 void TFGlassCalc::FormDestroy(TObject* Sender) {

@@ -46,10 +46,10 @@ inline TTableStreamFloor MeasureTableStreamFloor(const AnsiString& Bytes, int Ro
   return floor;
 }
 
-// 100 pages, each grown to 100 rows over its three ranges with every input set and a long
-// text on every line.
-inline void MakeLargeDocumentPages(TSheetPages& pages) {
-  for (int p = 0; p < CalcMaxPages; ++p) {
+// Pages (100 unless said otherwise), each grown to 100 rows over its three ranges with every
+// input set and a long text on every line.
+inline void MakeLargeDocumentPages(TSheetPages& pages, int PageCount = CalcMaxPages) {
+  for (int p = 0; p < PageCount; ++p) {
     TCalcPageContent& c = *pages.AddPage();
     TAdvGridModel& g = pages.Sheet(p);
     for (int turn = 0; g.RowCount() < CalcMaxRowCount; ++turn)
