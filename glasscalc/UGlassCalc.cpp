@@ -360,6 +360,9 @@ bool TFGlassCalc::AskCancel() { return AskYesNo("<B>Kalkulation abbrechen?", Ans
 // ---- Start-up ---------------------------------------------------------------------------
 
 void TFGlassCalc::ProcessHostData(Integer Mode) {
+  // Host data that arrive while the dialog closes (its wait handles messages) would open a
+  // map and read a document nothing will take over.
+  if (closing_) return;
   TCalcBasisPipeClass::ProcessHostData(Mode);
   if (!HostDataRead || closing_ || AdsConnectionMain->IsConnected()) return;
   try {
