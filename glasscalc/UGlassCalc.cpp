@@ -448,8 +448,7 @@ void TFGlassCalc::LoadCalcFile() {
   TCalcFileState state = cfsNone;
   try {
     const AnsiString folder = CalcFilesFolder(BasisParameter.ConnectPath);
-    AnsiString hostName;
-    if (MapKM->Locate("Ident", "CalcFileName")) hostName = MapKM->FieldByName("ValueB")->AsString();
+    const AnsiString hostName = TCalcBasisPipeClass::CalcFileName;
     std::vector<Integer> infoLines;
     if (MapKM->Locate("Ident", "AddInfoLines")) {
       TAddInfoLines lines;
