@@ -252,8 +252,12 @@ AnsiString PlainCalcFileName(const AnsiString& HostFileName) {
   static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* d : devices)
     if (device == d) return "";
+  // COM and LPT with a digit, the superscript digits one to three included.
+  const auto isPortDigit = [](char c) {
+    return (c >= '0' && c <= '9') || c == '\xB9' || c == '\xB2' || c == '\xB3';
+  };
   if (device.size() == 4 && (device.compare(0, 3, "COM") == 0 || device.compare(0, 3, "LPT") == 0) &&
-      device[3] >= '0' && device[3] <= '9')
+      isPortDigit(device[3]))
     return "";
   return name;
 }
