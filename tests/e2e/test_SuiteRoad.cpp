@@ -620,7 +620,8 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
   while (from < output.size()) {
     size_t to = output.find('\n', from);
     if (to == std::string::npos) to = output.size();
-    AnsiString line = output.substr(from, to - from);
+    // The program prints UTF-8, so that a terminal shows the rows' umlauts.
+    AnsiString line = Utf8ToAnsi(output.substr(from, to - from));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("kind=", 0) == 0)
       Lines.push_back(line);
