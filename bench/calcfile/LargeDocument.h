@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/UParts.h"
 #include "glasscalc/UCalcFiles.h"
 #include "glasscalc/UCalcSheetPages.h"
+#include "glasscalc/ULocalSetup.h"
 #include "platform/rtl/SysUtils.h"
 
 // The best of Rounds runs of F, in milliseconds.
@@ -66,4 +68,28 @@ inline void MakeLargeDocumentPages(TSheetPages& pages, int PageCount = CalcMaxPa
     g.SetCells(9, g.RowCount() - 3, "3");
     c.Recalculate();
   }
+}
+
+// The large document's pages (PageCount of them) made under the module settings of the
+// database folder Folder (with its trailing backslash), handed to Use while those settings
+// are the module's.
+inline void WithLargeDocumentPages(const AnsiString& Folder, int PageCount,
+                                   const std::function<void(TSheetPages&)>& Use) {
+  TLocalSetup setup;
+  TPartsGroup groups;
+  setup.PartsGroup = &groups;
+  setup.SettingsFolder = Folder + "Glass.Setup";
+  LoadLocalSetup(setup);
+  TLocalSetup* former = LocalSetup;
+  LocalSetup = &setup;
+  try {
+    TPlainPageOwner owner;
+    TSheetPages pages(&owner);
+    MakeLargeDocumentPages(pages, PageCount);
+    Use(pages);
+  } catch (...) {
+    LocalSetup = former;
+    throw;
+  }
+  LocalSetup = former;
 }

@@ -70,21 +70,12 @@ class BenchDialog : public TFGlassCalc {
 // The document's calculation file: PageCount pages of 100 rows, priced as the demo database
 // prices them; answers its bytes.
 AnsiString WriteDocumentFile(const std::filesystem::path& folder, int PageCount) {
-  const AnsiString path = folder.string() + "\\";
-  TLocalSetup setup;
-  TPartsGroup groups;
-  setup.PartsGroup = &groups;
-  setup.SettingsFolder = path + "Glass.Setup";
-  LoadLocalSetup(setup);
-  TLocalSetup* former = LocalSetup;
-  LocalSetup = &setup;
-  TPlainPageOwner owner;
-  TSheetPages pages(&owner);
-  MakeLargeDocumentPages(pages, PageCount);
-  TCalcFileTable file;
-  file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
-  AnsiString bytes = file.CalcTableBytes();
-  LocalSetup = former;
+  AnsiString bytes;
+  WithLargeDocumentPages(folder.string() + "\\", PageCount, [&](TSheetPages& pages) {
+    TCalcFileTable file;
+    file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
+    bytes = file.CalcTableBytes();
+  });
   std::ofstream out(folder / CalcFilesFolderName / (std::to_string(DemoCPID) + ".CALC"),
                     std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
