@@ -49,6 +49,7 @@ TCalcFileTable::~TCalcFileTable() {
 }
 
 void TCalcFileTable::ResetCalcTable() {
+  values_.reset();
   KM->Close();
   KM->FieldDefs().Clear();
   KM->IndexDefs().Clear();
@@ -73,6 +74,7 @@ void TCalcFileTable::UseKeyIndex() {
 }
 
 void TCalcFileTable::PutCalcValue(const AnsiString& Value, const AnsiString& Key) {
+  values_.reset();
   KM->Append();
   KM->FieldByName("KEY")->SetAsString(Key);
   KM->FieldByName("DATA")->SetAsString(Value);
@@ -80,6 +82,10 @@ void TCalcFileTable::PutCalcValue(const AnsiString& Value, const AnsiString& Key
 }
 
 AnsiString TCalcFileTable::GetCalcValue(const AnsiString& Key) {
+  if (values_) {
+    const auto it = values_->find(Key);
+    return it == values_->end() ? AnsiString() : it->second;
+  }
   if (!KM->Locate("KEY", Key)) return "";
   return KM->FieldByName("DATA")->AsString();
 }
@@ -111,7 +117,9 @@ AnsiString TCalcFileTable::CalcTableBytes() {
 
 void TCalcFileTable::WritePages(ICalcFilePages& Pages, const TCalcFileDocument& Document) {
   ResetCalcTable();
-  UseKeyIndex();
+  // The records go in without an index to keep in order; the KEY index is built once when
+  // all are in (a stable sort, so equal keys keep the order they were written in).
+  KM->DeleteIndex("KEY");
   KM->DisableControls();
   try {
     PutCalcValue("YES", CalcFileMarkerKey);
@@ -130,14 +138,28 @@ void TCalcFileTable::WritePages(ICalcFilePages& Pages, const TCalcFileDocument& 
       page->SetSheetMultiLine(false);
     }
   } catch (...) {
+    if (KM->State() != dsBrowse) KM->Cancel();
     KM->EnableControls();
+    UseKeyIndex();
     throw;
   }
   KM->EnableControls();
+  UseKeyIndex();
 }
 
 void TCalcFileTable::ReadPages(ICalcFilePages& Pages) {
   UseKeyIndex();
+  // One pass over the records in place of a look-up in the index for every cell.
+  auto values = std::make_unique<std::unordered_map<AnsiString, AnsiString>>();
+  values->reserve(static_cast<size_t>(KM->RecordCount()));
+  TField* key = KM->FieldByName("KEY");
+  TField* data = KM->FieldByName("DATA");
+  for (KM->First(); !KM->Eof(); KM->Next()) values->emplace(key->AsString(), data->AsString());
+  values_ = std::move(values);
+  struct ValuesDone {
+    TCalcFileTable* file;
+    ~ValuesDone() { file->values_.reset(); }
+  } valuesDone{this};
   try {
     const int n = std::clamp(StrToIntDef(GetCalcValue("XCalcCount"), 0), 1, CalcMaxPages);
     Pages.FreeAllPages();
@@ -252,8 +274,12 @@ AnsiString PlainCalcFileName(const AnsiString& HostFileName) {
   static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* d : devices)
     if (device == d) return "";
+  // COM and LPT with a digit, the superscript digits one to three included.
+  const auto isPortDigit = [](char c) {
+    return (c >= '0' && c <= '9') || c == '\xB9' || c == '\xB2' || c == '\xB3';
+  };
   if (device.size() == 4 && (device.compare(0, 3, "COM") == 0 || device.compare(0, 3, "LPT") == 0) &&
-      device[3] >= '0' && device[3] <= '9')
+      isPortDigit(device[3]))
     return "";
   return name;
 }

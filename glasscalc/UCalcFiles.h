@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/MemTable.h"
@@ -124,6 +125,9 @@ class TCalcFileTable {
  private:
   std::unique_ptr<TkbmCSVStreamFormat> format_;
   std::unique_ptr<TkbmMemTable> table_;
+  // While the pages are read: every key's value from its first record in the KEY index's
+  // order, as GetCalcValue's look-up finds it, gathered in one pass over KM.
+  std::unique_ptr<std::unordered_map<AnsiString, AnsiString>> values_;
 };
 
 // The file-name part of the host's "CalcFileName" when it is a plain name ending in ".CALC"

@@ -5,6 +5,7 @@
 
 #include "core/UFileTools.h"
 #include "glasscalc/UCalcFiles.h"
+#include "look/HtmlMiniMarkup.h"
 #include "platform/win/Files.h"
 
 int CalcFileReadAttempts = 10;
@@ -79,8 +80,10 @@ AnsiString ClaimNewCalcFile(const AnsiString& Folder) {
 }
 
 AnsiString CalcFileHeldMessage(const AnsiString& FileName) {
-  return "<B>Die Kalkulation wird an einem anderen Arbeitsplatz bearbeitet.</B><BR>Die Datei " + FileName +
-         " konnte nicht geladen werden; bei der Übernahme wird sie als " + FileName + ".bak aufbewahrt.";
+  // Folder and name are text: a "<" or "&" in them must not be read as markup.
+  const AnsiString name = EscapeHtmlText(FileName);
+  return "<B>Die Kalkulation wird an einem anderen Arbeitsplatz bearbeitet.</B><BR>Die Datei " + name +
+         " konnte nicht geladen werden; bei der Übernahme wird sie als " + name + ".bak aufbewahrt.";
 }
 
 TCalcFileState TCalcFileTable::FindAndLoadCalcFile(const AnsiString& Folder, const AnsiString& HostFileName,

@@ -333,7 +333,13 @@ void TFGlassCalc::FormCloseQuery(TObject* Sender, bool& CanClose) {
 }
 
 void TFGlassCalc::FormClose(TObject*, TCloseAction&) {
+  // Freed one by one on the display, each page would make the tab control rebuild every tab
+  // left and lay out every page left. Taken off its window first, the page control loses all
+  // windows at once and the pages go without a window or a layout each.
+  TWinControl* parent = PGC->Parent();
+  PGC->SetParent(nullptr);
   for (int i = PGC->PageCount() - 1; i >= 0; --i) delete PGC->Pages(i);
+  PGC->SetParent(parent);
 }
 
 void TFGlassCalc::FormDestroy(TObject* Sender) {
@@ -356,6 +362,9 @@ bool TFGlassCalc::AskCancel() { return AskYesNo("<B>Kalkulation abbrechen?", Ans
 // ---- Start-up ---------------------------------------------------------------------------
 
 void TFGlassCalc::ProcessHostData(Integer Mode) {
+  // Host data that arrive while the dialog closes (its wait handles messages) would open a
+  // map and read a document nothing will take over.
+  if (closing_) return;
   TCalcBasisPipeClass::ProcessHostData(Mode);
   if (!HostDataRead || closing_ || AdsConnectionMain->IsConnected()) return;
   try {
@@ -441,8 +450,7 @@ void TFGlassCalc::LoadCalcFile() {
   TCalcFileState state = cfsNone;
   try {
     const AnsiString folder = CalcFilesFolder(BasisParameter.ConnectPath);
-    AnsiString hostName;
-    if (MapKM->Locate("Ident", "CalcFileName")) hostName = MapKM->FieldByName("ValueB")->AsString();
+    const AnsiString hostName = TCalcBasisPipeClass::CalcFileName;
     std::vector<Integer> infoLines;
     if (MapKM->Locate("Ident", "AddInfoLines")) {
       TAddInfoLines lines;

@@ -1,11 +1,15 @@
 #include "glasscalc/UModuleMain.h"
 
 #include "core/FastIniFile.h"
+#include "core/UBusyCursors.h"
 #include "core/UFileTools.h"
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UUserMode.h"
+#include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
+#include "grids/DataGrid.h"
+#include "grids/_sgrids.h"
 #include "look/LookUnits.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
@@ -43,17 +47,26 @@ int RunModuleProcess(const std::function<int()>& Body) {
   UQXMoney::Initialize();
   uusermode::Initialize();
   ueditcontrols::Initialize();
+  _sgrids::Initialize();
+  DataGrid::Initialize();
+  uShellEx::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
+  // Links still being opened finish before anything they stand on goes.
+  uShellEx::Finalize();
+  DataGrid::Finalize();
+  _sgrids::Finalize();
   ueditcontrols::Finalize();
   uusermode::Finalize();
   UQXMoney::Finalize();
   UQXCurrencySetup::Finalize();
   SetIniSaveFailureHandler(nullptr);
+  // The busy cursors leave the screen's cursor table while the screen is still there.
+  UBusyCursors::Finalize();
   look::Finalize();
   typinfo::Finalize();
   comctrls::Finalize();

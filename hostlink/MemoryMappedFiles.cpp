@@ -23,7 +23,9 @@ TMemoryMappedFileStream::TMemoryMappedFileStream(const AnsiString& Name, Int64 S
   if (Mode & 2) {
     desiredAccess_ = GENERIC_READ | GENERIC_WRITE;
     protect_ = PAGE_READWRITE | SEC_COMMIT;
-    mapAccess_ = FILE_MAP_ALL_ACCESS;
+    // Reading and writing the view is all the stream does; a mapping shared with another
+    // process grants no more than that.
+    mapAccess_ = FILE_MAP_READ | FILE_MAP_WRITE;
     viewAccess_ = FILE_MAP_WRITE;
   } else if (Mode & 1) {
     desiredAccess_ = GENERIC_READ | GENERIC_WRITE;

@@ -84,7 +84,7 @@ void TCalcBasisPipeClass::ProcessHostData(Integer Mode) {
   TCustomCalc::ProcessHostData(Mode);
   HostDataRead = false;
   try {
-    OpenMap(Trim(HostDataList->Text()));
+    OpenMap(HostDataList->Count() > 0 ? Trim(HostDataList->Strings(0)) : AnsiString());
   } catch (const std::exception& e) {
     // A mapping that cannot be opened goes to the general error display; one that opened
     // but whose table cannot be read is a failure of the host data like those below.
@@ -99,6 +99,9 @@ void TCalcBasisPipeClass::ProcessHostData(Integer Mode) {
   ShowBusy(true);
   try {
     ReadBasisParameters(BasisParameter, MapKM);
+    // The host's name for the calculation file goes back with the result unless a
+    // descendant names another.
+    ReadLastValueB(MapKM, "CalcFileName", CalcFileName);
     if (BasisParameter.Screen != 0) {
       SetPreferredMonitor(BasisParameter.Screen);
       PlaceFormOnMonitor(this, true);
@@ -118,6 +121,10 @@ void TCalcBasisPipeClass::HostDataFailed(const AnsiString& Message) {
 void TCalcBasisPipeClass::PostClose() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 
 void TCalcBasisPipeClass::OpenMap(const AnsiString& Name) {
+  // Only a plain name in this session's namespace: a host that names another namespace
+  // ("Global\", "Session\...") or any path breaks the protocol.
+  if (Name.empty() || Name.find('\\') != AnsiString::npos)
+    throw EMapNameError("Protokollfehler: \"" + Name + "\" ist kein einfacher Name eines Auftragsbereichs.");
   CloseMap();
   BasisParameter.MapName = Name;
   view_ = std::make_unique<TMemoryMappedFileStream>(Name, OrderMapSize, 2);

@@ -20,6 +20,9 @@
 
 class TFlatHint;
 
+// The host named its shared order map by something other than a plain name.
+GLAS_DECLARE_EXCEPTION(EMapNameError, Exception);
+
 class TCalcBasisPipeClass : public TCustomCalc {
  public:
   explicit TCalcBasisPipeClass(TComponent* AOwner);
@@ -38,8 +41,9 @@ class TCalcBasisPipeClass : public TCustomCalc {
   // area rewritten. False (after showing why) when anything failed; the area is then
   // untouched.
   virtual bool WriteResult();
-  // Opens the existing mapping Name (read/write, not inheritable, at least OrderMapSize
-  // bytes) and loads MapKM from it afresh. Exceptions pass to the caller.
+  // Opens the existing mapping Name (read and write access only, not inheritable, at least
+  // OrderMapSize bytes) and loads MapKM from it afresh; EMapNameError for an empty name or
+  // one with a backslash (a namespace prefix or a path). Exceptions pass to the caller.
   virtual void OpenMap(const AnsiString& Name);
 
   void CloseMap();

@@ -154,6 +154,18 @@ void ReadBasisParameters(TBasisParameter& P, TkbmMemTable* Map) {
   }
 }
 
+bool ReadLastValueB(TkbmMemTable* Map, const AnsiString& Ident, AnsiString& Value) {
+  bool found = false;
+  TField* ident = Map->FieldByName("Ident");
+  TField* valueB = Map->FieldByName("ValueB");
+  for (Map->First(); !Map->Eof(); Map->Next()) {
+    if (ident->AsString() != Ident) continue;
+    Value = valueB->AsString();
+    found = true;
+  }
+  return found;
+}
+
 // ---- Blobs ------------------------------------------------------------------------------
 
 AnsiString BlobText(TStream* Stream) {

@@ -59,6 +59,9 @@ void AddOrderMapFields(TkbmMemTable* Map);
 // otherwise); the blob keys take ValueA decompressed when it is compressed. Ends on the
 // last row; EDecompressionError for a blob that looks compressed but does not decode.
 void ReadBasisParameters(TBasisParameter& P, TkbmMemTable* Map);
+// ValueB of the last row whose Ident is exactly Ident into Value; false (Value unchanged)
+// when there is none. The current row is left on the last row.
+bool ReadLastValueB(TkbmMemTable* Map, const AnsiString& Ident, AnsiString& Value);
 
 class TCalcDataFiler : public TObject {
  public:

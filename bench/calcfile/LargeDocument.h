@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/UParts.h"
 #include "glasscalc/UCalcFiles.h"
 #include "glasscalc/UCalcSheetPages.h"
+#include "glasscalc/ULocalSetup.h"
 #include "platform/rtl/SysUtils.h"
 
 // The best of Rounds runs of F, in milliseconds.
@@ -46,10 +48,10 @@ inline TTableStreamFloor MeasureTableStreamFloor(const AnsiString& Bytes, int Ro
   return floor;
 }
 
-// 100 pages, each grown to 100 rows over its three ranges with every input set and a long
-// text on every line.
-inline void MakeLargeDocumentPages(TSheetPages& pages) {
-  for (int p = 0; p < CalcMaxPages; ++p) {
+// Pages (100 unless said otherwise), each grown to 100 rows over its three ranges with every
+// input set and a long text on every line.
+inline void MakeLargeDocumentPages(TSheetPages& pages, int PageCount = CalcMaxPages) {
+  for (int p = 0; p < PageCount; ++p) {
     TCalcPageContent& c = *pages.AddPage();
     TAdvGridModel& g = pages.Sheet(p);
     for (int turn = 0; g.RowCount() < CalcMaxRowCount; ++turn)
@@ -66,4 +68,28 @@ inline void MakeLargeDocumentPages(TSheetPages& pages) {
     g.SetCells(9, g.RowCount() - 3, "3");
     c.Recalculate();
   }
+}
+
+// The large document's pages (PageCount of them) made under the module settings of the
+// database folder Folder (with its trailing backslash), handed to Use while those settings
+// are the module's.
+inline void WithLargeDocumentPages(const AnsiString& Folder, int PageCount,
+                                   const std::function<void(TSheetPages&)>& Use) {
+  TLocalSetup setup;
+  TPartsGroup groups;
+  setup.PartsGroup = &groups;
+  setup.SettingsFolder = Folder + "Glass.Setup";
+  LoadLocalSetup(setup);
+  TLocalSetup* former = LocalSetup;
+  LocalSetup = &setup;
+  try {
+    TPlainPageOwner owner;
+    TSheetPages pages(&owner);
+    MakeLargeDocumentPages(pages, PageCount);
+    Use(pages);
+  } catch (...) {
+    LocalSetup = former;
+    throw;
+  }
+  LocalSetup = former;
 }

@@ -4,7 +4,9 @@
 // the pages, every page priced); the take-over writes the rows into the order-position grid,
 // the calculation file and the map. The floor is what any reader and writer of the same file
 // must do: load its bytes into the in-memory table and save them again (as bench/tablestream
-// does), measured in the same run. Best of several rounds each.
+// does), measured in the same run. Ending (the close after the take-over, up to the dialog
+// freed) is measured against ending after the take-over of a one-page document, whose pages
+// cost next to nothing to free. Best of several rounds each.
 //
 //   bench_maindialog.exe [rounds]
 #include <windows.h>
@@ -31,6 +33,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Handles every waiting message, as the loop does between the user's acts.
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// Lets the display settle as it has long before a user ends the dialog: a window hidden
+// while the X server is still mapping it waits for the map first.
+void Settle() {
+  const ULONGLONG until = GetTickCount64() + 500;
+  while (GetTickCount64() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    Pump();
+  }
+}
+
 double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
@@ -42,7 +63,60 @@ class BenchDialog : public TFGlassCalc {
   void ShowFailure(const AnsiString& Text) override { std::fprintf(stderr, "failure: %s\n", Text.c_str()); }
   void PostClose() override {}
   void CloseDialog() override {}
+  // The close the buttons and keys start.
+  void End() { TFGlassCalc::CloseDialog(); }
 };
+
+// The document's calculation file: PageCount pages of 100 rows, priced as the demo database
+// prices them; answers its bytes.
+AnsiString WriteDocumentFile(const std::filesystem::path& folder, int PageCount) {
+  AnsiString bytes;
+  WithLargeDocumentPages(folder.string() + "\\", PageCount, [&](TSheetPages& pages) {
+    TCalcFileTable file;
+    file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
+    bytes = file.CalcTableBytes();
+  });
+  std::ofstream out(folder / CalcFilesFolderName / (std::to_string(DemoCPID) + ".CALC"),
+                    std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+struct TDialogTimes {
+  double StartUp = 1e300, TakeOver = 1e300, Ending = 1e300;
+  int Pages = 0, Rows = 0;
+  bool Written = true;
+};
+
+// Start-up, take-over and ending of the dialog on the document, best of Rounds.
+TDialogTimes MeasureDialog(const THostDocument& document, int rounds) {
+  TDialogTimes t;
+  for (int r = 0; r < rounds; ++r) {
+    THostArea area(document);
+    std::unique_ptr<BenchDialog> dialog(NewForm<BenchDialog>(nullptr));
+    dialog->HostDataList->SetText(area.Name());
+    auto start = Clock::now();
+    dialog->ProcessHostData(2);
+    t.StartUp = std::min(t.StartUp, Ms(start));
+    t.Pages = dialog->PageCount();
+    start = Clock::now();
+    t.Written = dialog->WriteResult() && t.Written;
+    t.TakeOver = std::min(t.TakeOver, Ms(start));
+    t.Rows = dialog->OrderRows()->RowCount() - 1;
+    // The user ends a dialog on the display, the module's main form, so that the close ends
+    // the loop as in the module.
+    Application->SetMainForm(dialog.get());
+    dialog->Show();
+    dialog->Update();
+    Settle();
+    start = Clock::now();
+    dialog->End();
+    dialog.reset();
+    Pump();
+    t.Ending = std::min(t.Ending, Ms(start));
+  }
+  return t;
+}
 
 int Run(int rounds) {
   wchar_t temp[MAX_PATH];
@@ -52,53 +126,21 @@ int Run(int rounds) {
   MakeDemoData(folder, 0);
   const AnsiString path = folder.string() + "\\";
 
-  // The document's file: 100 pages of 100 rows, priced as the demo database prices them.
-  AnsiString bytes;
-  {
-    TLocalSetup setup;
-    TPartsGroup groups;
-    setup.PartsGroup = &groups;
-    setup.SettingsFolder = path + "Glass.Setup";
-    LoadLocalSetup(setup);
-    TLocalSetup* former = LocalSetup;
-    LocalSetup = &setup;
-    TPlainPageOwner owner;
-    TSheetPages pages(&owner);
-    MakeLargeDocumentPages(pages);
-    TCalcFileTable file;
-    file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
-    bytes = file.CalcTableBytes();
-    LocalSetup = former;
-    std::ofstream out(folder / CalcFilesFolderName / (std::to_string(DemoCPID) + ".CALC"),
-                      std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::printf("calculation file: %zu bytes\n", bytes.size());
+  // The floor of ending: the same dialog after the take-over of one page.
+  const THostDocument document = DemoDocument(path);
+  WriteDocumentFile(folder, 1);
+  const TDialogTimes one = MeasureDialog(document, rounds);
 
+  const AnsiString bytes = WriteDocumentFile(folder, CalcMaxPages);
+  std::printf("calculation file: %zu bytes\n", bytes.size());
   // Floor: the same bytes into the table and out again.
   const TTableStreamFloor floor = MeasureTableStreamFloor(bytes, rounds);
-  const double loadFloor = floor.Load, saveFloor = floor.Save;
-
-  const THostDocument document = DemoDocument(path);
-  double startUp = 1e300, takeOver = 1e300;
-  int pages = 0, rows = 0;
-  for (int r = 0; r < rounds; ++r) {
-    THostArea area(document);
-    std::unique_ptr<BenchDialog> dialog(NewForm<BenchDialog>(nullptr));
-    dialog->HostDataList->SetText(area.Name());
-    auto start = Clock::now();
-    dialog->ProcessHostData(2);
-    startUp = std::min(startUp, Ms(start));
-    pages = dialog->PageCount();
-    start = Clock::now();
-    const bool written = dialog->WriteResult();
-    takeOver = std::min(takeOver, Ms(start));
-    if (!written) return 1;
-    rows = dialog->OrderRows()->RowCount() - 1;
-  }
-  std::printf("%d pages, %d rows taken over\n", pages, rows);
-  ReportAgainstFloor("start-up: 100 pages loaded and priced", startUp, loadFloor);
-  ReportAgainstFloor("take-over: rows, file and map", takeOver, saveFloor);
+  const TDialogTimes full = MeasureDialog(document, rounds);
+  if (!one.Written || !full.Written) return 1;
+  std::printf("%d pages, %d rows taken over\n", full.Pages, full.Rows);
+  ReportAgainstFloor("start-up: 100 pages loaded and priced", full.StartUp, floor.Load);
+  ReportAgainstFloor("take-over: rows, file and map", full.TakeOver, floor.Save);
+  ReportAgainstFloor("ending: 100 pages against 1 page", full.Ending, one.Ending);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return 0;
@@ -107,6 +149,9 @@ int Run(int rounds) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Without a window manager on the display Wine waits two seconds for a managed window to
+  // be unmapped, which would hide what the dialog itself costs; the tests do the same.
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", L"Managed", REG_SZ, L"N", 4);
   return RunModuleProcess([] {
     const AnsiString arg = ParamStr(1);
     return Run(std::max(1, static_cast<int>(StrToIntDef(arg, 3))));

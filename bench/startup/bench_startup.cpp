@@ -4,12 +4,14 @@
 // window program started and watched the same way in the same run. A window counts as
 // painted when it is visible and has nothing left to paint. The module and the relay run
 // from a folder of their own under the temporary folder, so the module's settings stay
-// there. Best of several turns, the cases taking turns.
+// there. Best of several turns, the cases taking turns. Each program's working set is taken
+// once it has been idle for a second after its first paint (the smallest of the turns).
 //
 //   bench_startup.exe [turns]
 
 #include <windows.h>
 // After windows.h, which it needs.
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -81,10 +83,14 @@ void EndProcess(HANDLE process) {
   WaitForSingleObject(process, 10000);
 }
 
-// Starts the program and answers the milliseconds to its first painted window (negative
-// when none came within the time-out); the program is ended afterwards, with any relay it
-// started.
-double StartToPaint(const std::wstring& exe, const std::wstring& args, const std::wstring& dir) {
+struct TStart {
+  double Ms = -1;           // start to first paint; negative when none came within the time-out
+  double WorkingSetMB = 0;  // idle for a second after the first paint
+};
+
+// Starts the program and measures it to its first painted window and its idle working set;
+// the program is ended afterwards, with any relay it started.
+TStart StartToPaint(const std::wstring& exe, const std::wstring& args, const std::wstring& dir) {
   std::wstring cmd = L"\"" + exe + L"\" " + args;
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -94,15 +100,25 @@ double StartToPaint(const std::wstring& exe, const std::wstring& args, const std
     std::fprintf(stderr, "bench_startup: cannot start %ls (error %lu)\n", exe.c_str(), GetLastError());
     std::exit(1);
   }
-  double ms = -1;
+  TStart result;
   while (std::chrono::duration<double>(Clock::now() - start).count() < 30) {
     Pump();
     if (PaintedWindow(pi.dwProcessId)) {
-      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      result.Ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       break;
     }
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+  }
+  if (result.Ms >= 0) {
+    const auto painted = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - painted).count() < 1) {
+      Pump();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (K32GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters))
+      result.WorkingSetMB = static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
   }
   std::vector<DWORD> relays = Children(pi.dwProcessId, L"pipesrv.exe");
   EndProcess(pi.hProcess);
@@ -114,7 +130,7 @@ double StartToPaint(const std::wstring& exe, const std::wstring& args, const std
   }
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
-  return ms;
+  return result;
 }
 
 bool RelayAnswers() {
@@ -163,8 +179,11 @@ int main(int argc, char** argv) {
   si.cb = sizeof si;
   PROCESS_INFORMATION relay{};
   double bare = 1e300, withRelay = 1e300, withoutRelay = 1e300;
+  double bareSet = 1e300, moduleSet = 1e300;
   for (int t = 0; t < turns; ++t) {
-    bare = std::min(bare, StartToPaint(bin + L"bench_startup_bare.exe", L"", dir));
+    const TStart b = StartToPaint(bin + L"bench_startup_bare.exe", L"", dir);
+    bare = std::min(bare, b.Ms);
+    if (b.Ms >= 0) bareSet = std::min(bareSet, b.WorkingSetMB);
 
     if (!CreateProcessW(nullptr, relayCmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         dir.c_str(), &si, &relay)) {
@@ -172,20 +191,25 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (int i = 0; i < 500 && !RelayAnswers(); ++i) Sleep(10);
-    double ms = StartToPaint(dir + L"glascalc.exe", moduleArgs, dir);
+    const TStart m = StartToPaint(dir + L"glascalc.exe", moduleArgs, dir);
     EndProcess(relay.hProcess);
     CloseHandle(relay.hProcess);
     CloseHandle(relay.hThread);
-    if (ms >= 0) withRelay = std::min(withRelay, ms);
+    if (m.Ms >= 0) {
+      withRelay = std::min(withRelay, m.Ms);
+      moduleSet = std::min(moduleSet, m.WorkingSetMB);
+    }
 
     for (int i = 0; i < 500 && RelayAnswers(); ++i) Sleep(10);
-    ms = StartToPaint(dir + L"glascalc.exe", moduleArgs, dir);
-    if (ms >= 0) withoutRelay = std::min(withoutRelay, ms);
+    const TStart alone = StartToPaint(dir + L"glascalc.exe", moduleArgs, dir);
+    if (alone.Ms >= 0) withoutRelay = std::min(withoutRelay, alone.Ms);
   }
   DestroyWindow(host);
   std::printf("%-46s %9.1f ms\n", "bare Win32 window, start to first paint", bare);
   std::printf("%-46s %9.1f ms   ratio %5.2f\n", "module with the relay running", withRelay, withRelay / bare);
   std::printf("%-46s %9.1f ms   ratio %5.2f\n", "module starting the relay itself", withoutRelay,
               withoutRelay / bare);
+  std::printf("%-46s %9.1f MB\n", "bare Win32 window, idle working set", bareSet);
+  std::printf("%-46s %9.1f MB   ratio %5.2f\n", "module, idle working set", moduleSet, moduleSet / bareSet);
   return 0;
 }

@@ -9,13 +9,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/calcfile/LargeDocument.h"
+#include "core/UParts.h"
+#include "core/UQXMoney.h"
+#include "glasscalc/UCalcTakeOver.h"
+#include "glasscalc/ULocalSetup.h"
+#include "grids/DataGridText.h"
 #include "hostlink/UKexonPipeConnect.h"
 #include "platform/vcl/Controls.h"
 #include "platform/win/Process.h"
+#include "tests/glasscalc/test_CalcSupport.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/glashost/UHostSimulator.h"
 
@@ -620,7 +628,8 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
   while (from < output.size()) {
     size_t to = output.find('\n', from);
     if (to == std::string::npos) to = output.size();
-    AnsiString line = output.substr(from, to - from);
+    // The program prints UTF-8, so that a terminal shows the rows' umlauts.
+    AnsiString line = Utf8ToAnsi(output.substr(from, to - from));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("kind=", 0) == 0)
       Lines.push_back(line);
@@ -814,6 +823,80 @@ TEST_F(ModuleRun, GrossDocumentIsRefusedWithAMessage) {
   EXPECT_EQ(ReadWholeFile(calcFile), before);
   ASSERT_FALSE(received_.empty());
   EXPECT_EQ(received_.back().Message.Kind, SUITEMSG_CLOSING);
+}
+
+// The fields of the rows of a position-row text, by column name, after its column line.
+std::vector<std::map<AnsiString, AnsiString>> PositionRows(const AnsiString& Text) {
+  TStringList lines;
+  lines.SetText(Text);
+  std::vector<AnsiString> names;
+  std::vector<std::map<AnsiString, AnsiString>> rows;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const AnsiString line = lines.Strings(i);
+    if (line.size() < 3 || line.front() != '"' || line.substr(line.size() - 2) != "\",") continue;
+    std::vector<AnsiString> fields;
+    for (size_t from = 1;;) {
+      const size_t end = line.find("\",\"", from);
+      if (end == AnsiString::npos) {
+        fields.push_back(DataGrid::UnescapeDataDefText(line.substr(from, line.size() - 2 - from)));
+        break;
+      }
+      fields.push_back(DataGrid::UnescapeDataDefText(line.substr(from, end - from)));
+      from = end + 3;
+    }
+    if (fields.front() == "TColumn-1") {
+      names = fields;
+    } else if (!names.empty() && fields.size() == names.size()) {
+      std::map<AnsiString, AnsiString>& row = rows.emplace_back();
+      for (size_t c = 0; c < names.size(); ++c) row[names[c]] = fields[c];
+    }
+  }
+  return rows;
+}
+
+TEST_F(ModuleRun, AHundredPagesOfAHundredRowsReachTheHostWhole) {
+  // The largest document the module lets grow, as the demo order's calculation file, and the
+  // rows its take-over gives, worked out here with the demo settings.
+  AnsiString bytes;
+  calctest::RowGrid expected;
+  WithLargeDocumentPages(folder_, CalcMaxPages, [&](TSheetPages& pages) {
+    TCalcFileTable file;
+    file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
+    bytes = file.CalcTableBytes();
+    FormatAmountColumns(false, true, &expected);
+    ASSERT_TRUE(LocalSetup->sc_fullreplace);  // the module replaces the document's rows
+    AddTakeOverRows(expected, pages);
+  });
+  std::FILE* out = _wfopen(Wide(folder_ + "GLASERCALCMODULEFILES\\4711.CALC").c_str(), L"wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+  std::fclose(out);
+
+  THostOptions o = Options();
+  o.UseMap = true;
+  o.Document = DemoDocument(folder_);
+  o.UserAction = THostOptions::uaTakeOver;
+  o.TimeoutMs = 180000;
+  THostSimulator host(o);
+  host.OnLog = [&](const AnsiString& text) { log_.push_back(text); };
+  ASSERT_EQ(host.Run(), hrResultWritten) << testing::PrintToString(log_);
+  const TMapResult& result = host.MapResult();
+  ASSERT_TRUE(result.HasData);
+  const auto rows = PositionRows(result.Rows);
+  ASSERT_EQ(rows.size() + 1, expected.rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const calctest::RowGrid::Row& want = expected.rows[i + 1];
+    const std::map<AnsiString, AnsiString>& got = rows[i];
+    EXPECT_EQ(got.at("TColumn-1"), want.state) << "row " << i + 1;
+    EXPECT_EQ(got.at("SecondField"), want.longText) << "row " << i + 1;
+    for (const char* field :
+         {"Bezeichnung1", "Stueck", "Einheit", "Einzelbetrag", "Steuer", "ID_Artikel", "Artikelnummer"}) {
+      const auto w = want.fields.find(field);
+      EXPECT_EQ(got.at(field), w == want.fields.end() ? AnsiString() : w->second)
+          << "row " << i + 1 << " " << field;
+    }
+    if (HasFailure()) break;  // one row is enough to see what went wrong
+  }
 }
 
 // Every program this test started, directly or through another, shares the test's output.

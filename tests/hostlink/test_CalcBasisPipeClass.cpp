@@ -11,6 +11,9 @@
 #include "platform/vcl/Forms.h"
 #include "support/MapTableBytes.h"
 
+// After the system headers the form brings.
+#include <sddl.h>
+
 namespace {
 
 using namespace maptable;
@@ -305,6 +308,65 @@ TEST_F(CalcBasis, LoadFailuresShowTheMessageAndClose) {
   }
   EXPECT_TRUE(form->failures.empty());
   EXPECT_EQ(form->MapView(), nullptr);
+}
+
+TEST_F(CalcBasis, TheMapIsNamedByTheFirstLineOfTheHostData) {
+  LocalArea area(kHeader + Row("ADRESSNAME", "", Text("Muster")));
+  for (const AnsiString& data : {area.name + "\r\nScreen=0\r\n", " \t" + area.name + " \r\n\r\n"}) {
+    SetUp();
+    form->HostMessage(SUITEMSG_HOSTDATA, 0, 0, 0, data, form->HostWnd, 0);
+    EXPECT_TRUE(form->HostDataRead) << data;
+    EXPECT_EQ(form->BasisParameter.MapName, area.name) << data;
+    EXPECT_EQ(form->BasisParameter.ADRESSNAME, "Muster") << data;
+  }
+}
+
+TEST_F(CalcBasis, NamesOutsideThePlainNamespaceAreRefused) {
+  // A mapping that is there under the plain name must not be reached through a prefix.
+  LocalArea area(kHeader);
+  for (const AnsiString& name : {"Global\\" + area.name, "Local\\" + area.name, "Session\\1\\" + area.name,
+                                 "a\\" + area.name, AnsiString("\\") + area.name}) {
+    SetUp();
+    EXPECT_THROW(form->HostData(name), EMapNameError) << name;
+    EXPECT_EQ(form->MapView(), nullptr) << name;
+    EXPECT_FALSE(form->HostDataRead) << name;
+  }
+}
+
+TEST_F(CalcBasis, TheMapIsOpenedForReadingAndWritingOnly) {
+  // A host that grants the module no more than reading and writing its area.
+  const AnsiString name = UniqueName("rw");
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x000F0006;;;WD)", SDDL_REVISION_1,
+                                                                   &sd, nullptr));
+  SECURITY_ATTRIBUTES sa{sizeof(sa), sd, FALSE};
+  HANDLE mapping =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, OrderMapSize, Wide(name).c_str());
+  LocalFree(sd);
+  ASSERT_NE(mapping, nullptr);
+  {
+    char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    const AnsiString table = kHeader + Row("ADRESSNAME", "", Text("Muster"));
+    std::memcpy(view, table.data(), table.size());
+    UnmapViewOfFile(view);
+  }
+  form->HostData(name);
+  EXPECT_TRUE(form->HostDataRead);
+  EXPECT_EQ(form->BasisParameter.ADRESSNAME, "Muster");
+  EXPECT_TRUE(form->WriteResult());
+  form.reset();
+  CloseHandle(mapping);
+}
+
+TEST_F(CalcBasis, TheHostsCalcFileNameGoesBackUnlessChanged) {
+  LocalArea area(kHeader + Row("CalcFileName", "", Text("4711.CALC")));
+  form->HostData(area.name);
+  ASSERT_TRUE(form->HostDataRead);
+  EXPECT_EQ(form->CalcFileName, "4711.CALC");
+  ASSERT_TRUE(form->WriteResult());
+  EXPECT_EQ(area.Bytes(200).c_str(), kHeader + Row("CalcFileName", "", Text("4711.CALC")) +
+                                         Row("ACTION", "", Text("WRITE")) + Row("DATA", "", ""));
 }
 
 // The take-over written into an area that a second process made, compared whole.

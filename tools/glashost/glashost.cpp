@@ -17,7 +17,7 @@
 // the database folder DBFOLDER) hand the document over in a shared order map of its own:
 // 6066 carries the map's name, and once the module said 6070 and ended the area is read
 // back: "map: ACTION=...", "map: CalcFileName=..." and the returned rows ("row: ...") are
-// printed, --dump writes the whole area into FILE. --compress sets "CANCOMPRESS". Exit
+// printed (every line in UTF-8), --dump writes the whole area into FILE. --compress sets "CANCOMPRESS". Exit
 // status then: 0 the result was written, 4 closed without result, 5 protocol error; 1, 2
 // and 3 as above.
 //
@@ -49,9 +49,16 @@ void Usage() {
       stderr);
 }
 
+// One line of the program's own code page on Stream as UTF-8, so that a terminal shows
+// "Stück" and not its Windows-1252 bytes.
+void PrintLine(FILE* Stream, const AnsiString& Text) {
+  std::fputs((AnsiToUtf8(Text) + "\n").c_str(), Stream);
+  std::fflush(Stream);
+}
+
 // Prints what the module left in the shared order map, and dumps the area when asked.
 void ReportMap(const THostSimulator& host, const AnsiString& dumpFile) {
-  auto line = [](const AnsiString& text) { std::fputs((text + "\n").c_str(), stdout); };
+  auto line = [](const AnsiString& text) { PrintLine(stdout, text); };
   const TMapResult& r = host.MapResult();
   if (!host.AreaAfterRun().empty()) {
     line("map: name=" + host.MapName());
@@ -70,7 +77,7 @@ void ReportMap(const THostSimulator& host, const AnsiString& dumpFile) {
       FILE* f = _wfopen(std::wstring(w.begin(), w.end()).c_str(), L"wb");
       const AnsiString& area = host.AreaAfterRun();
       if (!f || std::fwrite(area.data(), 1, area.size(), f) != area.size())
-        std::fprintf(stderr, "glashost: %s kann nicht geschrieben werden\n", dumpFile.c_str());
+        PrintLine(stderr, "glashost: " + dumpFile + " kann nicht geschrieben werden");
       if (f) std::fclose(f);
     }
   }
@@ -141,7 +148,7 @@ bool ParseOptions(THostOptions& o, AnsiString& dumpFile) {
       try {
         o.Document = a == "--document" ? LoadHostDocument(path) : DemoDocument(path);
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "glashost: %s\n", e.what());
+        PrintLine(stderr, AnsiString("glashost: ") + e.what());
         return false;
       }
       o.UseMap = true;
@@ -177,22 +184,13 @@ int main() {
   } else {
     try {
       THostSimulator host(options);
-      host.OnSuiteMessage = [](const THostSuiteMessage& m) {
-        std::fputs((FormatHostLine(m) + "\n").c_str(), stdout);
-        std::fflush(stdout);
-      };
-      host.OnUser = [](const AnsiString& text) {
-        std::fputs(("user: " + text + "\n").c_str(), stdout);
-        std::fflush(stdout);
-      };
-      host.OnLog = [](const AnsiString& text) {
-        std::fputs(("glashost: " + text + "\n").c_str(), stderr);
-        std::fflush(stderr);
-      };
+      host.OnSuiteMessage = [](const THostSuiteMessage& m) { PrintLine(stdout, FormatHostLine(m)); };
+      host.OnUser = [](const AnsiString& text) { PrintLine(stdout, "user: " + text); };
+      host.OnLog = [](const AnsiString& text) { PrintLine(stderr, "glashost: " + text); };
       status = host.Run();
       if (options.UseMap) ReportMap(host, dumpFile);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "glashost: %s\n", e.what());
+      PrintLine(stderr, AnsiString("glashost: ") + e.what());
     }
   }
   Thread::Finalize();
