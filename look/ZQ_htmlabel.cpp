@@ -1,103 +1,26 @@
 #include "look/ZQ_htmlabel.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core/uShellEx.h"
+#include "platform/gridpack/HtmlRender.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/win/Shell.h"
 
 // ---- The engine's canvas ------------------------------------------------------------------
 
-namespace {
-
-// The pixels of one glyph in the font, drawn black on white.
-std::vector<bool> GlyphInk(const LOGFONTW& lf, int size) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  std::vector<bool> ink;
-  if (bitmap) {
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HFONT font = CreateFontIndirectW(&lf);
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    const RECT all{0, 0, size, size};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
-    TextOutW(dc, size / 4, 0, L"H", 1);
-    GdiFlush();
-    const auto* pixel = static_cast<const uint32_t*>(bits);
-    for (int i = 0; i < size * size; ++i) ink.push_back((pixel[i] & 0xFF) < 128);
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(dc);
-  return ink;
-}
-
-// Some faces carry a bold style whose glyphs are the regular ones with wider advances (Wine's
-// own Tahoma at most sizes): the text is measured bold but shows regular, and its words
-// drift apart. Known per face, height and slant.
-bool BoldLooksRegular(HFONT bold) {
-  LOGFONTW lf{};
-  if (!GetObjectW(bold, sizeof(lf), &lf) || lf.lfWeight < FW_BOLD) return false;
-  lf.lfUnderline = lf.lfStrikeOut = FALSE;
-  lf.lfEscapement = lf.lfOrientation = 0;
-  using Key = std::tuple<std::wstring, LONG, BYTE>;
-  static std::map<Key, bool> known;
-  const Key key{std::wstring(lf.lfFaceName), lf.lfHeight, lf.lfItalic};
-  const auto found = known.find(key);
-  if (found != known.end()) return found->second;
-  const int size = std::clamp<int>(std::abs(lf.lfHeight) * 2, 8, 400);
-  const std::vector<bool> boldInk = GlyphInk(lf, size);
-  lf.lfWeight = FW_NORMAL;
-  const std::vector<bool> regularInk = GlyphInk(lf, size);
-  const bool same = !boldInk.empty() && boldInk == regularInk;
-  known.emplace(key, same);
-  return same;
-}
-
-}  // namespace
-
 TVclHtmlCanvas::TVclHtmlCanvas(TCanvas* canvas) : canvas_(canvas) {
   background_ = canvas->Brush()->Style() == bsClear ? clNone : canvas->Brush()->Color();
 }
 
-// A bold that draws regular is drawn as the regular face struck again one pixel (more for
-// tall text) to the right, as the system emboldens a face that has no bold style; it is
-// measured that way too.
-int TVclHtmlCanvas::StrikeOffset() {
-  TFont* f = canvas_->Font();
-  if (!f->Style().Contains(fsBold) || !BoldLooksRegular(f->Handle())) return 0;
-  // Set piece by piece: the regular face is made again only when the font changed.
-  TFontStyles style = f->Style();
-  style.Exclude(fsBold);
-  regular_.SetPixelsPerInch(f->PixelsPerInch());
-  regular_.SetName(f->Name());
-  regular_.SetHeight(f->Height());
-  regular_.SetStyle(style);
-  regular_.SetCharset(f->Charset());
-  regular_.SetPitch(f->Pitch());
-  regular_.SetOrientation(f->Orientation());
-  return std::max(1, std::abs(f->Height()) / 13);
-}
-
 TVclHtmlCanvas::TRegularFace::TRegularFace(TVclHtmlCanvas& canvas) : dc_(canvas.canvas_->Handle()) {
-  Strikes = canvas.StrikeOffset();
-  if (Strikes > 0) old_ = SelectObject(dc_, canvas.regular_.Handle());
+  HFONT font = canvas.canvas_->Font()->Handle();
+  const TDrawnFace face = DrawnFace(font);
+  Strikes = face.Strikes;
+  if (face.Font != font) old_ = SelectObject(dc_, face.Font);
 }
 
 TVclHtmlCanvas::TRegularFace::~TRegularFace() {
@@ -180,24 +103,19 @@ void TVclHtmlCanvas::DrawTextLine(const AnsiString& text, const THtmlRect& r, TH
 void TVclHtmlCanvas::DrawMeasured(const AnsiString& text, TRect r, UINT flags) {
   HDC dc = canvas_->Handle();
   const WideString w = AnsiToWide(text);
-  const int n = static_cast<int>(w.size());
-  if (n == 0) return;
-  std::vector<INT> ends(n);
-  int fit = 0;
-  SIZE size{};
-  GetTextExtentExPointW(dc, reinterpret_cast<LPCWSTR>(w.c_str()), n, 0, &fit, ends.data(), &size);
+  const std::wstring wide(w.begin(), w.end());
+  if (wide.empty()) return;
+  std::vector<INT> advances;
+  const SIZE size = MeasureAdvances(dc, wide, advances);
   const bool cut = (flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) && size.cx > RectWidth(r);
   if (cut || text.find('\t') != AnsiString::npos || canvas_->Font()->Orientation() != 0) {
     canvas_->DrawText(text, r, flags);
     return;
   }
-  std::vector<INT> advances(n);
-  for (int i = 0; i < n; ++i) advances[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
   // Centred as DrawText centres a single line.
   const int y = r.top + RectHeight(r) / 2 - size.cy / 2;
   SetBkMode(dc, TRANSPARENT);
-  ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &r, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<UINT>(n),
-              advances.data());
+  ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &r, wide.c_str(), static_cast<UINT>(wide.size()), advances.data());
 }
 
 void TVclHtmlCanvas::FillRect(const THtmlRect& r, THtmlColor color) {

@@ -45,9 +45,7 @@ class TVclHtmlCanvas : public THtmlCanvas {
     HDC dc_;
     HGDIOBJ old_ = nullptr;
   };
-  int StrikeOffset();
   void DrawMeasured(const AnsiString& text, TRect r, UINT flags);
-  TFont regular_;
 };
 
 // DrawHtml on a TCanvas.

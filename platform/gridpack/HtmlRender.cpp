@@ -1,9 +1,98 @@
 #include "platform/gridpack/HtmlRender.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <map>
+#include <mutex>
+#include <tuple>
 
 #include "platform/rtl/SysUtils.h"
+
+namespace {
+
+// The pixels of an "H" in the font, drawn black on white.
+std::vector<bool> GlyphInk(const LOGFONTW& lf, int size) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<bool> ink;
+  if (bitmap) {
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    const RECT all{0, 0, size, size};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, size / 4, 0, L"H", 1);
+    GdiFlush();
+    const auto* pixel = static_cast<const uint32_t*>(bits);
+    for (int i = 0; i < size * size; ++i) ink.push_back((pixel[i] & 0xFF) < 128);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+  return ink;
+}
+
+// Whether the bold of lf draws the very glyphs of its regular face; known per face, height
+// and slant. The caller holds the lock.
+bool BoldLooksRegular(LOGFONTW lf) {
+  lf.lfUnderline = lf.lfStrikeOut = FALSE;
+  lf.lfEscapement = lf.lfOrientation = 0;
+  using Key = std::tuple<std::wstring, LONG, BYTE>;
+  static std::map<Key, bool> known;
+  const Key key{std::wstring(lf.lfFaceName), lf.lfHeight, lf.lfItalic};
+  const auto found = known.find(key);
+  if (found != known.end()) return found->second;
+  const int size = std::clamp<int>(std::abs(lf.lfHeight) * 2, 8, 400);
+  const std::vector<bool> boldInk = GlyphInk(lf, size);
+  lf.lfWeight = FW_NORMAL;
+  const std::vector<bool> regularInk = GlyphInk(lf, size);
+  const bool same = !boldInk.empty() && boldInk == regularInk;
+  known.emplace(key, same);
+  return same;
+}
+
+}  // namespace
+
+TDrawnFace DrawnFace(HFONT Font) {
+  LOGFONTW lf{};
+  if (!GetObjectW(Font, sizeof(lf), &lf) || lf.lfWeight < FW_BOLD) return {Font, 0};
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (!BoldLooksRegular(lf)) return {Font, 0};
+  // Made once and kept, as a process draws in a few faces: the regular face by every field of
+  // the bold one.
+  lf.lfWeight = FW_NORMAL;
+  const size_t name = std::wcslen(lf.lfFaceName);
+  std::fill(lf.lfFaceName + name, lf.lfFaceName + LF_FACESIZE, L'\0');
+  static std::map<std::wstring, HFONT> regular;
+  std::wstring key(reinterpret_cast<const wchar_t*>(&lf), sizeof(lf) / sizeof(wchar_t));
+  HFONT& face = regular[key];
+  if (!face) face = CreateFontIndirectW(&lf);
+  // As the system emboldens a face without a bold style: a pixel, more for tall text.
+  return {face ? face : Font, face ? std::max<int>(1, std::abs(lf.lfHeight) / 13) : 0};
+}
+
+SIZE MeasureAdvances(HDC DC, const std::wstring& Text, std::vector<INT>& Advances) {
+  const int n = static_cast<int>(Text.size());
+  Advances.assign(Text.size(), 0);
+  SIZE size{};
+  if (n == 0 || !GetTextExtentExPointW(DC, Text.c_str(), n, 0, nullptr, Advances.data(), &size)) return size;
+  // The call gives where each character ends; drawing wants how far each one advances.
+  for (int i = n - 1; i > 0; --i) Advances[i] -= Advances[i - 1];
+  return size;
+}
 
 HFONT CreateHtmlFont(TFont* Base, const THtmlStyle& Style, int Dpi) {
   LOGFONTW lf{};
@@ -34,25 +123,52 @@ std::wstring Wide(const AnsiString& s) {
   return std::wstring(w.begin(), w.end());
 }
 
-// The fonts of one layout pass, by style.
+// The fonts of one layout pass, by style, with the faces they are measured and drawn with.
 class FontCache {
  public:
   FontCache(TFont* base, int dpi) : base_(base), dpi_(dpi) {}
   ~FontCache() {
-    for (auto& [key, font] : fonts_) DeleteObject(font);
+    for (const Entry& e : fonts_) DeleteObject(e.Own);
   }
-  HFONT Get(const THtmlStyle& s) {
-    for (auto& [key, font] : fonts_)
-      if (key == s) return font;
-    HFONT f = CreateHtmlFont(base_, s, dpi_);
-    fonts_.emplace_back(s, f);
-    return f;
+  // Selects the face of s into dc.
+  TDrawnFace Select(HDC dc, const THtmlStyle& s) {
+    const TDrawnFace face = Get(s);
+    SelectObject(dc, face.Font);
+    return face;
+  }
+  // The size of text in s as it is drawn.
+  SIZE Extent(HDC dc, const THtmlStyle& s, const AnsiString& text) {
+    const TDrawnFace face = Select(dc, s);
+    const std::wstring w = Wide(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+    if (size.cx > 0) size.cx += face.Strikes;
+    return size;
+  }
+  TEXTMETRICW Metrics(HDC dc, const THtmlStyle& s) {
+    Select(dc, s);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    return tm;
   }
 
  private:
+  struct Entry {
+    THtmlStyle Style;
+    HFONT Own;
+    TDrawnFace Face;
+  };
+  TDrawnFace Get(const THtmlStyle& s) {
+    for (const Entry& e : fonts_)
+      if (e.Style == s) return e.Face;
+    HFONT f = CreateHtmlFont(base_, s, dpi_);
+    fonts_.push_back({s, f, DrawnFace(f)});
+    return fonts_.back().Face;
+  }
+
   TFont* base_;
   int dpi_;
-  std::vector<std::pair<THtmlStyle, HFONT>> fonts_;
+  std::vector<Entry> fonts_;
 };
 
 }  // namespace
@@ -99,9 +215,7 @@ void THtmlLayout::Lay(HDC DC, const std::vector<THtmlRun>& Runs, TFont* BaseFont
   std::vector<Piece> line;
   int x = 0, lineTop = 0, lineNo = 0;
   // Metrics of the base font give empty lines their height.
-  SelectObject(DC, fonts.Get(THtmlStyle()));
-  TEXTMETRICW baseTm{};
-  GetTextMetricsW(DC, &baseTm);
+  const TEXTMETRICW baseTm = fonts.Metrics(DC, THtmlStyle());
 
   auto finishLine = [&]() {
     // Blanks at the end of a wrapped line take no room.
@@ -112,11 +226,7 @@ void THtmlLayout::Lay(HDC DC, const std::vector<THtmlRun>& Runs, TFont* BaseFont
       size_t keep = t.find_last_not_of(' ');
       if (keep != AnsiString::npos && keep + 1 < t.size()) {
         t.resize(keep + 1);
-        SelectObject(DC, fonts.Get(last.frag.Style));
-        std::wstring w = Wide(t);
-        SIZE sz{};
-        GetTextExtentPoint32W(DC, w.c_str(), static_cast<int>(w.size()), &sz);
-        last.frag.Rect.right = last.frag.Rect.left + sz.cx;
+        last.frag.Rect.right = last.frag.Rect.left + fonts.Extent(DC, last.frag.Style, t).cx;
       }
     }
     int ascent = baseTm.tmAscent, descent = baseTm.tmDescent;
@@ -148,9 +258,7 @@ void THtmlLayout::Lay(HDC DC, const std::vector<THtmlRun>& Runs, TFont* BaseFont
       finishLine();
       continue;
     }
-    SelectObject(DC, fonts.Get(run.Style));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(DC, &tm);
+    const TEXTMETRICW tm = fonts.Metrics(DC, run.Style);
     // Words with the blanks that follow them, so that a line breaks after a blank.
     size_t pos = 0;
     while (pos < run.Text.size()) {
@@ -163,13 +271,9 @@ void THtmlLayout::Lay(HDC DC, const std::vector<THtmlRun>& Runs, TFont* BaseFont
       }
       AnsiString word = run.Text.substr(pos, end - pos);
       pos = end;
-      std::wstring w = Wide(word);
-      SIZE sz{};
-      GetTextExtentPoint32W(DC, w.c_str(), static_cast<int>(w.size()), &sz);
+      const SIZE sz = fonts.Extent(DC, run.Style, word);
       AnsiString trimmed = word.substr(0, word.find_last_not_of(' ') + 1);
-      std::wstring wt = Wide(trimmed);
-      SIZE szTrim{};
-      GetTextExtentPoint32W(DC, wt.c_str(), static_cast<int>(wt.size()), &szTrim);
+      const SIZE szTrim = fonts.Extent(DC, run.Style, trimmed);
       if (WordWrap && MaxWidth > 0 && x > 0 && x + szTrim.cx > MaxWidth) {
         finishLine();
         if (Trim(word).empty()) continue;  // no blanks at the start of a line
@@ -178,10 +282,7 @@ void THtmlLayout::Lay(HDC DC, const std::vector<THtmlRun>& Runs, TFont* BaseFont
       if (!line.empty() && line.back().frag.Style == run.Style && line.back().frag.Anchor == run.Anchor) {
         Piece& last = line.back();
         last.frag.Text += word;
-        std::wstring all = Wide(last.frag.Text);
-        SIZE total{};
-        GetTextExtentPoint32W(DC, all.c_str(), static_cast<int>(all.size()), &total);
-        last.frag.Rect.right = last.frag.Rect.left + total.cx;
+        last.frag.Rect.right = last.frag.Rect.left + fonts.Extent(DC, last.frag.Style, last.frag.Text).cx;
         x = last.frag.Rect.right;
         continue;
       }
@@ -222,6 +323,7 @@ void THtmlLayout::Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlig
   IntersectClipRect(DC, Rect.left, Rect.top, Rect.right, Rect.bottom);
   SetBkMode(DC, TRANSPARENT);
   SetTextAlign(DC, TA_LEFT | TA_BASELINE);
+  std::vector<INT> advances;
   for (const THtmlFragment& f : fragments_) {
     THtmlStyle style = f.Style;
     TColor color = baseFont_.Color();
@@ -231,11 +333,15 @@ void THtmlLayout::Draw(HDC DC, const TRect& Rect, THtmlHAlign HAlign, THtmlVAlig
     }
     if (style.Color != kHtmlNoColor) color = style.Color;
     if (!Enabled) color = clGrayText;
-    SelectObject(DC, fonts.Get(style));
+    const TDrawnFace face = fonts.Select(DC, style);
     SetTextColor(DC, ColorToRGB(color));
     TPoint o = Offset(Rect, HAlign, VAlign, f.Line);
-    std::wstring w = Wide(f.Text);
-    TextOutW(DC, o.x + f.Rect.left, o.y + f.Baseline, w.c_str(), static_cast<int>(w.size()));
+    // Each glyph where the layout measured it.
+    const std::wstring w = Wide(f.Text);
+    MeasureAdvances(DC, w, advances);
+    for (int strike = 0; strike <= face.Strikes; ++strike)
+      ExtTextOutW(DC, o.x + f.Rect.left + strike, o.y + f.Baseline, 0, nullptr, w.c_str(),
+                  static_cast<UINT>(w.size()), advances.data());
   }
   RestoreDC(DC, saved);
 }

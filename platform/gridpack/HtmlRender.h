@@ -1,11 +1,13 @@
 // The GDI renderer of the small HTML (HtmlText.h): lays styled runs out in lines, with
 // word wrap when asked, draws them on any device context (screen, bitmap, printer,
 // metafile) and answers which anchor lies under a point. Used by the HTML label and by
-// the sheet's cells.
+// the sheet's cells; what it does against fonts that draw otherwise than they measure is
+// shared with the look layer's label.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/gridpack/HtmlText.h"
@@ -58,6 +60,22 @@ class THtmlLayout {
   TFont baseFont_;
   int deviceDpi_ = 96;
 };
+
+// Some fonts do not draw as they measure: Wine's bitmap sizes of Tahoma draw their letters
+// narrower than every measuring call reports, and Wine's Tahoma Bold carries the regular
+// outlines with bold widths. Text placed by its measured width is therefore drawn with the
+// advances it was measured with, and a bold that draws exactly like its regular face is
+// measured and drawn as that regular face struck again, a pixel further right. On fonts that
+// agree with themselves both change nothing.
+struct TDrawnFace {
+  HFONT Font = nullptr;
+  int Strikes = 0;  // how many times more the text is struck; its width grows by as much
+};
+// Font itself, or for a bold that draws like its regular face (found once per face, height
+// and slant by drawing an "H" both ways) that regular face, kept for the life of the process.
+TDrawnFace DrawnFace(HFONT Font);
+// The extent of Text in the DC's font and the advance of each character as it is measured.
+SIZE MeasureAdvances(HDC DC, const std::wstring& Text, std::vector<INT>& Advances);
 
 // A GDI font for Style over Base, scaled to a device of Dpi pixels per inch; the caller
 // deletes it.

@@ -551,73 +551,6 @@ TEST_F(MessageBoxTest, ScreenshotsOfTheMessageAndTheQuestion) {
   }
 }
 
-namespace {
-
-// A word as the eye sees it: a run of inked columns with at most three blank ones inside, and
-// the count of its dark pixels (how heavy it is).
-struct InkWord {
-  int left, right, dark;
-};
-
-// The words of each band of rows with ink in r, one list per text line, columns counted from
-// the line's first inked one.
-std::vector<std::vector<InkWord>> InkLines(TBitmap& shot, const TRect& r) {
-  auto dark = [&](int x, int y) {
-    const TColor c = shot.Canvas()->Pixel(x, y);
-    return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 128;
-  };
-  auto rowInked = [&](int y) {
-    for (int x = r.left; x < r.right; ++x)
-      if (dark(x, y)) return true;
-    return false;
-  };
-  std::vector<std::vector<InkWord>> lines;
-  for (int y = r.top; y < r.bottom;) {
-    if (!rowInked(y)) {
-      ++y;
-      continue;
-    }
-    const int top = y;
-    while (y < r.bottom && rowInked(y)) ++y;
-    std::vector<InkWord> words;
-    int first = -1, blank = 0;
-    for (int x = r.left; x < r.right; ++x) {
-      int count = 0;
-      for (int row = top; row < y; ++row) count += dark(x, row);
-      if (count == 0) {
-        ++blank;
-        continue;
-      }
-      if (first < 0) first = x;
-      if (words.empty() || blank > 3)
-        words.push_back({x - first, x - first + 1, count});
-      else
-        words.back() = {words.back().left, x - first + 1, words.back().dark + count};
-      blank = 0;
-    }
-    lines.push_back(words);
-  }
-  return lines;
-}
-
-// The words of a line of plain text drawn by DrawText in the font, regular.
-std::vector<InkWord> DrawnWords(TFont* font, const AnsiString& text) {
-  TBitmap bitmap(600, 40);
-  TCanvas* c = bitmap.Canvas();
-  c->Brush()->SetColor(clWhite);
-  c->FillRect(Rect(0, 0, 600, 40));
-  c->Brush()->SetStyle(bsClear);
-  c->Font()->Assign(*font);
-  c->Font()->SetColor(clBlack);
-  c->Font()->SetStyle(TFontStyles{});
-  TRect r = Rect(5, 5, 595, 35);
-  c->DrawText(text, r, DT_SINGLELINE | DT_NOPREFIX);
-  const auto lines = InkLines(bitmap, Rect(0, 0, 600, 40));
-  return lines.size() == 1 ? lines[0] : std::vector<InkWord>();
-}
-
-}  // namespace
-
 // Each line of the box against the same words drawn regular by DrawText: a bold word is
 // heavier, a regular one as heavy, and words stand one blank apart as there.
 TEST_F(MessageBoxTest, BoldIsDrawnBoldAndWordsStandOneBlankApart) {
@@ -641,15 +574,15 @@ TEST_F(MessageBoxTest, BoldIsDrawnBoldAndWordsStandOneBlankApart) {
                           TZQHTM* label = box->MessageLabel;
                           const TRect area = Rect(label->Left(), label->Top(), label->Left() + label->Width(),
                                                   label->Top() + label->Height());
-                          const auto shown = InkLines(*shot, area);
+                          const auto shown = vcltest::InkLines(*shot, area);
                           ASSERT_EQ(shown.size(), c.lines.size()) << c.html;
                           for (size_t i = 0; i < c.lines.size(); ++i) {
-                            const auto drawn = DrawnWords(label->Font(), c.lines[i].first);
+                            const auto drawn = vcltest::DrawnWords(label->Font(), c.lines[i].first);
                             const AnsiString weights = c.lines[i].second;
                             ASSERT_EQ(drawn.size(), weights.size()) << c.lines[i].first;
                             ASSERT_EQ(shown[i].size(), drawn.size()) << c.html << ", line " << i;
                             for (size_t k = 0; k < drawn.size(); ++k) {
-                              const InkWord &is = shown[i][k], &regular = drawn[k];
+                              const vcltest::InkWord &is = shown[i][k], &regular = drawn[k];
                               if (weights[k] == 'b') {
                                 EXPECT_GT(is.dark, regular.dark * 13 / 10) << c.html << ", word " << k;
                                 EXPECT_GT(is.right - is.left, regular.right - regular.left)

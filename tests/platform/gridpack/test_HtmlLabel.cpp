@@ -171,4 +171,51 @@ TEST_F(HtmlLabelTest, WrapsToItsWidthAndAlignsRight) {
   EXPECT_EQ(label_->Layout().LineCount(), 2);
 }
 
+// A label of several pieces against the same words drawn regular by DrawText: the words stand
+// one blank apart as there, a bold word is heavier and wider, a regular one as heavy.
+TEST_F(HtmlLabelTest, PiecesStandOneBlankApartAndBoldIsDrawnBold) {
+  const struct {
+    const char* face;
+    int height;
+    const char* html;
+    const char* text;
+    const char* weights;  // b or r per word
+  } cases[] = {
+      {"Tahoma", -13, "Kalkulation <B>abbrechen?</B> Ja oder nein", "Kalkulation abbrechen? Ja oder nein",
+       "rbrrr"},
+      {"Tahoma", -11, "<B>Auftrag muss</B> in <B>Netto</B> vorliegen!", "Auftrag muss in Netto vorliegen!",
+       "bbrbr"},
+      {"Tahoma", -16, "Die <B>Datei</B> mit Preisen <B>fehlt</B>", "Die Datei mit Preisen fehlt", "rbrrb"},
+      {"MS Sans Serif", -11, "Vor <B>Einstellen</B> und <B>Rahmen</B>", "Vor Einstellen und Rahmen", "rbrb"},
+  };
+  label_->SetWordWrap(false);
+  for (const auto& c : cases) {
+    label_->Font()->SetName(c.face);
+    label_->Font()->SetHeight(c.height);
+    label_->SetHTMLText(c.html);
+    Pump();
+    auto shot = vcltest::PaintToBitmap(form_);
+    const TRect area = Rect(label_->Left(), label_->Top(), label_->Left() + label_->Width(),
+                            label_->Top() + label_->Height());
+    const auto shown = vcltest::InkLines(*shot, area);
+    const auto drawn = vcltest::DrawnWords(label_->Font(), c.text);
+    const AnsiString weights = c.weights;
+    ASSERT_EQ(drawn.size(), weights.size()) << c.text;
+    ASSERT_EQ(shown.size(), 1u) << c.html;
+    ASSERT_EQ(shown[0].size(), drawn.size()) << c.html;
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      const vcltest::InkWord &is = shown[0][k], &regular = drawn[k];
+      if (weights[k] == 'b') {
+        EXPECT_GT(is.dark, regular.dark * 13 / 10) << c.html << ", word " << k;
+        EXPECT_GT(is.right - is.left, regular.right - regular.left) << c.html << ", word " << k;
+      } else {
+        EXPECT_NEAR(is.dark, regular.dark, 2) << c.html << ", word " << k;
+      }
+      if (k == 0) continue;
+      const int gap = is.left - shown[0][k - 1].right;
+      EXPECT_NEAR(gap, regular.left - drawn[k - 1].right, 1) << c.html << ", gap " << k;
+    }
+  }
+}
+
 }  // namespace

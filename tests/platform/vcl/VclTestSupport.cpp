@@ -108,6 +108,60 @@ std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control) {
   return bmp;
 }
 
+std::vector<std::vector<InkWord>> InkLines(TBitmap& shot, const TRect& r) {
+  auto dark = [&](int x, int y) {
+    const TColor c = shot.Canvas()->Pixel(x, y);
+    return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 128;
+  };
+  auto rowInked = [&](int y) {
+    for (int x = r.left; x < r.right; ++x)
+      if (dark(x, y)) return true;
+    return false;
+  };
+  std::vector<std::vector<InkWord>> lines;
+  for (int y = r.top; y < r.bottom;) {
+    if (!rowInked(y)) {
+      ++y;
+      continue;
+    }
+    const int top = y;
+    while (y < r.bottom && rowInked(y)) ++y;
+    std::vector<InkWord> words;
+    int first = -1, blank = 0;
+    for (int x = r.left; x < r.right; ++x) {
+      int count = 0;
+      for (int row = top; row < y; ++row) count += dark(x, row);
+      if (count == 0) {
+        ++blank;
+        continue;
+      }
+      if (first < 0) first = x;
+      if (words.empty() || blank > 3)
+        words.push_back({x - first, x - first + 1, count});
+      else
+        words.back() = {words.back().left, x - first + 1, words.back().dark + count};
+      blank = 0;
+    }
+    lines.push_back(words);
+  }
+  return lines;
+}
+
+std::vector<InkWord> DrawnWords(TFont* font, const AnsiString& text) {
+  TBitmap bitmap(600, 40);
+  TCanvas* c = bitmap.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 600, 40));
+  c->Brush()->SetStyle(bsClear);
+  c->Font()->Assign(*font);
+  c->Font()->SetColor(clBlack);
+  c->Font()->SetStyle(TFontStyles{});
+  TRect r = Rect(5, 5, 595, 35);
+  c->DrawText(text, r, DT_SINGLELINE | DT_NOPREFIX);
+  const auto lines = InkLines(bitmap, Rect(0, 0, 600, 40));
+  return lines.size() == 1 ? lines[0] : std::vector<InkWord>();
+}
+
 TMonitorData MakeMonitor(int index, TRect bounds, int taskbarHeight, bool primary) {
   TMonitorData d;
   d.Handle = reinterpret_cast<HMONITOR>(static_cast<intptr_t>(0x1000 + index));

@@ -1,5 +1,5 @@
-// Helpers of the class-library tests: real input messages, painting into bitmaps, fake
-// monitors.
+// Helpers of the class-library tests: real input messages, painting into bitmaps, the words
+// of drawn text, fake monitors.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,6 +42,17 @@ std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control);
 // 200 may differ (anti-aliased edges vary between Wine builds, the layout may not). With
 // GLAS_WRITE_REFERENCE set, the shot is written as the new reference first.
 ::testing::AssertionResult MatchesReference(const TBitmap& shot, const AnsiString& name);
+
+// A word as the eye sees it: a run of inked columns with at most three blank ones inside, and
+// the count of its dark pixels (how heavy it is).
+struct InkWord {
+  int left, right, dark;
+};
+// The words of each band of rows with ink in r, one list per text line, columns counted from
+// the line's first inked one.
+std::vector<std::vector<InkWord>> InkLines(TBitmap& shot, const TRect& r);
+// The words of a line of plain text drawn by DrawText in the font, regular.
+std::vector<InkWord> DrawnWords(TFont* font, const AnsiString& text);
 
 // Fixed monitors for placement tests; installed into Screen for the fixture's life.
 class FakeMonitors : public TMonitorProvider {
