@@ -627,6 +627,12 @@ AnsiString VarToStr(const Variant& v, const TFormatSettings& settings) {
       return FloatToStr(v.AsDouble(), settings);
     case varCurrency:
       return FloatToStr(static_cast<Extended>(v.AsCurrencyScaled()) / 10000.0L, settings);
+    case varDate: {
+      // Only days of the calendar's years have a date text.
+      const TDateTime d = v.AsDate();
+      if (d > -693594 && d < 2958466) return FormatDateTime("c", d, settings);
+      return FloatToStr(d, settings);
+    }
     default:
       return VarToStr(v);
   }

@@ -708,6 +708,9 @@ void TProgram::Run(TfsScript& script) {
     script.SetError(TfsErrorKind::Run, e.Message(), runner.Line(), 0);
   } catch (const std::bad_alloc&) {
     script.SetError(TfsErrorKind::Limit, "Speicher erschöpft", runner.Line(), 0);
+  } catch (const std::exception& e) {
+    // A host object's own failure ends the run like a run error.
+    script.SetError(TfsErrorKind::Run, e.what(), runner.Line(), 0);
   }
   for (int i = 0; i < prog.hostCount; ++i) script.vars_[i].value = globals[i].v;
   for (size_t i = prog.hostCount; i < prog.globals.size(); ++i) prog.globals[i].init = globals[i].v;

@@ -131,6 +131,8 @@ TEST(Script, TableOfScripts) {
       {"var s: String; begin s := 'Hallo'; Delete(s, 1, 1); Insert('W', s, 5); Result := UpperCase(s) + "
        "IntToStr(Pos('l', s)) + Chr(Ord('A') + 1); end.",
        0, ',', kOk, "ALLOW2B"},
+      {"begin Result := EncodeDate(2024, 2, 29) + 1; end.", 0, ',', kOk, "45352"},
+      {"var d: TDate; begin d := EncodeDate(2024, 2, 29); Result := d; end.", 0, ',', kOk, "29.02.2024"},
       {"begin Result := DateToStr(EncodeDate(2024, 2, 29)) + ' ' + IntToStr(DayOfWeek(EncodeDate(2024, 2, "
        "29))); end.",
        0, ',', kOk, "29.02.2024 5"},
@@ -182,6 +184,9 @@ TEST(Script, RefusedConstructsFailToCompileNamingThem) {
 
 TEST(Script, LimitsEndTheRunWithTheirOwnErrors) {
   AnsiString parens = "begin Result := " + AnsiString(100000, '(') + "1" + AnsiString(100000, ')') + "; end.";
+  // Every call nests 60 parentheses deep: the nesting across calls ends the run.
+  AnsiString deep = "function F(n: Integer): Integer; begin Result := " + AnsiString(60, '(') + "F(n + 1)" +
+                    AnsiString(60, ')') + "; end; begin Result := F(0); end.";
   AnsiString longText = "begin Result := '" + AnsiString(TfsScript::kMaxSourceLength, 'x') + "'; end.";
   struct Case {
     AnsiString text;
@@ -198,6 +203,7 @@ TEST(Script, LimitsEndTheRunWithTheirOwnErrors) {
       {"var s: String; begin s := 'x'; while true do s := s + s; end.", kLimit,
        "Text länger als 1048576 Zeichen"},
       {"begin Result := Format('%99999999d', [1]); end.", kLimit, "Formatbreite über 4096 Zeichen"},
+      {deep, kLimit, "Aufruftiefe von 64 überschritten"},
       {parens, kCompile, "Verschachtelung tiefer als 64 Ebenen"},
       {"begin Result := " + AnsiString(1000, '-') + "1; end.", kCompile,
        "Verschachtelung tiefer als 64 Ebenen"},
