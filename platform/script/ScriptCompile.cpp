@@ -745,6 +745,14 @@ class TParser {
   // -- Expressions --
   std::unique_ptr<TExpr> Binary(EK kind, int op, int line, std::unique_ptr<TExpr> a,
                                 std::unique_ptr<TExpr> b) {
+    // Arithmetic of constants is done once here, so that constants may be declared by it; one
+    // that fails is left to fail where the script runs it.
+    if (kind == EK::Binary && a->kind == EK::Const && b->kind == EK::Const) {
+      try {
+        return Constant(VarBinaryOp(a->value, b->value, static_cast<TVarOp>(op), script_.Settings), line);
+      } catch (const Exception&) {
+      }
+    }
     auto e = std::make_unique<TExpr>();
     e->kind = kind;
     e->op = op;

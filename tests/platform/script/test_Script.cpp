@@ -47,7 +47,7 @@ TEST(Script, TableOfScripts) {
       // Lexis: any letter case, comments, strings with codes, numbers, text after the end.
       {"BEGIN {a} (* b *) // c\n result := $FF + 2E-3; End. )) anything", 0, '.', kOk, "255.002"},
       {"begin Result := 'it''s'#65#$42; end", 0, ',', kOk, "it'sAB"},
-      {"program P; const K = 3; begin Result := K * 2 end.", 0, ',', kOk, "6"},
+      {"program P; const K = 3; L = K * 2 + 1; begin Result := L * 2 end.", 0, ',', kOk, "14"},
       // Precedence.
       {"begin Result := not (1 > 2) and (2 > 1) or false; end.", 0, ',', kOk, "True"},
       {"begin Result := not true or true; end.", 0, ',', kOk, "True"},
