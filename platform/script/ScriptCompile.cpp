@@ -1,6 +1,7 @@
 // Lexer and parser of the script subset. The parser descends recursively, but every level
 // a text can open (statements, parentheses, unary operators) counts against kMaxNesting,
 // so no text drives the C++ stack without bound.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -669,7 +670,7 @@ class TParser {
     e->line = prop.line;
     e->name = prop.text;
     e->args.push_back(std::move(object));
-    return e;
+    return Sealed(std::move(e));
   }
 
   Variant ConstantValue() {
@@ -707,8 +708,7 @@ class TParser {
             TType type;
             const TToken& v = ExpectName();
             e->args.push_back(VariableRef(v, &type));
-          } else if (IsSym("[") && n.kind == NK::Builtin &&
-                     AnsiString(Builtins()[n.index].name) == "FORMAT" && i == 1) {
+          } else if (n.kind == NK::Builtin && AnsiString(Builtins()[n.index].name) == "FORMAT" && i == 1) {
             e->args.push_back(ParseList());
           } else {
             e->args.push_back(ParseExpression());
@@ -722,7 +722,7 @@ class TParser {
     const int count = static_cast<int>(e->args.size());
     if (count < minArgs || count > maxArgs)
       Fail("Falsche Anzahl Parameter für '" + name.raw + "'", name.line, name.column);
-    return e;
+    return Sealed(std::move(e));
   }
 
   // The argument list of Format: [a, b, ...].
@@ -739,10 +739,19 @@ class TParser {
       }
     }
     Expect("]");
-    return e;
+    return Sealed(std::move(e));
   }
 
   // -- Expressions --
+  // Operator chains grow the tree without opening a level: its height is bounded on its own,
+  // so that neither running nor freeing the tree recurses without bound.
+  std::unique_ptr<TExpr> Sealed(std::unique_ptr<TExpr> e) {
+    for (const auto& a : e->args) e->height = std::max(e->height, a->height + 1);
+    if (e->height > kMaxHeight)
+      Fail("Ausdruck tiefer als " + IntToStr(kMaxHeight) + " Ebenen", Cur().line, Cur().column);
+    return e;
+  }
+
   std::unique_ptr<TExpr> Binary(EK kind, int op, int line, std::unique_ptr<TExpr> a,
                                 std::unique_ptr<TExpr> b) {
     // Arithmetic of constants is done once here, so that constants may be declared by it; one
@@ -759,7 +768,7 @@ class TParser {
     e->line = line;
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
-    return e;
+    return Sealed(std::move(e));
   }
 
   bool RelOp(CmpOp* op) const {
@@ -889,7 +898,7 @@ class TParser {
           e->op = static_cast<int>(t.text == "-" ? UnOp::Neg : UnOp::Plus);
           e->line = t.line;
           e->args.push_back(std::move(operand));
-          return e;
+          return Sealed(std::move(e));
         }
         ExpectFailed("Ausdruck");
       }
@@ -904,7 +913,7 @@ class TParser {
       e->op = static_cast<int>(UnOp::Not);
       e->line = t.line;
       e->args.push_back(ParseFactor());
-      return e;
+      return Sealed(std::move(e));
     }
     if (t.text == "TRUE" || t.text == "FALSE") {
       Next();
@@ -942,6 +951,8 @@ class TParser {
     }
     return nullptr;
   }
+
+  static constexpr int kMaxHeight = 256;
 
   TfsScript& script_;
   TProgram& prog_;

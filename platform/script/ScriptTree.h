@@ -24,8 +24,9 @@ enum class UnOp { Neg, Plus, Not };
 struct TExpr {
   EK kind = EK::Const;
   int line = 0;
-  int op = 0;    // TVarOp, CmpOp or UnOp
-  int slot = 0;  // variable slot, routine index or built-in index
+  int op = 0;      // TVarOp, CmpOp or UnOp
+  int slot = 0;    // variable slot, routine index or built-in index
+  int height = 1;  // of the tree below
   Variant value;
   AnsiString name;  // property name in upper case
   std::vector<std::unique_ptr<TExpr>> args;

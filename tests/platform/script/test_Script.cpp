@@ -187,6 +187,9 @@ TEST(Script, LimitsEndTheRunWithTheirOwnErrors) {
   // Every call nests 60 parentheses deep: the nesting across calls ends the run.
   AnsiString deep = "function F(n: Integer): Integer; begin Result := " + AnsiString(60, '(') + "F(n + 1)" +
                     AnsiString(60, ')') + "; end; begin Result := F(0); end.";
+  AnsiString chain = "var x: Integer; begin Result := x";
+  for (int i = 0; i < 50000; ++i) chain += "+x";
+  chain += "; end.";
   AnsiString longText = "begin Result := '" + AnsiString(TfsScript::kMaxSourceLength, 'x') + "'; end.";
   struct Case {
     AnsiString text;
@@ -207,6 +210,7 @@ TEST(Script, LimitsEndTheRunWithTheirOwnErrors) {
       {parens, kCompile, "Verschachtelung tiefer als 64 Ebenen"},
       {"begin Result := " + AnsiString(1000, '-') + "1; end.", kCompile,
        "Verschachtelung tiefer als 64 Ebenen"},
+      {chain, kCompile, "Ausdruck tiefer als 256 Ebenen"},
       {longText, kCompile, "Skript länger als 262144 Zeichen"},
   };
   for (const Case& c : cases) {
