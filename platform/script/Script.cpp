@@ -47,12 +47,15 @@ void TfsScript::Clear() {
 }
 
 bool TfsScript::Compile() {
+  compiledLines_ = Lines;
+  compiledDecimal_ = Settings.DecimalSeparator;
   fsscript::TProgram::Compile(*this);
   return errorKind_ == TfsErrorKind::None;
 }
 
 bool TfsScript::Execute() {
-  if (!program_ && !Compile()) return false;
+  const bool stale = !program_ || compiledLines_ != Lines || compiledDecimal_ != Settings.DecimalSeparator;
+  if (stale && !Compile()) return false;
   SetError(TfsErrorKind::None, "", 0, 0);
   fsscript::TProgram::Run(*this);
   return errorKind_ == TfsErrorKind::None;

@@ -56,7 +56,9 @@ class TfsScript {
 
   // False with the error set when the script does not compile or ends with an error.
   bool Compile();
-  bool Execute();  // each run starts from the added values and the declared defaults
+  // Compiles first when the text or the decimal separator changed since the last Compile.
+  // Each run starts from the added values and the declared defaults.
+  bool Execute();
 
   // A variable added by the host or declared at the script's top level; Empty when unknown.
   Variant GetVariable(const AnsiString& name) const;
@@ -91,6 +93,8 @@ class TfsScript {
   std::vector<THostVariable> vars_;
   std::vector<THostClass> classes_;
   std::unique_ptr<fsscript::TProgram> program_;
+  AnsiString compiledLines_;  // what program_ was compiled from
+  char compiledDecimal_ = 0;
   TfsErrorKind errorKind_ = TfsErrorKind::None;
   AnsiString errorText_;
   int errorLine_ = 0;

@@ -277,6 +277,11 @@ TEST(Script, EachRunStartsFreshAndReportsItsLines) {
   script.SetVariable("Flag", false);
   ASSERT_TRUE(script.Execute());
   EXPECT_TRUE(script.GetVariable("Result").IsNull());
+
+  // A new text is compiled before it runs.
+  script.Lines = "begin Result := 2 * 3; end.";
+  ASSERT_TRUE(script.Execute()) << script.ErrorMsg();
+  EXPECT_EQ(VarToStr(script.GetVariable("Result")), "6");
 }
 
 }  // namespace
