@@ -2,6 +2,8 @@
 // interpreter never crashes or raises, and no run goes beyond its step budget.
 #include "platform/script/Script.h"
 
+#include <cmath>
+
 #include "fuzz/FuzzTarget.h"
 
 namespace {
@@ -37,6 +39,9 @@ GLAS_FUZZ_TARGET(script) {
   FUZZ_CHECK(ok == (script.ErrorKind() == TfsErrorKind::None));
   FUZZ_CHECK(ok || !script.ErrorMsg().empty());
   FUZZ_CHECK(script.StepsUsed() <= TfsScript::kStepBudget + 1);
-  if (ok) VarToStr(script.GetVariable("Result"), script.Settings);
+  // Reals that reach the host are finite: no INF or NAN text.
+  const Variant result = script.GetVariable("Result");
+  if (result.VType() == varDouble) FUZZ_CHECK(std::isfinite(result.AsDouble()));
+  if (ok) VarToStr(result, script.Settings);
   return 0;
 }

@@ -521,7 +521,8 @@ VarNumber NumberOf(const Variant& v, const TFormatSettings& settings) {
     const AnsiString text = v.AsString();
     int64_t i = 0;
     if (TryStrToInt64(text, i)) return {true, i, 0};
-    return {false, 0, static_cast<double>(StrToFloat(text, settings))};
+    // A text beyond the double range is no number a Variant can hold.
+    return {false, 0, CheckedResult(static_cast<double>(StrToFloat(text, settings)))};
   }
   return {false, 0, v.AsDouble()};
 }

@@ -75,6 +75,7 @@ TEST(Script, TableOfScripts) {
       {"begin Result := OrgPrice * 2; end.", "12,5", '.', kRun,
        "Zeile 1: '12,5' ist kein gültiger Gleitkommawert"},
       {"begin Result := 0.1 + 0.2; end.", 0, ',', kOk, "0,3"},
+      {"begin Result := +OrgPrice; end.", "1E400", ',', kRun, "Zeile 1: Gleitkommaüberlauf"},
       {"var x: Extended; begin x := 1.5; Result := FloatToStr(x) + 'x'; end.", 0, ',', kOk, "1,5x"},
       // Null and Empty.
       {"begin Result := Null + 1; end.", 0, ',', kOk, "<Null>"},
