@@ -124,3 +124,14 @@ double CheckedSqrt(double value) {
   if (value < 0 || std::isnan(value)) RaiseInvalidOp();
   return CheckedResult(std::sqrt(value));
 }
+
+long double Log10(long double x) {
+  if (!(x > 0)) RaiseInvalidOp();
+  return std::log10(x);
+}
+
+long double LogN(long double base, long double x) {
+  if (!(x > 0) || !(base > 0)) RaiseInvalidOp();
+  if (base == 1) RaiseZeroDivide();
+  return std::log(x) / std::log(base);
+}

@@ -57,3 +57,8 @@ double CheckedSub(double a, double b);
 double CheckedMul(double a, double b);
 double CheckedDiv(double a, double b);
 double CheckedSqrt(double value);
+
+// Logarithms to base 10 and to any base; EInvalidOp for an argument or base not above 0,
+// EZeroDivide for base 1.
+long double Log10(long double x);
+long double LogN(long double base, long double x);

@@ -1,7 +1,10 @@
 #include "platform/rtl/Variants.h"
 
+#include <cstdint>
 #include <cmath>
 #include <limits>
+
+#include "platform/rtl/Math.h"
 
 namespace {
 
@@ -494,4 +497,144 @@ Variant VarArrayGet(const Variant& v, std::initializer_list<int32_t> indices) { 
 
 void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int32_t> indices) {
   v.PutElement(indices, value);
+}
+
+// ---- Arithmetic and comparison with explicit settings ----------------------------------
+
+namespace {
+
+bool IsTextType(TVarType t) { return t == varString || t == varOleStr; }
+
+struct VarNumber {
+  bool isInt = true;
+  int64_t i = 0;
+  double d = 0;
+  double AsDouble() const { return isInt ? static_cast<double>(i) : d; }
+};
+
+VarNumber NumberOf(const Variant& v, const TFormatSettings& settings) {
+  const TVarType t = v.VType();
+  if (t == varEmpty) return {};
+  if (t == varBoolean) return {true, v.AsBoolean() ? -1 : 0, 0};
+  if (IsIntegerType(t)) return {true, v.AsInt64(), 0};
+  if (IsTextType(t)) {
+    const AnsiString text = v.AsString();
+    int64_t i = 0;
+    if (TryStrToInt64(text, i)) return {true, i, 0};
+    // A text beyond the double range is no number a Variant can hold.
+    return {false, 0, CheckedResult(static_cast<double>(StrToFloat(text, settings)))};
+  }
+  return {false, 0, v.AsDouble()};
+}
+
+[[noreturn]] void IntOverflow() { throw EIntOverflow("Integer-Überlauf"); }
+
+Variant IntValue(int64_t v) {
+  if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+  return Variant(v);
+}
+
+int64_t IntOperand(const VarNumber& n) { return n.isInt ? n.i : static_cast<int64_t>(Round(n.d)); }
+
+}  // namespace
+
+Variant VarBinaryOp(const Variant& a, const Variant& b, TVarOp op, const TFormatSettings& settings) {
+  if (a.IsNull() || b.IsNull()) return Null();
+  const TVarType ta = a.VType(), tb = b.VType();
+  if (op == TVarOp::Add && (IsTextType(ta) || ta == varEmpty) && (IsTextType(tb) || tb == varEmpty) &&
+      (IsTextType(ta) || IsTextType(tb)))
+    return Variant(a.AsString() + b.AsString());
+  if ((op == TVarOp::And || op == TVarOp::Or || op == TVarOp::Xor) && ta == varBoolean && tb == varBoolean) {
+    const bool x = a.AsBoolean(), y = b.AsBoolean();
+    return Variant(op == TVarOp::And ? (x && y) : op == TVarOp::Or ? (x || y) : (x != y));
+  }
+  const VarNumber x = NumberOf(a, settings), y = NumberOf(b, settings);
+  int64_t r = 0;
+  switch (op) {
+    case TVarOp::Add:
+    case TVarOp::Subtract:
+    case TVarOp::Multiply:
+      if (x.isInt && y.isInt) {
+        const bool over = op == TVarOp::Add        ? __builtin_add_overflow(x.i, y.i, &r)
+                          : op == TVarOp::Subtract ? __builtin_sub_overflow(x.i, y.i, &r)
+                                                   : __builtin_mul_overflow(x.i, y.i, &r);
+        if (over) IntOverflow();
+        return IntValue(r);
+      }
+      if (op == TVarOp::Add) return Variant(CheckedAdd(x.AsDouble(), y.AsDouble()));
+      if (op == TVarOp::Subtract) return Variant(CheckedSub(x.AsDouble(), y.AsDouble()));
+      return Variant(CheckedMul(x.AsDouble(), y.AsDouble()));
+    case TVarOp::Divide:
+      return Variant(CheckedDiv(x.AsDouble(), y.AsDouble()));
+    case TVarOp::IntDivide:
+    case TVarOp::Modulus: {
+      const int64_t p = IntOperand(x), q = IntOperand(y);
+      if (q == 0) throw EDivByZero("Division durch Null");
+      if (p == INT64_MIN && q == -1) {
+        if (op == TVarOp::Modulus) return IntValue(0);
+        IntOverflow();
+      }
+      return IntValue(op == TVarOp::IntDivide ? p / q : p % q);
+    }
+    case TVarOp::And:
+      return IntValue(IntOperand(x) & IntOperand(y));
+    case TVarOp::Or:
+      return IntValue(IntOperand(x) | IntOperand(y));
+    case TVarOp::Xor:
+      return IntValue(IntOperand(x) ^ IntOperand(y));
+    case TVarOp::Shl:
+    case TVarOp::Shr: {
+      const uint64_t p = static_cast<uint64_t>(IntOperand(x));
+      const int count = static_cast<int>(IntOperand(y) & 63);
+      return IntValue(static_cast<int64_t>(op == TVarOp::Shl ? p << count : p >> count));
+    }
+  }
+  return Variant();
+}
+
+Variant VarNegate(const Variant& v, const TFormatSettings& settings) {
+  if (v.IsNull()) return Null();
+  const VarNumber n = NumberOf(v, settings);
+  if (n.isInt) {
+    if (n.i == INT64_MIN) IntOverflow();
+    return IntValue(-n.i);
+  }
+  return Variant(-n.d);
+}
+
+Variant VarNot(const Variant& v, const TFormatSettings& settings) {
+  if (v.IsNull()) return Null();
+  if (v.VType() == varBoolean) return Variant(!v.AsBoolean());
+  return IntValue(~IntOperand(NumberOf(v, settings)));
+}
+
+TVariantRelationship VarCompareValue(const Variant& a, const Variant& b, const TFormatSettings& settings) {
+  if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull() ? vrEqual : vrNotEqual;
+  const TVarType ta = a.VType(), tb = b.VType();
+  auto order = [](auto x, auto y) { return x < y ? vrLessThan : y < x ? vrGreaterThan : vrEqual; };
+  if ((IsTextType(ta) || ta == varEmpty) && (IsTextType(tb) || tb == varEmpty)) {
+    const int c = CompareStr(a.AsString(), b.AsString());
+    return order(c, 0);
+  }
+  const VarNumber x = NumberOf(a, settings), y = NumberOf(b, settings);
+  if (x.isInt && y.isInt) return order(x.i, y.i);
+  return order(x.AsDouble(), y.AsDouble());
+}
+
+AnsiString VarToStr(const Variant& v, const TFormatSettings& settings) {
+  switch (v.VType()) {
+    case varSingle:
+    case varDouble:
+      return FloatToStr(v.AsDouble(), settings);
+    case varCurrency:
+      return FloatToStr(static_cast<Extended>(v.AsCurrencyScaled()) / 10000.0L, settings);
+    case varDate: {
+      // Only days of the calendar's years have a date text.
+      const TDateTime d = v.AsDate();
+      if (d > -693594 && d < 2958466) return FormatDateTime("c", d, settings);
+      return FloatToStr(d, settings);
+    }
+    default:
+      return VarToStr(v);
+  }
 }

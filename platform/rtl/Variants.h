@@ -152,3 +152,21 @@ int32_t VarArrayLowBound(const Variant& v, int dim);
 int32_t VarArrayHighBound(const Variant& v, int dim);
 Variant VarArrayGet(const Variant& v, std::initializer_list<int32_t> indices);
 void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int32_t> indices);
+
+// ---- Arithmetic and comparison with explicit number settings ----------------------------
+// A text operand reads as a number with the settings' decimal separator (EConvertError when
+// it is none); '+' joins two texts; Null in arithmetic gives Null; Empty is 0 or ''.
+// Integers stay integers (EIntOverflow beyond 64 bits); '/' always gives a double; div and
+// mod truncate (EDivByZero for 0); and/or/xor are logical on two Booleans, bitwise otherwise.
+enum class TVarOp { Add, Subtract, Multiply, Divide, IntDivide, Modulus, And, Or, Xor, Shl, Shr };
+Variant VarBinaryOp(const Variant& a, const Variant& b, TVarOp op, const TFormatSettings& settings);
+Variant VarNegate(const Variant& v, const TFormatSettings& settings);
+Variant VarNot(const Variant& v, const TFormatSettings& settings);
+
+// Text against number compares as numbers, two texts by bytes; Null equals only Null and
+// has no order (vrNotEqual).
+enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
+TVariantRelationship VarCompareValue(const Variant& a, const Variant& b, const TFormatSettings& settings);
+
+// Text of a value with the settings' separators for reals; Null and Empty give ''.
+AnsiString VarToStr(const Variant& v, const TFormatSettings& settings);

@@ -1,0 +1,102 @@
+#include "platform/script/Script.h"
+
+#include "platform/script/ScriptTree.h"
+
+TfsScript::TfsScript() = default;
+TfsScript::~TfsScript() = default;
+
+void TfsScript::AddVariable(const AnsiString& name, const AnsiString& typeName, const Variant& value) {
+  program_.reset();
+  for (THostVariable& v : vars_) {
+    if (SameText(v.name, name)) {
+      v = THostVariable{name, typeName, value, value};
+      return;
+    }
+  }
+  vars_.push_back(THostVariable{name, typeName, value, value});
+}
+
+void TfsScript::AddObject(const AnsiString& name, TfsHostObject* object) {
+  program_.reset();
+  THostVariable entry{name, object ? object->ClassName() : AnsiString(), Variant(), Variant(), object, true};
+  for (THostVariable& v : vars_) {
+    if (SameText(v.name, name)) {
+      v = entry;
+      return;
+    }
+  }
+  vars_.push_back(entry);
+}
+
+void TfsScript::AddClass(const AnsiString& className, const AnsiString& parentName) {
+  program_.reset();
+  for (THostClass& c : classes_) {
+    if (SameText(c.name, className)) {
+      c.parent = parentName;
+      return;
+    }
+  }
+  classes_.push_back(THostClass{className, parentName});
+}
+
+void TfsScript::Clear() {
+  vars_.clear();
+  classes_.clear();
+  program_.reset();
+  SetError(TfsErrorKind::None, "", 0, 0);
+}
+
+bool TfsScript::Compile() {
+  compiledLines_ = Lines;
+  compiledDecimal_ = Settings.DecimalSeparator;
+  fsscript::TProgram::Compile(*this);
+  return errorKind_ == TfsErrorKind::None;
+}
+
+bool TfsScript::Execute() {
+  const bool stale = !program_ || compiledLines_ != Lines || compiledDecimal_ != Settings.DecimalSeparator;
+  if (stale && !Compile()) return false;
+  SetError(TfsErrorKind::None, "", 0, 0);
+  fsscript::TProgram::Run(*this);
+  return errorKind_ == TfsErrorKind::None;
+}
+
+Variant TfsScript::GetVariable(const AnsiString& name) const {
+  for (const THostVariable& v : vars_)
+    if (SameText(v.name, name)) return v.value;
+  if (program_) {
+    const AnsiString upper = UpperCase(name);
+    for (size_t i = program_->hostCount; i < program_->globals.size(); ++i)
+      if (program_->globals[i].name == upper && !program_->globals[i].isConst)
+        return program_->globals[i].init;
+  }
+  return Variant();
+}
+
+void TfsScript::SetVariable(const AnsiString& name, const Variant& value) {
+  for (THostVariable& v : vars_) {
+    if (SameText(v.name, name) && !v.isObject) {
+      v.initial = value;
+      v.value = value;
+      return;
+    }
+  }
+}
+
+void TfsScript::SetError(TfsErrorKind kind, const AnsiString& text, int line, int column) {
+  errorKind_ = kind;
+  errorText_ = text;
+  errorLine_ = line;
+  errorColumn_ = column;
+}
+
+AnsiString TfsScript::ErrorMsg() const {
+  switch (errorKind_) {
+    case TfsErrorKind::None:
+      return AnsiString();
+    case TfsErrorKind::Compile:
+      return "Zeile " + IntToStr(errorLine_) + ", Spalte " + IntToStr(errorColumn_) + ": " + errorText_;
+    default:
+      return "Zeile " + IntToStr(errorLine_) + ": " + errorText_;
+  }
+}
