@@ -292,8 +292,8 @@ void TAdvStringGrid::CellAlignment(int ACol, int ARow, TAlignment& HAlign, TVAli
   if (OnGetAlignment) OnGetAlignment(this, ARow, ACol, HAlign, VAlign);
 }
 
-void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R) {
-  AnsiString text = model_->Cells(ACol, ARow);
+void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R,
+                                  const AnsiString& text) {
   if (text.empty()) return;
   TAlignment ha;
   TVAlignment va;
@@ -372,7 +372,7 @@ void TAdvStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawS
       TRect e = r;
       ::DrawEdge(cv->Handle(), &e, BDR_RAISEDINNER, BF_RECT);
     }
-    DrawCellText(cv, block.Left, block.Top, r);
+    DrawCellText(cv, block.Left, block.Top, r, model_->Cells(block.Left, block.Top));
     DrawCellBorders(cv, block.Left, block.Top, r);
     if (OnDrawCell) OnDrawCell(this, c, ARow, r, AState);
   } catch (...) {
@@ -889,6 +889,12 @@ struct PrintItems {
 
 }  // namespace
 
+AnsiString TAdvStringGrid::PrintText(int ACol, int ARow) {
+  AnsiString text = model_->Cells(ACol, ARow);
+  if (OnGetCellPrintText) OnGetCellPrintText(this, ARow, ACol, text);
+  return text;
+}
+
 void TAdvStringGrid::Print() {
   FinishEdit();
   TPrinter* printer = Printer();
@@ -946,7 +952,7 @@ void TAdvStringGrid::Print() {
       for (size_t i = 0; i < cols.size(); ++i) {
         int c = cols[i];
         if (!model_->IsBaseCell(c, r) || model_->CellSpan(c, r).SpanY() > 1) continue;
-        AnsiString text = model_->Cells(c, r);
+        AnsiString text = PrintText(c, r);
         if (text.empty()) continue;
         TCellBlock b = model_->CellSpan(c, r);
         int w = 0;
@@ -968,7 +974,7 @@ void TAdvStringGrid::Print() {
   if (multiLineCells_ || wordWrap_) {
     for (const TCellBlock& b : model_->MergedBlocks()) {
       if (b.SpanY() < 2 || model_->IsHiddenColumn(b.Left)) continue;
-      AnsiString text = model_->Cells(b.Left, b.Top);
+      AnsiString text = PrintText(b.Left, b.Top);
       if (text.empty()) continue;
       int w = 0;
       for (size_t j = 0; j < cols.size(); ++j)
@@ -1123,7 +1129,7 @@ void TAdvStringGrid::Print() {
             if (fixed) state.Include(gdFixed);
             CellColors(blk.Left, blk.Top, state, cv->Brush(), cv->Font(), true);
             if (ColorToRGB(cv->Brush()->Color()) != RGB(255, 255, 255)) cv->FillRect(cell);
-            DrawCellText(cv, blk.Left, blk.Top, cell);
+            DrawCellText(cv, blk.Left, blk.Top, cell, PrintText(blk.Left, blk.Top));
             if (ps.Borders != pbNoborder) {
               cv->Pen()->SetColor(clBlack);
               cv->Pen()->SetStyle(ps.BorderStyle);
