@@ -292,19 +292,98 @@ void TAdvStringGrid::CellAlignment(int ACol, int ARow, TAlignment& HAlign, TVAli
   if (OnGetAlignment) OnGetAlignment(this, ARow, ACol, HAlign, VAlign);
 }
 
-void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R,
-                                  const AnsiString& text) {
+// The fonts of one print, by face, size, style and resolution; the cells of a print use few.
+struct TAdvStringGrid::TPrintFonts {
+  struct Entry {
+    AnsiString name;
+    int height, ppi, dpi;
+    TFontStyles style;
+    BYTE charset;
+    HFONT font;
+  };
+  std::vector<Entry> fonts;
+  ~TPrintFonts() {
+    for (Entry& e : fonts) DeleteObject(e.font);
+  }
+  HFONT Get(TFont* f, int dpi) {
+    for (Entry& e : fonts)
+      if (e.height == f->Height() && e.ppi == f->PixelsPerInch() && e.dpi == dpi && e.style == f->Style() &&
+          e.charset == f->Charset() && e.name == f->Name())
+        return e.font;
+    fonts.push_back({f->Name(), f->Height(), f->PixelsPerInch(), dpi, f->Style(), f->Charset(),
+                     CreateHtmlFont(f, THtmlStyle(), dpi)});
+    return fonts.back().font;
+  }
+};
+
+namespace {
+
+// A plain text that stays on one line in Font within MaxWidth (0: no limit): its shown
+// text (blanks at the end left out, as the layout does), width, ascent and height.
+// False when it needs the layout: line breaks, or wider than MaxWidth.
+struct PlainLine {
+  std::wstring shown;
+  int width = 0, ascent = 0, height = 0;
+  bool Measure(HDC dc, HFONT font, const AnsiString& text, int maxWidth) {
+    if (text.find_first_of("\r\n") != AnsiString::npos) return false;
+    const size_t keep = text.find_last_not_of(' ');
+    if (keep == AnsiString::npos) return false;
+    WideString w = AnsiToWide(text.substr(0, keep + 1));
+    shown.assign(w.begin(), w.end());
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    width = size.cx;
+    ascent = tm.tmAscent;
+    height = tm.tmAscent + tm.tmDescent;
+    return maxWidth <= 0 || width <= maxWidth;
+  }
+};
+
+}  // namespace
+
+void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R, const AnsiString& text,
+                                  TPrintFonts* Fonts) {
   if (text.empty()) return;
   TAlignment ha;
   TVAlignment va;
   CellAlignment(ACol, ARow, ha, va);
   TRect inner = R;
   // Padding scaled to the device: two screen pixels.
-  int dpi = GetDeviceCaps(Canvas->Handle(), LOGPIXELSX);
+  HDC dc = Canvas->Handle();
+  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
   int pad = std::max(1, MulDiv(2, dpi > 0 ? dpi : 96, graphics::ScreenPixelsPerInch()));
   InflateRect(&inner, -pad, -pad / 2);
   bool html = enableHTML_ && IsHtmlText(text);
   bool lines = wordWrap_ || multiLineCells_;
+  if (Fonts && !html) {
+    // Placed as the layout places one line.
+    int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    HFONT font = Fonts->Get(Canvas->Font(), dpiY > 0 ? dpiY : 96);
+    PlainLine line;
+    if (line.Measure(dc, font, lines ? text : OneLine(text), wordWrap_ ? RectWidth(inner) : 0)) {
+      int x = inner.left;
+      if (ha == taRightJustify) x = inner.right - line.width;
+      if (ha == taCenter) x = inner.left + (RectWidth(inner) - line.width) / 2;
+      int y = inner.top;
+      if (line.height <= RectHeight(inner)) {
+        if (va == vtaBottom) y = inner.bottom - line.height;
+        if (va == vtaCenter) y = inner.top + (RectHeight(inner) - line.height) / 2;
+      }
+      int saved = SaveDC(dc);
+      IntersectClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+      SelectObject(dc, font);
+      SetTextColor(dc, ColorToRGB(Canvas->Font()->Color()));
+      TextOutW(dc, x, y + line.ascent, line.shown.c_str(), static_cast<int>(line.shown.size()));
+      RestoreDC(dc, saved);
+      return;
+    }
+  }
   THtmlLayout layout;
   if (html)
     layout.Build(Canvas->Handle(), text, Canvas->Font(), RectWidth(inner), wordWrap_);
@@ -889,6 +968,16 @@ struct PrintItems {
 
 }  // namespace
 
+namespace {
+
+bool SameFont(const TFont& a, const TFont& b) {
+  return a.Height() == b.Height() && a.Color() == b.Color() && a.Style() == b.Style() &&
+         a.PixelsPerInch() == b.PixelsPerInch() && a.Charset() == b.Charset() && a.Name() == b.Name() &&
+         a.Pitch() == b.Pitch() && a.Orientation() == b.Orientation();
+}
+
+}  // namespace
+
 AnsiString TAdvStringGrid::PrintText(int ACol, int ARow) {
   AnsiString text = model_->Cells(ACol, ARow);
   if (OnGetCellPrintText) OnGetCellPrintText(this, ARow, ACol, text);
@@ -944,7 +1033,9 @@ void TAdvStringGrid::Print() {
   }
 
   // Row heights; in multi-line mode a row grows to the tallest text of its cells.
+  TPrintFonts fonts;
   HDC measureDC = GetDC(nullptr);
+  const int measureDpi = GetDeviceCaps(measureDC, LOGPIXELSY);
   std::vector<int> heights(static_cast<size_t>(rows));
   for (int r = 0; r < rows; ++r) {
     int h = scaled(sy(TCustomGrid::RowHeights(r) + ps.RowSpacing));
@@ -961,7 +1052,13 @@ void TAdvStringGrid::Print() {
         TFont* f = (r < fixedRows || static_cast<int>(i) < fixedCols) ? &fixedFont : &cellFont;
         // Measured at the screen's resolution, scaled like the widths.
         int wScreen = MulDiv(w, screenDpi, dpiX) - 4;
-        if (enableHTML_ && IsHtmlText(text))
+        const bool html = enableHTML_ && IsHtmlText(text);
+        if (PlainLine line;
+            !html && line.Measure(measureDC, fonts.Get(f, measureDpi), text, wordWrap_ ? wScreen : 0)) {
+          h = std::max(h, sy(line.height + 4));
+          continue;
+        }
+        if (html)
           l.Build(measureDC, text, f, wScreen, wordWrap_);
         else
           l.BuildPlain(measureDC, text, f, wScreen, wordWrap_);
@@ -1110,6 +1207,7 @@ void TAdvStringGrid::Print() {
         ys.push_back(y);
 
         int pen = std::max(1, dpiX / screenDpi);
+        TFont want;
         std::vector<TCellBlock> drawn;
         for (size_t ri = 0; ri < prows.size(); ++ri) {
           for (size_t ci = 0; ci < pcols.size(); ++ci) {
@@ -1124,12 +1222,14 @@ void TAdvStringGrid::Print() {
             if (isBlock) drawn.push_back(blk);
             TRect cell = Rect(xs[ci], ys[ri], xs[ci2 + 1], ys[ri2 + 1]);
             bool fixed = blk.Top < fixedRows || pcols[ci] < fixedCols;
-            cv->Font()->Assign(fixed ? fixedFont : cellFont);
+            want.Assign(fixed ? fixedFont : cellFont);
             TGridDrawState state;
             if (fixed) state.Include(gdFixed);
-            CellColors(blk.Left, blk.Top, state, cv->Brush(), cv->Font(), true);
+            CellColors(blk.Left, blk.Top, state, cv->Brush(), &want, true);
+            // A font made anew only when a cell asks for another one.
+            if (!SameFont(want, *cv->Font())) cv->Font()->Assign(want);
             if (ColorToRGB(cv->Brush()->Color()) != RGB(255, 255, 255)) cv->FillRect(cell);
-            DrawCellText(cv, blk.Left, blk.Top, cell, PrintText(blk.Left, blk.Top));
+            DrawCellText(cv, blk.Left, blk.Top, cell, PrintText(blk.Left, blk.Top), &fonts);
             if (ps.Borders != pbNoborder) {
               cv->Pen()->SetColor(clBlack);
               cv->Pen()->SetStyle(ps.BorderStyle);

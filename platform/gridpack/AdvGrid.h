@@ -265,7 +265,11 @@ class TAdvStringGrid : public TStringGrid {
   TRect BlockRect(int ACol, int ARow, const TRect& CellR);
   void CellColors(int ACol, int ARow, TGridDrawState AState, TBrush* Brush, TFont* Font, bool Printing);
   void CellAlignment(int ACol, int ARow, TAlignment& HAlign, TVAlignment& VAlign);
-  void DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R, const AnsiString& Text);
+  // The fonts of one print, made once each (defined with the print).
+  struct TPrintFonts;
+  // Fonts given: a plain text on one line is drawn in them without a layout of its own.
+  void DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R, const AnsiString& Text,
+                    TPrintFonts* Fonts = nullptr);
   // The text a cell prints (OnGetCellPrintText asked).
   AnsiString PrintText(int ACol, int ARow);
   void DrawCellBorders(TCanvas* Canvas, int ACol, int ARow, const TRect& R);
