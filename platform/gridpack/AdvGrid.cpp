@@ -970,6 +970,20 @@ struct PrintItems {
 
 namespace {
 
+// Cell fills of one print, one brush a colour.
+struct SolidBrushes {
+  std::vector<std::pair<COLORREF, HBRUSH>> brushes;
+  ~SolidBrushes() {
+    for (auto& b : brushes) DeleteObject(b.second);
+  }
+  HBRUSH Get(COLORREF c) {
+    for (auto& b : brushes)
+      if (b.first == c) return b.second;
+    brushes.emplace_back(c, CreateSolidBrush(c));
+    return brushes.back().second;
+  }
+};
+
 bool SameFont(const TFont& a, const TFont& b) {
   return a.Height() == b.Height() && a.Color() == b.Color() && a.Style() == b.Style() &&
          a.PixelsPerInch() == b.PixelsPerInch() && a.Charset() == b.Charset() && a.Name() == b.Name() &&
@@ -1034,7 +1048,9 @@ void TAdvStringGrid::Print() {
 
   // Row heights; in multi-line mode a row grows to the tallest text of its cells.
   TPrintFonts fonts;
-  HDC measureDC = GetDC(nullptr);
+  SolidBrushes brushes;
+  // A memory DC measures as the screen does without asking the display for every word.
+  HDC measureDC = CreateCompatibleDC(nullptr);
   const int measureDpi = GetDeviceCaps(measureDC, LOGPIXELSY);
   std::vector<int> heights(static_cast<size_t>(rows));
   for (int r = 0; r < rows; ++r) {
@@ -1087,7 +1103,7 @@ void TAdvStringGrid::Print() {
       if (need > have && b.Bottom < rows) heights[static_cast<size_t>(b.Bottom)] += need - have;
     }
   }
-  ReleaseDC(nullptr, measureDC);
+  DeleteDC(measureDC);
 
   // Header and footer.
   TDateTime now = Now();
@@ -1208,6 +1224,7 @@ void TAdvStringGrid::Print() {
 
         int pen = std::max(1, dpiX / screenDpi);
         TFont want;
+        TBrush wantBrush;
         std::vector<TCellBlock> drawn;
         for (size_t ri = 0; ri < prows.size(); ++ri) {
           for (size_t ci = 0; ci < pcols.size(); ++ci) {
@@ -1225,23 +1242,25 @@ void TAdvStringGrid::Print() {
             want.Assign(fixed ? fixedFont : cellFont);
             TGridDrawState state;
             if (fixed) state.Include(gdFixed);
-            CellColors(blk.Left, blk.Top, state, cv->Brush(), &want, true);
-            // A font made anew only when a cell asks for another one.
+            CellColors(blk.Left, blk.Top, state, &wantBrush, &want, true);
+            // Fonts and brushes made anew only when a cell asks for other ones.
             if (!SameFont(want, *cv->Font())) cv->Font()->Assign(want);
-            if (ColorToRGB(cv->Brush()->Color()) != RGB(255, 255, 255)) cv->FillRect(cell);
+            const COLORREF fill = ColorToRGB(wantBrush.Color());
+            if (fill != RGB(255, 255, 255) && wantBrush.Style() != bsClear)
+              FillRect(dc, &cell, brushes.Get(fill));
             DrawCellText(cv, blk.Left, blk.Top, cell, PrintText(blk.Left, blk.Top), &fonts);
             if (ps.Borders != pbNoborder) {
               cv->Pen()->SetColor(clBlack);
               cv->Pen()->SetStyle(ps.BorderStyle);
               cv->Pen()->SetWidth(pen);
-              cv->Brush()->SetStyle(bsClear);
-              cv->Rectangle(cell.left, cell.top, cell.right + pen, cell.bottom + pen);
+              HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+              ::Rectangle(dc, cell.left, cell.top, cell.right + pen, cell.bottom + pen);
               if (ps.Borders == pbDouble) {
                 TRect in = cell;
                 InflateRect(&in, -2 * pen, -2 * pen);
-                cv->Rectangle(in.left, in.top, in.right + pen, in.bottom + pen);
+                ::Rectangle(dc, in.left, in.top, in.right + pen, in.bottom + pen);
               }
-              cv->Brush()->SetStyle(bsSolid);
+              SelectObject(dc, oldBrush);
             }
           }
         }
