@@ -373,14 +373,14 @@ void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRe
         if (va == vtaBottom) y = inner.bottom - line.height;
         if (va == vtaCenter) y = inner.top + (RectHeight(inner) - line.height) / 2;
       }
-      int saved = SaveDC(dc);
-      IntersectClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextAlign(dc, TA_LEFT | TA_BASELINE);
-      SelectObject(dc, font);
-      SetTextColor(dc, ColorToRGB(Canvas->Font()->Color()));
-      TextOutW(dc, x, y + line.ascent, line.shown.c_str(), static_cast<int>(line.shown.size()));
-      RestoreDC(dc, saved);
+      // Each state set only when it differs: every call is a record of the page.
+      if (GetBkMode(dc) != TRANSPARENT) SetBkMode(dc, TRANSPARENT);
+      if (GetTextAlign(dc) != (TA_LEFT | TA_BASELINE)) SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+      if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
+      const COLORREF color = ColorToRGB(Canvas->Font()->Color());
+      if (GetTextColor(dc) != color) SetTextColor(dc, color);
+      ExtTextOutW(dc, x, y + line.ascent, ETO_CLIPPED, &inner, line.shown.c_str(),
+                  static_cast<UINT>(line.shown.size()), nullptr);
       return;
     }
   }
