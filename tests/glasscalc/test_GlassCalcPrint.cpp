@@ -259,6 +259,17 @@ TEST_F(GlassCalcPrint, ACancelledDialogPrintsNothing) {
   EXPECT_TRUE(errors_.empty());
 }
 
+TEST_F(GlassCalcPrint, WithoutAPrinterTheSystemDialogSaysSo) {
+  // The system's own dialog would wait for a user where a printer is installed.
+  if (!Printer()->Printers().empty()) GTEST_SKIP() << "a printer is installed";
+  PrintDialogUnderTest* d = Started("Meier");
+  const std::vector<AnsiString> before = Snapshot(d);
+  vcltest::SendKey(VK_F9);
+  EXPECT_EQ(errors_, std::vector<AnsiString>{"Es ist kein Drucker installiert."});
+  EXPECT_FALSE(d->PageForm(0)->ADVC->MultiLineCells());
+  EXPECT_EQ(Snapshot(d), before);
+}
+
 TEST_F(GlassCalcPrint, AFailingDeviceEndsThePrintingWithTheErrorShown) {
   struct Case {
     const char* name;
