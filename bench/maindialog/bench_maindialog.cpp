@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "bench/calcfile/LargeDocument.h"
+#include "bench/maindialog/LargeDemoFile.h"
 #include "core/UParts.h"
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
@@ -53,26 +54,7 @@ int Run(int rounds) {
   const AnsiString path = folder.string() + "\\";
 
   // The document's file: 100 pages of 100 rows, priced as the demo database prices them.
-  AnsiString bytes;
-  {
-    TLocalSetup setup;
-    TPartsGroup groups;
-    setup.PartsGroup = &groups;
-    setup.SettingsFolder = path + "Glass.Setup";
-    LoadLocalSetup(setup);
-    TLocalSetup* former = LocalSetup;
-    LocalSetup = &setup;
-    TPlainPageOwner owner;
-    TSheetPages pages(&owner);
-    MakeLargeDocumentPages(pages);
-    TCalcFileTable file;
-    file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
-    bytes = file.CalcTableBytes();
-    LocalSetup = former;
-    std::ofstream out(folder / CalcFilesFolderName / (std::to_string(DemoCPID) + ".CALC"),
-                      std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  const AnsiString bytes = WriteLargeDemoCalcFile(folder);
   std::printf("calculation file: %zu bytes\n", bytes.size());
 
   // Floor: the same bytes into the table and out again.

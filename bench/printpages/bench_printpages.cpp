@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/calcfile/LargeDocument.h"
+#include "bench/maindialog/LargeDemoFile.h"
 #include "core/UParts.h"
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
@@ -104,26 +105,7 @@ int Run(int rounds) {
       std::filesystem::path(temp) / ("glas-bench-print-" + std::to_string(GetCurrentProcessId()));
   MakeDemoData(folder, 0);
   const AnsiString path = folder.string() + "\\";
-  {
-    // The document's file: 100 pages of 100 rows.
-    TLocalSetup setup;
-    TPartsGroup groups;
-    setup.PartsGroup = &groups;
-    setup.SettingsFolder = path + "Glass.Setup";
-    LoadLocalSetup(setup);
-    TLocalSetup* former = LocalSetup;
-    LocalSetup = &setup;
-    TPlainPageOwner owner;
-    TSheetPages pages(&owner);
-    MakeLargeDocumentPages(pages);
-    TCalcFileTable file;
-    file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
-    const AnsiString bytes = file.CalcTableBytes();
-    LocalSetup = former;
-    std::ofstream out(folder / CalcFilesFolderName / (std::to_string(DemoCPID) + ".CALC"),
-                      std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  WriteLargeDemoCalcFile(folder);
 
   THostArea area(DemoDocument(path));
   std::unique_ptr<BenchDialog> dialog(NewForm<BenchDialog>(nullptr));
