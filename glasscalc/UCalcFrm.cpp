@@ -66,6 +66,41 @@ TFCaclFrm::TFCaclFrm(TComponent* AOwner) : TForm(AOwner), TCalcPageContent(nullp
   ADVC->SetDefaultDrawing(false);
   ADVC->SetFloatFormat("%.2f");
 
+  // Printing: the sheet as shown, time and sheet number top left, date top right, the
+  // title (set before every print) in the middle, fixed cells on every sheet of paper.
+  TPrintSettings* ps = ADVC->PrintSettings();
+  ps->TimePosition = ppTopLeft;
+  ps->PagePosition = ppTopLeft;
+  ps->DatePosition = ppTopRight;
+  ps->DateFormat = "dd/mm/yyyy";
+  ps->TitlePosition = ppTopCenter;
+  ps->Title = "Kexon Zuvize-Zude";
+  ps->HeaderSize = 0;
+  ps->FooterSize = 0;
+  ps->Font.SetName("Tahoma");
+  ps->Font.SetHeight(-11);
+  ps->FixedFont.SetName("MS Sans Serif");
+  ps->FixedFont.SetHeight(-11);
+  ps->HeaderFont.SetName("Tahoma");
+  ps->HeaderFont.SetHeight(-11);
+  ps->HeaderFont.SetStyle(TFontStyles{fsItalic});
+  ps->FooterFont.SetName("Tahoma");
+  ps->FooterFont.SetHeight(-11);
+  ps->Borders = pbSingle;
+  ps->BorderStyle = psSolid;
+  ps->Centered = true;
+  ps->RepeatFixedRows = true;
+  ps->RepeatFixedCols = true;
+  ps->ColumnSpacing = 0;
+  ps->RowSpacing = 0;
+  ps->TitleSpacing = 0;
+  ps->Orientation = poPortrait;
+  ps->FitToPage = false;
+  ps->JobName = "ZEPTA";
+  ps->PagePrefix = "";
+  ps->PageNumSep = "/";
+  ps->UseDisplayFont = false;
+
   ADVC->OnDrawCell = [this](TObject* s, int c, int r, TRect rc, TGridDrawState st) {
     ADVCDrawCell(s, c, r, rc, st);
   };
@@ -78,6 +113,9 @@ TFCaclFrm::TFCaclFrm(TComponent* AOwner) : TForm(AOwner), TCalcPageContent(nullp
   };
   ADVC->OnGetCellPrintColor = [this](TObject* s, int r, int c, TGridDrawState st, TBrush* b, TFont* f) {
     ADVCGetCellPrintColor(s, r, c, st, b, f);
+  };
+  ADVC->OnGetCellPrintText = [this](TObject* s, int r, int c, AnsiString& v) {
+    ADVCGetCellPrintText(s, r, c, v);
   };
   ADVC->OnGetCellBorder = [this](TObject* s, int r, int c, TPen* p, TCellBorders& b) {
     ADVCGetCellBorder(s, r, c, p, b);
@@ -234,8 +272,29 @@ void TFCaclFrm::ADVCGetCellColor(TObject*, int ARow, int ACol, TGridDrawState, T
   if (labelColumn || totalLabels) ABrush->SetColor(Color());
 }
 
-void TFCaclFrm::ADVCGetCellPrintColor(TObject*, int, int, TGridDrawState, TBrush*, TFont*) {
-  // Printing keeps the sheet's colours.
+void TFCaclFrm::ADVCGetCellPrintColor(TObject*, int, int ACol, TGridDrawState, TBrush*, TFont* AFont) {
+  if (ACol == calccol::Sum && Calc && Calc->sc_nosummeprintChecked()) AFont->SetColor(clWhite);
+}
+
+void TFCaclFrm::ADVCGetCellPrintText(TObject*, int ARow, int ACol, AnsiString& Value) {
+  // White alone would leave the amounts in the printer's data (and copyable from a PDF).
+  if (ACol == calccol::Sum && Calc && Calc->sc_nosummeprintChecked()) {
+    Value.clear();
+    return;
+  }
+  bool warning = false;
+  if (ACol == 0 && ARow >= ADVC->RowCount() - 2) Value = UnitText(ARow, warning);
+}
+
+AnsiString TFCaclFrm::UnitText(int ARow, bool& Warning) const {
+  const int rc = ADVC->RowCount();
+  const AnsiString text = ADVC->Cells(0, ARow);
+  Warning = false;
+  if (ARow == rc - 2) return text + " m\xB2";
+  if (ARow != rc - 1) return AnsiString();
+  if (TextToFloatOrZero(text) > 0) return "Dicke " + text + " mm";
+  Warning = true;
+  return "Keine Glasdicke!";
 }
 
 void TFCaclFrm::ADVCGetCellBorder(TObject*, int ARow, int ACol, TPen* APen, TCellBorders& Borders) {
@@ -288,18 +347,10 @@ void TFCaclFrm::ADVCDrawCell(TObject*, int ACol, int ARow, TRect Rect, TGridDraw
   InflateRect(&r, -1, -1);
   if (ACol != 0 || ARow < rc - 2) return;
   // Area and thickness: the sheet's own text replaced by the text with its unit.
-  const AnsiString text = ADVC->Cells(ACol, ARow);
+  bool warning = false;
+  const AnsiString shown = UnitText(ARow, warning);
   cv->Font()->Assign(*ADVC->Font());
-  cv->Brush()->SetColor(Color());
-  AnsiString shown;
-  if (ARow == rc - 2) {
-    shown = text + " m²";
-  } else if (TextToFloatOrZero(text) > 0) {
-    shown = "Dicke " + text + " mm";
-  } else {
-    shown = "Keine Glasdicke!";
-    cv->Brush()->SetColor(clRed);
-  }
+  cv->Brush()->SetColor(warning ? clRed : Color());
   cv->FillRect(r);
   cv->Brush()->SetStyle(bsClear);
   rightAligned(shown, 5);

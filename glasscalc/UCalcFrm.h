@@ -40,6 +40,8 @@ class TFCaclFrm : public TForm, public TCalcPageContent {
                         TFont* AFont);
   void ADVCGetCellPrintColor(TObject* Sender, int ARow, int ACol, TGridDrawState AState, TBrush* ABrush,
                              TFont* AFont);
+  // What the page draws itself beyond its texts, for the printer.
+  void ADVCGetCellPrintText(TObject* Sender, int ARow, int ACol, AnsiString& Value);
   void ADVCGetCellBorder(TObject* Sender, int ARow, int ACol, TPen* APen, TCellBorders& Borders);
   void ADVCGetAlignment(TObject* Sender, int ARow, int ACol, TAlignment& HAlign, TVAlignment& VAlign);
   void ADVCGridHint(TObject* Sender, int ARow, int ACol, AnsiString& HintStr);
@@ -63,6 +65,9 @@ class TFCaclFrm : public TForm, public TCalcPageContent {
   void Dispatch(TMessage& Message) override;
 
  private:
+  // The text column 0 shows in the area and thickness rows (with its unit, or the
+  // missing thickness); Warning when it stands on red. Empty for other rows.
+  AnsiString UnitText(int ARow, bool& Warning) const;
   // Cursor to a cell; the key that asked for it is swallowed by the caller.
   void MoveTo(int ACol, int ARow);
 };

@@ -28,6 +28,8 @@ class ICalcPageOwner {
   virtual Extended CPSTEUERLOW() const = 0;
   // The article table the look-up searches.
   virtual TAdsTable* ArticleTable() = 0;
+  // The option "Keine Preise drucken [F8]": printed pages leave the amounts out.
+  virtual bool sc_nosummeprintChecked() const { return false; }
 };
 
 enum TCalcRowKind {

@@ -15,7 +15,6 @@
 #include "look/zq.h"
 #include "platform/rtl/SysUtils.h"
 
-std::function<void(TFGlassCalc*)> GlassCalcPrintHook;
 std::function<bool(TFGlassCalc*)> GlassCalcSettingsHook;
 
 const char* const TFGlassCalc::InitialCaption = "Glaser-Kalkulation";
@@ -275,8 +274,10 @@ TFGlassCalc::TFGlassCalc(TComponent* AOwner) : TCalcBasisPipeClass(AOwner) {
   Table_ART->SetTableName("Artikelmain.ADT");
   Table_ART->SetFiltered(true);
 
-  // The later pieces are off until they are there.
-  fb_pint->SetEnabled(static_cast<bool>(GlassCalcPrintHook));
+  PrintDialog1 = new TPrintDialog(this);
+  PrintDialog1->SetName("PrintDialog1");
+
+  // The later piece is off until it is there.
   HTMLabel2->SetEnabled(static_cast<bool>(GlassCalcSettingsHook));
 }
 
@@ -645,10 +646,38 @@ void TFGlassCalc::HTMLabel2AnchorClick(TObject*, const AnsiString&) {
 }
 
 void TFGlassCalc::fb_pintClick(TObject*) {
-  if (closing_ || !GlassCalcPrintHook) return;
+  if (closing_) return;
   EndCellEdits();
-  GlassCalcPrintHook(this);
+  try {
+    PrintPages();
+  } catch (const std::exception&) {
+    // The job that failed is aborted, no later page is printed.
+    Application->HandleException(this);
+  }
+  if (HandleAllocated()) SetForegroundWindow(Handle());
 }
+
+void TFGlassCalc::PrintPages() {
+  if (!PrintDialog1->Execute()) return;
+  const int count = PageCount();
+  for (int n = 1; n <= count; ++n) {
+    TFCaclFrm* page = PageForm(n - 1);
+    if (!page) continue;
+    page->SetSheetMultiLine(true);
+    struct MultiLineOff {
+      TFCaclFrm* page;
+      ~MultiLineOff() { page->SetSheetMultiLine(false); }
+    } off{page};
+    TPrintSettings* ps = page->ADVC->PrintSettings();
+    ps->Title = "QuorraQX-Zuvize-Zude Kunde: " + BasisParameter.ADRESSNAME + "    Seite " + IntToStr(n) +
+                " von " + IntToStr(count);
+    ps->LeftSize = 20;
+    ps->RightSize = 20;
+    page->ADVC->Print();
+  }
+}
+
+bool TFGlassCalc::sc_nosummeprintChecked() const { return sc_nosummeprint->Checked(); }
 
 void TFGlassCalc::FormKeyDown(TObject*, Word& Key, TShiftState) {
   if (closing_) return;

@@ -18,6 +18,7 @@
 #include "platform/gridpack/HtmlLabel.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Printers.h"
 #include "platform/vcl/StdCtrls.h"
 
 class TLocalSetup;
@@ -50,9 +51,7 @@ class TOrderGridRows : public IPositionRows {
   DataGrid::TDataGrid* grid_;
 };
 
-// Hooks of the pieces that come later; while one is empty its button or link does nothing
-// and is disabled.
-extern std::function<void(class TFGlassCalc* Dialog)> GlassCalcPrintHook;     // "&Drucken", F9
+// Hook of a piece that comes later; while it is empty its link does nothing and is disabled.
 extern std::function<bool(class TFGlassCalc* Dialog)> GlassCalcSettingsHook;  // "Einstellen"
 
 class TFGlassCalc : public TCalcBasisPipeClass,
@@ -103,6 +102,7 @@ class TFGlassCalc : public TCalcBasisPipeClass,
   void sc_fullreplaceClick(TObject* Sender);
   void sc_nosummeprintClick(TObject* Sender);
   void HTMLabel2AnchorClick(TObject* Sender, const AnsiString& Anchor);
+  // Prints every page, one job each; a failure ends the printing and is shown.
   void fb_pintClick(TObject* Sender);
 
   // The pages as the calculation file sees them.
@@ -121,6 +121,7 @@ class TFGlassCalc : public TCalcBasisPipeClass,
   Extended CPSTEUERHIGH() const override { return BasisParameter.CPSTEUERHIGH; }
   Extended CPSTEUERLOW() const override { return BasisParameter.CPSTEUERLOW; }
   TAdsTable* ArticleTable() override { return Table_ART; }
+  bool sc_nosummeprintChecked() const override;
 
   // The preview grid's rows as the take-over writes them; nullptr while there is no grid.
   virtual IPositionRows* OrderRows();
@@ -153,6 +154,7 @@ class TFGlassCalc : public TCalcBasisPipeClass,
   TAdsConnection* AdsConnectionMain = nullptr;
   TAdsTable* AdsTableSettings = nullptr;
   TAdsTable* Table_ART = nullptr;
+  TPrintDialog* PrintDialog1 = nullptr;
 
   // The caption before the document has arrived.
   static const char* const InitialCaption;  // "Glaser-Kalkulation"
@@ -165,6 +167,8 @@ class TFGlassCalc : public TCalcBasisPipeClass,
 
  private:
   void RecalculateAllPages();
+  // The print dialog, then every page in tab order as a job of its own.
+  void PrintPages();
   // Every page's open cell edit ended (validated, page priced), before anything reads the
   // pages, switches them or closes.
   void EndCellEdits();

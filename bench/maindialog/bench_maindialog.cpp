@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bench/calcfile/LargeDocument.h"
+#include "bench/maindialog/LargeDemoFile.h"
 #include "core/UParts.h"
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
@@ -66,21 +67,6 @@ class BenchDialog : public TFGlassCalc {
   // The close the buttons and keys start.
   void End() { TFGlassCalc::CloseDialog(); }
 };
-
-// The document's calculation file: PageCount pages of 100 rows, priced as the demo database
-// prices them; answers its bytes.
-AnsiString WriteDocumentFile(const std::filesystem::path& folder, int PageCount) {
-  AnsiString bytes;
-  WithLargeDocumentPages(folder.string() + "\\", PageCount, [&](TSheetPages& pages) {
-    TCalcFileTable file;
-    file.WritePages(pages, {"Glaserei Muster GmbH", DemoAdressID});
-    bytes = file.CalcTableBytes();
-  });
-  std::ofstream out(folder / CalcFilesFolderName / (std::to_string(DemoCPID) + ".CALC"),
-                    std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
 
 struct TDialogTimes {
   double StartUp = 1e300, TakeOver = 1e300, Ending = 1e300;
@@ -128,10 +114,10 @@ int Run(int rounds) {
 
   // The floor of ending: the same dialog after the take-over of one page.
   const THostDocument document = DemoDocument(path);
-  WriteDocumentFile(folder, 1);
+  WriteLargeDemoCalcFile(folder, 1);
   const TDialogTimes one = MeasureDialog(document, rounds);
 
-  const AnsiString bytes = WriteDocumentFile(folder, CalcMaxPages);
+  const AnsiString bytes = WriteLargeDemoCalcFile(folder, CalcMaxPages);
   std::printf("calculation file: %zu bytes\n", bytes.size());
   // Floor: the same bytes into the table and out again.
   const TTableStreamFloor floor = MeasureTableStreamFloor(bytes, rounds);

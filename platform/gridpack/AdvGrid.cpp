@@ -292,19 +292,98 @@ void TAdvStringGrid::CellAlignment(int ACol, int ARow, TAlignment& HAlign, TVAli
   if (OnGetAlignment) OnGetAlignment(this, ARow, ACol, HAlign, VAlign);
 }
 
-void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R) {
-  AnsiString text = model_->Cells(ACol, ARow);
+// The fonts of one print, by face, size, style and resolution; the cells of a print use few.
+struct TAdvStringGrid::TPrintFonts {
+  struct Entry {
+    AnsiString name;
+    int height, ppi, dpi;
+    TFontStyles style;
+    BYTE charset;
+    HFONT font;
+  };
+  std::vector<Entry> fonts;
+  ~TPrintFonts() {
+    for (Entry& e : fonts) DeleteObject(e.font);
+  }
+  HFONT Get(TFont* f, int dpi) {
+    for (Entry& e : fonts)
+      if (e.height == f->Height() && e.ppi == f->PixelsPerInch() && e.dpi == dpi && e.style == f->Style() &&
+          e.charset == f->Charset() && e.name == f->Name())
+        return e.font;
+    fonts.push_back({f->Name(), f->Height(), f->PixelsPerInch(), dpi, f->Style(), f->Charset(),
+                     CreateHtmlFont(f, THtmlStyle(), dpi)});
+    return fonts.back().font;
+  }
+};
+
+namespace {
+
+// A plain text that stays on one line in Font within MaxWidth (0: no limit): its shown
+// text (blanks at the end left out, as the layout does), width, ascent and height.
+// False when it needs the layout: line breaks, or wider than MaxWidth.
+struct PlainLine {
+  std::wstring shown;
+  int width = 0, ascent = 0, height = 0;
+  bool Measure(HDC dc, HFONT font, const AnsiString& text, int maxWidth) {
+    if (text.find_first_of("\r\n") != AnsiString::npos) return false;
+    const size_t keep = text.find_last_not_of(' ');
+    if (keep == AnsiString::npos) return false;
+    WideString w = AnsiToWide(text.substr(0, keep + 1));
+    shown.assign(w.begin(), w.end());
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    width = size.cx;
+    ascent = tm.tmAscent;
+    height = tm.tmAscent + tm.tmDescent;
+    return maxWidth <= 0 || width <= maxWidth;
+  }
+};
+
+}  // namespace
+
+void TAdvStringGrid::DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R, const AnsiString& text,
+                                  TPrintFonts* Fonts) {
   if (text.empty()) return;
   TAlignment ha;
   TVAlignment va;
   CellAlignment(ACol, ARow, ha, va);
   TRect inner = R;
   // Padding scaled to the device: two screen pixels.
-  int dpi = GetDeviceCaps(Canvas->Handle(), LOGPIXELSX);
+  HDC dc = Canvas->Handle();
+  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
   int pad = std::max(1, MulDiv(2, dpi > 0 ? dpi : 96, graphics::ScreenPixelsPerInch()));
   InflateRect(&inner, -pad, -pad / 2);
   bool html = enableHTML_ && IsHtmlText(text);
   bool lines = wordWrap_ || multiLineCells_;
+  if (Fonts && !html) {
+    // Placed as the layout places one line.
+    int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    HFONT font = Fonts->Get(Canvas->Font(), dpiY > 0 ? dpiY : 96);
+    PlainLine line;
+    if (line.Measure(dc, font, lines ? text : OneLine(text), wordWrap_ ? RectWidth(inner) : 0)) {
+      int x = inner.left;
+      if (ha == taRightJustify) x = inner.right - line.width;
+      if (ha == taCenter) x = inner.left + (RectWidth(inner) - line.width) / 2;
+      int y = inner.top;
+      if (line.height <= RectHeight(inner)) {
+        if (va == vtaBottom) y = inner.bottom - line.height;
+        if (va == vtaCenter) y = inner.top + (RectHeight(inner) - line.height) / 2;
+      }
+      // Each state set only when it differs: every call is a record of the page.
+      if (GetBkMode(dc) != TRANSPARENT) SetBkMode(dc, TRANSPARENT);
+      if (GetTextAlign(dc) != (TA_LEFT | TA_BASELINE)) SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+      if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
+      const COLORREF color = ColorToRGB(Canvas->Font()->Color());
+      if (GetTextColor(dc) != color) SetTextColor(dc, color);
+      ExtTextOutW(dc, x, y + line.ascent, ETO_CLIPPED, &inner, line.shown.c_str(),
+                  static_cast<UINT>(line.shown.size()), nullptr);
+      return;
+    }
+  }
   THtmlLayout layout;
   if (html)
     layout.Build(Canvas->Handle(), text, Canvas->Font(), RectWidth(inner), wordWrap_);
@@ -372,7 +451,7 @@ void TAdvStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawS
       TRect e = r;
       ::DrawEdge(cv->Handle(), &e, BDR_RAISEDINNER, BF_RECT);
     }
-    DrawCellText(cv, block.Left, block.Top, r);
+    DrawCellText(cv, block.Left, block.Top, r, model_->Cells(block.Left, block.Top));
     DrawCellBorders(cv, block.Left, block.Top, r);
     if (OnDrawCell) OnDrawCell(this, c, ARow, r, AState);
   } catch (...) {
@@ -889,6 +968,36 @@ struct PrintItems {
 
 }  // namespace
 
+namespace {
+
+// Cell fills of one print, one brush a colour.
+struct SolidBrushes {
+  std::vector<std::pair<COLORREF, HBRUSH>> brushes;
+  ~SolidBrushes() {
+    for (auto& b : brushes) DeleteObject(b.second);
+  }
+  HBRUSH Get(COLORREF c) {
+    for (auto& b : brushes)
+      if (b.first == c) return b.second;
+    brushes.emplace_back(c, CreateSolidBrush(c));
+    return brushes.back().second;
+  }
+};
+
+bool SameFont(const TFont& a, const TFont& b) {
+  return a.Height() == b.Height() && a.Color() == b.Color() && a.Style() == b.Style() &&
+         a.PixelsPerInch() == b.PixelsPerInch() && a.Charset() == b.Charset() && a.Name() == b.Name() &&
+         a.Pitch() == b.Pitch() && a.Orientation() == b.Orientation();
+}
+
+}  // namespace
+
+AnsiString TAdvStringGrid::PrintText(int ACol, int ARow) {
+  AnsiString text = model_->Cells(ACol, ARow);
+  if (OnGetCellPrintText) OnGetCellPrintText(this, ARow, ACol, text);
+  return text;
+}
+
 void TAdvStringGrid::Print() {
   FinishEdit();
   TPrinter* printer = Printer();
@@ -938,7 +1047,11 @@ void TAdvStringGrid::Print() {
   }
 
   // Row heights; in multi-line mode a row grows to the tallest text of its cells.
-  HDC measureDC = GetDC(nullptr);
+  TPrintFonts fonts;
+  SolidBrushes brushes;
+  // A memory DC measures as the screen does without asking the display for every word.
+  HDC measureDC = CreateCompatibleDC(nullptr);
+  const int measureDpi = GetDeviceCaps(measureDC, LOGPIXELSY);
   std::vector<int> heights(static_cast<size_t>(rows));
   for (int r = 0; r < rows; ++r) {
     int h = scaled(sy(TCustomGrid::RowHeights(r) + ps.RowSpacing));
@@ -946,7 +1059,7 @@ void TAdvStringGrid::Print() {
       for (size_t i = 0; i < cols.size(); ++i) {
         int c = cols[i];
         if (!model_->IsBaseCell(c, r) || model_->CellSpan(c, r).SpanY() > 1) continue;
-        AnsiString text = model_->Cells(c, r);
+        AnsiString text = PrintText(c, r);
         if (text.empty()) continue;
         TCellBlock b = model_->CellSpan(c, r);
         int w = 0;
@@ -955,7 +1068,13 @@ void TAdvStringGrid::Print() {
         TFont* f = (r < fixedRows || static_cast<int>(i) < fixedCols) ? &fixedFont : &cellFont;
         // Measured at the screen's resolution, scaled like the widths.
         int wScreen = MulDiv(w, screenDpi, dpiX) - 4;
-        if (enableHTML_ && IsHtmlText(text))
+        const bool html = enableHTML_ && IsHtmlText(text);
+        if (PlainLine line;
+            !html && line.Measure(measureDC, fonts.Get(f, measureDpi), text, wordWrap_ ? wScreen : 0)) {
+          h = std::max(h, sy(line.height + 4));
+          continue;
+        }
+        if (html)
           l.Build(measureDC, text, f, wScreen, wordWrap_);
         else
           l.BuildPlain(measureDC, text, f, wScreen, wordWrap_);
@@ -968,7 +1087,7 @@ void TAdvStringGrid::Print() {
   if (multiLineCells_ || wordWrap_) {
     for (const TCellBlock& b : model_->MergedBlocks()) {
       if (b.SpanY() < 2 || model_->IsHiddenColumn(b.Left)) continue;
-      AnsiString text = model_->Cells(b.Left, b.Top);
+      AnsiString text = PrintText(b.Left, b.Top);
       if (text.empty()) continue;
       int w = 0;
       for (size_t j = 0; j < cols.size(); ++j)
@@ -984,7 +1103,7 @@ void TAdvStringGrid::Print() {
       if (need > have && b.Bottom < rows) heights[static_cast<size_t>(b.Bottom)] += need - have;
     }
   }
-  ReleaseDC(nullptr, measureDC);
+  DeleteDC(measureDC);
 
   // Header and footer.
   TDateTime now = Now();
@@ -1104,6 +1223,8 @@ void TAdvStringGrid::Print() {
         ys.push_back(y);
 
         int pen = std::max(1, dpiX / screenDpi);
+        TFont want;
+        TBrush wantBrush;
         std::vector<TCellBlock> drawn;
         for (size_t ri = 0; ri < prows.size(); ++ri) {
           for (size_t ci = 0; ci < pcols.size(); ++ci) {
@@ -1118,24 +1239,28 @@ void TAdvStringGrid::Print() {
             if (isBlock) drawn.push_back(blk);
             TRect cell = Rect(xs[ci], ys[ri], xs[ci2 + 1], ys[ri2 + 1]);
             bool fixed = blk.Top < fixedRows || pcols[ci] < fixedCols;
-            cv->Font()->Assign(fixed ? fixedFont : cellFont);
+            want.Assign(fixed ? fixedFont : cellFont);
             TGridDrawState state;
             if (fixed) state.Include(gdFixed);
-            CellColors(blk.Left, blk.Top, state, cv->Brush(), cv->Font(), true);
-            if (ColorToRGB(cv->Brush()->Color()) != RGB(255, 255, 255)) cv->FillRect(cell);
-            DrawCellText(cv, blk.Left, blk.Top, cell);
+            CellColors(blk.Left, blk.Top, state, &wantBrush, &want, true);
+            // Fonts and brushes made anew only when a cell asks for other ones.
+            if (!SameFont(want, *cv->Font())) cv->Font()->Assign(want);
+            const COLORREF fill = ColorToRGB(wantBrush.Color());
+            if (fill != RGB(255, 255, 255) && wantBrush.Style() != bsClear)
+              FillRect(dc, &cell, brushes.Get(fill));
+            DrawCellText(cv, blk.Left, blk.Top, cell, PrintText(blk.Left, blk.Top), &fonts);
             if (ps.Borders != pbNoborder) {
               cv->Pen()->SetColor(clBlack);
               cv->Pen()->SetStyle(ps.BorderStyle);
               cv->Pen()->SetWidth(pen);
-              cv->Brush()->SetStyle(bsClear);
-              cv->Rectangle(cell.left, cell.top, cell.right + pen, cell.bottom + pen);
+              HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+              ::Rectangle(dc, cell.left, cell.top, cell.right + pen, cell.bottom + pen);
               if (ps.Borders == pbDouble) {
                 TRect in = cell;
                 InflateRect(&in, -2 * pen, -2 * pen);
-                cv->Rectangle(in.left, in.top, in.right + pen, in.bottom + pen);
+                ::Rectangle(dc, in.left, in.top, in.right + pen, in.bottom + pen);
               }
-              cv->Brush()->SetStyle(bsSolid);
+              SelectObject(dc, oldBrush);
             }
           }
         }

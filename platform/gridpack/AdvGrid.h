@@ -86,6 +86,9 @@ using TGridBorderEvent =
 using TGridAlignEvent =
     std::function<void(TObject* Sender, int ARow, int ACol, TAlignment& HAlign, TVAlignment& VAlign)>;
 using TGridHintEvent = std::function<void(TObject* Sender, int ARow, int ACol, AnsiString& HintStr)>;
+// The text a cell prints; Value comes in as the cell's own text. A sheet that draws more
+// than its texts on screen tells the printer here what it shows.
+using TGridPrintTextEvent = std::function<void(TObject* Sender, int ARow, int ACol, AnsiString& Value)>;
 using TFitToPageEvent = std::function<void(TObject* Sender, bool& Allow)>;
 using TClickCellEvent = std::function<void(TObject* Sender, int ARow, int ACol)>;
 using TCanEditCellEvent = std::function<void(TObject* Sender, int ARow, int ACol, bool& CanEdit)>;
@@ -224,6 +227,7 @@ class TAdvStringGrid : public TStringGrid {
 
   // ---- Events
   TGridColorEvent OnGetCellColor, OnGetCellPrintColor;
+  TGridPrintTextEvent OnGetCellPrintText;
   TGridBorderEvent OnGetCellBorder;
   TGridAlignEvent OnGetAlignment;
   TGridHintEvent OnGridHint;
@@ -261,7 +265,13 @@ class TAdvStringGrid : public TStringGrid {
   TRect BlockRect(int ACol, int ARow, const TRect& CellR);
   void CellColors(int ACol, int ARow, TGridDrawState AState, TBrush* Brush, TFont* Font, bool Printing);
   void CellAlignment(int ACol, int ARow, TAlignment& HAlign, TVAlignment& VAlign);
-  void DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R);
+  // The fonts of one print, made once each (defined with the print).
+  struct TPrintFonts;
+  // Fonts given: a plain text on one line is drawn in them without a layout of its own.
+  void DrawCellText(TCanvas* Canvas, int ACol, int ARow, const TRect& R, const AnsiString& Text,
+                    TPrintFonts* Fonts = nullptr);
+  // The text a cell prints (OnGetCellPrintText asked).
+  AnsiString PrintText(int ACol, int ARow);
   void DrawCellBorders(TCanvas* Canvas, int ACol, int ARow, const TRect& R);
   bool AskCanEdit(int ACol, int ARow);
   TEditorType AskEditorType(int ACol, int ARow);

@@ -1,9 +1,11 @@
 #include "platform/vcl/Printers.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 #include <winspool.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vcl/Forms.h"
 
@@ -24,18 +26,23 @@ AnsiString Ansi(const wchar_t* s) { return s ? Ansi(s, wcslen(s)) : AnsiString()
 // The printer of the system: one device context for the whole job, spooled.
 class SpoolerTarget : public TPrintTarget {
  public:
-  SpoolerTarget(const AnsiString& name, TPrinterOrientation orientation, int copies) : name_(Wide(name)) {
+  SpoolerTarget(const AnsiString& name, TPrinterOrientation orientation, int copies,
+                const std::vector<BYTE>& chosen)
+      : name_(Wide(name)) {
+    if (NamesDevice(chosen)) {
+      devMode_ = chosen;
+      ApplyJob(reinterpret_cast<DEVMODEW*>(devMode_.data()), orientation, copies);
+    }
     HANDLE printer = nullptr;
-    if (OpenPrinterW(const_cast<wchar_t*>(name_.c_str()), &printer, nullptr) && printer) {
-      LONG size = DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(name_.c_str()), nullptr, nullptr, 0);
+    if (devMode_.empty() && OpenPrinterW(const_cast<wchar_t*>(name_.c_str()), &printer, nullptr) && printer) {
+      LONG size =
+          DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(name_.c_str()), nullptr, nullptr, 0);
       if (size > 0) {
         devMode_.resize(static_cast<size_t>(size));
         auto* dm = reinterpret_cast<DEVMODEW*>(devMode_.data());
-        if (DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(name_.c_str()), dm, nullptr, DM_OUT_BUFFER) ==
-            IDOK) {
-          dm->dmOrientation = orientation == poLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-          dm->dmCopies = static_cast<short>(std::max(1, copies));
-          dm->dmFields |= DM_ORIENTATION | DM_COPIES;
+        if (DocumentPropertiesW(nullptr, printer, const_cast<wchar_t*>(name_.c_str()), dm, nullptr,
+                                DM_OUT_BUFFER) == IDOK) {
+          ApplyJob(dm, orientation, copies);
         } else {
           devMode_.clear();
         }
@@ -43,7 +50,10 @@ class SpoolerTarget : public TPrintTarget {
       ClosePrinter(printer);
     }
     dc_ = CreateDCW(L"WINSPOOL", name_.c_str(), nullptr, DevMode());
-    if (!dc_) throw EPrinter("Der Drucker \"" + name + "\" kann nicht ge\xF6" "ffnet werden.");
+    if (!dc_)
+      throw EPrinter("Der Drucker \"" + name +
+                     "\" kann nicht ge\xF6"
+                     "ffnet werden.");
   }
   ~SpoolerTarget() override {
     if (dc_) DeleteDC(dc_);
@@ -72,6 +82,17 @@ class SpoolerTarget : public TPrintTarget {
   int PixelsPerInchY() const override { return GetDeviceCaps(dc_, LOGPIXELSY); }
 
  private:
+  static void ApplyJob(DEVMODEW* dm, TPrinterOrientation orientation, int copies) {
+    dm->dmOrientation = orientation == poLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    dm->dmCopies = static_cast<short>(std::max(1, copies));
+    dm->dmFields |= DM_ORIENTATION | DM_COPIES;
+  }
+  // Settings chosen for this printer (the device name is cut to the field's size).
+  bool NamesDevice(const std::vector<BYTE>& dm) const {
+    if (dm.size() < sizeof(DEVMODEW)) return false;
+    const auto* d = reinterpret_cast<const DEVMODEW*>(dm.data());
+    return wcsncmp(d->dmDeviceName, name_.c_str(), CCHDEVICENAME - 1) == 0;
+  }
   const DEVMODEW* DevMode() const {
     return devMode_.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devMode_.data());
   }
@@ -84,13 +105,42 @@ int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPARA
   auto* out = reinterpret_cast<std::vector<AnsiString>*>(data);
   if (rec->iType == EMR_EXTTEXTOUTW) {
     auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(rec);
-    const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(rec) + t->emrtext.offString);
+    const auto* chars =
+        reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(rec) + t->emrtext.offString);
     out->push_back(Ansi(chars, t->emrtext.nChars));
   } else if (rec->iType == EMR_EXTTEXTOUTA) {
     auto* t = reinterpret_cast<const EMREXTTEXTOUTA*>(rec);
     const char* chars = reinterpret_cast<const char*>(rec) + t->emrtext.offString;
     out->push_back(AnsiString(chars, t->emrtext.nChars));
   }
+  return 1;
+}
+
+int CALLBACK PlayAndCollect(HDC dc, HANDLETABLE* table, const ENHMETARECORD* rec, int handles, LPARAM data) {
+  auto* runs = reinterpret_cast<std::vector<TEnhTextRun>*>(data);
+  if (rec->iType == EMR_EXTTEXTOUTW || rec->iType == EMR_EXTTEXTOUTA) {
+    // The font and colour the record draws with are the ones selected into the DC now.
+    TEnhTextRun run;
+    const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(rec);
+    if (rec->iType == EMR_EXTTEXTOUTW) {
+      const auto* chars =
+          reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(rec) + t->emrtext.offString);
+      run.Text = Ansi(chars, t->emrtext.nChars);
+    } else {
+      run.Text = AnsiString(reinterpret_cast<const char*>(rec) + t->emrtext.offString, t->emrtext.nChars);
+    }
+    run.Place = TPoint{t->emrtext.ptlReference.x, t->emrtext.ptlReference.y};
+    LOGFONTW lf{};
+    if (HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT); font && GetObjectW(font, sizeof lf, &lf)) {
+      run.FontName = Ansi(lf.lfFaceName);
+      run.FontHeight = lf.lfHeight;
+      run.Bold = lf.lfWeight >= FW_BOLD;
+      run.Italic = lf.lfItalic != 0;
+    }
+    run.Color = static_cast<TColor>(GetTextColor(dc));
+    runs->push_back(run);
+  }
+  PlayEnhMetaFileRecord(dc, table, rec, static_cast<UINT>(handles));
   return 1;
 }
 
@@ -170,6 +220,24 @@ std::vector<AnsiString> EnhMetafileTexts(HENHMETAFILE Metafile) {
   return out;
 }
 
+std::vector<TEnhTextRun> EnhMetafileTextRuns(HENHMETAFILE Metafile, TBitmap* Into) {
+  std::unique_ptr<TBitmap> own;
+  if (!Into) {
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(Metafile, sizeof h, &h);
+    own =
+        std::make_unique<TBitmap>(std::max(1L, h.rclBounds.right + 1), std::max(1L, h.rclBounds.bottom + 1));
+    Into = own.get();
+  }
+  HDC dc = Into->Canvas()->Handle();
+  RECT all{0, 0, Into->Width(), Into->Height()};
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  FillRect(dc, &all, white);
+  std::vector<TEnhTextRun> runs;
+  EnumEnhMetaFile(dc, Metafile, PlayAndCollect, &runs, &all);
+  return runs;
+}
+
 // ---- TPrinter --------------------------------------------------------------------------------
 
 TPrinter::TPrinter() : canvas_(std::make_unique<TCanvas>()) {}
@@ -233,6 +301,11 @@ void TPrinter::SetCopies(int v) {
   copies_ = std::max(1, v);
 }
 
+void TPrinter::SetDevMode(std::vector<BYTE> v) {
+  CheckPrinting(false);
+  devMode_ = std::move(v);
+}
+
 void TPrinter::SetTarget(std::unique_ptr<TPrintTarget> Target) {
   CheckPrinting(false);
   target_ = std::move(Target);
@@ -248,7 +321,7 @@ TPrintTarget* TPrinter::ActiveTarget() {
   if (!spooler_) {
     AnsiString name = PrinterName();
     if (name.empty()) throw EPrinter("Es ist kein Drucker installiert.");
-    spooler_ = std::make_unique<SpoolerTarget>(name, orientation_, copies_);
+    spooler_ = std::make_unique<SpoolerTarget>(name, orientation_, copies_, devMode_);
   }
   return spooler_.get();
 }
@@ -300,6 +373,9 @@ void TPrinter::EndDoc() {
     t->EndPage();
     t->EndDoc();
   } catch (...) {
+    // A job that cannot be finished is not left open in the spooler.
+    t->Abort();
+    aborted_ = true;
     spooler_.reset();
     throw;
   }
@@ -335,6 +411,39 @@ TPrinter* SetPrinter(TPrinter* NewPrinter) {
 
 // ---- TPrintDialog -----------------------------------------------------------------------------
 
+AnsiString PrintDialogFailure(unsigned long Error) {
+  AnsiString reason;
+  switch (Error) {
+    case PDERR_NODEFAULTPRN:
+    case PDERR_NODEVICES:
+      reason = "Es ist kein Drucker installiert.";
+      break;
+    case PDERR_PRINTERNOTFOUND:
+      reason = "Der gew\xE4hlte Drucker ist nicht installiert.";
+      break;
+    case PDERR_LOADDRVFAILURE:
+      reason = "Der Druckertreiber kann nicht geladen werden.";
+      break;
+    case PDERR_CREATEICFAILURE:
+    case PDERR_INITFAILURE:
+    case PDERR_GETDEVMODEFAIL:
+      reason = "Der Drucker kann nicht angesprochen werden.";
+      break;
+    case PDERR_DNDMMISMATCH:
+      reason = "Die Druckereinstellungen passen nicht zum Drucker.";
+      break;
+    case CDERR_MEMALLOCFAILURE:
+    case CDERR_MEMLOCKFAILURE:
+      reason = "Zu wenig Speicher.";
+      break;
+    default:
+      reason = "Unbekannter Fehler.";
+      break;
+  }
+  return "Der Druckdialog kann nicht angezeigt werden: " + reason + " (Fehlercode $" +
+         IntToHex(static_cast<int>(Error), 4) + ")";
+}
+
 TPrintDialogRunner SetPrintDialogRunner(TPrintDialogRunner Runner) {
   TPrintDialogRunner old = std::move(g_dialogRunner);
   g_dialogRunner = std::move(Runner);
@@ -362,7 +471,22 @@ bool TPrintDialog::Execute() {
   pd.nToPage = static_cast<WORD>(toPage_);
   pd.nMinPage = static_cast<WORD>(minPage_);
   pd.nMaxPage = static_cast<WORD>(maxPage_);
-  if (!PrintDlgW(&pd)) return false;
+  // The dialog opens with what was chosen last for the printer those settings name.
+  const std::vector<BYTE>& kept = printer->DevMode();
+  if (!kept.empty()) {
+    pd.hDevMode = GlobalAlloc(GMEM_MOVEABLE, kept.size());
+    if (pd.hDevMode) {
+      std::memcpy(GlobalLock(pd.hDevMode), kept.data(), kept.size());
+      GlobalUnlock(pd.hDevMode);
+    }
+  }
+  if (!PrintDlgW(&pd)) {
+    const DWORD error = CommDlgExtendedError();
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    if (error == 0) return false;  // cancelled
+    throw EPrinter(PrintDialogFailure(error));
+  }
   if (pd.hDC) DeleteDC(pd.hDC);
   if (pd.hDevNames) {
     auto* names = static_cast<DEVNAMES*>(GlobalLock(pd.hDevNames));
@@ -380,6 +504,8 @@ bool TPrintDialog::Execute() {
     auto* dm = static_cast<DEVMODEW*>(GlobalLock(pd.hDevMode));
     copies_ = dm->dmCopies > 0 ? dm->dmCopies : 1;
     printer->SetOrientation(dm->dmOrientation == DMORIENT_LANDSCAPE ? poLandscape : poPortrait);
+    const auto* bytes = reinterpret_cast<const BYTE*>(dm);
+    printer->SetDevMode(std::vector<BYTE>(bytes, bytes + dm->dmSize + dm->dmDriverExtra));
     GlobalUnlock(pd.hDevMode);
     GlobalFree(pd.hDevMode);
   }

@@ -44,7 +44,8 @@ struct TPrintedDocument {
 // The page is A4 at the resolution of the screen, turned for landscape.
 class TMetafilePrintTarget : public TPrintTarget {
  public:
-  explicit TMetafilePrintTarget(const AnsiString& FileStem = AnsiString(), TPrinterOrientation Orientation = poPortrait);
+  explicit TMetafilePrintTarget(const AnsiString& FileStem = AnsiString(),
+                                TPrinterOrientation Orientation = poPortrait);
   ~TMetafilePrintTarget() override;
   void BeginDoc(const AnsiString& Title) override;
   HDC BeginPage() override;
@@ -71,6 +72,22 @@ class TMetafilePrintTarget : public TPrintTarget {
 // Windows-1252 text.
 std::vector<AnsiString> EnhMetafileTexts(HENHMETAFILE Metafile);
 
+// One text drawn into a metafile with where and how: the reference point of the record in
+// the metafile's logical units, and the font and colour in force when it was drawn.
+struct TEnhTextRun {
+  AnsiString Text;
+  TPoint Place;
+  AnsiString FontName;
+  int FontHeight = 0;  // the logical font's height (negative: the character height)
+  bool Bold = false, Italic = false;
+  TColor Color = clBlack;
+};
+
+// Plays the metafile into Into (stretched over its whole area, on white) and answers the
+// texts drawn, in order. Into may be nullptr: then it is played into a bitmap of the
+// metafile's own size that is dropped afterwards.
+std::vector<TEnhTextRun> EnhMetafileTextRuns(HENHMETAFILE Metafile, TBitmap* Into = nullptr);
+
 class TPrinter {
  public:
   TPrinter();
@@ -90,6 +107,11 @@ class TPrinter {
   void SetOrientation(TPrinterOrientation v);
   int Copies() const { return copies_; }
   void SetCopies(int v);
+  // The device settings (DEVMODEW) chosen in the print dialog, kept whole (paper, tray,
+  // quality, duplex ...); a job on the printer they name starts from them, with
+  // Orientation and Copies set on top. Empty: the printer's defaults.
+  const std::vector<BYTE>& DevMode() const { return devMode_; }
+  void SetDevMode(std::vector<BYTE> v);
   // A target for the following jobs instead of the printer (nullptr: the printer again).
   // The printer owns it.
   void SetTarget(std::unique_ptr<TPrintTarget> Target);
@@ -123,6 +145,7 @@ class TPrinter {
   int printerIndex_ = -1;
   TPrinterOrientation orientation_ = poPortrait;
   int copies_ = 1;
+  std::vector<BYTE> devMode_;
   AnsiString title_;
   std::unique_ptr<TPrintTarget> target_;
   std::unique_ptr<TPrintTarget> spooler_;  // the printer's own target while a job runs
@@ -147,7 +170,8 @@ class TPrintDialog : public TComponent {
  public:
   explicit TPrintDialog(TComponent* AOwner) : TComponent(AOwner) {}
   AnsiString ClassName() const override { return "TPrintDialog"; }
-  // False when cancelled. EPrinter when no printer is installed.
+  // False when cancelled. EPrinter when no printer is installed, and with the system's
+  // reason when the dialog itself fails.
   bool Execute();
   int Copies() const { return copies_; }
   void SetCopies(int v) { copies_ = v; }
@@ -171,6 +195,9 @@ class TPrintDialog : public TComponent {
   TPrintRange printRange_ = prAllPages;
   bool printToFile_ = false;
 };
+
+// The message of a print dialog that failed with the common dialogs' error code.
+AnsiString PrintDialogFailure(unsigned long Error);
 
 using TPrintDialogRunner = std::function<bool(TPrintDialog* Dialog)>;
 // Returns the runner that was installed before.

@@ -19,6 +19,7 @@
 #include "grids/DataGrid.h"
 #include "look/zq.h"
 #include "platform/vcl/VclTestSupport.h"
+#include "platform/vcl/test_PrintersSupport.h"
 #include "platform/win/Files.h"
 #include "tests/glasscalc/test_CalcSupport.h"
 #include "tools/demodata/DemoData.h"
@@ -566,13 +567,7 @@ TEST_F(GlassCalc, EscTakesAChangedCellBackThenAsks) {
 TEST_F(GlassCalc, EveryWayOnEndsTheOpenCellEditFirst) {
   // 7,4 panes typed into the first page's open editor of 2 panes of 1000 x 500 mm at
   // 40,00 per m² and 10 %: stored as 7, priced 154,00 (160,22 with cm/3).
-  AnsiString printed;
-  GlassCalcPrintHook = [&printed](TFGlassCalc* dialog) {
-    printed = dialog->PageForm(0)->Sheet->Cells(10, 1);
-  };
-  struct Restore {
-    ~Restore() { GlassCalcPrintHook = nullptr; }
-  } restore;
+  printtest::ScopedPrinting printing;
   struct Case {
     const char* name;
     std::function<void(TestDialog*)> act;
@@ -594,14 +589,19 @@ TEST_F(GlassCalc, EveryWayOnEndsTheOpenCellEditFirst) {
     TFCaclFrm* page = d->PageForm(0);
     AnsiString atClose;
     d->AtClose = [&] { atClose = page->Sheet->Cells(10, 1); };
+    if (c.name == std::string("F9")) d->sc_nosummeprint->SetChecked(false);  // the amounts on paper
     vcltest::MouseClickAt(CellOnScreen(page, 1, 1));
     Type("7,4");
-    printed.clear();
+    const size_t jobsBefore = printing.Documents().size();
     c.act(d);
     EXPECT_EQ(page->Sheet->Cells(1, 1), "7");
     EXPECT_EQ(page->Sheet->Cells(10, 1), c.amount);
     if (c.name == std::string("F9")) {
-      EXPECT_EQ(printed, c.amount);
+      // The first page's job carries the new amount.
+      ASSERT_GT(printing.Documents().size(), jobsBefore);
+      const auto texts = EnhMetafileTexts(printing.Documents()[jobsBefore].Pages.at(0));
+      for (const char* shown : {"7", c.amount})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), AnsiString(shown)), texts.end()) << shown;
     }
     if (d->closes > 0) {
       EXPECT_EQ(atClose, c.amount);

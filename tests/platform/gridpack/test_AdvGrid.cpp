@@ -45,7 +45,9 @@ class AdvGridTest : public testing::Test {
   }
   void Log(const AnsiString& s) { log_.push_back(s); }
   void WireLog() {
-    grid_->OnCanEditCell = [this](TObject*, int r, int c, bool&) { Log("can-edit " + IntToStr(c) + "," + IntToStr(r)); };
+    grid_->OnCanEditCell = [this](TObject*, int r, int c, bool&) {
+      Log("can-edit " + IntToStr(c) + "," + IntToStr(r));
+    };
     grid_->OnGetEditorType = [this](TObject*, int c, int r, TEditorType& t) {
       Log("editor " + IntToStr(c) + "," + IntToStr(r));
       if (c == 2) t = edFloat;
@@ -93,8 +95,8 @@ TEST_F(AdvGridTest, EditingAskCanEditThenEditorTypeThenValidatesAndEndsOnEnter) 
   // Enter moved on to the next column of the row.
   EXPECT_EQ(grid_->Col(), 2);
   EXPECT_EQ(grid_->Row(), 2);
-  std::vector<AnsiString> expected = {"can-edit 1,2", "editor 1,2", "validate 1,2 42", "done", "can-edit 2,2",
-                                      "editor 2,2"};
+  std::vector<AnsiString> expected = {"can-edit 1,2", "editor 1,2",   "validate 1,2 42",
+                                      "done",         "can-edit 2,2", "editor 2,2"};
   EXPECT_EQ(log_, expected);
 }
 
@@ -261,7 +263,8 @@ TEST_F(AdvGridTest, ABlockScrolledPartlyOutOfViewStaysOffTheFixedColumn) {
 }
 
 TEST_F(AdvGridTest, SelectedCellsTakeTheSelectionColourAndTheCellColourEventComesFirst) {
-  grid_->SetOptions(grid_->Options() - TGridOptions{goAlwaysShowEditor, goEditing} + TGridOptions{goRangeSelect});
+  grid_->SetOptions(grid_->Options() - TGridOptions{goAlwaysShowEditor, goEditing} +
+                    TGridOptions{goRangeSelect});
   grid_->SetSelectionColor(static_cast<TColor>(15387318));
   grid_->SetActiveCellShow(true);
   grid_->SetActiveCellColor(clGray);
@@ -284,10 +287,10 @@ TEST_F(AdvGridTest, SelectedCellsTakeTheSelectionColourAndTheCellColourEventCome
   };
   int ac = grid_->Col(), ar = grid_->Row();
   ASSERT_TRUE((ac == 1 && ar == 1) || (ac == 4 && ar == 2)) << ac << "," << ar;  // a corner of the selection
-  EXPECT_EQ(at(ac, ar), clGray);                             // the active cell
-  EXPECT_EQ(at(3, 2), static_cast<TColor>(15387318));        // selected
-  EXPECT_EQ(at(4, 1), static_cast<TColor>(15387318));        // selected wins over the event
-  EXPECT_EQ(at(4, 3), clLime);                               // the event's colour outside
+  EXPECT_EQ(at(ac, ar), clGray);                                                 // the active cell
+  EXPECT_EQ(at(3, 2), static_cast<TColor>(15387318));                            // selected
+  EXPECT_EQ(at(4, 1), static_cast<TColor>(15387318));  // selected wins over the event
+  EXPECT_EQ(at(4, 3), clLime);                         // the event's colour outside
   EXPECT_EQ(at(2, 4), clLime);
 }
 
@@ -307,7 +310,8 @@ TEST_F(AdvGridTest, LongTextsAreHintsAndTheHintEventHasTheLastWord) {
     bool shown;
     AnsiString hint;
   };
-  const Case cases[] = {{1, 1, true, "1020"}, {2, 1, true, "ein sehr langer Text, der nicht in die Zelle passt"},
+  const Case cases[] = {{1, 1, true, "1020"},
+                        {2, 1, true, "ein sehr langer Text, der nicht in die Zelle passt"},
                         {3, 1, false, ""}};
   for (const Case& c : cases) {
     TRect r = grid_->CellRect(c.col, c.row);
@@ -371,7 +375,8 @@ TEST(AdvGridScreenshot, SheetWithABlockAndBands) {
   Pump();
   auto shot = vcltest::PaintToBitmap(f);
   // Bands by row, the active cell in its own colour, the block in the colour of its first row.
-  TRect band0 = g->CellRect(3, 0), band3 = g->CellRect(3, 3), active = g->CellRect(1, 0), block = g->CellRect(2, 2);
+  TRect band0 = g->CellRect(3, 0), band3 = g->CellRect(3, 3), active = g->CellRect(1, 0),
+        block = g->CellRect(2, 2);
   EXPECT_EQ(shot->Pixel(band0.left + 2, band0.top + 2), 0xB0F0FF);
   EXPECT_EQ(shot->Pixel(band3.left + 2, band3.top + 2), static_cast<TColor>(ColorToRGB(clWindow)));
   EXPECT_EQ(shot->Pixel(active.left + 2, active.top + 2), clGray);
@@ -410,7 +415,8 @@ class AdvGridPrintTest : public AdvGridTest {
     AdvGridTest::TearDown();
   }
   static bool Has(const std::vector<AnsiString>& texts, const AnsiString& part) {
-    return std::any_of(texts.begin(), texts.end(), [&](const AnsiString& t) { return t.find(part) != AnsiString::npos; });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const AnsiString& t) { return t.find(part) != AnsiString::npos; });
   }
   TMetafilePrintTarget* target_ = nullptr;
 };
@@ -459,7 +465,8 @@ TEST_F(AdvGridPrintTest, LongSheetsRunOverPagesRepeatingFixedRowsAndThePrintColo
   EXPECT_TRUE(Has(EnhMetafileTexts(pages.back()), "R119"));
   EXPECT_FALSE(Has(EnhMetafileTexts(pages[0]), "R119"));
   EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(4, 7)), asked.end());
-  EXPECT_EQ(std::find(asked.begin(), asked.end(), std::make_pair(5, 7)), asked.end());  // hidden: never printed
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), std::make_pair(5, 7)),
+            asked.end());  // hidden: never printed
 }
 
 TEST_F(AdvGridPrintTest, AWideSheetRunsAcrossPagesUnlessFittedToThePage) {
@@ -476,7 +483,8 @@ TEST_F(AdvGridPrintTest, AWideSheetRunsAcrossPagesUnlessFittedToThePage) {
   ASSERT_EQ(target_->Documents().size(), 1u);
   const auto& across = target_->Documents()[0].Pages;
   ASSERT_GE(across.size(), 2u);
-  for (HENHMETAFILE page : across) EXPECT_TRUE(Has(EnhMetafileTexts(page), "Z3"));  // the fixed column repeats
+  for (HENHMETAFILE page : across)
+    EXPECT_TRUE(Has(EnhMetafileTexts(page), "Z3"));  // the fixed column repeats
   grid_->PrintSettings()->FitToPage = true;
   grid_->Print();  // the hook refuses
   EXPECT_EQ(asked, 1);
@@ -488,13 +496,30 @@ TEST_F(AdvGridPrintTest, AWideSheetRunsAcrossPagesUnlessFittedToThePage) {
   EXPECT_TRUE(Has(EnhMetafileTexts(target_->Documents()[2].Pages[0]), "Betrag4"));
 }
 
+TEST_F(AdvGridPrintTest, ThePrintTextHookDecidesWhatACellPrints) {
+  std::vector<std::pair<int, int>> asked;
+  grid_->OnGetCellPrintText = [&asked](TObject*, int r, int c, AnsiString& v) {
+    asked.emplace_back(c, r);
+    if (c == 4) v = r == 2 ? AnsiString() : v + " m\xB2";
+  };
+  grid_->Print();
+  auto texts = EnhMetafileTexts(target_->Documents()[0].Pages[0]);
+  EXPECT_TRUE(Has(texts, "Betrag3 m\xB2"));
+  EXPECT_FALSE(Has(texts, "Betrag2"));
+  EXPECT_TRUE(Has(texts, "Z2"));
+  // Hidden columns are never asked; the cells keep their own texts.
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), std::make_pair(5, 3)), asked.end());
+  EXPECT_EQ(grid_->Cells(4, 3), "Betrag3");
+}
+
 TEST_F(AdvGridPrintTest, MultiLineCellsPrintEveryLine) {
   grid_->MergeCells(1, 2, 3, 3);
   grid_->SetCells(1, 4, "erste Zeile\r\nzweite Zeile\r\ndritte Zeile\r\nvierte Zeile\r\nf\xFCnfte Zeile");
   grid_->SetMultiLineCells(true);
   grid_->Print();
   auto texts = EnhMetafileTexts(target_->Documents()[0].Pages[0]);
-  for (const char* line : {"erste Zeile", "dritte Zeile", "f\xFCnfte Zeile"}) EXPECT_TRUE(Has(texts, line)) << line;
+  for (const char* line : {"erste Zeile", "dritte Zeile", "f\xFCnfte Zeile"})
+    EXPECT_TRUE(Has(texts, line)) << line;
 }
 
 }  // namespace
