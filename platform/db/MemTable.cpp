@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---- Records --------------------------------------------------------------------------------
 
 // A record's values lie in one block of bytes: a slot per field (offset and length in the
@@ -253,9 +257,13 @@ class TkbmMemTable::Index {
   // Records that already stand in key order (a file saved through this index) are checked
   // in one pass and not sorted again.
   void Build(const std::vector<Record*>& rows) {
-    std::vector<Record*> all(rows);
     auto less = [this](const Record* a, const Record* b) { return Less(a, b); };
-    if (!std::is_sorted(all.begin(), all.end(), less)) std::stable_sort(all.begin(), all.end(), less);
+    std::vector<Record*> sorted;
+    if (!std::is_sorted(rows.begin(), rows.end(), less)) {
+      sorted = rows;
+      std::stable_sort(sorted.begin(), sorted.end(), less);
+    }
+    const std::vector<Record*>& all = sorted.empty() ? rows : sorted;
     blocks.clear();
     for (size_t i = 0; i < all.size(); i += kBlock)
       blocks.emplace_back(all.begin() + i, all.begin() + std::min(all.size(), i + kBlock));
@@ -401,9 +409,15 @@ TkbmMemTable::Index* TkbmMemTable::FindIndex(const AnsiString& name) const {
   return nullptr;
 }
 
+void TkbmMemTable::ForgetIds() {
+  byId_.clear();
+  byId_.shrink_to_fit();
+  idsInStoredOrder_ = true;
+}
+
 void TkbmMemTable::InternalOpen() {
   rows_.clear();
-  byId_.clear();
+  ForgetIds();
   store_ = std::make_unique<Store>();
   numeric_.assign(static_cast<size_t>(FieldCount()), false);
   for (int i = 0; i < FieldCount(); ++i) numeric_[i] = !ComparesAsBytes(Fields(i)->DataType());
@@ -415,7 +429,7 @@ void TkbmMemTable::InternalClose() {
   indexes_.clear();
   current_ = nullptr;
   rows_.clear();
-  byId_.clear();
+  ForgetIds();
   store_.reset();
 }
 
@@ -553,11 +567,15 @@ int TkbmMemTable::InternalPost(const TRecordBuffer& buffer, int position, bool i
       store_->FreeRecord(r);
       throw;
     }
-    int at = current_ ? static_cast<int>(rows_.size())
-                      : std::clamp(position, 0, static_cast<int>(rows_.size()));
+    int at =
+        current_ ? static_cast<int>(rows_.size()) : std::clamp(position, 0, static_cast<int>(rows_.size()));
+    if (idsInStoredOrder_ && at < static_cast<int>(rows_.size())) {
+      byId_ = rows_;
+      idsInStoredOrder_ = false;
+    }
     rows_.insert(rows_.begin() + at, r);
     for (size_t i = at; i < rows_.size(); ++i) rows_[i]->pos = static_cast<int>(i);
-    byId_.push_back(r);
+    if (!idsInStoredOrder_) byId_.push_back(r);
     for (auto& idx : indexes_) idx->Insert(r);
     return PositionOf(r);
   }
@@ -575,9 +593,11 @@ void TkbmMemTable::InternalDelete(int position) {
   Record* r = RecordAt(position);
   if (!r) return;
   for (auto& idx : indexes_) idx->Remove(r);
-  auto id = std::lower_bound(byId_.begin(), byId_.end(), r->id,
-                             [](const Record* x, TBookmark b) { return x->id < b; });
-  if (id != byId_.end() && *id == r) byId_.erase(id);
+  if (!idsInStoredOrder_) {
+    auto id = std::lower_bound(byId_.begin(), byId_.end(), r->id,
+                               [](const Record* x, TBookmark b) { return x->id < b; });
+    if (id != byId_.end() && *id == r) byId_.erase(id);
+  }
   int at = r->pos;
   rows_.erase(rows_.begin() + at);
   for (size_t i = at; i < rows_.size(); ++i) rows_[i]->pos = static_cast<int>(i);
@@ -590,9 +610,10 @@ TBookmark TkbmMemTable::InternalBookmark(int position) const {
 }
 
 int TkbmMemTable::InternalBookmarkPosition(TBookmark b) const {
+  const std::vector<Record*>& ids = ById();
   auto it =
-      std::lower_bound(byId_.begin(), byId_.end(), b, [](const Record* x, TBookmark v) { return x->id < v; });
-  return it == byId_.end() || (*it)->id != b ? -1 : PositionOf(*it);
+      std::lower_bound(ids.begin(), ids.end(), b, [](const Record* x, TBookmark v) { return x->id < v; });
+  return it == ids.end() || (*it)->id != b ? -1 : PositionOf(*it);
 }
 
 int TkbmMemTable::InternalLocate(const std::vector<TField*>& fields, const std::vector<AnsiString>& values,
@@ -603,8 +624,8 @@ int TkbmMemTable::InternalLocate(const std::vector<TField*>& fields, const std::
   TField* key = fields[0];
   if (ComparesAsBytes(key->DataType())) {
     auto fits = [&](Index* idx) {
-      return idx && !idx->def.Options.Descending && !idx->fields.empty() &&
-             idx->fields[0] == key->Index() && idx->def.Options.CaseInsensitive == options.CaseInsensitive;
+      return idx && !idx->def.Options.Descending && !idx->fields.empty() && idx->fields[0] == key->Index() &&
+             idx->def.Options.CaseInsensitive == options.CaseInsensitive;
     };
     if (fits(current_)) use = current_;
     for (size_t i = 0; !use && i < indexes_.size(); ++i)
@@ -691,15 +712,20 @@ void TkbmMemTable::EmptyTable() {
   CheckActive();
   Cancel();
   rows_.clear();
-  byId_.clear();
+  ForgetIds();
   store_ = std::make_unique<Store>();
   for (auto& idx : indexes_) idx->Build(rows_);
   DataSetChangedExternally();
 }
 
+void TkbmMemTable::BulkExpect(size_t n) {
+  rows_.reserve(rows_.size() + n);
+  if (!idsInStoredOrder_) byId_.reserve(byId_.size() + n);
+}
+
 void TkbmMemTable::BulkAppend(Record* r) {
   r->pos = static_cast<int>(rows_.size());
-  byId_.push_back(r);
+  if (!idsInStoredOrder_) byId_.push_back(r);
   for (auto& idx : indexes_) idx->dirty = true;
   rows_.push_back(r);
 }
@@ -744,6 +770,19 @@ void TkbmMemTable::SaveToFile(const AnsiString& fileName) {
 // ---- Stream format --------------------------------------------------------------------------
 
 namespace {
+
+// How often byte c stands in [p, end): sixteen bytes at a time where SSE2 is there.
+size_t CountByte(const char* p, const char* end, char c) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi8(c);
+  for (; end - p >= 16; p += 16)
+    n += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m)))));
+#endif
+  for (; p < end; ++p) n += *p == c;
+  return n;
+}
 
 // Searching eight bytes at a time for any of a few byte values.
 class ByteSet {
@@ -891,9 +930,18 @@ AnsiString EscapeTableText(const AnsiString& text, char escape) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\0': out += escape; out += '0'; break;
-      case '\n': out += escape; out += 'n'; break;
-      case '\r': out += escape; out += 'c'; break;
+      case '\0':
+        out += escape;
+        out += '0';
+        break;
+      case '\n':
+        out += escape;
+        out += 'n';
+        break;
+      case '\r':
+        out += escape;
+        out += 'c';
+        break;
       default:
         if (c == escape) out += escape;
         out += c;
@@ -1285,8 +1333,8 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
     AppendQuoted(out, kTableDefStart, Quote);
     out += crlf;
     for (TField* f : fields) {
-      AnsiString def = f->FieldName() + "=" + FieldTypeName(f->DataType()) + "," + IntToStr(f->Size()) +
-                       "," + Quoted(f->DisplayName(), '"') + "," + Quoted(f->EditMask(), '"') + "," +
+      AnsiString def = f->FieldName() + "=" + FieldTypeName(f->DataType()) + "," + IntToStr(f->Size()) + "," +
+                       Quoted(f->DisplayName(), '"') + "," + Quoted(f->EditMask(), '"') + "," +
                        IntToStr(f->DisplayWidth());
       if (f->Required()) def += ",REQ";
       if (f->ReadOnly()) def += ",RO";
@@ -1638,6 +1686,9 @@ void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) c
     }
     if (bytes) {
       if (ReadDefinition) CheckDefinition(table, std::string_view(bytes, static_cast<size_t>(count)));
+      // Room for a record a line, made once: growing the order step by step would touch
+      // about twice its memory.
+      table.BulkExpect(CountByte(bytes, bytes + count, '\n') + 1);
       // Bytes that already lie in memory (a memory stream, the mapped view) are read in place.
       loader.Lines(bytes, bytes + count, true);
       if (whole.empty()) stream.Seek(count, soFromCurrent);
@@ -1684,9 +1735,12 @@ void TkbmCSVStreamFormat::ReadFieldLine(TkbmMemTable& table, const AnsiString& t
   if (n > 3) def.EditMask = items[3];
   if (n > 4) def.DisplayWidth = StrToIntDef(Trim(items[4]), 0);
   for (size_t k = 5; k + 2 < n; ++k) {
-    if (items[k] == "REQ") def.Required = true;
-    else if (items[k] == "RO") def.ReadOnly = true;
-    else if (items[k] == "INV") def.Visible = false;
+    if (items[k] == "REQ")
+      def.Required = true;
+    else if (items[k] == "RO")
+      def.ReadOnly = true;
+    else if (items[k] == "INV")
+      def.Visible = false;
   }
   TFieldKind kind = fkData;
   if (ReadFieldKinds && n >= 6) FieldKindFromName(items[n >= 7 ? n - 2 : 5], kind);
