@@ -784,7 +784,24 @@ size_t CountByte(const char* p, const char* end, char c) {
   return n;
 }
 
-// Searching eight bytes at a time for any of a few byte values.
+// The first c in [p, end), or end: sixteen bytes at a time where SSE2 is there (the C
+// library's memchr may go byte by byte).
+const char* FindByte(const char* p, const char* end, char c) {
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi8(c);
+  for (; end - p >= 16; p += 16)
+    if (auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m))))
+      return p + __builtin_ctz(hits);
+#endif
+  while (p < end && *p != c) ++p;
+  return p;
+}
+char* FindByte(char* p, char* end, char c) {
+  return const_cast<char*>(FindByte(static_cast<const char*>(p), static_cast<const char*>(end), c));
+}
+
+// Searching sixteen (SSE2) or eight bytes at a time for any of a few byte values.
 class ByteSet {
  public:
   ByteSet(std::initializer_list<char> bytes) {
@@ -799,6 +816,16 @@ class ByteSet {
 
   // The first byte of [p, end) in the set, or end.
   const char* Find(const char* p, const char* end) const {
+#if defined(__SSE2__)
+    __m128i wanted[8];
+    for (int i = 0; i < count_; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(masks_[i] & 0xFF));
+    for (; end - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i hit = _mm_setzero_si128();
+      for (int i = 0; i < count_; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[i]));
+      if (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + __builtin_ctz(bits);
+    }
+#endif
     while (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
@@ -882,8 +909,8 @@ size_t DecodeSixBit(const char* in, size_t n, unsigned char* out) {
 // character at the end is dropped; a pair never written by us is kept as it stands.
 size_t UnescapeInPlace(char* text, size_t n, char escape) {
   char* end = text + n;
-  char* r = static_cast<char*>(std::memchr(text, escape, n));
-  if (!r) return n;
+  char* r = FindByte(text, end, escape);
+  if (r == end) return n;
   char* w = r;
   while (r < end) {
     // r is at an escape character.
@@ -902,8 +929,7 @@ size_t UnescapeInPlace(char* text, size_t n, char escape) {
       *w++ = code;
     }
     r += 2;
-    char* next = static_cast<char*>(std::memchr(r, escape, static_cast<size_t>(end - r)));
-    if (!next) next = end;
+    char* next = FindByte(r, end, escape);
     std::memmove(w, r, static_cast<size_t>(next - r));
     w += next - r;
     r = next;
@@ -1027,8 +1053,7 @@ class OutBuffer {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
-      const char* q = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
-      if (!q) q = end;
+      const char* q = FindByte(p, end, quote);
       std::memcpy(w, p, static_cast<size_t>(q - p));
       w += q - p;
       if (q == end) break;
@@ -1564,12 +1589,8 @@ class TkbmCSVStreamFormat::Loader {
           ++p;
           continue;  // Null
         } else {
-          const char* e =
-              static_cast<const char*>(std::memchr(p, f_.FieldDelimiter, static_cast<size_t>(end - p)));
-          if (!e) e = end;
-          if (recordEnd_)
-            if (const void* r = std::memchr(p, recordEnd_, static_cast<size_t>(e - p)))
-              e = static_cast<const char*>(r);
+          const char* e = FindByte(p, end, f_.FieldDelimiter);
+          if (recordEnd_) e = FindByte(p, e, recordEnd_);
           len = static_cast<size_t>(e - p);
           std::memcpy(w, p, len);
           // The field delimiter is passed; a record delimiter is left for the next turn.
@@ -1639,8 +1660,8 @@ class TkbmCSVStreamFormat::Loader {
     char* start = w;
     ++p;
     while (p < end) {
-      const char* e = static_cast<const char*>(std::memchr(p, q, static_cast<size_t>(end - p)));
-      if (!e) {
+      const char* e = FindByte(p, end, q);
+      if (e == end) {
         std::memcpy(w, p, static_cast<size_t>(end - p));
         w += end - p;
         p = end;
