@@ -1,12 +1,15 @@
 // Table stream benchmark: loading and saving a 160,000-record calculation file and a full
 // 1,000,000-byte order map (through a mapped view, as the module reads and writes the
 // shared area), each against the floor of the same bytes copied into a buffer of their size
-// (made and touched beforehand) and split into lines with memchr, measured in the same run (best of several
-// rounds, taken in turns). Building the input and destroying the table are not in the timed part; the
-// destruction is timed on its own. The memory a loaded calculation file holds is the growth of the process's
-// working set and the allocations made while loading.
+// and split into lines sixteen bytes at a time (SSE2), measured in the same run (best of
+// several rounds, taken in turns). The floor is taken twice: into a buffer made and touched
+// beforehand (warm), and into a buffer made in the timed part, whose pages the system has yet
+// to supply (cold). Building the input and destroying the table are not in the timed part; the
+// destruction is timed on its own. The memory a loaded calculation file holds is the growth of
+// the process's working set and the allocations made while loading.
 #include <windows.h>
 // After windows.h, which it needs.
+#include <emmintrin.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -43,22 +46,34 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The floor: the bytes copied once into a buffer of their size, made and touched before,
-// and cut into lines with memchr, as any reader must at least do.
+// The floor: the bytes copied once into the buffer and cut into lines, as any reader must at
+// least do. The line ends are found sixteen bytes at a time: this Wine's memchr goes byte by
+// byte and would make the floor slower than the reader.
 size_t CopyAndSplit(const char* bytes, size_t size, char* buffer) {
   std::memcpy(buffer, bytes, size);
+  const __m128i newline = _mm_set1_epi8('\n');
   size_t lines = 0;
-  const char* p = buffer;
-  const char* end = p + size;
-  while (p < end) {
-    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!e) e = end;
-    if (e > p + 1) ++lines;
-    p = e + 1;
+  size_t lineStart = 0;
+  size_t i = 0;
+  auto end = [&](size_t at) {
+    if (at > lineStart + 1) ++lines;
+    lineStart = at + 1;
+  };
+  for (; i + 16 <= size; i += 16) {
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i)), newline)));
+    while (hits) {
+      end(i + static_cast<unsigned>(__builtin_ctz(hits)));
+      hits &= hits - 1;
+    }
   }
+  for (; i < size; ++i)
+    if (buffer[i] == '\n') end(i);
+  if (size > lineStart + 1) ++lines;
   return lines;
 }
 
+// Warm: into a buffer whose pages are there already.
 double Floor(const char* bytes, size_t size, size_t* lines = nullptr) {
   std::unique_ptr<char[]> buffer(new char[size]);
   std::memset(buffer.get(), 0, size);
@@ -69,8 +84,8 @@ double Floor(const char* bytes, size_t size, size_t* lines = nullptr) {
   return ms;
 }
 
-// The same into new memory, whose pages the system has yet to supply, as any loader that
-// keeps the bytes must take.
+// Cold: into new memory, whose pages the system has yet to supply, as any loader that keeps
+// the bytes must take.
 double FloorInNewMemory(const char* bytes, size_t size) {
   auto start = Clock::now();
   std::unique_ptr<char[]> buffer(new char[size]);
@@ -91,7 +106,14 @@ struct Best {
 };
 
 void Report(const char* what, double ms, double floorMs) {
-  std::printf("%-46s %9.3f ms   floor %8.3f ms   ratio %6.1f\n", what, ms, floorMs, ms / floorMs);
+  std::printf("%-42s %9.3f ms   floor %8.3f ms   ratio %6.1f\n", what, ms, floorMs, ms / floorMs);
+}
+
+// A load against both floors: warm (goal 6) and cold (goal 3).
+void ReportLoad(const char* what, double ms, double warmMs, double coldMs) {
+  std::printf("%-42s %9.3f ms   floor %8.3f ms   ratio %6.1f (goal 6)\n", what, ms, warmMs, ms / warmMs);
+  std::printf("%-42s %9s      floor %8.3f ms   ratio %6.1f (goal 3)\n", "  against the floor in new memory",
+              "", coldMs, ms / coldMs);
 }
 
 void MakeMapFields(TkbmMemTable& t) {
@@ -178,7 +200,7 @@ int main(int argc, char** argv) {
     if (t.RecordCount() != kRecords) std::printf("wrong record count %d\n", t.RecordCount());
   }
 
-  Best floorCalc, freshCalc, loadCalc, destroyCalc, saveCalc, floorMap, loadMap, saveMap;
+  Best floorCalc, freshCalc, loadCalc, destroyCalc, saveCalc, floorMap, freshMap, loadMap, saveMap;
   TMemoryStream out;
   size_t lines = 0;
   for (int r = 0; r < rounds; ++r) {
@@ -207,6 +229,7 @@ int main(int argc, char** argv) {
     }
 
     floorMap.Take(Floor(static_cast<const char*>(view.Memory()), kMapSize));
+    freshMap.Take(FloorInNewMemory(static_cast<const char*>(view.Memory()), kMapSize));
     {
       TkbmMemTable t(nullptr);
       MakeMapFields(t);
@@ -226,10 +249,9 @@ int main(int argc, char** argv) {
   std::printf("calculation file: %d records, %zu bytes, %zu lines; order map: %lld table bytes in %lu\n",
               kRecords, calcBytes.size(), lines, static_cast<long long>(mapTable),
               static_cast<unsigned long>(kMapSize));
-  Report("load 160,000-record calculation file", loadCalc.ms, floorCalc.ms);
-  Report("  the same against the floor in new memory", loadCalc.ms, freshCalc.ms);
+  ReportLoad("load 160,000-record calculation file", loadCalc.ms, floorCalc.ms, freshCalc.ms);
   Report("save 160,000-record calculation file", saveCalc.ms, floorCalc.ms);
-  Report("load full 1,000,000-byte order map (view)", loadMap.ms, floorMap.ms);
+  ReportLoad("load full 1,000,000-byte order map (view)", loadMap.ms, floorMap.ms, freshMap.ms);
   Report("save full order map (view)", saveMap.ms, floorMap.ms);
   std::printf("%-46s %9.3f ms\n", "destroy the loaded calculation file", destroyCalc.ms);
   std::printf(

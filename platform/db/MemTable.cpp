@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---- Records --------------------------------------------------------------------------------
 
 // A record's values lie in one block of bytes: a slot per field (offset and length in the
@@ -253,9 +257,13 @@ class TkbmMemTable::Index {
   // Records that already stand in key order (a file saved through this index) are checked
   // in one pass and not sorted again.
   void Build(const std::vector<Record*>& rows) {
-    std::vector<Record*> all(rows);
     auto less = [this](const Record* a, const Record* b) { return Less(a, b); };
-    if (!std::is_sorted(all.begin(), all.end(), less)) std::stable_sort(all.begin(), all.end(), less);
+    std::vector<Record*> sorted;
+    if (!std::is_sorted(rows.begin(), rows.end(), less)) {
+      sorted = rows;
+      std::stable_sort(sorted.begin(), sorted.end(), less);
+    }
+    const std::vector<Record*>& all = sorted.empty() ? rows : sorted;
     blocks.clear();
     for (size_t i = 0; i < all.size(); i += kBlock)
       blocks.emplace_back(all.begin() + i, all.begin() + std::min(all.size(), i + kBlock));
@@ -401,9 +409,15 @@ TkbmMemTable::Index* TkbmMemTable::FindIndex(const AnsiString& name) const {
   return nullptr;
 }
 
+void TkbmMemTable::ForgetIds() {
+  byId_.clear();
+  byId_.shrink_to_fit();
+  idsInStoredOrder_ = true;
+}
+
 void TkbmMemTable::InternalOpen() {
   rows_.clear();
-  byId_.clear();
+  ForgetIds();
   store_ = std::make_unique<Store>();
   numeric_.assign(static_cast<size_t>(FieldCount()), false);
   for (int i = 0; i < FieldCount(); ++i) numeric_[i] = !ComparesAsBytes(Fields(i)->DataType());
@@ -415,7 +429,7 @@ void TkbmMemTable::InternalClose() {
   indexes_.clear();
   current_ = nullptr;
   rows_.clear();
-  byId_.clear();
+  ForgetIds();
   store_.reset();
 }
 
@@ -553,11 +567,15 @@ int TkbmMemTable::InternalPost(const TRecordBuffer& buffer, int position, bool i
       store_->FreeRecord(r);
       throw;
     }
-    int at = current_ ? static_cast<int>(rows_.size())
-                      : std::clamp(position, 0, static_cast<int>(rows_.size()));
+    int at =
+        current_ ? static_cast<int>(rows_.size()) : std::clamp(position, 0, static_cast<int>(rows_.size()));
+    if (idsInStoredOrder_ && at < static_cast<int>(rows_.size())) {
+      byId_ = rows_;
+      idsInStoredOrder_ = false;
+    }
     rows_.insert(rows_.begin() + at, r);
     for (size_t i = at; i < rows_.size(); ++i) rows_[i]->pos = static_cast<int>(i);
-    byId_.push_back(r);
+    if (!idsInStoredOrder_) byId_.push_back(r);
     for (auto& idx : indexes_) idx->Insert(r);
     return PositionOf(r);
   }
@@ -575,9 +593,11 @@ void TkbmMemTable::InternalDelete(int position) {
   Record* r = RecordAt(position);
   if (!r) return;
   for (auto& idx : indexes_) idx->Remove(r);
-  auto id = std::lower_bound(byId_.begin(), byId_.end(), r->id,
-                             [](const Record* x, TBookmark b) { return x->id < b; });
-  if (id != byId_.end() && *id == r) byId_.erase(id);
+  if (!idsInStoredOrder_) {
+    auto id = std::lower_bound(byId_.begin(), byId_.end(), r->id,
+                               [](const Record* x, TBookmark b) { return x->id < b; });
+    if (id != byId_.end() && *id == r) byId_.erase(id);
+  }
   int at = r->pos;
   rows_.erase(rows_.begin() + at);
   for (size_t i = at; i < rows_.size(); ++i) rows_[i]->pos = static_cast<int>(i);
@@ -590,9 +610,10 @@ TBookmark TkbmMemTable::InternalBookmark(int position) const {
 }
 
 int TkbmMemTable::InternalBookmarkPosition(TBookmark b) const {
+  const std::vector<Record*>& ids = ById();
   auto it =
-      std::lower_bound(byId_.begin(), byId_.end(), b, [](const Record* x, TBookmark v) { return x->id < v; });
-  return it == byId_.end() || (*it)->id != b ? -1 : PositionOf(*it);
+      std::lower_bound(ids.begin(), ids.end(), b, [](const Record* x, TBookmark v) { return x->id < v; });
+  return it == ids.end() || (*it)->id != b ? -1 : PositionOf(*it);
 }
 
 int TkbmMemTable::InternalLocate(const std::vector<TField*>& fields, const std::vector<AnsiString>& values,
@@ -603,8 +624,8 @@ int TkbmMemTable::InternalLocate(const std::vector<TField*>& fields, const std::
   TField* key = fields[0];
   if (ComparesAsBytes(key->DataType())) {
     auto fits = [&](Index* idx) {
-      return idx && !idx->def.Options.Descending && !idx->fields.empty() &&
-             idx->fields[0] == key->Index() && idx->def.Options.CaseInsensitive == options.CaseInsensitive;
+      return idx && !idx->def.Options.Descending && !idx->fields.empty() && idx->fields[0] == key->Index() &&
+             idx->def.Options.CaseInsensitive == options.CaseInsensitive;
     };
     if (fits(current_)) use = current_;
     for (size_t i = 0; !use && i < indexes_.size(); ++i)
@@ -691,15 +712,20 @@ void TkbmMemTable::EmptyTable() {
   CheckActive();
   Cancel();
   rows_.clear();
-  byId_.clear();
+  ForgetIds();
   store_ = std::make_unique<Store>();
   for (auto& idx : indexes_) idx->Build(rows_);
   DataSetChangedExternally();
 }
 
+void TkbmMemTable::BulkExpect(size_t n) {
+  rows_.reserve(rows_.size() + n);
+  if (!idsInStoredOrder_) byId_.reserve(byId_.size() + n);
+}
+
 void TkbmMemTable::BulkAppend(Record* r) {
   r->pos = static_cast<int>(rows_.size());
-  byId_.push_back(r);
+  if (!idsInStoredOrder_) byId_.push_back(r);
   for (auto& idx : indexes_) idx->dirty = true;
   rows_.push_back(r);
 }
@@ -745,7 +771,37 @@ void TkbmMemTable::SaveToFile(const AnsiString& fileName) {
 
 namespace {
 
-// Searching eight bytes at a time for any of a few byte values.
+// How often byte c stands in [p, end): sixteen bytes at a time where SSE2 is there.
+size_t CountByte(const char* p, const char* end, char c) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi8(c);
+  for (; end - p >= 16; p += 16)
+    n += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m)))));
+#endif
+  for (; p < end; ++p) n += *p == c;
+  return n;
+}
+
+// The first c in [p, end), or end: sixteen bytes at a time where SSE2 is there (the C
+// library's memchr may go byte by byte).
+const char* FindByte(const char* p, const char* end, char c) {
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi8(c);
+  for (; end - p >= 16; p += 16)
+    if (auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m))))
+      return p + __builtin_ctz(hits);
+#endif
+  while (p < end && *p != c) ++p;
+  return p;
+}
+char* FindByte(char* p, char* end, char c) {
+  return const_cast<char*>(FindByte(static_cast<const char*>(p), static_cast<const char*>(end), c));
+}
+
+// Searching sixteen (SSE2) or eight bytes at a time for any of a few byte values.
 class ByteSet {
  public:
   ByteSet(std::initializer_list<char> bytes) {
@@ -760,6 +816,16 @@ class ByteSet {
 
   // The first byte of [p, end) in the set, or end.
   const char* Find(const char* p, const char* end) const {
+#if defined(__SSE2__)
+    __m128i wanted[8];
+    for (int i = 0; i < count_; ++i) wanted[i] = _mm_set1_epi8(static_cast<char>(masks_[i] & 0xFF));
+    for (; end - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i hit = _mm_setzero_si128();
+      for (int i = 0; i < count_; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[i]));
+      if (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + __builtin_ctz(bits);
+    }
+#endif
     while (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
@@ -843,8 +909,8 @@ size_t DecodeSixBit(const char* in, size_t n, unsigned char* out) {
 // character at the end is dropped; a pair never written by us is kept as it stands.
 size_t UnescapeInPlace(char* text, size_t n, char escape) {
   char* end = text + n;
-  char* r = static_cast<char*>(std::memchr(text, escape, n));
-  if (!r) return n;
+  char* r = FindByte(text, end, escape);
+  if (r == end) return n;
   char* w = r;
   while (r < end) {
     // r is at an escape character.
@@ -863,8 +929,7 @@ size_t UnescapeInPlace(char* text, size_t n, char escape) {
       *w++ = code;
     }
     r += 2;
-    char* next = static_cast<char*>(std::memchr(r, escape, static_cast<size_t>(end - r)));
-    if (!next) next = end;
+    char* next = FindByte(r, end, escape);
     std::memmove(w, r, static_cast<size_t>(next - r));
     w += next - r;
     r = next;
@@ -891,9 +956,18 @@ AnsiString EscapeTableText(const AnsiString& text, char escape) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\0': out += escape; out += '0'; break;
-      case '\n': out += escape; out += 'n'; break;
-      case '\r': out += escape; out += 'c'; break;
+      case '\0':
+        out += escape;
+        out += '0';
+        break;
+      case '\n':
+        out += escape;
+        out += 'n';
+        break;
+      case '\r':
+        out += escape;
+        out += 'c';
+        break;
       default:
         if (c == escape) out += escape;
         out += c;
@@ -979,8 +1053,7 @@ class OutBuffer {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
-      const char* q = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
-      if (!q) q = end;
+      const char* q = FindByte(p, end, quote);
       std::memcpy(w, p, static_cast<size_t>(q - p));
       w += q - p;
       if (q == end) break;
@@ -1285,8 +1358,8 @@ void TkbmCSVStreamFormat::SaveToStream(TkbmMemTable& table, TStream& stream) con
     AppendQuoted(out, kTableDefStart, Quote);
     out += crlf;
     for (TField* f : fields) {
-      AnsiString def = f->FieldName() + "=" + FieldTypeName(f->DataType()) + "," + IntToStr(f->Size()) +
-                       "," + Quoted(f->DisplayName(), '"') + "," + Quoted(f->EditMask(), '"') + "," +
+      AnsiString def = f->FieldName() + "=" + FieldTypeName(f->DataType()) + "," + IntToStr(f->Size()) + "," +
+                       Quoted(f->DisplayName(), '"') + "," + Quoted(f->EditMask(), '"') + "," +
                        IntToStr(f->DisplayWidth());
       if (f->Required()) def += ",REQ";
       if (f->ReadOnly()) def += ",RO";
@@ -1516,12 +1589,8 @@ class TkbmCSVStreamFormat::Loader {
           ++p;
           continue;  // Null
         } else {
-          const char* e =
-              static_cast<const char*>(std::memchr(p, f_.FieldDelimiter, static_cast<size_t>(end - p)));
-          if (!e) e = end;
-          if (recordEnd_)
-            if (const void* r = std::memchr(p, recordEnd_, static_cast<size_t>(e - p)))
-              e = static_cast<const char*>(r);
+          const char* e = FindByte(p, end, f_.FieldDelimiter);
+          if (recordEnd_) e = FindByte(p, e, recordEnd_);
           len = static_cast<size_t>(e - p);
           std::memcpy(w, p, len);
           // The field delimiter is passed; a record delimiter is left for the next turn.
@@ -1591,8 +1660,8 @@ class TkbmCSVStreamFormat::Loader {
     char* start = w;
     ++p;
     while (p < end) {
-      const char* e = static_cast<const char*>(std::memchr(p, q, static_cast<size_t>(end - p)));
-      if (!e) {
+      const char* e = FindByte(p, end, q);
+      if (e == end) {
         std::memcpy(w, p, static_cast<size_t>(end - p));
         w += end - p;
         p = end;
@@ -1638,6 +1707,9 @@ void TkbmCSVStreamFormat::LoadFromStream(TkbmMemTable& table, TStream& stream) c
     }
     if (bytes) {
       if (ReadDefinition) CheckDefinition(table, std::string_view(bytes, static_cast<size_t>(count)));
+      // Room for a record a line, made once: growing the order step by step would touch
+      // about twice its memory.
+      table.BulkExpect(CountByte(bytes, bytes + count, '\n') + 1);
       // Bytes that already lie in memory (a memory stream, the mapped view) are read in place.
       loader.Lines(bytes, bytes + count, true);
       if (whole.empty()) stream.Seek(count, soFromCurrent);
@@ -1684,9 +1756,12 @@ void TkbmCSVStreamFormat::ReadFieldLine(TkbmMemTable& table, const AnsiString& t
   if (n > 3) def.EditMask = items[3];
   if (n > 4) def.DisplayWidth = StrToIntDef(Trim(items[4]), 0);
   for (size_t k = 5; k + 2 < n; ++k) {
-    if (items[k] == "REQ") def.Required = true;
-    else if (items[k] == "RO") def.ReadOnly = true;
-    else if (items[k] == "INV") def.Visible = false;
+    if (items[k] == "REQ")
+      def.Required = true;
+    else if (items[k] == "RO")
+      def.ReadOnly = true;
+    else if (items[k] == "INV")
+      def.Visible = false;
   }
   TFieldKind kind = fkData;
   if (ReadFieldKinds && n >= 6) FieldKindFromName(items[n >= 7 ? n - 2 : 5], kind);

@@ -137,6 +137,8 @@ class TkbmMemTable : public TDataSet {
   class Store;
 
   // Bulk loading: records go in without notifications; EndBulk rebuilds the indexes.
+  // Expecting makes room for at most n more records at once.
+  void BulkExpect(size_t n);
   void BulkAppend(Record* r);
   void EndBulk();
   Record* NewRecord();
@@ -148,12 +150,17 @@ class TkbmMemTable : public TDataSet {
   int CurrentPositionOrNone() const;
   int PositionOf(const Record* r) const;
   Index* FindIndex(const AnsiString& name) const;
+  const std::vector<Record*>& ById() const { return idsInStoredOrder_ ? rows_ : byId_; }
+  void ForgetIds();
   void BuildIndexes();
   void CheckUnique(const TRecordBuffer& values, const Record* self) const;
 
   std::unique_ptr<Store> store_;
   std::vector<Record*> rows_;  // stored order
-  std::vector<Record*> byId_;  // ascending ids, as records are made
+  // Ascending ids, as records are made; kept only once a record was put anywhere but at the
+  // end (until then the stored order is the order of ids, and rows_ answers for it).
+  std::vector<Record*> byId_;
+  bool idsInStoredOrder_ = true;
   std::vector<bool> numeric_;  // per field: a number, not bytes
   std::vector<std::unique_ptr<Index>> indexes_;
   TIndexDefs indexDefs_;
