@@ -306,6 +306,57 @@ TsCheckBox* TFGlassCalc::MakeCheckBox(const AnsiString& Caption, int Left, int T
   return b;
 }
 
+// ---- Pages in bulk -----------------------------------------------------------------------
+
+// Made, filled or freed one by one on the display, each page would make the tab control
+// rebuild every tab, and show, lay out and draw its window and its sheet's. Taken off its
+// window first, the page control loses all windows at once; pages made meanwhile have none
+// until they are first shown, and putting the control back makes the windows of the active
+// page alone and draws the control once. Nests: the outermost one puts the control back.
+class TFGlassCalc::TPagesOffScreen {
+ public:
+  explicit TPagesOffScreen(TFGlassCalc* D) : d_(D) {
+    if (d_->pagesOffScreen_++ > 0) return;
+    parent_ = d_->PGC->Parent();
+    d_->PGC->SetParent(nullptr);
+  }
+  ~TPagesOffScreen() {
+    if (--d_->pagesOffScreen_ > 0 || !parent_) return;
+    try {
+      d_->PGC->SetParent(parent_);
+    } catch (const std::exception&) {
+      // Back in its parent all the same: a window that could not be made now is made when
+      // the control is next shown.
+    }
+  }
+  TPagesOffScreen(const TPagesOffScreen&) = delete;
+  TPagesOffScreen& operator=(const TPagesOffScreen&) = delete;
+
+ private:
+  TFGlassCalc* d_;
+  TWinControl* parent_ = nullptr;
+};
+
+// Pages that keep their windows (pricing them all, numbering their tabs) are changed with
+// the page control's drawing held off and drawn once afterwards.
+class TFGlassCalc::TPagesRedrawOff {
+ public:
+  explicit TPagesRedrawOff(TPageControl* Pages)
+      : handle_(Pages->HandleAllocated() ? Pages->Handle() : nullptr) {
+    if (handle_) SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
+  }
+  ~TPagesRedrawOff() {
+    if (!handle_ || !IsWindow(handle_)) return;
+    SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  TPagesRedrawOff(const TPagesRedrawOff&) = delete;
+  TPagesRedrawOff& operator=(const TPagesRedrawOff&) = delete;
+
+ private:
+  HWND handle_;
+};
+
 // ---- Life cycle -------------------------------------------------------------------------
 
 void TFGlassCalc::FormCreate(TObject* Sender) {
@@ -333,15 +384,7 @@ void TFGlassCalc::FormCloseQuery(TObject* Sender, bool& CanClose) {
   TCalcBasisPipeClass::FormCloseQuery(Sender, CanClose);
 }
 
-void TFGlassCalc::FormClose(TObject*, TCloseAction&) {
-  // Freed one by one on the display, each page would make the tab control rebuild every tab
-  // left and lay out every page left. Taken off its window first, the page control loses all
-  // windows at once and the pages go without a window or a layout each.
-  TWinControl* parent = PGC->Parent();
-  PGC->SetParent(nullptr);
-  for (int i = PGC->PageCount() - 1; i >= 0; --i) delete PGC->Pages(i);
-  PGC->SetParent(parent);
-}
+void TFGlassCalc::FormClose(TObject*, TCloseAction&) { FreeAllPages(); }
 
 void TFGlassCalc::FormDestroy(TObject* Sender) {
   TCalcBasisPipeClass::FormDestroy(Sender);
@@ -437,6 +480,8 @@ void TFGlassCalc::AdsConnectionMainAfterConnect(TObject*) {
   ProgressBar->SetPosition(0);
   Ppogress->SetVisible(true);
   Ppogress->BringToFront();
+  // Ended before the restore above: back on the display with the first page active.
+  TPagesOffScreen offScreen(this);
   FreeAllPages();
   AddPage();
   fca->SetEnabled(!BasisParameter.Browse);
@@ -531,15 +576,20 @@ TFCaclFrm* TFGlassCalc::AddPage() {
   sheet->SetTag(reinterpret_cast<intptr_t>(page));
   page->FillNewPage();
   page->Recalculate();
-  PGC->SetActivePage(sheet);
+  // Pages made in bulk stay hidden, without windows, until they are shown; the first one
+  // made is the active one.
+  if (pagesOffScreen_ == 0) PGC->SetActivePage(sheet);
   return page;
 }
 
 void TFGlassCalc::FreeAllPages() {
-  while (PGC->PageCount() > 0) delete PGC->Pages(PGC->PageCount() - 1);
+  if (PGC->PageCount() == 0) return;
+  TPagesOffScreen offScreen(this);
+  for (int i = PGC->PageCount() - 1; i >= 0; --i) delete PGC->Pages(i);
 }
 
 void TFGlassCalc::RenumberTabs() {
+  TPagesRedrawOff redrawOff(PGC);
   for (int i = 0; i < PGC->PageCount(); ++i) PGC->Pages(i)->SetCaption(kPagePrefix + IntToStr(i + 1));
 }
 
@@ -549,6 +599,7 @@ void TFGlassCalc::EndCellEdits() {
 }
 
 void TFGlassCalc::RecalculateAllPages() {
+  TPagesRedrawOff redrawOff(PGC);
   for (int i = 0; i < PageCount(); ++i)
     if (TFCaclFrm* page = PageForm(i)) page->Recalculate();
 }

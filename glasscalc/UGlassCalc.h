@@ -183,6 +183,12 @@ class TFGlassCalc : public TCalcBasisPipeClass,
   TsCheckBox* MakeCheckBox(const AnsiString& Caption, int Left, int Top, int Width,
                            std::function<void()> Click);
 
+  // Off the window while pages are made, filled or freed in bulk; see the implementation.
+  class TPagesOffScreen;
+  // Redraw of the pages held off while each is priced or renumbered; one invalidation after.
+  class TPagesRedrawOff;
+  int pagesOffScreen_ = 0;
+
   bool closing_ = false;
   bool writtenBack_ = false;
   bool writeResult_ = false;

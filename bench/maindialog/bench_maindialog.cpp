@@ -6,7 +6,8 @@
 // must do: load its bytes into the in-memory table and save them again (as bench/tablestream
 // does), measured in the same run. Ending (the close after the take-over, up to the dialog
 // freed) is measured against ending after the take-over of a one-page document, whose pages
-// cost next to nothing to free. Best of several rounds each.
+// cost next to nothing to free. Shown is the dialog on the display first, then the host data
+// up to the document drawn, for 1, 10 and 100 pages. Best of several rounds each.
 //
 //   bench_maindialog.exe [rounds]
 #include <windows.h>
@@ -104,6 +105,30 @@ TDialogTimes MeasureDialog(const THostDocument& document, int rounds) {
   return t;
 }
 
+// From the host data to the document drawn, with the dialog on the display first as the
+// module shows it: drawn is when every paint the start-up left is done. Best of Rounds.
+double MeasureShown(const THostDocument& document, int rounds) {
+  double best = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    THostArea area(document);
+    std::unique_ptr<BenchDialog> dialog(NewForm<BenchDialog>(nullptr));
+    dialog->SetBounds(0, 0, dialog->Width(), dialog->Height());
+    dialog->Show();
+    Settle();
+    dialog->HostDataList->SetText(area.Name());
+    const auto start = Clock::now();
+    dialog->ProcessHostData(2);
+    Pump();
+    RedrawWindow(dialog->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+    best = std::min(best, Ms(start));
+    dialog->Hide();
+    dialog.reset();
+    Pump();
+  }
+  return best;
+}
+
 int Run(int rounds) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
@@ -112,8 +137,18 @@ int Run(int rounds) {
   MakeDemoData(folder, 0);
   const AnsiString path = folder.string() + "\\";
 
-  // The floor of ending: the same dialog after the take-over of one page.
   const THostDocument document = DemoDocument(path);
+  // Shown: 10 and 100 pages against 1 page.
+  double shown[3] = {};
+  const int shownPages[3] = {1, 10, CalcMaxPages};
+  for (int i = 0; i < 3; ++i) {
+    WriteLargeDemoCalcFile(folder, shownPages[i]);
+    shown[i] = MeasureShown(document, rounds);
+  }
+  ReportAgainstFloor("shown: 10 pages drawn against 1 page", shown[1], shown[0]);
+  ReportAgainstFloor("shown: 100 pages drawn against 1 page", shown[2], shown[0]);
+
+  // The floor of ending: the same dialog after the take-over of one page.
   WriteLargeDemoCalcFile(folder, 1);
   const TDialogTimes one = MeasureDialog(document, rounds);
 
