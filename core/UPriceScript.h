@@ -71,15 +71,24 @@ class TScript : public TObject {
   TScript& operator=(const TScript&) = delete;
   AnsiString ClassName() const override { return "TScript"; }
 
+  // A variable of the script besides the fill data's, handed in by Run before them.
+  void AddVariable(const AnsiString& Name, const AnsiString& TypeName, const Variant& Value);
   // Hands the fill data to the script, compiles and runs it. False on a compile error, a
-  // run error or a limit, the fill data's error text then set.
+  // run error or a limit, the fill data's error text then set. A text compiled before with
+  // the same separators and variables (and no objects or classes) is not parsed again.
   bool Run();
 
+  // The interpreter of the last run: its variables are read after Run.
   TfsScript& Script() { return *fsScript_; }
 
  private:
   TFillData* fillData_;
+  AnsiString text_;
+  TFormatSettings settings_;
+  std::vector<TVarData> extra_;
+  std::vector<TVarData> given_;  // what the interpreter was handed: the key of its cache entry
   std::unique_ptr<TfsScript> fsScript_;
+  bool reusable_ = false;  // goes back to the cache of parsed scripts when freed
 };
 
 // Runs ScriptText with one Variant variable per name (Values[i], or 0 where Values is

@@ -55,6 +55,32 @@ TEST_F(PriceScript, EvaluateScriptResults) {
   }
 }
 
+// A script run again is not parsed again, yet every run starts from its own values, and a
+// text compiled with other variables or separators is compiled for the new ones.
+TEST_F(PriceScript, RunsAgainStartFresh) {
+  const AnsiString counter = "var n: Integer; begin n := n + 1; Result := OrgPrice * n; end.";
+  struct {
+    char decimal;
+    std::vector<AnsiString> names;
+    Variant value;
+    bool ok;
+    AnsiString result;
+  } cases[] = {
+      {',', {"OrgPrice"}, Variant("2,5"), true, "2,5"}, {',', {"OrgPrice"}, Variant("2,5"), true, "2,5"},
+      {',', {"OrgPrice"}, Variant("4"), true, "4"},     {'.', {"OrgPrice"}, Variant("2.5"), true, "2,5"},
+      {',', {"Other"}, Variant("4"), false, "<null>"},  {',', {"OrgPrice"}, Variant("x"), false, "<null>"},
+      {',', {"OrgPrice"}, Variant("3"), true, "3"},
+  };
+  for (const auto& c : cases) {
+    DecimalSeparator = c.decimal;
+    Variant result;
+    AnsiString error;
+    EXPECT_EQ(EvaluateScript(counter, c.names, result, {c.value}, error), c.ok) << error;
+    DecimalSeparator = ',';
+    EXPECT_EQ(result.IsNull() ? AnsiString("<null>") : VarToStr(result), c.result) << VarToStr(c.value);
+  }
+}
+
 TEST_F(PriceScript, ErrorTextIsMessageAndCode) {
   Variant result;
   AnsiString error;
