@@ -81,6 +81,27 @@ TEST_F(PriceScript, RunsAgainStartFresh) {
   }
 }
 
+// The global unit's classes are seen by every script while their module is there, also by a
+// script parsed before the module came or went.
+TEST_F(PriceScript, GlobalUnitModules) {
+  struct Module : TfsRTTIModule {
+    std::vector<std::pair<AnsiString, AnsiString>> ClassNames() const override {
+      return {{"TPane", "TObject"}};
+    }
+  } module;
+  const AnsiString script = "var P: TPane; begin Result := 1; end.";
+  Variant result;
+  AnsiString error;
+  EXPECT_FALSE(EvaluateScript(script, {}, result, {}, error));
+  EXPECT_NE(error.find("TPane"), AnsiString::npos) << error;
+  fsAddModule(&module);
+  EXPECT_TRUE(EvaluateScript(script, {}, result, {}, error)) << error;
+  EXPECT_TRUE(EvaluateScript(script, {}, result, {}, error)) << error;
+  fsRemoveModule(&module);
+  EXPECT_FALSE(EvaluateScript(script, {}, result, {}, error));
+  EXPECT_TRUE(fsGlobalModules().empty());
+}
+
 TEST_F(PriceScript, ErrorTextIsMessageAndCode) {
   Variant result;
   AnsiString error;
