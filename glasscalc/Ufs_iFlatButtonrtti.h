@@ -4,6 +4,8 @@
 // adds the classes to the engine's global unit, exit removes them.
 #pragma once
 
+#include <windows.h>
+
 #include <utility>
 #include <vector>
 
