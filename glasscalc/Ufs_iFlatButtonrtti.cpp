@@ -49,7 +49,6 @@ TI_CFloatEdit::TI_CFloatEdit(TComponent* AOwner) : DataGrid::TI_CFloatEdit(AOwne
   StyleFont(Font(), true);
   SetParentFont(false);
   SetShowHint(true);
-  SetTabOrder(0);
   SetAlignment(taRightJustify);
   SetDrawStyle(fsFlat);
   SetChoiceButtonWidth(16);
@@ -65,17 +64,32 @@ TI_CFloatEdit::TI_CFloatEdit(TComponent* AOwner) : DataGrid::TI_CFloatEdit(AOwne
   OnEnter = [this](TObject*) { PassEnter = true; };
 }
 
+void TI_CFloatEdit::SetParent(TWinControl* AParent) {
+  DataGrid::TI_CFloatEdit::SetParent(AParent);
+  if (AParent && !placed_) {
+    placed_ = true;
+    SetTabOrder(0);
+  }
+}
+
 TDCDateEdit::TDCDateEdit(TComponent* AOwner) : ::TDCDateEdit(AOwner) {
   SetColor(clWhite);
   StyleFont(Font(), false);
   SetParentFont(false);
-  SetTabOrder(1);
   SetDrawStyle(fsFlat);
   SetChoiceButtonWidth(16);
   DataDraggingEnabled = false;
   SetChecked(true);
   SetKind(UEditTools::dkDate);
   SetShowWeekDay(false);
+}
+
+void TDCDateEdit::SetParent(TWinControl* AParent) {
+  ::TDCDateEdit::SetParent(AParent);
+  if (AParent && !placed_) {
+    placed_ = true;
+    SetTabOrder(1);
+  }
 }
 
 TFunctions* Functions() { return functions.get(); }

@@ -51,12 +51,22 @@ class TFlatbutton : public TFlatButton {
 class TI_CFloatEdit : public DataGrid::TI_CFloatEdit {
  public:
   explicit TI_CFloatEdit(TComponent* AOwner);
+  // Takes the tab order 0 in its first parent (a tab order means nothing without one).
+  void SetParent(TWinControl* AParent) override;
+
+ private:
+  bool placed_ = false;
 };
 
 // A flat, checked date edit without week day.
 class TDCDateEdit : public ::TDCDateEdit {
  public:
   explicit TDCDateEdit(TComponent* AOwner);
+  // Takes the tab order 1 in its first parent.
+  void SetParent(TWinControl* AParent) override;
+
+ private:
+  bool placed_ = false;
 };
 
 // The module in the engine's global unit while it is there.

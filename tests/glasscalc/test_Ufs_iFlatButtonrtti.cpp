@@ -117,6 +117,8 @@ TEST_F(Binding, PreStyledDefaults) {
   EXPECT_TRUE(number_->Font()->Style().Contains(fsBold));
   EXPECT_FALSE(number_->ParentFont());
   EXPECT_TRUE(number_->ShowHint());
+  EXPECT_EQ(number_->TabOrder(), 0);  // placed after the date edit, yet first
+  EXPECT_EQ(date_->TabOrder(), 1);
   EXPECT_EQ(number_->GetText(), "0,00");
   EXPECT_EQ(number_->Alignment(), taRightJustify);
   EXPECT_EQ(number_->DrawStyle(), fsFlat);
@@ -137,7 +139,9 @@ TEST_F(Binding, PreStyledDefaults) {
   EXPECT_FALSE(date_->ShowWeekDay());
   EXPECT_FALSE(date_->DataDraggingEnabled);
 
-  EXPECT_FALSE(number_->PassEnter);
+  date_->SetFocus();
+  Pump();
+  number_->PassEnter = false;
   number_->SetFocus();
   Pump();
   EXPECT_TRUE(number_->PassEnter);
