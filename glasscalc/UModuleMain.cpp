@@ -8,6 +8,7 @@
 #include "core/UUserMode.h"
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
+#include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
 #include "grids/_sgrids.h"
 #include "look/LookUnits.h"
@@ -50,6 +51,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
   _sgrids::Initialize();
   DataGrid::Initialize();
   uShellEx::Initialize();
+  Ufs_iFlatButtonrtti::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
@@ -57,6 +59,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
     if (Application) Application->HandleException(Application);
   }
   // Links still being opened finish before anything they stand on goes.
+  Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();

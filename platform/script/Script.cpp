@@ -46,15 +46,54 @@ void TfsScript::Clear() {
   SetError(TfsErrorKind::None, "", 0, 0);
 }
 
+namespace {
+
+std::vector<TfsRTTIModule*> globalModules;
+int globalGeneration = 0;  // counts changes of the global unit
+
+}  // namespace
+
+void fsAddModule(TfsRTTIModule* module) {
+  if (!module) return;
+  for (TfsRTTIModule* m : globalModules)
+    if (m == module) return;
+  globalModules.push_back(module);
+  ++globalGeneration;
+}
+
+void fsRemoveModule(TfsRTTIModule* module) {
+  for (auto it = globalModules.begin(); it != globalModules.end(); ++it) {
+    if (*it == module) {
+      globalModules.erase(it);
+      ++globalGeneration;
+      return;
+    }
+  }
+}
+
+const std::vector<TfsRTTIModule*>& fsGlobalModules() { return globalModules; }
+
 bool TfsScript::Compile() {
   compiledLines_ = Lines;
   compiledDecimal_ = Settings.DecimalSeparator;
+  compiledModules_ = globalGeneration;
+  // The global unit's classes are seen by this compile only; the host's own come first.
+  const std::vector<THostClass> own = classes_;
+  for (const TfsRTTIModule* m : globalModules) {
+    for (const auto& [name, parent] : m->ClassNames()) {
+      bool known = false;
+      for (const THostClass& c : classes_) known = known || SameText(c.name, name);
+      if (!known) classes_.push_back(THostClass{name, parent});
+    }
+  }
   fsscript::TProgram::Compile(*this);
+  classes_ = own;
   return errorKind_ == TfsErrorKind::None;
 }
 
 bool TfsScript::Execute() {
-  const bool stale = !program_ || compiledLines_ != Lines || compiledDecimal_ != Settings.DecimalSeparator;
+  const bool stale = !program_ || compiledLines_ != Lines || compiledDecimal_ != Settings.DecimalSeparator ||
+                     compiledModules_ != globalGeneration;
   if (stale && !Compile()) return false;
   SetError(TfsErrorKind::None, "", 0, 0);
   fsscript::TProgram::Run(*this);

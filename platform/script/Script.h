@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -22,6 +23,21 @@ class TfsHostObject {
 };
 
 enum class TfsErrorKind { None, Compile, Run, Limit };
+
+class TfsScript;
+
+// A module of the engine's global unit: every script of the process sees the classes it
+// names. A unit adds its module at start-up and removes it at exit.
+class TfsRTTIModule {
+ public:
+  virtual ~TfsRTTIModule() = default;
+  // Class names and their parents' names.
+  virtual std::vector<std::pair<AnsiString, AnsiString>> ClassNames() const = 0;
+};
+
+void fsAddModule(TfsRTTIModule* module);
+void fsRemoveModule(TfsRTTIModule* module);
+const std::vector<TfsRTTIModule*>& fsGlobalModules();
 
 namespace fsscript {
 struct TProgram;
@@ -95,6 +111,7 @@ class TfsScript {
   std::unique_ptr<fsscript::TProgram> program_;
   AnsiString compiledLines_;  // what program_ was compiled from
   char compiledDecimal_ = 0;
+  int compiledModules_ = -1;  // the global unit's generation the program saw
   TfsErrorKind errorKind_ = TfsErrorKind::None;
   AnsiString errorText_;
   int errorLine_ = 0;
