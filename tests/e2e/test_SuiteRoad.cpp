@@ -213,6 +213,10 @@ class ModuleRun : public testing::Test {
     static int counter = 0;
     folder_ = GetTempPath() + "glas-e2e-" + IntToStr(static_cast<int32_t>(GetCurrentProcessId())) + "-" +
               IntToStr(++counter) + "\\";
+    // Wine numbers processes anew with each server, so a run that ended early may have left a
+    // folder of this very name in the prefix's temporary folder.
+    EndProcessesFrom(folder_);
+    RemoveFolderTree(folder_);
     ASSERT_TRUE(CreateDirectoryW(Wide(folder_).c_str(), nullptr)) << folder_;
     ASSERT_TRUE(
         CopyFileW(Wide(BinFolder() + "glascalc.exe").c_str(), Wide(folder_ + "glascalc.exe").c_str(), FALSE));
