@@ -287,13 +287,17 @@ bool TCalcPageContent::ReadCalcRecords(TCalcFileTable& File, const AnsiString& S
   if (surplus > 0) return false;
   const int cut = cutHolders + cutArticles + cutOther;
   const int rc = storedRows - cut;
-  // The stored row each row of the page comes from.
+  // The stored row each row of the page comes from: the kept stretches between the cuts
+  // (only those are walked, however many rows the file claims).
   std::vector<int> from;
   from.reserve(static_cast<size_t>(rc));
-  for (int r = 0; r < storedRows; ++r)
-    if (!(r > fe - cutOther && r <= fe) && !(r > se - cutArticles && r <= se) &&
-        !(r > he - cutHolders && r <= he))
-      from.push_back(r);
+  const auto keep = [&](int first, int last) {
+    for (int r = first; r <= last; ++r) from.push_back(r);
+  };
+  keep(0, fe - cutOther);
+  keep(fe + 1, se - cutArticles);
+  keep(se + 1, he - cutHolders);
+  keep(he + 1, storedRows - 1);
 
   TAdvGridModel& g = *Sheet;
   g.SetCells(calccol::Text, g.RowCount() - 4, "");
