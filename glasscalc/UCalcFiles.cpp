@@ -147,6 +147,39 @@ void TCalcFileTable::WritePages(ICalcFilePages& Pages, const TCalcFileDocument& 
   UseKeyIndex();
 }
 
+namespace {
+
+// The 0-based page position a page record's key carries in its suffix ("-" and the
+// position); 0 for the first page's keys and for keys of no page.
+int SuffixPosition(const AnsiString& Key) {
+  const size_t dash = Key.rfind('-');
+  if (dash == AnsiString::npos || dash + 1 >= Key.size() || Key.size() - dash > 10) return 0;
+  for (size_t i = dash + 1; i < Key.size(); ++i)
+    if (Key[i] < '0' || Key[i] > '9') return 0;
+  const AnsiString stem = Key.substr(0, dash);
+  static const char* const pageKeys[] = {"ADVROWCOUNT", "fla_begin",  "fla_end", "sons_begin",
+                                         "sons_end",    "halt_begin", "halt_end"};
+  bool ofPage = stem.compare(0, 4, "ADVC") == 0;
+  for (const char* p : pageKeys) ofPage = ofPage || stem == p;
+  return ofPage ? StrToIntDef(Key.substr(dash + 1), 0) : 0;
+}
+
+}  // namespace
+
+AnsiString CalcFileCutsMessage(const TCalcFileCuts& Cuts) {
+  if (!Cuts.Any()) return "";
+  AnsiString text = "<B>Die Kalkulationsdatei ist größer, als die Kalkulation fassen kann.</B>";
+  if (Cuts.PagesInFile > 0)
+    text += "<BR>Sie enthält " + IntToStr(Cuts.PagesInFile) + " Seiten; geladen wurden die ersten " +
+            IntToStr(Cuts.PagesLoaded) + ".";
+  for (const auto& [page, rows] : Cuts.CutPages)
+    text += "<BR>Seite " + IntToStr(page) + ": " + IntToStr(rows) + (rows == 1 ? " Zeile" : " Zeilen") +
+            " am Ende der Bereiche nicht geladen (eine Seite hat höchstens " + IntToStr(CalcMaxRowCount) +
+            " Zeilen).";
+  text += "<BR>Bei der Übernahme wird nur gespeichert, was geladen wurde.";
+  return text;
+}
+
 void TCalcFileTable::ReadPages(ICalcFilePages& Pages) {
   UseKeyIndex();
   // One pass over the records in place of a look-up in the index for every cell.
@@ -154,13 +187,21 @@ void TCalcFileTable::ReadPages(ICalcFilePages& Pages) {
   values->reserve(static_cast<size_t>(KM->RecordCount()));
   TField* key = KM->FieldByName("KEY");
   TField* data = KM->FieldByName("DATA");
-  for (KM->First(); !KM->Eof(); KM->Next()) values->emplace(key->AsString(), data->AsString());
+  LoadedCuts = TCalcFileCuts();
+  int highestPage = 0;  // 0-based position of the last page with records of its own
+  for (KM->First(); !KM->Eof(); KM->Next()) {
+    const AnsiString k = key->AsString();
+    highestPage = std::max(highestPage, SuffixPosition(k));
+    values->emplace(k, data->AsString());
+  }
   values_ = std::move(values);
   struct ValuesDone {
     TCalcFileTable* file;
     ~ValuesDone() { file->values_.reset(); }
   } valuesDone{this};
   try {
+    const int stored = std::max(StrToIntDef(GetCalcValue("XCalcCount"), 0), highestPage + 1);
+    if (stored > CalcMaxPages) LoadedCuts.PagesInFile = stored;
     const int n = std::clamp(StrToIntDef(GetCalcValue("XCalcCount"), 0), 1, CalcMaxPages);
     Pages.FreeAllPages();
     Pages.SetSfullModChecked(StrToIntDef(GetCalcValue("MASSE33"), 1) == 1);
@@ -170,6 +211,7 @@ void TCalcFileTable::ReadPages(ICalcFilePages& Pages) {
       Pages.CalcFileProgressStep();
     }
     const int count = Pages.PageCount();
+    LoadedCuts.PagesLoaded = count;
     for (int i = 0; i < count; ++i) {
       const AnsiString text = "Seite " + IntToStr(i + 1) + " von " + IntToStr(count) + " laden..";
       if (i == 0)
@@ -180,7 +222,9 @@ void TCalcFileTable::ReadPages(ICalcFilePages& Pages) {
       if (page) {
         page->Loading = true;
         try {
-          page->ReadCalcRecords(*this, CalcPageSuffix(i));
+          int cutRows = 0;
+          page->ReadCalcRecords(*this, CalcPageSuffix(i), &cutRows);
+          if (cutRows > 0) LoadedCuts.CutPages.emplace_back(i + 1, cutRows);
         } catch (...) {
           page->Loading = false;
           throw;
@@ -219,27 +263,51 @@ void TCalcPageContent::WriteCalcRecords(TCalcFileTable& File, const AnsiString& 
   File.PutCalcValue(IntToStr(halt_end), "halt_end" + Suffix);
 }
 
-bool TCalcPageContent::ReadCalcRecords(TCalcFileTable& File, const AnsiString& Suffix) {
+bool TCalcPageContent::ReadCalcRecords(TCalcFileTable& File, const AnsiString& Suffix, int* CutRows) {
+  if (CutRows) *CutRows = 0;
   auto number = [&](const char* key, int minimum) {
     return std::max(StrToIntDef(File.GetCalcValue(key + Suffix), minimum), minimum);
   };
-  const int rc = std::max(StrToIntDef(File.GetCalcValue("ADVROWCOUNT" + Suffix), 2), CalcInitialRowCount);
+  const int storedRows =
+      std::max(StrToIntDef(File.GetCalcValue("ADVROWCOUNT" + Suffix), 2), CalcInitialRowCount);
   const int fb = number("fla_begin", 7), fe = number("fla_end", 7);
   const int sb = number("sons_begin", 8), se = number("sons_end", 8);
   const int hb = number("halt_begin", 9), he = number("halt_end", 9);
   // A layout the page's rules cannot hold stays a new page.
-  if (rc > CalcMaxRowCount || !(fb <= fe && fe < sb && sb <= se && se < hb && hb <= he && he == rc - 6))
-    return false;
+  if (!(fb <= fe && fe < sb && sb <= se && se < hb && hb <= he && he == storedRows - 6)) return false;
+  // Rows beyond what the page may grow to come off the ends of the ranges, the last range
+  // first; rows outside the ranges (glass, edges, assembly, the bottom four) all stay.
+  int surplus = std::max(storedRows - CalcMaxRowCount, 0);
+  const int cutHolders = std::min(surplus, he - hb);
+  surplus -= cutHolders;
+  const int cutArticles = std::min(surplus, se - sb);
+  surplus -= cutArticles;
+  const int cutOther = std::min(surplus, fe - fb);
+  surplus -= cutOther;
+  if (surplus > 0) return false;
+  const int cut = cutHolders + cutArticles + cutOther;
+  const int rc = storedRows - cut;
+  // The stored row each row of the page comes from: the kept stretches between the cuts
+  // (only those are walked, however many rows the file claims).
+  std::vector<int> from;
+  from.reserve(static_cast<size_t>(rc));
+  const auto keep = [&](int first, int last) {
+    for (int r = first; r <= last; ++r) from.push_back(r);
+  };
+  keep(0, fe - cutOther);
+  keep(fe + 1, se - cutArticles);
+  keep(se + 1, he - cutHolders);
+  keep(he + 1, storedRows - 1);
 
   TAdvGridModel& g = *Sheet;
   g.SetCells(calccol::Text, g.RowCount() - 4, "");
   g.SplitAllCells();
   g.SetRowCount(rc);
   for (int r = 0; r < rc; ++r)
-    for (int c = 0; c < kSavedColumns; ++c) g.SetCells(c, r, File.GetCalcValue(CellKey(c, r, Suffix)));
-  fla_begin = fb, fla_end = fe;
-  sons_begin = sb, sons_end = se;
-  halt_begin = hb, halt_end = he;
+    for (int c = 0; c < kSavedColumns; ++c) g.SetCells(c, r, File.GetCalcValue(CellKey(c, from[r], Suffix)));
+  fla_begin = fb, fla_end = fe - cutOther;
+  sons_begin = sb - cutOther, sons_end = se - cutOther - cutArticles;
+  halt_begin = hb - cutOther - cutArticles, halt_end = he - cut;
   for (int r = fla_begin; r <= halt_end; ++r) {
     const TCalcRowKind kind = RowKind(r);
     if (kind == crkOtherArea || kind == crkArticle || kind == crkHolder) RestoreRangeRow(r);
@@ -250,6 +318,7 @@ bool TCalcPageContent::ReadCalcRecords(TCalcFileTable& File, const AnsiString& S
     const Extended high = Calc->CPSTEUERHIGH(), low = Calc->CPSTEUERLOW();
     g.SetCells(calccol::Factor, taxRow, FormatFloat("00.00", high > low ? high : low));
   }
+  if (CutRows) *CutRows = cut;
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/db/MemTable.h"
@@ -35,6 +36,19 @@ struct TCalcFileDocument {
   AnsiString AdressName;  // "ADRESSNAME"
   Integer AdressID = 0;   // "CPAdressID"
 };
+
+// What the last loading of pages left out of a file over the limits.
+struct TCalcFileCuts {
+  // Pages the file holds (the larger of its page count and its highest page's records),
+  // when that is more than CalcMaxPages; 0 otherwise.
+  int PagesInFile = 0;
+  int PagesLoaded = 0;
+  // Pages loaded shorter than stored: 1-based position and the rows left out.
+  std::vector<std::pair<int, int>> CutPages;
+  bool Any() const { return PagesInFile > 0 || !CutPages.empty(); }
+};
+// The message shown once after loading a file over the limits (empty when nothing was cut).
+AnsiString CalcFileCutsMessage(const TCalcFileCuts& Cuts);
 
 // The pages of the main dialog as the calculation file fills and reads them. The main
 // dialog implements it; tests hold pages on bare sheets.
@@ -101,8 +115,10 @@ class TCalcFileTable {
   // Builds the pages from KM (read by ReadCalcTable): frees all pages, adds as many as the
   // file holds (1 to 100), fills each and recalculates all. A page whose stored layout is
   // broken stays as it was added. A failure ends the loading silently (the pages made so
-  // far are recalculated).
+  // far are recalculated). What had to be left out of a file over the limits (pages beyond
+  // the first CalcMaxPages, rows beyond what a page may grow to) goes to LoadedCuts.
   void ReadPages(ICalcFilePages& Pages);
+  TCalcFileCuts LoadedCuts;
 
   // ---- Files (Windows)
 

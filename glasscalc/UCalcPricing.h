@@ -110,7 +110,11 @@ class TCalcPageContent {
   // Fills the page from the calculation file's records with Suffix: row count, cells,
   // range bounds, merges and labels, the tax cell at the document's higher rate. False,
   // and the page untouched, when the stored row count or range bounds break the layout.
-  bool ReadCalcRecords(TCalcFileTable& File, const AnsiString& Suffix);
+  // A page stored with more than CalcMaxRowCount rows is cut to that many: the surplus
+  // rows go from the ends of the holder, article and other-area ranges in that order,
+  // each range keeping at least one row; their number goes to CutRows (0 when none).
+  // A page that cannot lose enough range rows stays untouched.
+  bool ReadCalcRecords(TCalcFileTable& File, const AnsiString& Suffix, int* CutRows = nullptr);
   // Switches the sheet's multi-line cell mode (a view's concern; the bare content has
   // none).
   virtual void SetSheetMultiLine(bool) {}

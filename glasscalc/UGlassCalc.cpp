@@ -506,6 +506,8 @@ void TFGlassCalc::LoadCalcFile() {
     state = FindAndLoadCalcFile(folder, hostName, BasisParameter.CPID, infoLines);
     if (state == cfsLoaded) {
       ReadPages(*this);
+      const AnsiString cuts = CalcFileCutsMessage(LoadedCuts);
+      if (!cuts.empty()) ShowFailure(cuts);
       return;
     }
   } catch (const std::exception&) {

@@ -284,6 +284,132 @@ TEST_F(CalcFiles, ValuesAreCutTo500Characters) {
   EXPECT_EQ(loaded.Sheet(0).Cells(12, 8), text.substr(0, 500));
 }
 
+// A file over the limits loads its first 100 pages; the take-over then writes those and
+// nothing else.
+TEST_F(CalcFiles, PagesBeyondTheHundredthAreLeftOutAndNamed) {
+  const struct {
+    const char* count;      // "XCalcCount"
+    const char* farRecord;  // a record of a page beyond the count or the limit (value "15")
+    int inFile, loaded;
+  } cases[] = {
+      {"250", nullptr, 250, 100},
+      {"100", "ADVROWCOUNT-120", 121, 100},
+      {"100", "ADVC12ADVR3-100", 101, 100},
+      {"3", "halt_end-100", 101, 3},
+      {"100", nullptr, 0, 100},
+      {"100", "ADVC12ADVR3-99", 0, 100},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(AnsiString(k.count) + " " + (k.farRecord ? k.farRecord : ""));
+    std::vector<std::pair<AnsiString, AnsiString>> records{{"XCalcCount", k.count}};
+    if (k.farRecord) records.emplace_back(k.farRecord, "15");
+    TCalcFileTable file;
+    ASSERT_EQ(file.ReadCalcTable(FileOf(records)), cfsLoaded);
+    TestPages loaded(&owner);
+    file.ReadPages(loaded);
+    EXPECT_EQ(loaded.PageCount(), k.loaded);
+    EXPECT_EQ(file.LoadedCuts.PagesInFile, k.inFile);
+    EXPECT_TRUE(file.LoadedCuts.CutPages.empty());
+    const AnsiString message = CalcFileCutsMessage(file.LoadedCuts);
+    if (k.inFile) {
+      EXPECT_NE(message.find("Sie enthält " + IntToStr(k.inFile) + " Seiten; geladen wurden die ersten " +
+                             IntToStr(k.loaded) + "."),
+                AnsiString::npos);
+    } else {
+      EXPECT_EQ(message, "");
+    }
+    TCalcFileTable rewritten;
+    rewritten.WritePages(loaded, document);
+    EXPECT_EQ(rewritten.GetCalcValue("XCalcCount"), IntToStr(k.loaded));
+    EXPECT_EQ(rewritten.GetCalcValue("ADVROWCOUNT" + CalcPageSuffix(k.loaded - 1)), "15");
+    EXPECT_EQ(rewritten.GetCalcValue("ADVROWCOUNT" + CalcPageSuffix(k.loaded)), "");
+    if (k.farRecord && k.inFile) {
+      EXPECT_EQ(rewritten.GetCalcValue(k.farRecord), "");
+    }
+  }
+}
+
+// A page stored with more than 100 rows loads with 100: the surplus leaves the ends of the
+// ranges, the holders' first, each range keeping a row; the rows outside the ranges (the
+// assembly and the bottom four) keep their texts. A page whose ranges cannot give up
+// enough rows stays new.
+TEST_F(CalcFiles, APageOverAHundredRowsLosesRowsFromTheEndsOfItsRanges) {
+  ScopedMode euro(Mode::Euro);
+  const struct {
+    int rows, fb, fe, sb, se, hb;  // as stored; halt_end is rows - 6
+    int cut, newFe, newSe, newHb;  // as loaded (0 cut, 0 bounds: stays new)
+  } cases[] = {
+      {110, 7, 7, 8, 8, 9, 10, 7, 8, 9},          {110, 7, 56, 57, 102, 103, 10, 56, 93, 94},
+      {150, 7, 50, 51, 100, 101, 50, 50, 93, 94}, {200, 7, 150, 151, 152, 153, 100, 92, 93, 94},
+      {101, 7, 7, 8, 8, 94, 1, 7, 8, 94},         {100, 7, 7, 8, 8, 9, 0, 7, 8, 9},
+      {120, 7, 7, 100, 100, 101, 0, 0, 0, 0},     {120, 7, 7, 8, 8, 9, 20, 7, 8, 9},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(IntToStr(k.rows) + " rows, ranges " + IntToStr(k.fb) + "-" + IntToStr(k.fe) + " " +
+                 IntToStr(k.sb) + "-" + IntToStr(k.se) + " " + IntToStr(k.hb));
+    const int he = k.rows - 6;
+    std::vector<std::pair<AnsiString, AnsiString>> records{{"XCalcCount", "2"},
+                                                           {"ADVROWCOUNT-1", IntToStr(k.rows)},
+                                                           {"fla_begin-1", IntToStr(k.fb)},
+                                                           {"fla_end-1", IntToStr(k.fe)},
+                                                           {"sons_begin-1", IntToStr(k.sb)},
+                                                           {"sons_end-1", IntToStr(k.se)},
+                                                           {"halt_begin-1", IntToStr(k.hb)},
+                                                           {"halt_end-1", IntToStr(he)}};
+    for (int r = 0; r < k.rows; ++r)
+      records.emplace_back("ADVC12ADVR" + IntToStr(r) + "-1", "R" + IntToStr(r));
+    TCalcFileTable file;
+    ASSERT_EQ(file.ReadCalcTable(FileOf(records)), cfsLoaded);
+    TestPages loaded(&owner);
+    file.ReadPages(loaded);
+    ASSERT_EQ(loaded.PageCount(), 2);
+    TCalcPageContent& page = *loaded.Page(1);
+    const TAdvGridModel& g = loaded.Sheet(1);
+    const AnsiString message = CalcFileCutsMessage(file.LoadedCuts);
+    if (!k.newFe) {
+      EXPECT_EQ(g.RowCount(), 15);
+      EXPECT_EQ(g.Cells(12, 0), "");
+      EXPECT_EQ(g.Cells(11, 8), "A8");
+      EXPECT_TRUE(file.LoadedCuts.CutPages.empty());
+      EXPECT_EQ(message, "");
+      continue;
+    }
+    const int rc = k.rows - k.cut;
+    ASSERT_EQ(g.RowCount(), rc);
+    EXPECT_EQ(page.fla_begin, k.fb);
+    EXPECT_EQ(page.fla_end, k.newFe);
+    EXPECT_EQ(page.sons_begin, k.newFe + (k.sb - k.fe));
+    EXPECT_EQ(page.sons_end, k.newSe);
+    EXPECT_EQ(page.halt_begin, k.newHb);
+    EXPECT_EQ(page.halt_end, rc - 6);
+    // Every row comes from the stored row it stood for: the rows of each range from its
+    // start, the rest after them as stored.
+    const int dropOther = k.fe - k.newFe, dropArticles = k.se - k.newSe - dropOther;
+    for (int r = 0; r < rc; ++r) {
+      int stored = r;
+      if (r > k.newFe) stored += dropOther;
+      if (r > k.newSe) stored += dropArticles;
+      if (r > rc - 6) stored += k.cut - dropOther - dropArticles;
+      EXPECT_EQ(g.Cells(12, r), "R" + IntToStr(stored)) << "row " << r;
+    }
+    if (k.cut) {
+      ASSERT_EQ(file.LoadedCuts.CutPages.size(), 1u);
+      EXPECT_EQ(file.LoadedCuts.CutPages[0], std::make_pair(2, k.cut));
+      EXPECT_NE(message.find("Seite 2: " + IntToStr(k.cut) + (k.cut == 1 ? " Zeile" : " Zeilen") +
+                             " am Ende der Bereiche nicht geladen"),
+                AnsiString::npos);
+    } else {
+      EXPECT_EQ(message, "");
+    }
+    // The take-over writes the page as loaded, not a row more.
+    TCalcFileTable rewritten;
+    rewritten.WritePages(loaded, document);
+    EXPECT_EQ(rewritten.GetCalcValue("ADVROWCOUNT-1"), IntToStr(rc));
+    EXPECT_EQ(rewritten.GetCalcValue("halt_end-1"), IntToStr(rc - 6));
+    EXPECT_EQ(rewritten.GetCalcValue("ADVC12ADVR" + IntToStr(rc) + "-1"), "");
+  }
+}
+
 TEST(CalcFileNames, OnlyAPlainNameEndingInCalcIsTaken) {
   const struct {
     const char* host;

@@ -780,6 +780,33 @@ TEST_F(GlassCalc, TakeOverWritesTheRowsTheFileAndTheMap) {
   EXPECT_EQ(d->closes, 1);
 }
 
+// A file over the limits loads what fits and says once what was left out.
+TEST_F(GlassCalc, AFileOverTheLimitsIsCutWithOneMessage) {
+  TCalcFileTable file;
+  file.PutCalcValue("YES", CalcFileMarkerKey);
+  file.PutCalcValue("2", "XCalcCount");
+  file.PutCalcValue("110", "ADVROWCOUNT-1");
+  file.PutCalcValue("104", "halt_end-1");
+  for (int r = 0; r < 110; ++r) file.PutCalcValue("R" + IntToStr(r), "ADVC12ADVR" + IntToStr(r) + "-1");
+  file.PutCalcValue("15", "ADVROWCOUNT-100");  // a page beyond the hundredth
+  {
+    TMemoryStream m;
+    const AnsiString bytes = file.CalcTableBytes();
+    m.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    m.SaveToFile(CalcFile());
+  }
+  TestDialog* d = Started();
+  ASSERT_EQ(d->failures.size(), 1u);
+  EXPECT_NE(d->failures[0].find("Sie enthält 101 Seiten; geladen wurden die ersten 2."), AnsiString::npos);
+  EXPECT_NE(d->failures[0].find("Seite 2: 10 Zeilen am Ende der Bereiche nicht geladen"), AnsiString::npos);
+  ASSERT_EQ(d->PGC->PageCount(), 2);
+  TFCaclFrm* page = d->PageForm(1);
+  EXPECT_EQ(page->Sheet->RowCount(), 100);
+  EXPECT_EQ(page->halt_end, 94);
+  EXPECT_EQ(page->Sheet->Cells(12, 94), "R94");
+  EXPECT_EQ(page->Sheet->Cells(12, 95), "R105");
+}
+
 // The dialog with its own order-position grid, which reads the host's rows from the map.
 class OwnGridDialog : public TFGlassCalc {
  public:
