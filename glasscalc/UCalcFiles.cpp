@@ -176,7 +176,9 @@ AnsiString CalcFileCutsMessage(const TCalcFileCuts& Cuts) {
     text += "<BR>Seite " + IntToStr(page) + ": " + IntToStr(rows) + (rows == 1 ? " Zeile" : " Zeilen") +
             " am Ende der Bereiche nicht geladen (eine Seite hat höchstens " + IntToStr(CalcMaxRowCount) +
             " Zeilen).";
-  text += "<BR>Bei der Übernahme wird nur gespeichert, was geladen wurde.";
+  text +=
+      "<BR>Bei der Übernahme wird nur gespeichert, was geladen wurde; die ganze Datei wird daneben "
+      "als Sicherung (.bak) aufbewahrt.";
   return text;
 }
 

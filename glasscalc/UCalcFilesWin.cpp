@@ -123,9 +123,9 @@ void TCalcFileTable::SaveCalcFile(const AnsiString& Folder, ICalcFilePages& Page
   const bool claimed = CalcFileName.empty();
   if (claimed) CalcFileName = ClaimNewCalcFile(Folder);
   try {
-    // What did not load is not ours to overwrite unseen.
-    if ((CalcFileState == cfsUnreadable || CalcFileState == cfsHeld) && FileExists(CalcFileName) &&
-        !CopyFileRetry(CalcFileName, CalcFileName + ".bak"))
+    // What did not load, or loaded only in part, is not ours to overwrite unseen.
+    if ((CalcFileState == cfsUnreadable || CalcFileState == cfsHeld || LoadedCuts.Any()) &&
+        FileExists(CalcFileName) && !CopyFileRetry(CalcFileName, CalcFileName + ".bak"))
       throw EFCreateError("Die Kalkulationsdatei " + CalcFileName + " kann nicht als " + CalcFileName +
                           ".bak aufbewahrt werden");
     WritePages(Pages, Document);

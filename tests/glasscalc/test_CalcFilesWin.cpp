@@ -144,6 +144,26 @@ TEST_F(CalcFilesWin, AFileThatDidNotLoadIsKeptAsBak) {
   }
 }
 
+// A file larger than the dialog holds loads cut; the take-over saves only what was loaded
+// and keeps the whole file beside it.
+TEST_F(CalcFilesWin, AFileCutWhileLoadingIsKeptAsBak) {
+  MakeCalc("4711.CALC");
+  TCalcFileTable big;
+  ASSERT_EQ(big.ReadCalcTable(ReadBytes(Calc("4711.CALC"))), cfsLoaded);
+  big.PutCalcValue("15", "ADVROWCOUNT-100");  // a record of a 101st page
+  const AnsiString bytes = big.CalcTableBytes();
+  WriteBytes(Calc("4711.CALC"), bytes);
+  TCalcFileTable file;
+  ASSERT_EQ(file.FindAndLoadCalcFile(folder, "", 4711, {}), cfsLoaded);
+  EXPECT_EQ(LoadedGlass(file), "4711.CALC");
+  ASSERT_TRUE(file.LoadedCuts.Any());
+  file.SaveCalcFile(folder, pages, {});
+  EXPECT_EQ(ReadBytes(Calc("4711.CALC.bak")), bytes);
+  TCalcFileTable back;
+  ASSERT_EQ(back.FindAndLoadCalcFile(folder, "", 4711, {}), cfsLoaded);
+  EXPECT_EQ(back.GetCalcValue("XCalcCount"), "1");
+}
+
 // Another process holds the file: after the retries the file counts as held; the
 // take-over fails while it is held and keeps a copy once it is free.
 TEST_F(CalcFilesWin, AFileHeldByAnotherWorkstation) {
