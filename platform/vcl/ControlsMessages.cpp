@@ -61,7 +61,16 @@ void TWinControl::WndProc(TMessage& m) {
       break;
   }
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) {
-    if (IsControlMouseMsg(m)) return;
+    if (IsControlMouseMsg(m)) {
+      // A graphic control has no window whose default handling turns the right button's
+      // release into WM_CONTEXTMENU: this window's does, and the menu request comes back here
+      // to go to the control under the point.
+      if (m.Msg == WM_RBUTTONUP && handle_) {
+        TMessage up = m;
+        DefaultHandler(up);
+      }
+      return;
+    }
   } else if (m.Msg >= WM_KEYFIRST && m.Msg <= WM_KEYLAST) {
     // Keys reach the handlers below through Dispatch.
   }
