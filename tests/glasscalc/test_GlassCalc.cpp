@@ -21,6 +21,7 @@
 #include "platform/vcl/VclTestSupport.h"
 #include "platform/vcl/test_PrintersSupport.h"
 #include "platform/win/Files.h"
+#include "tests/glasscalc/DemoDatabaseCopies.h"
 #include "tests/glasscalc/test_CalcSupport.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/glashost/UHostSimulator.h"
@@ -125,25 +126,11 @@ class GlassCalc : public testing::Test {
  protected:
   GlassCalc() : mode_(Mode::Euro) {}
 
-  static void SetUpTestSuite() {
-    static int counter = 0;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::filesystem::path base =
-        std::filesystem::path(temp) /
-        ("glas-dialog-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter));
-    pristine_ = base / "pristine";
-    MakeDemoData(pristine_, 0);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(pristine_.parent_path(), ignored);
-  }
+  static void SetUpTestSuite() { demo_ = std::make_unique<TDemoDatabaseCopies>("glas-dialog-"); }
+  static void TearDownTestSuite() { demo_.reset(); }
 
   void SetUp() override {
-    static int counter = 0;
-    folder_ = pristine_.parent_path() / ("case" + std::to_string(++counter));
-    std::filesystem::copy(pristine_, folder_, std::filesystem::copy_options::recursive);
+    folder_ = demo_->NewCase();
     path_ = folder_.string() + "\\";
     document_ = DemoDocument(path_);
     // The rows of the host are put into the grid by the tests.
@@ -232,10 +219,8 @@ class GlassCalc : public testing::Test {
   THostDocument document_;
   std::vector<std::unique_ptr<THostArea>> areas_;
   std::vector<std::unique_ptr<TestDialog>> dialogs_;
-  static std::filesystem::path pristine_;
+  static inline std::unique_ptr<TDemoDatabaseCopies> demo_;
 };
-
-std::filesystem::path GlassCalc::pristine_;
 
 TEST_F(GlassCalc, StartUpBringsThePagesOfTheDocumentsFile) {
   TestDialog* d = NewDialog();

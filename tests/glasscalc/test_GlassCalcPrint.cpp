@@ -12,6 +12,7 @@
 #include "glasscalc/UGlassCalc.h"
 #include "platform/vcl/VclTestSupport.h"
 #include "platform/vcl/test_PrintersSupport.h"
+#include "tests/glasscalc/DemoDatabaseCopies.h"
 #include "tests/glasscalc/test_CalcSupport.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/glashost/UHostSimulator.h"
@@ -65,21 +66,10 @@ class GlassCalcPrint : public testing::Test {
  protected:
   GlassCalcPrint() : mode_(Mode::Euro) {}
 
-  static void SetUpTestSuite() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    pristine_ =
-        std::filesystem::path(temp) / ("glas-print-" + std::to_string(GetCurrentProcessId())) / "pristine";
-    MakeDemoData(pristine_, 0);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(pristine_.parent_path(), ignored);
-  }
+  static void SetUpTestSuite() { demo_ = std::make_unique<TDemoDatabaseCopies>("glas-print-"); }
+  static void TearDownTestSuite() { demo_.reset(); }
   void SetUp() override {
-    static int counter = 0;
-    folder_ = pristine_.parent_path() / ("case" + std::to_string(++counter));
-    std::filesystem::copy(pristine_, folder_, std::filesystem::copy_options::recursive);
+    folder_ = demo_->NewCase();
     document_ = DemoDocument(folder_.string() + "\\");
     SetClock([] { return EncodeDate(2026, 3, 5) + EncodeTime(14, 7, 0, 0); });
     formerException_ = Application->OnException;
@@ -112,10 +102,8 @@ class GlassCalcPrint : public testing::Test {
   std::vector<std::unique_ptr<PrintDialogUnderTest>> dialogs_;
   std::vector<AnsiString> errors_;
   std::function<void(TObject*, const std::exception&)> formerException_;
-  static std::filesystem::path pristine_;
+  static inline std::unique_ptr<TDemoDatabaseCopies> demo_;
 };
-
-std::filesystem::path GlassCalcPrint::pristine_;
 
 TEST_F(GlassCalcPrint, EveryPageIsAJobWithCustomerPageTitleDateTimeAndSheetNumber) {
   ScopedPrinting printing;
