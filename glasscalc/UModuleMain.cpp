@@ -1,10 +1,13 @@
 #include "glasscalc/UModuleMain.h"
 
 #include "core/FastIniFile.h"
+#include "core/UAutoCorrect.h"
 #include "core/UBusyCursors.h"
+#include "core/UCanonical.h"
 #include "core/UFileTools.h"
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
+#include "core/UTextUtils.h"
 #include "core/UUserMode.h"
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
@@ -47,6 +50,10 @@ int RunModuleProcess(const std::function<int()>& Body) {
   UQXCurrencySetup::Initialize(ExeFolder());
   UQXMoney::Initialize();
   uusermode::Initialize();
+  // The canonical setup never stops the program, "INSTALL" included.
+  UCanonical::Initialize();
+  UTextUtils::Initialize();
+  UAutoCorrect::Initialize();
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
@@ -64,6 +71,9 @@ int RunModuleProcess(const std::function<int()>& Body) {
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();
+  UAutoCorrect::Finalize();
+  UTextUtils::Finalize();
+  UCanonical::Finalize();
   uusermode::Finalize();
   UQXMoney::Finalize();
   UQXCurrencySetup::Finalize();
