@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits == 64, "extended values need the 80-bit format");
 
 namespace {
 
@@ -45,6 +48,22 @@ class Parser {
     Need(n);
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(p_[i]) << (8 * i);
+    p_ += n;
+    return v;
+  }
+
+  Int64 Signed64() {
+    const uint64_t low = Unsigned(4);
+    const uint64_t high = Unsigned(4);
+    return static_cast<Int64>(low | (high << 32));
+  }
+
+  // Floating values are little-endian IEEE numbers, as on every platform we run on.
+  template <class T>
+  T Raw(size_t n) {
+    Need(n);
+    T v{};
+    std::memcpy(&v, p_, n);
     p_ += n;
     return v;
   }
@@ -131,6 +150,41 @@ class Parser {
       case vaTrue:
         v.Kind = TStreamValue::svBoolean;
         v.BoolValue = tag == vaTrue;
+        break;
+      case vaInt64:
+        v.Kind = TStreamValue::svInt64;
+        v.Int64Value = Signed64();
+        break;
+      case vaCurrency:
+        v.Kind = TStreamValue::svCurrency;
+        v.Int64Value = Signed64();
+        break;
+      case vaExtended:
+        v.Kind = TStreamValue::svFloat;
+        v.FloatValue = Raw<long double>(10);
+        v.FloatType = vaExtended;
+        break;
+      case vaDouble:
+      case vaDate:
+        v.Kind = TStreamValue::svFloat;
+        v.FloatValue = Raw<double>(8);
+        v.FloatType = static_cast<TValueType>(tag);
+        break;
+      case vaSingle:
+        v.Kind = TStreamValue::svFloat;
+        v.FloatValue = Raw<float>(4);
+        v.FloatType = vaSingle;
+        break;
+      case vaSet:
+        v.Kind = TStreamValue::svSet;
+        // Element names up to an empty one.
+        for (AnsiString name = ShortText(); !name.empty(); name = ShortText()) v.Names.push_back(name);
+        break;
+      case vaList:
+        v.Kind = TStreamValue::svList;
+        if (depth + 1 > MaxComponentStreamDepth) throw EReadError("Lists nested too deeply");
+        while (Peek() != vaNull) v.Values.push_back(Value(depth + 1));
+        ++p_;
         break;
       case vaCollection:
         v.Kind = TStreamValue::svCollection;

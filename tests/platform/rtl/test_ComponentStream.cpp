@@ -116,7 +116,14 @@ TEST(ComponentStream, Failures) {
       {"empty identifier", Bytes().Head().Short("A").B(vaIdent).B(0).B(vaNull).B(vaNull).s},
       {"identifier longer than the rest", Bytes().Head().Short("A").B(vaIdent).B(20).Raw("taLeft").s},
       {"binary value", Bytes().Head().Short("A").B(vaBinary).I32(0).B(vaNull).B(vaNull).s},
-      {"64-bit integer", Bytes().Head().Short("A").B(vaInt64).I32(1).I32(0).B(vaNull).B(vaNull).s},
+      {"nil reference", Bytes().Head().Short("A").B(vaNil).B(vaNull).B(vaNull).s},
+      {"null value", Bytes().Head().Short("A").B(vaNull).B(vaNull).s},
+      {"64-bit integer cut", Bytes().Head().Short("A").B(vaInt64).I32(1).Raw("\0\0").s},
+      {"extended cut", Bytes().Head().Short("A").B(vaExtended).I32(0).I32(0).B(0).s},
+      {"set without its end", Bytes().Head().Short("S").B(vaSet).Short("fsBold").s},
+      {"list without its end", Bytes().Head().Short("L").B(vaList).B(vaInt8).B(1).s},
+      {"binary inside a list",
+       Bytes().Head().Short("L").B(vaList).B(vaBinary).I32(0).B(vaNull).B(vaNull).B(vaNull).s},
       {"tag beyond the known ones", Bytes().Head().Short("A").B(99).B(vaNull).B(vaNull).s},
       {"empty property name", Bytes().Head().B(0).B(vaTrue).B(vaNull).B(vaNull).s},
       {"child component",
@@ -128,6 +135,13 @@ TEST(ComponentStream, Failures) {
        Bytes().Head().Short("C").B(vaCollection).B(vaInt8).B(1).B(vaNull).B(vaNull).B(vaNull).s},
       {"collections too deep", deep.s},
   };
+  // Lists count like collections.
+  Bytes deepList;
+  deepList.Head().Short("L");
+  for (int i = 0; i <= MaxComponentStreamDepth; ++i) deepList.B(vaList);
+  for (int i = 0; i <= MaxComponentStreamDepth; ++i) deepList.B(vaNull);
+  deepList.B(vaNull).B(vaNull);
+  EXPECT_THROW(Read(deepList.s), EReadError);
   for (const Case& c : cases) {
     if (std::string(c.name) == "every cut of a good stream") {
       for (size_t n = 0; n < good.size(); ++n)
@@ -136,6 +150,112 @@ TEST(ComponentStream, Failures) {
     }
     EXPECT_THROW(Read(c.bytes), EReadError) << c.name;
   }
+}
+
+// Bytes of an 80-bit extended value: 64-bit mantissa with its explicit leading bit, then
+// the sign and the exponent biased by 16383.
+StreamBytes& Extended(StreamBytes& b, uint64_t mantissa, int signAndExponent) {
+  for (int i = 0; i < 8; ++i) b.B(static_cast<int>((mantissa >> (8 * i)) & 0xFF));
+  return b.B(signAndExponent & 0xFF).B(signAndExponent >> 8);
+}
+
+TEST(ComponentStream, SetsListsWideAndFloatingValues) {
+  Bytes b;
+  b.Head("TColumnsWrapper_", "");
+  b.Short("Style").B(vaSet).Short("fsBold").Short("fsItalic").B(0);
+  b.Short("None").B(vaSet).B(0);
+  b.Short("Strings").B(vaList).B(vaString).Short("Ja").B(vaInt8).B(3).B(vaList).B(vaTrue).B(vaNull).B(vaNull);
+  b.Short("Big").B(vaInt64).I32(1).I32(-2);  // 0xFFFFFFFE00000001
+  b.Short("Money").B(vaCurrency).I32(12345).I32(0);
+  Extended(b.Short("E").B(vaExtended), 0xC000000000000000ull, 0xC000);  // -3
+  b.Short("D").B(vaDouble).I32(0).I32(0x3FF80000);                      // 1.5
+  b.Short("S").B(vaSingle).I32(0x3E800000);                             // 0.25
+  b.Short("T").B(vaDate).I32(0).I32(0x40E00000);                        // 32768
+  b.B(vaNull).B(vaNull);
+  const TStreamComponent c = Read(b.s);
+  ASSERT_EQ(c.Properties.size(), 9u);
+  const TStreamValue& style = c.Properties[0].Value;
+  EXPECT_EQ(style.Kind, TStreamValue::svSet);
+  EXPECT_EQ(style.Names, (std::vector<AnsiString>{"fsBold", "fsItalic"}));
+  EXPECT_EQ(c.Properties[1].Value.Kind, TStreamValue::svSet);
+  EXPECT_TRUE(c.Properties[1].Value.Names.empty());
+  const TStreamValue& list = c.Properties[2].Value;
+  ASSERT_EQ(list.Kind, TStreamValue::svList);
+  ASSERT_EQ(list.Values.size(), 3u);
+  EXPECT_EQ(list.Values[0].Text, "Ja");
+  EXPECT_EQ(list.Values[1].IntValue, 3);
+  ASSERT_EQ(list.Values[2].Kind, TStreamValue::svList);
+  EXPECT_TRUE(list.Values[2].Values.at(0).BoolValue);
+  EXPECT_EQ(c.Properties[3].Value.Kind, TStreamValue::svInt64);
+  EXPECT_EQ(c.Properties[3].Value.Int64Value, static_cast<Int64>(0xFFFFFFFE00000001ull));
+  EXPECT_EQ(c.Properties[4].Value.Kind, TStreamValue::svCurrency);
+  EXPECT_EQ(c.Properties[4].Value.Int64Value, 12345);
+  const struct {
+    long double value;
+    TValueType type;
+  } floats[] = {{-3, vaExtended}, {1.5, vaDouble}, {0.25, vaSingle}, {32768, vaDate}};
+  for (size_t i = 0; i < 4; ++i) {
+    const TStreamValue& v = c.Properties[5 + i].Value;
+    EXPECT_EQ(v.Kind, TStreamValue::svFloat) << i;
+    EXPECT_EQ(v.FloatValue, floats[i].value) << i;
+    EXPECT_EQ(v.FloatType, floats[i].type) << i;
+  }
+  // Written back in the same kinds, byte for byte.
+  EXPECT_EQ(WriteComponentBytes(c), b.s);
+}
+
+TEST(ComponentStream, WriterTakesTheSmallestIntegerAndTextKinds) {
+  TStreamComponent c;
+  c.ClassName = "T";
+  const Integer ints[] = {127, -128, 128, -129, 32767, -32768, 32768, -32769};
+  for (Integer v : ints) {
+    TStreamProperty p;
+    p.Name = "I";
+    p.Value.IntValue = v;
+    c.Properties.push_back(p);
+  }
+  TStreamProperty shortText, longText;
+  shortText.Name = longText.Name = "S";
+  shortText.Value.Kind = longText.Value.Kind = TStreamValue::svString;
+  shortText.Value.Text = AnsiString(255, 'a');
+  longText.Value.Text = AnsiString(256, 'b');
+  c.Properties.push_back(shortText);
+  c.Properties.push_back(longText);
+  Bytes want;
+  want.Head("T", "");
+  want.Short("I").B(vaInt8).B(0x7F).Short("I").B(vaInt8).B(0x80);
+  want.Short("I").B(vaInt16).B(0x80).B(0).Short("I").B(vaInt16).B(0x7F).B(0xFF);
+  want.Short("I").B(vaInt16).B(0xFF).B(0x7F).Short("I").B(vaInt16).B(0).B(0x80);
+  want.Short("I").B(vaInt32).I32(32768).Short("I").B(vaInt32).I32(-32769);
+  want.Short("S").B(vaString).Short(shortText.Value.Text);
+  want.Short("S").B(vaLString).I32(256).Raw(longText.Value.Text);
+  want.B(vaNull).B(vaNull);
+  EXPECT_EQ(WriteComponentBytes(c), want.s);
+
+  // What the stream cannot hold is refused, and nothing reaches the stream.
+  TStreamComponent bad = c;
+  bad.Properties[0].Name = "";
+  TStringStream stream("");
+  EXPECT_THROW(WriteComponentStream(&stream, bad), EWriteError);
+  EXPECT_EQ(stream.Size(), 0);
+  bad = c;
+  bad.Properties[0].Value.Kind = TStreamValue::svIdent;  // empty identifier
+  EXPECT_THROW(WriteComponentBytes(bad), EWriteError);
+  bad = c;
+  bad.ClassName = AnsiString(256, 'T');
+  EXPECT_THROW(WriteComponentBytes(bad), EWriteError);
+  bad = c;
+  bad.Properties[0].Value.Kind = TStreamValue::svSet;
+  bad.Properties[0].Value.Names = {"fsBold", ""};
+  EXPECT_THROW(WriteComponentBytes(bad), EWriteError);
+  bad = c;
+  TStreamValue* v = &bad.Properties[0].Value;
+  for (int i = 0; i <= MaxComponentStreamDepth; ++i) {
+    v->Kind = TStreamValue::svList;
+    v->Values.resize(1);
+    v = &v->Values[0];
+  }
+  EXPECT_THROW(WriteComponentBytes(bad), EWriteError);
 }
 
 TEST(ComponentStream, ReadsFromTheStreamsPosition) {
