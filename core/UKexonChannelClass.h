@@ -20,7 +20,9 @@ class TFKexonChannel : public TForm {
   TKexonSendEvent OnSend;
 };
 
-// A channel made from eight values, which it hands to Setup.
+// A channel made from eight values, which it hands to Setup. The constructor runs this
+// class's Setup (a C++ constructor does not reach a descendant's override), so a descendant
+// that keeps the values calls its own Setup from its constructor.
 class TFKexonSimpleChannel : public TPersistent {
  public:
   TFKexonSimpleChannel(const Variant& V1, const Variant& V2, const Variant& V3, const Variant& V4,
