@@ -898,6 +898,7 @@ void TAdsConnection::Detach(TAdsTable* t) {
 void TAdsTable::RowKeys::SetRange(int64_t first, int count) {
   list_.clear();
   list_.shrink_to_fit();
+  positions_.clear();
   dense_ = true;
   first_ = first;
   count_ = count;
@@ -905,6 +906,7 @@ void TAdsTable::RowKeys::SetRange(int64_t first, int count) {
 
 void TAdsTable::RowKeys::SetList(std::vector<int64_t>&& list) {
   list_ = std::move(list);
+  positions_.clear();
   dense_ = false;
 }
 
@@ -915,8 +917,13 @@ int64_t TAdsTable::RowKeys::At(int position) const {
 
 int TAdsTable::RowKeys::PositionOf(int64_t rowId) const {
   if (dense_) return rowId >= first_ && rowId < first_ + count_ ? static_cast<int>(rowId - first_) : -1;
-  auto it = std::find(list_.begin(), list_.end(), rowId);
-  return it == list_.end() ? -1 : static_cast<int>(it - list_.begin());
+  if (positions_.size() != list_.size()) {
+    positions_.clear();
+    positions_.reserve(list_.size());
+    for (size_t i = 0; i < list_.size(); ++i) positions_.emplace(list_[i], static_cast<int>(i));
+  }
+  auto it = positions_.find(rowId);
+  return it == positions_.end() ? -1 : it->second;
 }
 
 void TAdsTable::RowKeys::Expand() {
@@ -934,6 +941,7 @@ void TAdsTable::RowKeys::Append(int64_t rowId) {
   }
   Expand();
   list_.push_back(rowId);
+  if (positions_.size() + 1 == list_.size()) positions_.emplace(rowId, static_cast<int>(list_.size() - 1));
 }
 
 void TAdsTable::RowKeys::Erase(int position) {
@@ -944,6 +952,7 @@ void TAdsTable::RowKeys::Erase(int position) {
   }
   Expand();
   list_.erase(list_.begin() + position);
+  positions_.clear();
 }
 
 // ---- TAdsTable: set-up ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -293,6 +294,9 @@ class TAdsTable : public TDataSet {
     int64_t first_ = 1;
     int count_ = 0;
     std::vector<int64_t> list_;
+    // Position of each row id of list_, made when first asked for (bookmarks are looked up
+    // often: marks of a grid on every row it draws); whole while it is as long as list_.
+    mutable std::unordered_map<int64_t, int> positions_;
   };
   RowKeys keys_;
   std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
