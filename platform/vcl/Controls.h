@@ -276,6 +276,8 @@ class TControl : public TComponent {
   // As the source, when the drag starts and when it ends (Target nullptr: cancelled).
   virtual void DoStartDrag(TObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, int X, int Y);
+  std::function<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>
+      OnConstrainedResize;
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TStartDragEvent OnStartDrag;
@@ -295,6 +297,9 @@ class TControl : public TComponent {
   virtual void Resize();
   virtual void AdjustSize() {}
   virtual bool CanResize(int& NewWidth, int& NewHeight);
+  // The limits a new size is held to: the Constraints' values come in (0: no limit), the
+  // control and OnConstrainedResize may change them.
+  virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
   bool CheckNewSize(int& NewWidth, int& NewHeight);
   void RequestAlign();
   virtual void FontChanged();

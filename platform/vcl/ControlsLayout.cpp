@@ -13,15 +13,22 @@ using namespace controls::internal;
 
 bool TControl::CanResize(int&, int&) { return true; }
 
+void TControl::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
+  if (OnConstrainedResize) OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
+}
+
 bool TControl::CheckNewSize(int& w, int& h) {
   if (!CanResize(w, h)) return false;
+  int minW = constraints_.MinWidth(), minH = constraints_.MinHeight();
+  int maxW = constraints_.MaxWidth(), maxH = constraints_.MaxHeight();
+  ConstrainedResize(minW, minH, maxW, maxH);
   auto limit = [](int v, int lo, int hi) {
     if (lo > 0 && v < lo) return lo;
     if (hi > 0 && v > hi) return hi;
     return v;
   };
-  w = std::max(0, limit(w, constraints_.MinWidth(), constraints_.MaxWidth()));
-  h = std::max(0, limit(h, constraints_.MinHeight(), constraints_.MaxHeight()));
+  w = std::max(0, limit(w, minW, maxW));
+  h = std::max(0, limit(h, minH, maxH));
   return true;
 }
 

@@ -5,7 +5,39 @@
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
-TCustomImageList::~TCustomImageList() { FreeHandle(); }
+TCustomImageList::~TCustomImageList() {
+  while (!clients_.empty()) UnRegisterChanges(clients_.back());
+  FreeHandle();
+}
+
+// ---- Change links ---------------------------------------------------------------------------
+
+TChangeLink::~TChangeLink() {
+  if (sender_) sender_->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change() {
+  if (OnChange) OnChange(sender_);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* value) {
+  if (!value || value->sender_ == this) return;
+  if (value->sender_) value->sender_->UnRegisterChanges(value);
+  value->sender_ = this;
+  clients_.push_back(value);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* value) {
+  auto it = std::find(clients_.begin(), clients_.end(), value);
+  if (it == clients_.end()) return;
+  clients_.erase(it);
+  value->sender_ = nullptr;
+}
+
+void TCustomImageList::EndUpdate() {
+  if (updateCount_ > 0) --updateCount_;
+  if (updateCount_ == 0 && changed_) Changed();
+}
 
 void TCustomImageList::FreeHandle() {
   if (handle_) ImageList_Destroy(handle_);
@@ -36,6 +68,15 @@ void TCustomImageList::SetSize(int width, int height) {
 }
 
 void TCustomImageList::Changed() {
+  if (updateCount_ > 0) {
+    changed_ = true;
+    return;
+  }
+  changed_ = false;
+  // A client may unregister itself (or another) while it is told.
+  const std::vector<TChangeLink*> clients = clients_;
+  for (TChangeLink* link : clients)
+    if (std::find(clients_.begin(), clients_.end(), link) != clients_.end()) link->Change();
   if (OnChange) OnChange(this);
 }
 
