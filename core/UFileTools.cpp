@@ -136,9 +136,14 @@ void SpecialFolder(int CSIDL, AnsiString& Path) {
   if (Path.empty()) throw EOSError("Systemfehler:\r\n" + SysErrorMessage(GetLastError()));
 }
 
+std::function<AnsiString()> SharedDocumentsFolderProc;
+
 AnsiString ClientRootFolder() {
   AnsiString documents;
-  SpecialFolder(CSIDL_COMMON_DOCUMENTS, documents);
+  if (SharedDocumentsFolderProc)
+    documents = SharedDocumentsFolderProc();
+  else
+    SpecialFolder(CSIDL_COMMON_DOCUMENTS, documents);
   const AnsiString folder = AddPathDelimiter(documents) + "QX-ClientRoot\\" + ClientName + "\\";
   ForceDirectoriesEx(folder);
   return folder;

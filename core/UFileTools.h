@@ -39,8 +39,13 @@ void EnsureFileFolder(const AnsiString& FileName);
 // The shell folder of a CSIDL. A folder the shell cannot name raises EOSError
 // "Systemfehler:" CR LF and the system's reason.
 void SpecialFolder(int CSIDL, AnsiString& Path);
-// "<shared documents>\QX-ClientRoot\<ClientName>\", created.
+// "<shared documents>\QX-ClientRoot\<ClientName>\", created. A folder that cannot be
+// made is still answered; the first write into it fails.
 AnsiString ClientRootFolder();
+// Names the folder below which the client root lives; empty (the default) is the shell's
+// shared documents folder. Tests put the client root into a folder of their own; a
+// function that raises stands for a shell that names no shared documents folder.
+extern std::function<AnsiString()> SharedDocumentsFolderProc;
 AnsiString TempBaseFolder();
 // "<temp>\QXTempDir\<Sub>\" (without Sub when empty), created.
 AnsiString TempSubFolder(const AnsiString& Sub);

@@ -1,16 +1,21 @@
 #include "glasscalc/UModuleMain.h"
 
 #include "core/FastIniFile.h"
+#include "core/UAutoCorrect.h"
 #include "core/UBusyCursors.h"
+#include "core/UCanonical.h"
 #include "core/UFileTools.h"
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
+#include "core/UTextUtils.h"
+#include "core/USuiteStartup.h"
 #include "core/UUserMode.h"
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
 #include "grids/_sgrids.h"
+#include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
@@ -47,9 +52,15 @@ int RunModuleProcess(const std::function<int()>& Body) {
   UQXCurrencySetup::Initialize(ExeFolder());
   UQXMoney::Initialize();
   uusermode::Initialize();
+  // The canonical setup never stops the program, "INSTALL" included.
+  UCanonical::Initialize();
+  UTextUtils::Initialize();
+  UAutoCorrect::Initialize();
+  USuiteStartup::Initialize();
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
   int exitCode = 1;
@@ -61,9 +72,14 @@ int RunModuleProcess(const std::function<int()>& Body) {
   // Links still being opened finish before anything they stand on goes.
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
+  UPipeMessage::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();
+  USuiteStartup::Finalize();
+  UAutoCorrect::Finalize();
+  UTextUtils::Finalize();
+  UCanonical::Finalize();
   uusermode::Finalize();
   UQXMoney::Finalize();
   UQXCurrencySetup::Finalize();

@@ -237,6 +237,19 @@ class TDataGridColumns : public TCollection {
   TColumn* Items(int Index) const { return static_cast<TColumn*>(TCollection::Items(Index)); }
   void Update(TCollectionItem* Item) override;
 
+  // Writes one line "FieldName=Width" (-1 for a hidden column) per column, column 0 too, in
+  // column order, each ending in CR LF, at the stream's position. A field name met again
+  // (case ignored) puts its width and spelling on the earlier line. Errors are swallowed:
+  // a failing stream keeps what got written.
+  void SaveWidths(TStream* Stream);
+  // Applies such lines, read from the stream's start, to the columns of their field names
+  // (case ignored; column 0 and unknown names are left alone) in one batch of the grid,
+  // which ends the batch also when one was open before. A name's first line counts; a width
+  // that is no integer counts as 20, one below 10 other than -1 (hidden) as 10. With
+  // VisibleOnly a hidden column stays hidden. Errors are swallowed (the columns stay as far
+  // as they got); the stream is left at position 0.
+  void LoadWidths(TStream* Stream, bool VisibleOnly);
+
  private:
   TDataGrid* grid_;
 };

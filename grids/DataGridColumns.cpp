@@ -325,4 +325,44 @@ void TDataGridColumns::Update(TCollectionItem* Item) {
   if (grid_) grid_->ColumnChanged(Item);
 }
 
+void TDataGridColumns::SaveWidths(TStream* Stream) {
+  try {
+    TStringList lines;
+    for (int i = 0; i < Count(); ++i) lines.SetValues(Items(i)->FieldName(), IntToStr(Items(i)->Width()));
+    lines.SaveToStream(Stream);
+  } catch (...) {
+    // A width file is a convenience: the grid goes on with what it has.
+  }
+}
+
+void TDataGridColumns::LoadWidths(TStream* Stream, bool VisibleOnly) {
+  if (grid_) grid_->BeginUpdate();
+  try {
+    TStringList lines;
+    Stream->SetPosition(0);
+    lines.LoadFromStream(Stream);
+    for (int i = 0; i < lines.Count(); ++i) {
+      const AnsiString line = lines.Strings(i);
+      const size_t equals = line.find('=');
+      if (equals == AnsiString::npos) continue;
+      const AnsiString name = line.substr(0, equals);
+      const int index = grid_ ? grid_->ColumnIndexByFieldName(name) : -1;
+      if (index <= 0) continue;
+      TColumn* column = Items(index);
+      if (VisibleOnly && column->Width() == -1) continue;
+      // Worked out first and written once: the column would turn -5 into -1.
+      int width = StrToIntDef(lines.Values(name), 20);
+      if (width != -1 && width < 10) width = 10;
+      column->SetWidth(width);
+    }
+  } catch (...) {
+    // The columns stay as far as they got.
+  }
+  try {
+    Stream->SetPosition(0);
+  } catch (...) {
+  }
+  if (grid_) grid_->EndUpdate(false);
+}
+
 }  // namespace DataGrid

@@ -1159,9 +1159,7 @@ int TAdsTable::PositionOfRow(int64_t rowId) const { return keys_.PositionOf(rowI
 
 void TAdsTable::ReloadKeys(int64_t keepRowId, bool toFirst) {
   BuildKeys();
-  int target = toFirst ? 0 : PositionOfRow(keepRowId);
-  if (target >= 0 && keys_.Count() > 0) MoveTo(target);
-  DataSetChangedExternally();
+  StorageChanged(toFirst ? 0 : PositionOfRow(keepRowId), toFirst);
 }
 
 void TAdsTable::SetIndexName(const AnsiString& name) {

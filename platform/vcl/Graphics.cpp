@@ -135,7 +135,9 @@ void TFont::Modified() {
 void TFont::Assign(const TFont& s) {
   if (&s == this) return;
   name_ = s.name_;
-  height_ = s.height_;
+  // A font taken over by a device of another resolution (a printer's canvas) keeps its
+  // point size, not its pixel height.
+  height_ = pixelsPerInch_ == s.pixelsPerInch_ ? s.height_ : -MulDiv(s.Size(), pixelsPerInch_, 72);
   style_ = s.style_;
   color_ = s.color_;
   charset_ = s.charset_;

@@ -133,6 +133,23 @@ TEST(Fonts, SizeAndHeightFollowPixelsPerInch) {
   EXPECT_EQ(lf.lfHeight, -16);
 }
 
+// A printer's canvas font has the device's resolution: a screen font assigned to it keeps
+// its point size, so 8 points stay 8 points on paper.
+TEST(Fonts, AssignKeepsThePointSizeAcrossResolutions) {
+  TFont screen;
+  screen.SetPixelsPerInch(96);
+  screen.SetHeight(-11);  // 8 points
+  TFont paper;
+  paper.SetPixelsPerInch(600);
+  paper.Assign(screen);
+  EXPECT_EQ(paper.Size(), 8);
+  EXPECT_EQ(paper.Height(), -MulDiv(8, 600, 72));
+  TFont same;
+  same.SetPixelsPerInch(96);
+  same.Assign(screen);
+  EXPECT_EQ(same.Height(), -11);  // same resolution: the pixel height as it is
+}
+
 // Tests lay out at 120 pixels per inch by replacing the measured value; fonts and forms made
 // afterwards take it, and 0 brings the measured value back.
 TEST(Fonts, ReplacedScreenPixelsPerInch) {
