@@ -482,6 +482,11 @@ class TWinControl : public TControl {
 
   virtual void WMPaint(TMessage& m);
   virtual void WMEraseBkgnd(TMessage& m);
+  // The system's non-client painting; with the look's behaviours on, a control with a
+  // themed border then gets the themed edit frame over its client edge.
+  virtual void WMNCPaint(TMessage& m);
+  // Whether the client edge is drawn as a themed edit border (rich edits, scroll boxes).
+  virtual bool ThemedBorder() const { return false; }
   virtual void WMSize(TMessage& m);
   virtual void WMWindowPosChanged(TMessage& m);
   virtual void CNKeyDown(TMessage& m);
@@ -639,6 +644,13 @@ namespace controls {
 void ForgetDragControl(TControl* Control);
 // Replaces DetectDrag (tests decide without a held button); an empty one restores the system's.
 void SetDragDetect(std::function<bool(HWND Wnd, TPoint ScreenPoint)> Proc);
+// One switch for the whole process over three behaviours of the look: a sizeable or dialog
+// form gets an owner window that keeps it above the form that opened it (PopupParentFor,
+// Forms.h), list boxes answer WM_PRINTCLIENT, rich edits and scroll boxes draw a themed
+// border while visual styles are active. Off until the look's start-up turns it on; its
+// exit turns it off. Forms made while it is on keep their owner window.
+void SetLookBehaviours(bool On);
+bool LookBehaviours();
 void Initialize();
 void Finalize();
 }  // namespace controls
