@@ -11,6 +11,8 @@
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Graphics.h"
 
+class TIcon;
+
 class TCustomImageList : public TComponent {
  public:
   explicit TCustomImageList(TComponent* AOwner);
@@ -40,6 +42,10 @@ class TCustomImageList : public TComponent {
   void Draw(HDC DC, int X, int Y, int Index, bool Enabled = true);
   // Copies image Index into Image (Image takes the list's size); false for a bad index.
   bool GetBitmap(int Index, TBitmap* Image);
+  // Image Index as an icon with its mask, in the list's size; false for a bad index.
+  bool GetIcon(int Index, TIcon* Image);
+  // Adds the icon (stretched to the list's size); its index, -1 on failure.
+  int AddIcon(TIcon* Image);
 
   std::function<void(TObject*)> OnChange;
 
