@@ -239,6 +239,10 @@ class TControl : public TComponent {
   // keyboard asked for it); Handled true shows none.
   std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)> OnContextPopup;
 
+  // Scales position, size and an own font by M/D, a windowed control also its children;
+  // a control without parent (a form) keeps its place and scales its client area.
+  void ScaleBy(int M, int D);
+
   virtual void Invalidate();
   void Repaint();
   virtual void Update();
@@ -309,6 +313,7 @@ class TControl : public TComponent {
   void SendCancelMode(TControl* Sender);
   virtual void SetZOrder(bool TopMost);
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  virtual void ChangeScale(int M, int D);
 
   // Message handlers
   void DoMouseDown(TMessage& m, TMouseButton Button, TShiftState Shift);
@@ -457,6 +462,7 @@ class TWinControl : public TControl {
   // The children with anchors other than left+top follow this control's new size.
   void AnchorControls();
   virtual void AdjustClientRect(TRect& Rect);
+  void ChangeScale(int M, int D) override;
   // AutoSize of a container: it takes the size its visible children need.
   void AdjustSize() override;
   virtual void DoAutoSize();

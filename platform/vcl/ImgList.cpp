@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/vcl/Pictures.h"
+
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
 TCustomImageList::~TCustomImageList() {
@@ -163,6 +165,21 @@ bool TCustomImageList::GetBitmap(int index, TBitmap* image) {
   image->Canvas()->FillRect(Rect(0, 0, width_, height_));
   ImageList_Draw(handle_, index, image->Canvas()->Handle(), 0, 0, ILD_NORMAL);
   return true;
+}
+
+bool TCustomImageList::GetIcon(int index, TIcon* image) {
+  if (!image || !handle_ || index < 0 || index >= Count()) return false;
+  HICON icon = ImageList_GetIcon(handle_, index, ILD_NORMAL);
+  if (!icon) return false;
+  image->SetHandle(icon);
+  return true;
+}
+
+int TCustomImageList::AddIcon(TIcon* image) {
+  if (!image || image->Empty()) return -1;
+  const int index = ImageList_AddIcon(Handle(), image->Handle());
+  if (index >= 0) Changed();
+  return index;
 }
 
 // ---- TDragImageList -------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Graphics.h"
 
+class TIcon;
+
 class TCustomImageList;
 
 // A client's line to an image list: the list calls OnChange (Sender: the list) after every
@@ -63,6 +65,10 @@ class TCustomImageList : public TComponent {
   void Draw(HDC DC, int X, int Y, int Index, bool Enabled = true);
   // Copies image Index into Image (Image takes the list's size); false for a bad index.
   bool GetBitmap(int Index, TBitmap* Image);
+  // Image Index as an icon with its mask, in the list's size; false for a bad index.
+  bool GetIcon(int Index, TIcon* Image);
+  // Adds the icon (stretched to the list's size); its index, -1 on failure.
+  int AddIcon(TIcon* Image);
 
   // The link hears of every change from now on; a link is registered with one list at a time.
   void RegisterChanges(TChangeLink* Value);

@@ -9,6 +9,7 @@
 #include "core/uShellEx.h"
 #include "look/HtmlMiniMarkup.h"
 #include "look/ShellRecorder.h"
+#include "look/ULookAndFeel.h"
 #include "look/zq.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/TypInfo.h"
@@ -210,7 +211,9 @@ TEST_F(MessageBoxTest, StripsCaptionFocusAndOwner) {
     EXPECT_FALSE(box->FBhelpS->Visible()) << "no help text, no Hilfe";
     EXPECT_EQ(box->Caption(), "Glaser");
     EXPECT_EQ(Screen->ActiveControl(), box->FB_BREAK2);
-    EXPECT_EQ(box->Owner(), Application);
+    // The look-and-feel pass holds the form hook locked: the box has no owner.
+    EXPECT_TRUE(FormHookLocked());
+    EXPECT_EQ(box->Owner(), nullptr);
     EXPECT_EQ(box->MessageLabel->GetHTMLString(), "eins<br>zwei");
     // The label, 2 pixels, the strip (35), all within the form's border of 2.
     EXPECT_EQ(box->MessageLabel->Top(), 2);
@@ -464,7 +467,8 @@ TEST_F(MessageBoxTest, AScaledDisplayGrowsTheHeightRunsTheHookAndCentresOnTheWor
   ScreenOf(1280, 900);
   SetScalePercentProvider([] { return 125; });
   std::vector<int> hooked;
-  SetFormHook([&](TCustomForm* form, int mode) {
+  // In place of the locked look-and-feel pass for this case.
+  SetFormHookLocked([&](TCustomForm* form, int mode) {
     if (dynamic_cast<TFZQ_BOX*>(form)) hooked.push_back(mode);
   });
   BoxScript script({[](TFZQ_BOX* box) {
@@ -477,6 +481,7 @@ TEST_F(MessageBoxTest, AScaledDisplayGrowsTheHeightRunsTheHookAndCentresOnTheWor
                     },
                     Key(VK_RETURN)});
   ShowMessageBox("Skaliert", "", "");
+  SetFormHookLocked(ScaleFormToDpi);
   EXPECT_EQ(hooked, std::vector<int>{1});
 }
 
