@@ -63,9 +63,7 @@ std::function<int()>& DpiPercentSlot() {
 // The class library's three built-in platform behaviours (the owner-window rule of dialog
 // forms, list boxes printing into a DC, the themed border of rich edits and scroll boxes)
 // are switched on and off here, with the look.
-void SwitchBuiltInPlatformBehaviours(bool /*On*/) {
-  // The class library does not carry the process-wide switch yet; it goes here.
-}
+void SwitchBuiltInPlatformBehaviours(bool On) { controls::SetLookBehaviours(On); }
 
 // A decimal integer (an optional sign, digits only); 0 otherwise.
 int32_t DecimalOrZero(const AnsiString& text) {

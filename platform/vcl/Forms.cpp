@@ -425,14 +425,6 @@ TCustomForm* PopupParentFor(TCustomForm* form) {
   return index < 0 ? nullptr : Screen->Forms(index);
 }
 
-void DisableWindowsGhosting() {
-  if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
-    if (auto proc = reinterpret_cast<void(WINAPI*)()>(
-            reinterpret_cast<void*>(GetProcAddress(user, "DisableProcessWindowsGhosting"))))
-      proc();
-  }
-}
-
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
   if (menu_) ::SetMenu(handle_, menu_->Handle());

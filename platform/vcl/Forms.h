@@ -220,9 +220,6 @@ struct TPopupCandidate {
 int PopupParentIndex(const std::vector<TPopupCandidate>& Forms);
 // The screen's form that PopupParentIndex chooses for Form; nullptr when none.
 TCustomForm* PopupParentFor(TCustomForm* Form);
-// Turns off the system's replacement of a hung window by a ghost window for this process,
-// where the system has that switch.
-void DisableWindowsGhosting();
 
 // ---- Monitors ----------------------------------------------------------------------------------
 

@@ -309,6 +309,8 @@ TEST_F(LookAndFeel, LockedHookAppliesTheLookToEveryFormAndKeepsItsPlace) {
   EXPECT_EQ(replaced, 0);
   EXPECT_EQ(panel->Color(), clWhite);
   EXPECT_EQ(UIScalePercent(), ScreenDpiPercent());
+  // The look's start-up also switched the class library's built-in look behaviours on.
+  EXPECT_TRUE(controls::LookBehaviours());
 }
 
 TEST_F(LookAndFeel, DefaultHookHandsOverButNeverToItself) {
