@@ -82,6 +82,11 @@ void TI_AssistButton::DrawFace(TCanvas* c, const TRect& rect) {
   }
 }
 
+namespace {
+// Posted to the strip: make the buttons asked for during a click.
+constexpr UINT kRebuildMessage = WM_APP + 1;
+}  // namespace
+
 // ---- TDBClipPopup ------------------------------------------------------------------------------------
 
 TDBClipPopup::TDBClipPopup(TComponent* AOwner) : TI_ClipPopup(AOwner) {
@@ -145,19 +150,47 @@ TI_AssistButton* TDBClipPopup::AddStripButton(const AnsiString& name, const char
 }
 
 void TDBClipPopup::SetEntries(const TStrings* labels, int high) {
+  std::vector<AnsiString> entries;
+  if (labels)
+    for (int k = 0; k <= std::min(high, labels->Count() - 1); ++k) entries.push_back(labels->Strings(k));
+  if (clicking_ > 0 && HandleAllocated()) {
+    pendingLabels_ = std::move(entries);
+    if (!rebuildPending_) PostMessageW(handle_, kRebuildMessage, 0, 0);
+    rebuildPending_ = true;
+    return;
+  }
+  RebuildButtons(entries);
+}
+
+void TDBClipPopup::RebuildButtons(const std::vector<AnsiString>& labels) {
+  rebuildPending_ = false;
   ShowButtonHint(nullptr, true);
   Buttons()->Clear();
   highCol_ = highRow_ = 0;
-  if (labels) high = std::min(high, labels->Count() - 1);
-  if (!labels) high = -1;
-  AddStripButton("#goto", "I_DBQUERY", 0, 0, high < 0 ? "Leer" : "Löschen");
-  for (int k = 0; k <= high; ++k)
-    AddStripButton("#Goto" + std::to_string(k), "I_DBFIND", k + 1, 0, labels->Strings(k));
+  AddStripButton("#goto", "I_DBQUERY", 0, 0, labels.empty() ? "Leer" : "Löschen");
+  for (size_t k = 0; k < labels.size(); ++k)
+    AddStripButton("#Goto" + std::to_string(k), "I_DBFIND", static_cast<int>(k) + 1, 0, labels[k]);
   Invalidate();
 }
 
+void TDBClipPopup::Dispatch(TMessage& m) {
+  if (m.Msg == kRebuildMessage) {
+    if (rebuildPending_) RebuildButtons(pendingLabels_);
+    return;
+  }
+  TI_ClipPopup::Dispatch(m);
+}
+
 void TDBClipPopup::DoButtonClick(TObject* button) {
-  if (OnButtonClick) OnButtonClick(button);
+  if (!OnButtonClick) return;
+  ++clicking_;
+  try {
+    OnButtonClick(button);
+  } catch (...) {
+    --clicking_;
+    throw;
+  }
+  --clicking_;
 }
 
 void TDBClipPopup::ShowButtonHint(TObject* button, bool leaving) {

@@ -3,6 +3,8 @@
 // and a status line showing the hint of the button under the mouse.
 #pragma once
 
+#include <vector>
+
 #include "editctrls/UClipPopup.h"
 
 // The strip's geometry, in the strip's window coordinates (border included) unless said
@@ -63,12 +65,14 @@ class TDBClipPopup : public TI_ClipPopup {
   virtual void ShowButtonHint(TObject* Button, bool Leaving);
   virtual void DoButtonClick(TObject* Button);
   // Rebuilds the buttons: the clearing button ("Leer" without marks, else "Löschen"), then
-  // one per label of Labels[0 .. High] (High -1: none) with the label as its hint.
+  // one per label of Labels[0 .. High] (High -1: none) with the label as its hint. Asked
+  // for by a click's handler, it happens once the click is over.
   virtual void SetEntries(const TStrings* Labels, int High);
 
   // The three-dimensional frame whatever the BorderKind, the bands, and the sunken status line.
   void DrawFrame() override;
   void KeyDown(Word& Key, TShiftState Shift) override;
+  void Dispatch(TMessage& Message) override;
 
  protected:
   // The clip pop-up's face, then the status line as it stands.
@@ -79,7 +83,13 @@ class TDBClipPopup : public TI_ClipPopup {
                                   const AnsiString& Hint);
 
  private:
+  void RebuildButtons(const std::vector<AnsiString>& Labels);
   int highCol_ = 0, highRow_ = 0;
+  // A click's handler asked for new entries: the clicked button is still at work, so the
+  // buttons are made anew once the click is over.
+  int clicking_ = 0;
+  bool rebuildPending_ = false;
+  std::vector<AnsiString> pendingLabels_;
   AnsiString statusText_;
   bool statusEnabled_ = true;
 };

@@ -164,6 +164,25 @@ TEST_F(MarkStripTest, ClickOnAButtonReachesTheEventWithItsMark) {
   EXPECT_EQ(clicked_, (std::vector<int>{1, -1, 2, 0}));
 }
 
+TEST_F(MarkStripTest, AClickWhoseHandlerClearsTheMarksRebuildsTheStripAfterIt) {
+  Open({"Erster", "Zweiter", "Dritter"});
+  ReleaseCapture();
+  // As the grid does: the clearing button empties the marks and the strip shows none.
+  strip_->OnButtonClick = [this](TObject* button) {
+    clicked_.push_back(TDBClipPopup::MarkOfButton(button));
+    TStringList none;
+    strip_->SetEntries(&none, -1);
+  };
+  MouseClickAt(ButtonCentre(-1));
+  Pump();
+  EXPECT_EQ(clicked_, (std::vector<int>{-1}));
+  EXPECT_EQ(strip_->Buttons()->GetCount(), 1);
+  EXPECT_EQ(strip_->ButtonOfMark(-1)->Hint, "Leer");
+  EXPECT_EQ(strip_->Width(), 32);
+  MouseClickAt(ButtonCentre(-1));
+  EXPECT_EQ(clicked_, (std::vector<int>{-1, -1})) << "the new button works";
+}
+
 TEST_F(MarkStripTest, TheGridsNewWindowKeepsItsOneStripWorking) {
   Open({"Erster", "Zweiter"});
   strip_->HidePopup();

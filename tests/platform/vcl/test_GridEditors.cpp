@@ -224,6 +224,31 @@ TEST_F(GridEditorTest, PickListByMouseTakesTheClickedItemAndTheButtonClosesIt) {
   EXPECT_EQ(grid_->Cells(3, 1), "Gamma");
 }
 
+TEST_F(GridEditorTest, DoubleClickInTheTextStepsThroughThePickListOrClicksTheEllipsis) {
+  auto doubleClickText = [&](TInplaceEditList* e) {
+    const TPoint p = e->ClientToScreen(Point(8, e->Height() / 2));
+    MouseClickAt(p);
+    MouseClickAt(p);
+  };
+  TInplaceEditList* e = OpenEditorAt(3);
+  ASSERT_NE(e, nullptr);
+  for (const char* expected : {"Alpha", "Beta", "Gamma", "Alpha"}) {
+    doubleClickText(e);
+    EXPECT_EQ(grid_->Cells(3, 1), expected);
+    EXPECT_FALSE(e->ListVisible());
+  }
+  e = OpenEditorAt(2);
+  ASSERT_NE(e, nullptr);
+  doubleClickText(e);
+  EXPECT_EQ(grid_->ellipsisClicks, 1);
+  // A grid that handles double clicks itself gets them instead.
+  int gridDoubles = 0;
+  grid_->OnDblClick = [&](TObject*) { ++gridDoubles; };
+  doubleClickText(e);
+  EXPECT_EQ(grid_->ellipsisClicks, 1);
+  EXPECT_EQ(gridDoubles, 1);
+}
+
 TEST_F(GridEditorTest, PressPassedOnLeavesColumnMovingToTheDescendant) {
   grid_->SetOptions(grid_->Options() + TGridOptions{goColMoving});
   int presses = 0;
