@@ -177,8 +177,8 @@ class TCustomRichEdit : public TCustomMemo {
   explicit TCustomRichEdit(TComponent* AOwner);
   AnsiString ClassName() const override { return "TCustomRichEdit"; }
 
-  // The selected text with CR LF line ends (SetSelText of the edit replaces the selection).
-  AnsiString SelText();
+  // The selected text (through the edit too) with CR LF line ends (SetSelText of the edit replaces the selection).
+  AnsiString SelText() override;
   // The character nearest to a client point (EM_CHARFROMPOS with a POINTL).
   int CharFromPos(TPoint ClientPos);
 

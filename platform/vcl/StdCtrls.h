@@ -146,7 +146,7 @@ class TCustomEdit : public TWinControl {
   void SetSelStart(int v);
   int SelLength();
   void SetSelLength(int v);
-  AnsiString SelText();
+  virtual AnsiString SelText();
   void SetSelText(const AnsiString& v);
   void SelectAll();
   void ClearSelection();

@@ -370,6 +370,8 @@ TEST(RichEdit, PlainTextWithCrLfSelectionAndCharacterAtAPoint) {
   rich->SetSelStart(20);
   rich->SetSelLength(3);
   EXPECT_EQ(rich->SelText(), "\r\n\xC4n") << "a CR of the window comes out as CR LF";
+  TCustomEdit* asEdit = rich;
+  EXPECT_EQ(asEdit->SelText(), "\r\n\xC4n") << "also through the edit";
   rich->SetSelStart(30);
   rich->SetSelLength(4);
   EXPECT_EQ(rich->SelText(), "{PH}");
