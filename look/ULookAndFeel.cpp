@@ -6,6 +6,7 @@
 
 #include "core/UFormHooks.h"
 #include "core/UMonitors.h"
+#include "look/OwnerDrawMenu.h"
 #include "platform/vcl/Pictures.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
@@ -269,6 +270,13 @@ const TPropInfo* ResolvePropPath(TObject* instance, const AnsiString& path, TObj
 
 void SetOwnerDrawMenuLook(TOwnerDrawMenuLook look) { MenuLook() = std::move(look); }
 
+void ApplyOwnerDrawMenuLook(TComponent* component, bool) {
+  auto* menu = dynamic_cast<TMenu*>(component);
+  if (!menu || !OwnerDrawSettings(menu)) return;
+  SetMenuOptions(menu, MenuOptions(menu) | 4);
+  SetMenuBackgroundStyle(menu, 4);
+}
+
 void ApplyPropLines(TComponent* component, TObjectString* entry) {
   if (entry->Key == "ToxPopupMenu" || entry->Key == "ToxMenu") {
     if (MenuLook()) {
@@ -500,6 +508,7 @@ void Initialize() {
   DpiPercentSlot() = ScreenDpiPercent;
   DisableWindowsGhosting();
   SwitchBuiltInPlatformBehaviours(true);
+  SetOwnerDrawMenuLook(ApplyOwnerDrawMenuLook);
   TClassBuilder<TLookAndFeelWrapper>("TLookAndFeelWrapper", "TObject");
 }
 

@@ -88,6 +88,9 @@ const TPropInfo* ResolvePropPath(TObject* Instance, const AnsiString& Path, TObj
 // unit fills this slot. Empty: nothing happens to such menus.
 using TOwnerDrawMenuLook = std::function<void(TComponent* Menu, bool MainMenu)>;
 void SetOwnerDrawMenuLook(TOwnerDrawMenuLook Look);
+// What the look's start-up puts into that slot: a menu holding owner-draw settings gets
+// option bit 4 and background style 4 (both refresh the menu); other menus stay as they are.
+void ApplyOwnerDrawMenuLook(TComponent* Menu, bool MainMenu);
 
 // The form hook: the DPI steps (only when DpiAdaptationEnabled), then ApplyLookAndFeel.
 // Never raises.

@@ -7,6 +7,7 @@
 
 #include "core/UFormHooks.h"
 #include "core/UMonitors.h"
+#include "look/OwnerDrawMenu.h"
 #include "look/TFlatButtonUnit.h"
 #include "look/UDefaultFormHook.h"
 #include "look/ULookAndFeel.h"
@@ -270,7 +271,7 @@ TEST_F(LookAndFeel, FixtureFormTakesTheTableByExactClassAndByOwnerAndName) {
   std::vector<MenuLookCall> menuCalls;
   SetOwnerDrawMenuLook([&](TComponent* m, bool main) { menuCalls.push_back({m, main}); });
   ApplyLookAndFeel(f);
-  SetOwnerDrawMenuLook(nullptr);
+  SetOwnerDrawMenuLook(ApplyOwnerDrawMenuLook);
 
   EXPECT_EQ(button->Color(), 7987711);
   EXPECT_EQ(button->Font()->Name(), "Tahoma");
@@ -295,6 +296,25 @@ TEST_F(LookAndFeel, FixtureFormTakesTheTableByExactClassAndByOwnerAndName) {
   ASSERT_EQ(menuCalls.size(), 1u);
   EXPECT_EQ(menuCalls[0].menu, oxMenu);
   EXPECT_FALSE(menuCalls[0].mainMenu);
+}
+
+// A menu of the table's pop-up class that holds owner-draw settings.
+class HeldOxPopupMenu : public FakeOxPopupMenu, public TOwnerDrawMenuHolder {
+ public:
+  using FakeOxPopupMenu::FakeOxPopupMenu;
+  AnsiString ClassName() const override { return "ToxPopupMenu"; }
+  TOwnerDrawMenuSettings& MenuSettings() override { return settings; }
+  TOwnerDrawMenuSettings settings;
+};
+
+TEST_F(LookAndFeel, OwnerDrawnMenusTakeTheOptionBitAndBackgroundStyleFromTheStartUp) {
+  auto* menu = Add<HeldOxPopupMenu, TWinControl>(form_.get(), nullptr, "OxMenu");
+  menu->settings.Options = 1;
+  auto* plain = Add<TPopupMenu, TWinControl>(form_.get(), nullptr, "Popup1");
+  ApplyLookAndFeel(form_.get());  // through the slot the look's start-up filled
+  EXPECT_EQ(menu->settings.Options, 5);
+  EXPECT_EQ(menu->settings.Background.Style(), 4);
+  EXPECT_EQ(OwnerDrawSettings(plain), nullptr);
 }
 
 // ---- the hooks ---------------------------------------------------------------------------------
