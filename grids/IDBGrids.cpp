@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "editctrls/UMarkupWin.h"
-#include "grids/DataGrid.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/SharedBitmap.h"
 
 namespace IDBGrids {
 
@@ -64,7 +64,7 @@ TI_CustomDBGrid::TI_CustomDBGrid(TComponent* owner) : TI_CustomGrid(owner) {
   TCustomGrid::SetColCount(2);
   TCustomGrid::SetRowCount(2);
   gridImages_ = LoadGridImages();
-  offscreen_ = DataGrid::AcquireDragPictureBitmap();
+  offscreen_ = GridOffscreenBitmap().Acquire();
   SetOptions(DefaultOptions());
   SetDoubleBuffered(true);
 }
@@ -73,7 +73,7 @@ TI_CustomDBGrid::~TI_CustomDBGrid() {
   destroying_ = true;
   dataLink_->SetDataSource(nullptr);
   columns_->Clear();
-  if (offscreen_) DataGrid::ReleaseDragPictureBitmap();
+  if (offscreen_) GridOffscreenBitmap().Release();
 }
 
 void TI_CustomDBGrid::Notification(TComponent* c, TOperation op) {
@@ -484,27 +484,12 @@ TField* TGridDataLink::Fields(int i) const {
   return ds->Fields(fieldMap_[i]);
 }
 
-void TGridDataLink::Reset() {
-  if (modified_) {
-    modified_ = false;
-    RecordChanged(nullptr);
-  } else if (TDataSet* ds = DataSet()) {
-    ds->Cancel();
-  }
-}
-
-void TGridDataLink::ActiveChanged() {
-  modified_ = false;
-  grid_->DataLinkActiveChanged(Active());
-}
+void TGridDataLink::ActiveChanged() { grid_->DataLinkActiveChanged(Active()); }
 void TGridDataLink::DataSetChanged() { grid_->DataChanged(); }
 void TGridDataLink::DataSetScrolled(int distance) { grid_->ScrollRows(distance); }
 void TGridDataLink::LayoutChanged() { grid_->LayoutChanged(); }
 void TGridDataLink::RecordChanged(TField* field) { grid_->RecordChanged(field); }
-void TGridDataLink::EditingChanged() {
-  if (!Editing()) modified_ = false;
-  grid_->EditingChanged();
-}
+void TGridDataLink::EditingChanged() { grid_->EditingChanged(); }
 void TGridDataLink::UpdateData() {
   if (inUpdateData_) return;
   inUpdateData_ = true;
@@ -555,8 +540,8 @@ void TI_CustomDBGrid::UpdateData() {
   if (!dataLink_->IsModified()) return;
   TColumn* c = SelectedColumn();
   TField* f = c ? c->GetField() : nullptr;
-  dataLink_->modified_ = false;
-  if (f) f->SetText(editText_);
+  TDataSet* ds = dataLink_->DataSet();
+  if (f && ds && (ds->State() == dsEdit || ds->State() == dsInsert)) f->SetText(editText_);
 }
 
 void TI_CustomDBGrid::Dispatch(TMessage& m) {

@@ -64,8 +64,7 @@ enum TImeMode {
 // The options a new grid has (3325), and with a Korean system locale (3327).
 constexpr TDBGridOptions kDefaultOptions{dgEditing,  dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                                          dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
-// The primary language of the system locale; tests replace it.
-extern std::function<LANGID()> SystemLanguageProc;
+// The defaults for the system locale's language (platform/win/Locale.h).
 TDBGridOptions DefaultOptions();
 
 // Widths of the fixed leading columns.
@@ -299,11 +298,6 @@ class TGridDataLink : public TDataLink {
   TField* Fields(int I) const;
   bool DefaultFields() const { return defaultFields_; }
   void SetDefaultFields(bool v) { defaultFields_ = v; }
-  // The cell being edited holds a change the record has not taken yet.
-  void Modified() { modified_ = true; }
-  bool IsModified() const { return modified_; }
-  // Esc: a modified cell is discarded (the record shown again), else the edit cancelled.
-  void Reset();
 
  protected:
   void ActiveChanged() override;
@@ -320,7 +314,6 @@ class TGridDataLink : public TDataLink {
   TI_CustomDBGrid* grid_;
   std::vector<int> fieldMap_;
   bool defaultFields_ = true;
-  bool modified_ = false;
   bool inUpdateData_ = false;
 };
 

@@ -6,15 +6,14 @@
 #include "editctrls/UMarkupWin.h"
 #include "grids/IDBGrids.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Locale.h"
 
 namespace IDBGrids {
-
-std::function<LANGID()> SystemLanguageProc = [] { return GetSystemDefaultLangID(); };
 
 TDBGridOptions DefaultOptions() {
   TDBGridOptions o = kDefaultOptions;
   // Korean input composes in the editor: it stays open.
-  if (SystemLanguageProc && PRIMARYLANGID(SystemLanguageProc()) == LANG_KOREAN) o.Include(dgAlwaysShowEditor);
+  if (SystemPrimaryLanguage() == LANG_KOREAN) o.Include(dgAlwaysShowEditor);
   return o;
 }
 

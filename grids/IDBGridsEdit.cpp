@@ -134,6 +134,8 @@ AnsiString TI_CustomDBGrid::GetEditText(int col, int) {
 }
 
 void TI_CustomDBGrid::SetEditText(int, int, const AnsiString& value) {
+  // Hiding the editor hands back its text: only a different text is a change.
+  if (value == editText_) return;
   editText_ = value;
   dataLink_->Modified();
 }

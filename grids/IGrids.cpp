@@ -244,13 +244,10 @@ int TI_CustomGrid::AutoSizeMinWidth() {
   return min;
 }
 
-bool TI_CustomGrid::CanResize(int& newWidth, int& newHeight) {
-  if (AutoSizeMode()) {
-    // The constraint minimum: the columns that keep their width.
-    const int min = AutoSizeMinWidth();
-    if (min > 0 && newWidth < min) newWidth = min;
-  }
-  return TCustomGrid::CanResize(newWidth, newHeight);
+void TI_CustomGrid::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
+  // In auto-size mode the columns that keep their width set the narrowest size.
+  if (AutoSizeMode()) minWidth = std::max(minWidth, AutoSizeMinWidth());
+  TCustomGrid::ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
 }
 
 void TI_CustomGrid::ColumnMoved(int from, int to) {

@@ -178,7 +178,7 @@ class TI_CustomGrid : public TCustomGrid {
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void DoExit() override;
-  bool CanResize(int& NewWidth, int& NewHeight) override;
+  void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight) override;
   void CreateParams(TCreateParams& Params) override;
   void ColumnMoved(int FromIndex, int ToIndex) override;
   // The narrowest width in auto-size mode: the columns that are not scaled, less a pixel for

@@ -14,6 +14,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclTestSupport.h"
+#include "platform/win/Locale.h"
 
 namespace IDBGrids {
 namespace {
@@ -58,12 +59,11 @@ TEST(DBGridOptions, Normalisation) {
 
 TEST(DBGridOptions, DefaultsFollowTheSystemLanguage) {
   EXPECT_EQ(kDefaultOptions.Bits(), 3325u);
-  auto saved = SystemLanguageProc;
-  SystemLanguageProc = [] { return static_cast<LANGID>(MAKELANGID(LANG_KOREAN, SUBLANG_DEFAULT)); };
+  SetSystemDefaultLangIDSource([] { return static_cast<LANGID>(MAKELANGID(LANG_KOREAN, SUBLANG_DEFAULT)); });
   EXPECT_EQ(DefaultOptions().Bits(), 3327u);
-  SystemLanguageProc = [] { return static_cast<LANGID>(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)); };
+  SetSystemDefaultLangIDSource([] { return static_cast<LANGID>(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)); });
   EXPECT_EQ(DefaultOptions().Bits(), 3325u);
-  SystemLanguageProc = saved;
+  SetSystemDefaultLangIDSource(nullptr);
 }
 
 TEST(DBGridRules, FrozenFixedColumns) {
@@ -168,8 +168,11 @@ class DBGridWindow : public testing::Test {
     other_->SetBounds(410, 10, 100, 24);
     form_->Show();
     Pump();
+    // An error inside a message handler fails the test instead of waiting in a message box.
+    Application->OnException = [](TObject*, const std::exception& e) { ADD_FAILURE() << e.what(); };
   }
   void TearDown() override {
+    Application->OnException = nullptr;
     delete form_;
     Pump();
     delete source_;
