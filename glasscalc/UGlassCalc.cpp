@@ -231,6 +231,9 @@ TFGlassCalc::TFGlassCalc(TComponent* AOwner) : TCalcBasisPipeClass(AOwner) {
   HTMLabel1->SetName("HTMLabel1");
   HTMLabel1->SetParent(Panel3);
   HTMLabel1->SetAlign(alClient);
+  // The strip is measured for the dialog's font: the hint keeps it when the look gives the
+  // panels another.
+  HTMLabel1->SetFont(Font());
   HTMLabel1->SetHTMLText(
       "<FONT color=\"#0000FF\"><FONT size=\"10\">Taste + f\xFCgt Zeilen hinzu. Taste - entfernt Zeilen. F2 "
       "geht "

@@ -8,13 +8,18 @@
 #include "core/UQXCurrencySetup.h"
 #include "core/UQXMoney.h"
 #include "core/UTextUtils.h"
+#include "core/USuiteStartup.h"
+#include "core/URBTreeDictionarys.h"
 #include "core/UUserMode.h"
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
 #include "grids/_sgrids.h"
+#include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
+#include "look/UDefaultFormHook.h"
+#include "look/ULookAndFeel.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
@@ -29,6 +34,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
   rtl::Initialize();
   Files::Initialize();
   UFileTools::Initialize();
+  URBTreeDictionarys::Initialize();
   Thread::Initialize();
   graphics::Initialize();
   controls::Initialize();
@@ -37,6 +43,9 @@ int RunModuleProcess(const std::function<int()>& Body) {
   comctrls::Initialize();
   typinfo::Initialize();
   look::Initialize();
+  // The default form hook, then the look-and-feel pass locked in its place, before any form.
+  UDefaultFormHook::Initialize();
+  ULookAndFeel::Initialize();
   // Settings that could not be written when their file object was freed are shown like
   // every other error instead of being lost without a word.
   SetIniSaveFailureHandler([](const AnsiString&, const AnsiString& message) {
@@ -54,9 +63,11 @@ int RunModuleProcess(const std::function<int()>& Body) {
   UCanonical::Initialize();
   UTextUtils::Initialize();
   UAutoCorrect::Initialize();
+  USuiteStartup::Initialize();
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
   int exitCode = 1;
@@ -68,9 +79,11 @@ int RunModuleProcess(const std::function<int()>& Body) {
   // Links still being opened finish before anything they stand on goes.
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
+  UPipeMessage::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();
+  USuiteStartup::Finalize();
   UAutoCorrect::Finalize();
   UTextUtils::Finalize();
   UCanonical::Finalize();
@@ -80,6 +93,8 @@ int RunModuleProcess(const std::function<int()>& Body) {
   SetIniSaveFailureHandler(nullptr);
   // The busy cursors leave the screen's cursor table while the screen is still there.
   UBusyCursors::Finalize();
+  ULookAndFeel::Finalize();
+  UDefaultFormHook::Finalize();
   look::Finalize();
   typinfo::Finalize();
   comctrls::Finalize();
@@ -88,6 +103,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
   controls::Finalize();
   graphics::Finalize();
   Thread::Finalize();
+  URBTreeDictionarys::Finalize();
   UFileTools::Finalize();
   Files::Finalize();
   rtl::Finalize();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/UKexonSetup.h"
 #include "editctrls/UEditToolsWin.h"
 #include "grids/DataGridText.h"
 #include "platform/db/DB.h"
@@ -690,6 +691,8 @@ void RegisterColumns() {
 }  // namespace
 
 void Initialize() {
+  // The settings object's grid option lands in the class-wide setting.
+  SetGridOptionHook(&SetDataGridSetting);
   RegisterColumns();
   TClassBuilder<TDataGrid>("TDataGrid", "T_StringGrid")
       .Creatable()
@@ -716,6 +719,7 @@ void Initialize() {
 }
 
 void Finalize() {
+  SetGridOptionHook(nullptr);
   UnRegisterClass("TI_CFloatEdit");
   UnRegisterClass("TDataGrid");
   for (const char* name : {"TDataGridColumns", "TColumn", "TColumnTitle"}) UnRegisterClass(name);

@@ -21,6 +21,7 @@
 #include "grids/_sgrids.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/SharedBitmap.h"
 
 class TDataSet;
 
@@ -54,13 +55,13 @@ class TDataGrid;
 class TColumn;
 class TDataGridColumns;
 
-// The drag pictures of all grids of the process are drawn into one bitmap: the first
-// grid to acquire it makes it, the last to release it frees it.
-TBitmap* AcquireDragPictureBitmap();
-void ReleaseDragPictureBitmap();
+// The drag pictures of all grids of the process are drawn into one bitmap, the grids'
+// off-screen bitmap: the first grid to acquire it makes it, the last to release it frees it.
+inline TBitmap* AcquireDragPictureBitmap() { return GridOffscreenBitmap().Acquire(); }
+inline void ReleaseDragPictureBitmap() { GridOffscreenBitmap().Release(); }
 // The shared bitmap (nullptr while no grid holds it) and how many grids hold it.
-TBitmap* SharedDragPictureBitmap();
-int DragPictureBitmapUsers();
+inline TBitmap* SharedDragPictureBitmap() { return GridOffscreenBitmap().Bitmap(); }
+inline int DragPictureBitmapUsers() { return GridOffscreenBitmap().Users(); }
 
 // ---- Pure rules of display and editing -----------------------------------------------------------
 

@@ -382,31 +382,6 @@ void TDataGrid::DrawSecondLineCell(int ARow, const TRect& ARect) {
   if (clip_ && !clip_->Empty()) c->Draw(marker.left, marker.top, clip_.get());
 }
 
-// ---- Drag pictures -------------------------------------------------------------------------------
-
-namespace {
-TBitmap* sharedDragPicture = nullptr;
-int dragPictureUsers = 0;
-}  // namespace
-
-TBitmap* AcquireDragPictureBitmap() {
-  if (!sharedDragPicture) sharedDragPicture = new TBitmap();
-  ++dragPictureUsers;
-  return sharedDragPicture;
-}
-
-void ReleaseDragPictureBitmap() {
-  if (dragPictureUsers == 0) return;
-  if (--dragPictureUsers == 0) {
-    delete sharedDragPicture;
-    sharedDragPicture = nullptr;
-  }
-}
-
-TBitmap* SharedDragPictureBitmap() { return sharedDragPicture; }
-
-int DragPictureBitmapUsers() { return dragPictureUsers; }
-
 void TDataGrid::DrawRowDragImage(TCanvas* Canvas, int ARow, const TRect& Rect) {
   DrawRowDragImage(Canvas, ARow, 0, Rect);
 }

@@ -83,6 +83,8 @@ struct TFitColumnsInput {
   int ScrollBarWidth = 0;
   bool ScrollBarShown = true;
   int LineWidth = 1;
+  // When given, the columns that may be scaled (else those after FixedCols); hidden ones never.
+  std::vector<bool> Scalable;
 };
 // The widths after fitting the adjustable columns to the client width. Always ends: each
 // restart takes one column out of the scaling. A difference left over goes to ACol (with

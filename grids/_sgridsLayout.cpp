@@ -18,7 +18,9 @@ std::vector<int> FitColumnWidths(const TFitColumnsInput& in) {
   std::vector<bool> adjustable(n, false);
   int lastAdjustable = -1;
   for (int i = 0; i < n; ++i) {
-    adjustable[i] = (in.AfterOnly ? i > in.ACol : i < in.ACol) && i > in.FixedCols && w[i] >= 0;
+    const bool scalable =
+        in.Scalable.empty() ? i > in.FixedCols : i < static_cast<int>(in.Scalable.size()) && in.Scalable[i];
+    adjustable[i] = (in.AfterOnly ? i > in.ACol : i < in.ACol) && scalable && w[i] >= 0;
     if (adjustable[i]) lastAdjustable = i;
   }
   // Room for the adjustable columns: the client less the others and one line per column.

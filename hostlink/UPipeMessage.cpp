@@ -17,7 +17,24 @@ AnsiString UnescapeIdentityPart(AnsiString s) {
   return s;
 }
 
+TProcessIdentity* processIdentity = nullptr;
+
 }  // namespace
+
+TProcessIdentity* ProcessIdentity() { return processIdentity; }
+
+namespace UPipeMessage {
+
+void Initialize() {
+  if (processIdentity == nullptr) processIdentity = new TProcessIdentity();
+}
+
+void Finalize() {
+  delete processIdentity;
+  processIdentity = nullptr;
+}
+
+}  // namespace UPipeMessage
 
 void InitPipeHeader(Integer Kind, Integer Route, Integer Tag, Integer Reserved, Integer BodyKind,
                     TPipeMessageHeader& Header) {

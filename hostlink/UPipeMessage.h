@@ -40,6 +40,20 @@ struct TIdentity {
   AnsiString Identity5;
 };
 
+// The identity of the process as the suite's shared library keeps it: the record and an
+// object slot (not owned), both empty in this module.
+struct TProcessIdentity {
+  TIdentity Identity;
+  TObject* Object = nullptr;
+};
+// Made at start-up, released at exit; nullptr outside.
+TProcessIdentity* ProcessIdentity();
+
+namespace UPipeMessage {
+void Initialize();
+void Finalize();
+}  // namespace UPipeMessage
+
 struct TInternalMessage {
   Integer Id = -1;
   std::vector<Variant> Params;

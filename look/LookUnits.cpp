@@ -1,5 +1,7 @@
 #include "look/LookUnits.h"
 
+#include "look/MenuHtml.h"
+#include "look/OwnerDrawMenu.h"
 #include "look/TFlatButtonUnit.h"
 #include "look/TFlatHintUnit.h"
 #include "look/TFlatPanelUnit.h"
@@ -19,11 +21,15 @@ void Initialize() {
   TFlatHintUnit::Initialize();
   sCtrls::Initialize();
   ZQ_htmlabel::Initialize();
+  OwnerDrawMenu::Initialize();
+  MenuHtml::Initialize();
   zq::Initialize();
 }
 
 void Finalize() {
   zq::Finalize();
+  MenuHtml::Finalize();
+  OwnerDrawMenu::Finalize();
   ZQ_htmlabel::Finalize();
   sCtrls::Finalize();
   TFlatHintUnit::Finalize();

@@ -7,7 +7,10 @@
 // does), measured in the same run. Ending (the close after the take-over, up to the dialog
 // freed) is measured against ending after the take-over of a one-page document, whose pages
 // cost next to nothing to free. Shown is the dialog on the display first, then the host data
-// up to the document drawn, for 1, 10 and 100 pages. Best of several rounds each.
+// up to the document drawn, for 1, 10 and 100 pages. The look-and-feel pass runs whenever a
+// form is made: the dialog made and started up on 100 pages with the pass as the module has
+// it, against the same with the form hook cleared, in the same run. Best of several rounds
+// each.
 //
 //   bench_maindialog.exe [rounds]
 #include <windows.h>
@@ -23,10 +26,12 @@
 
 #include "bench/calcfile/LargeDocument.h"
 #include "bench/maindialog/LargeDemoFile.h"
+#include "core/UFormHooks.h"
 #include "core/UParts.h"
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
 #include "glasscalc/UModuleMain.h"
+#include "look/ULookAndFeel.h"
 #include "platform/win/Files.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/glashost/UHostSimulator.h"
@@ -105,6 +110,22 @@ TDialogTimes MeasureDialog(const THostDocument& document, int rounds) {
   return t;
 }
 
+// The dialog made (the form hook runs) and started up on the document, best of Rounds.
+double MeasureMadeAndStarted(const THostDocument& document, int rounds) {
+  double best = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    THostArea area(document);
+    const auto start = Clock::now();
+    std::unique_ptr<BenchDialog> dialog(NewForm<BenchDialog>(nullptr));
+    dialog->HostDataList->SetText(area.Name());
+    dialog->ProcessHostData(2);
+    best = std::min(best, Ms(start));
+    dialog.reset();
+    Pump();
+  }
+  return best;
+}
+
 // From the host data to the document drawn, with the dialog on the display first as the
 // module shows it: drawn is when every paint the start-up left is done. Best of Rounds.
 double MeasureShown(const THostDocument& document, int rounds) {
@@ -162,6 +183,15 @@ int Run(int rounds) {
   ReportAgainstFloor("start-up: 100 pages loaded and priced", full.StartUp, floor.Load);
   ReportAgainstFloor("take-over: rows, file and map", full.TakeOver, floor.Save);
   ReportAgainstFloor("ending: 100 pages against 1 page", full.Ending, one.Ending);
+  // The look against no form hook at all, alternating so that both see the same machine.
+  double withLook = 1e300, withoutLook = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    withLook = std::min(withLook, MeasureMadeAndStarted(document, 1));
+    ClearFormHook();
+    withoutLook = std::min(withoutLook, MeasureMadeAndStarted(document, 1));
+    SetFormHookLocked(ScaleFormToDpi);
+  }
+  ReportAgainstFloor("start-up with the look against no form hook (goal 1.15)", withLook, withoutLook);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return 0;

@@ -385,7 +385,7 @@ struct TAdsFilterNode {
   enum Kind { And, Or, Not, Compare } kind = Compare;
   std::vector<std::shared_ptr<TAdsFilterNode>> children;
   AnsiString field;
-  AnsiString op;  // "=", "<>", "<", "<=", ">", ">="
+  AnsiString op;  // "=", "<>", "<", "<=", ">", ">=", and "^" (begins with) of built conditions
   enum LiteralKind { Number, Text, Date, Bool } literalKind = Number;
   AnsiString literal;
 };
@@ -595,6 +595,152 @@ bool ParseNumber(const AnsiString& text, long double& v) {
 
 }  // namespace
 
+// ---- Built conditions ---------------------------------------------------------------------------
+
+TFilterValue TFilterValue::Integer(int64_t v) { return TFilterValue(FilterNode::Number, IntToStr(v)); }
+
+TFilterValue TFilterValue::Number(long double v) {
+  if (!std::isfinite(v)) throw EFilterError("Ungültiger Filterwert: keine endliche Zahl");
+  // value = 0.Digits * 10^Exponent, written out without an exponent.
+  TFloatRec rec;
+  FloatToDecimal(rec, v, 18, 9999);
+  const AnsiString digits = rec.Digits;
+  if (digits.empty()) return TFilterValue(FilterNode::Number, "0");
+  const int e = rec.Exponent, n = static_cast<int>(digits.size());
+  AnsiString text;
+  if (e <= 0)
+    text = "0." + AnsiString(static_cast<size_t>(-e), '0') + digits;
+  else if (e >= n)
+    text = digits + AnsiString(static_cast<size_t>(e - n), '0');
+  else
+    text = digits.substr(0, e) + "." + digits.substr(e);
+  return TFilterValue(FilterNode::Number, (rec.Negative ? "-" : "") + text);
+}
+
+TFilterValue TFilterValue::Text(const AnsiString& v) { return TFilterValue(FilterNode::Text, v); }
+
+TFilterValue TFilterValue::Boolean(bool v) { return TFilterValue(FilterNode::Bool, v ? "1" : "0"); }
+
+TFilterValue TFilterValue::Date(TDateTime v) {
+  if (!(v >= EncodeDate(1, 1, 1) && v < EncodeDate(9999, 12, 31) + 1))
+    throw EFilterError("Ungültiger Filterwert: kein Tag zwischen den Jahren 1 und 9999");
+  Word year, month, day;
+  DecodeDate(std::floor(v), year, month, day);
+  // Four digits of year, so that no year is read as one of a century window.
+  AnsiString y = IntToStr(static_cast<int>(year));
+  y = AnsiString(4 - y.size(), '0') + y;
+  return TFilterValue(FilterNode::Date,
+                      IntToStr(static_cast<int>(day)) + "." + IntToStr(static_cast<int>(month)) + "." + y);
+}
+
+TFilterCondition TFilterCondition::Compare(const AnsiString& field, TFilterOperator op,
+                                           const TFilterValue& value) {
+  if (op == foBeginsWith && value.kind_ != FilterNode::Text)
+    throw EFilterError("Ungültiger Filter: \"beginnt mit\" braucht einen Text");
+  TFilterCondition c;
+  auto n = std::make_shared<TAdsFilterNode>();
+  n->field = field;
+  static const char* const ops[] = {"=", "<", ">", "^"};
+  n->op = ops[op];
+  n->literalKind = static_cast<FilterNode::LiteralKind>(value.kind_);
+  n->literal = value.literal_;
+  c.node_ = n;
+  c.terms_ = 1;
+  return c;
+}
+
+TFilterCondition TFilterCondition::OneOf(const AnsiString& field, const std::vector<TFilterValue>& values) {
+  if (values.empty()) throw EFilterError("Ungültiger Filter: keine Werte für Feld '" + field + "'");
+  TFilterCondition c = Compare(field, foEqual, values[0]);
+  for (size_t i = 1; i < values.size(); ++i) c = Or(c, Compare(field, foEqual, values[i]));
+  return c;
+}
+
+TFilterCondition TFilterCondition::Join(int kind, const TFilterCondition& a, const TFilterCondition& b) {
+  if (!a.node_ || !b.node_) throw EFilterError("Ungültiger Filter: leere Bedingung");
+  TFilterCondition c;
+  c.terms_ = a.terms_ + b.terms_;
+  if (c.terms_ > MaxFilterTerms)
+    throw EFilterError("Ungültiger Filter: zu viele Vergleiche (höchstens " +
+                       IntToStr(static_cast<int64_t>(MaxFilterTerms)) + ")");
+  // An "or" inside an "and" stands in parentheses.
+  auto inner = [kind](const TFilterCondition& x) {
+    return x.parens_ + (kind == FilterNode::And && x.node_->kind == FilterNode::Or ? 1 : 0);
+  };
+  c.parens_ = std::max(inner(a), inner(b));
+  if (c.parens_ > MaxFilterDepth) throw EFilterError("Ungültiger Filter: Ausdruck zu tief geschachtelt");
+  auto n = std::make_shared<TAdsFilterNode>();
+  n->kind = static_cast<FilterNode::Kind>(kind);
+  n->children = {a.node_, b.node_};
+  c.node_ = n;
+  return c;
+}
+
+TFilterCondition TFilterCondition::And(const TFilterCondition& a, const TFilterCondition& b) {
+  return Join(FilterNode::And, a, b);
+}
+
+TFilterCondition TFilterCondition::Or(const TFilterCondition& a, const TFilterCondition& b) {
+  return Join(FilterNode::Or, a, b);
+}
+
+namespace {
+
+AnsiString QuotedFilterText(const AnsiString& text) {
+  AnsiString out = "\"";
+  for (char c : text) out += c == '"' ? AnsiString("\"\"") : AnsiString(1, c);
+  return out + "\"";
+}
+
+// A field name as the reader takes it: bare when it reads as a name and is no keyword.
+AnsiString FilterFieldName(const AnsiString& name) {
+  bool bare = IsIdentifier(name);
+  for (const char* word : {"AND", "OR", "NOT", "TRUE", "FALSE"}) bare = bare && !SameText(name, word);
+  if (bare) return name;
+  if (name.empty() || name.find(']') != AnsiString::npos || Trim(name) != name)
+    throw EFilterError("Ungültiger Filter: Feldname '" + name + "' kann nicht geschrieben werden");
+  return "[" + name + "]";
+}
+
+AnsiString FilterText(const FilterNode& n) {
+  switch (n.kind) {
+    case FilterNode::And:
+    case FilterNode::Or: {
+      AnsiString out;
+      for (const auto& child : n.children) {
+        AnsiString part = FilterText(*child);
+        if (n.kind == FilterNode::And && child->kind == FilterNode::Or) part = "(" + part + ")";
+        out += (out.empty() ? "" : n.kind == FilterNode::And ? " and " : " or ") + part;
+      }
+      return out;
+    }
+    case FilterNode::Not:
+      return "not (" + FilterText(*n.children[0]) + ")";
+    case FilterNode::Compare:
+      break;
+  }
+  const AnsiString field = FilterFieldName(n.field);
+  if (n.op == "^") {
+    // The text cannot say a plain '*' or '?': each stands as '?', which matches it too.
+    AnsiString prefix = n.literal;
+    for (char& c : prefix)
+      if (c == '*') c = '?';
+    return field + "=" + QuotedFilterText(prefix + "*");
+  }
+  switch (n.literalKind) {
+    case FilterNode::Text:
+      return field + n.op + QuotedFilterText(n.literal);
+    case FilterNode::Bool:
+      return field + n.op + (n.literal == "1" ? "TRUE" : "FALSE");
+    default:
+      return field + n.op + n.literal;
+  }
+}
+
+}  // namespace
+
+AnsiString TFilterCondition::Text() const { return node_ ? FilterText(*node_) : AnsiString(); }
+
 // ---- TAdsConnection ---------------------------------------------------------------------------------
 
 TAdsConnection::TAdsConnection(TComponent* owner) : TComponent(owner) {}
@@ -752,6 +898,7 @@ void TAdsConnection::Detach(TAdsTable* t) {
 void TAdsTable::RowKeys::SetRange(int64_t first, int count) {
   list_.clear();
   list_.shrink_to_fit();
+  positions_.clear();
   dense_ = true;
   first_ = first;
   count_ = count;
@@ -759,6 +906,7 @@ void TAdsTable::RowKeys::SetRange(int64_t first, int count) {
 
 void TAdsTable::RowKeys::SetList(std::vector<int64_t>&& list) {
   list_ = std::move(list);
+  positions_.clear();
   dense_ = false;
 }
 
@@ -769,8 +917,13 @@ int64_t TAdsTable::RowKeys::At(int position) const {
 
 int TAdsTable::RowKeys::PositionOf(int64_t rowId) const {
   if (dense_) return rowId >= first_ && rowId < first_ + count_ ? static_cast<int>(rowId - first_) : -1;
-  auto it = std::find(list_.begin(), list_.end(), rowId);
-  return it == list_.end() ? -1 : static_cast<int>(it - list_.begin());
+  if (positions_.size() != list_.size()) {
+    positions_.clear();
+    positions_.reserve(list_.size());
+    for (size_t i = 0; i < list_.size(); ++i) positions_.emplace(list_[i], static_cast<int>(i));
+  }
+  auto it = positions_.find(rowId);
+  return it == positions_.end() ? -1 : it->second;
 }
 
 void TAdsTable::RowKeys::Expand() {
@@ -788,6 +941,7 @@ void TAdsTable::RowKeys::Append(int64_t rowId) {
   }
   Expand();
   list_.push_back(rowId);
+  if (positions_.size() + 1 == list_.size()) positions_.emplace(rowId, static_cast<int>(list_.size() - 1));
 }
 
 void TAdsTable::RowKeys::Erase(int position) {
@@ -798,6 +952,7 @@ void TAdsTable::RowKeys::Erase(int position) {
   }
   Expand();
   list_.erase(list_.begin() + position);
+  positions_.clear();
 }
 
 // ---- TAdsTable: set-up ------------------------------------------------------------------------------
@@ -1057,16 +1212,11 @@ static AnsiString FilterToSql(const FilterNode& n, const TDataSet& table, const 
   if (IsTextColumn(type)) {
     AnsiString text = n.literal;
     if (n.literalKind == FilterNode::Bool) text = n.literal == "1" ? "True" : "False";
-    if (n.op == "=" || n.op == "<>") {
-      params.push_back(SqlValue::OfText(text));
-      AnsiString sql = "glas_like(" + col + ", ?)";
-      if (n.op == "<>") return "(NOT " + sql + ")";
-      // A fixed beginning lets an index on the field narrow the search.
-      AnsiString prefix = text.substr(0, text.find_first_of("*?"));
+    // A fixed beginning lets an index on the field narrow the search.
+    auto narrowed = [&](const AnsiString& sql, const AnsiString& prefix) -> AnsiString {
       for (int i = 0; i < indexes.Count() && !prefix.empty(); ++i) {
         const TIndexDef& def = indexes.Items(i);
-        AnsiString first = def.Fields.substr(0, def.Fields.find(';'));
-        if (!SameText(first, field->FieldName())) continue;
+        if (!SameText(def.Fields.substr(0, def.Fields.find(';')), field->FieldName())) continue;
         const char* coll = def.Options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
         SqlValue low, high;
         PrefixRange(prefix, low, high);
@@ -1075,6 +1225,17 @@ static AnsiString FilterToSql(const FilterNode& n, const TDataSet& table, const 
         return "(" + sql + " AND " + col + coll + " >= ? AND " + col + coll + " < ?)";
       }
       return sql;
+    };
+    if (n.op == "^") {
+      // Begins with the text, every character as it is, without regard to case.
+      params.push_back(SqlValue::OfText(text));
+      return narrowed("glas_match(" + col + ", ?, 3)", text);
+    }
+    if (n.op == "=" || n.op == "<>") {
+      params.push_back(SqlValue::OfText(text));
+      AnsiString sql = "glas_like(" + col + ", ?)";
+      if (n.op == "<>") return "(NOT " + sql + ")";
+      return narrowed(sql, text.substr(0, text.find_first_of("*?")));
     }
     params.push_back(SqlValue::OfText(text));
     return "(IFNULL(" + col + ", '') COLLATE ANSI_NOCASE " + n.op + " ?)";
@@ -1082,6 +1243,9 @@ static AnsiString FilterToSql(const FilterNode& n, const TDataSet& table, const 
   if (IsBlobFieldType(type))
     throw EFilterError("Ungültiger Filter: nach Feld '" + field->FieldName() +
                        "' kann nicht gefiltert werden");
+  if (n.op == "^")
+    throw EFilterError("Ungültiger Filter: \"beginnt mit\" gibt es nur für Textfelder, nicht für Feld '" +
+                       field->FieldName() + "'");
   long double v = 0;
   bool ok = false;
   const bool dateField = type == ftDate || type == ftDateTime || type == ftTime;
@@ -1159,9 +1323,7 @@ int TAdsTable::PositionOfRow(int64_t rowId) const { return keys_.PositionOf(rowI
 
 void TAdsTable::ReloadKeys(int64_t keepRowId, bool toFirst) {
   BuildKeys();
-  int target = toFirst ? 0 : PositionOfRow(keepRowId);
-  if (target >= 0 && keys_.Count() > 0) MoveTo(target);
-  DataSetChangedExternally();
+  StorageChanged(toFirst ? 0 : PositionOfRow(keepRowId), toFirst);
 }
 
 void TAdsTable::SetIndexName(const AnsiString& name) {
@@ -1191,6 +1353,15 @@ AnsiString TAdsTable::IndexFieldNames() const {
 void TAdsTable::SetFilter(const AnsiString& v) {
   std::shared_ptr<TAdsFilterNode> tree;
   if (!Trim(v).empty()) tree = FilterParser(v).Parse();
+  ApplyFilter(v, std::move(tree));
+}
+
+void TAdsTable::SetFilterCondition(const TFilterCondition& condition) {
+  if (!condition.node_) throw EFilterError("Ungültiger Filter: leere Bedingung");
+  ApplyFilter(condition.Text(), condition.node_);
+}
+
+void TAdsTable::ApplyFilter(const AnsiString& v, std::shared_ptr<TAdsFilterNode> tree) {
   if (Active() && tree) {
     std::vector<SqlValue> unused;
     FilterToSql(*tree, *this, indexDefs_, unused);  // names and values checked before anything changes

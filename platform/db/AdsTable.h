@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -34,6 +35,64 @@ GLAS_DECLARE_EXCEPTION(EFilterError, EDatabaseError);
 // database when it runs.
 constexpr int MaxFilterDepth = 64;
 constexpr int MaxFilterTerms = 256;
+
+// A typed value of a built filter condition.
+class TFilterValue {
+ public:
+  static TFilterValue Integer(int64_t v);
+  // Taken to 18 significant digits, as the platform writes an Extended; EFilterError for
+  // an infinite value or none.
+  static TFilterValue Number(long double v);
+  static TFilterValue Text(const AnsiString& v);
+  static TFilterValue Boolean(bool v);
+  // The day of v (a time of day is dropped); EFilterError outside the years 1 to 9999.
+  static TFilterValue Date(TDateTime v);
+
+ private:
+  friend class TFilterCondition;
+  TFilterValue(int kind, AnsiString literal) : kind_(kind), literal_(std::move(literal)) {}
+  int kind_;
+  AnsiString literal_;  // as the filter text's reader takes it
+};
+
+enum TFilterOperator { foEqual, foLess, foGreater, foBeginsWith };
+
+// A filter condition built in code beside the filter text: comparisons of a field with a
+// typed value, joined by and and or. The table takes it as it is built, so no value is
+// ever read as filter text: a quote in a text stays a quote, and the '*' and '?' of a
+// "begins with" text are characters like any other (in an equal text they match as in the
+// filter text). Conditions are compared as the filter text compares: texts without regard
+// to letter case. A condition beyond the bounds of a filter text (MaxFilterTerms
+// comparisons, MaxFilterDepth levels of parentheses in its text) raises EFilterError when it
+// is built.
+class TFilterCondition {
+ public:
+  // field op value; foBeginsWith takes a text value and a text field only.
+  static TFilterCondition Compare(const AnsiString& field, TFilterOperator op, const TFilterValue& value);
+  static TFilterCondition BeginsWith(const AnsiString& field, const AnsiString& prefix) {
+    return Compare(field, foBeginsWith, TFilterValue::Text(prefix));
+  }
+  // The field equals one of the values (at least one: EFilterError for none).
+  static TFilterCondition OneOf(const AnsiString& field, const std::vector<TFilterValue>& values);
+  static TFilterCondition And(const TFilterCondition& a, const TFilterCondition& b);
+  static TFilterCondition Or(const TFilterCondition& a, const TFilterCondition& b);
+
+  // The filter text of the condition: field names bare (in brackets when they could not be
+  // read so), texts in double quotes with inner quotes doubled, numbers with '.' and no
+  // exponent, days as d.m.yyyy, TRUE and FALSE, "and" and "or" with parentheses where an
+  // "or" stands inside an "and". It reads back as the same condition, except that a
+  // "begins with" text has each '*' and '?' written as '?' (the text cannot say a plain
+  // '*'), so that text keeps at least the records of the condition.
+  AnsiString Text() const;
+
+ private:
+  friend class TAdsTable;
+  TFilterCondition() = default;
+  static TFilterCondition Join(int kind, const TFilterCondition& a, const TFilterCondition& b);
+  std::shared_ptr<TAdsFilterNode> node_;
+  int terms_ = 0;   // comparisons
+  int parens_ = 0;  // deepest nesting of parentheses in the text
+};
 
 // Server types of a connection; only the local server exists here.
 using TAdsServerTypes = uint32_t;
@@ -147,6 +206,9 @@ class TAdsTable : public TDataSet {
   // EFilterError and leaves the filter as it was.
   const AnsiString& Filter() const { return filter_; }
   void SetFilter(const AnsiString& v);
+  // A condition built in code instead of a text; Filter then reads its text. Field names
+  // are checked as for a text.
+  void SetFilterCondition(const TFilterCondition& condition);
   bool Filtered() const { return filtered_; }
   void SetFiltered(bool v);
 
@@ -189,6 +251,7 @@ class TAdsTable : public TDataSet {
   struct Cache;
 
   void CheckClosed(const char* what) const;
+  void ApplyFilter(const AnsiString& text, std::shared_ptr<TAdsFilterNode> tree);
   void ReadSchema();
   void ReadIndexDefs();
   // Reads the row ids of the records seen: within the filter, in the current order.
@@ -231,6 +294,9 @@ class TAdsTable : public TDataSet {
     int64_t first_ = 1;
     int count_ = 0;
     std::vector<int64_t> list_;
+    // Position of each row id of list_, made when first asked for (bookmarks are looked up
+    // often: marks of a grid on every row it draws); whole while it is as long as list_.
+    mutable std::unordered_map<int64_t, int> positions_;
   };
   RowKeys keys_;
   std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;

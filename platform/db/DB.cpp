@@ -147,14 +147,16 @@ void TField::SetAsBoolean(bool) { ConversionError("Boolean"); }
 TDateTime TField::AsDateTime() const { ConversionError("DateTime"); }
 void TField::SetAsDateTime(TDateTime) { ConversionError("DateTime"); }
 
+AnsiString TField::GetText(bool) const { return AsString(); }
+
 AnsiString TField::DisplayText() const {
-  AnsiString text = AsString();
+  AnsiString text = GetText(true);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);
   return text;
 }
 
 AnsiString TField::Text() const {
-  AnsiString text = AsString();
+  AnsiString text = GetText(false);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, false);
   return text;
 }
@@ -217,6 +219,12 @@ bool TStringField::AsBoolean() const {
   if (s.empty()) return false;
   char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
   return c == 'T' || c == 'Y' || c == 'J' || c == '1';
+}
+
+AnsiString TNumericField::GetText(bool displayText) const {
+  const AnsiString& picture = FormatFor(displayText);
+  if (picture.empty() || IsNull()) return AsString();
+  return FormatFloat(picture, AsFloat());
 }
 
 TIntegerField::TIntegerField(TComponent* owner) : TNumericField(owner) { dataType_ = ftInteger; }
@@ -314,7 +322,15 @@ void TFloatField::SetAsFloat(long double v) {
   StoreValue(std::move(fv));
 }
 
-TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner) { dataType_ = ftCurrency; }
+AnsiString TFloatField::GetText(bool displayText) const {
+  if (!currency_ || !FormatFor(displayText).empty() || IsNull()) return TNumericField::GetText(displayText);
+  return FloatToStrF(AsFloat(), displayText ? ffCurrency : ffFixed, precision_, CurrencyDecimals);
+}
+
+TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner) {
+  dataType_ = ftCurrency;
+  currency_ = true;
+}
 
 TBooleanField::TBooleanField(TComponent* owner) : TField(owner) { dataType_ = ftBoolean; }
 
@@ -363,6 +379,11 @@ TFieldValue TDateTimeField::ValueFromText(const AnsiString& v) const {
   fv.Null = false;
   fv.Number = dataType_ == ftDate ? StrToDate(v) : dataType_ == ftTime ? StrToTime(v) : StrToDateTime(v);
   return fv;
+}
+
+AnsiString TDateTimeField::GetText(bool displayText) const {
+  if (!displayText || displayFormat_.empty() || IsNull()) return AsString();
+  return FormatDateTime(displayFormat_, AsDateTime());
 }
 
 TDateTime TDateTimeField::AsDateTime() const {
@@ -562,12 +583,13 @@ void TDataSet::Open() {
   InternalOpen();
   state_ = dsBrowse;
   modified_ = false;
-  displayBuffer_ = nullptr;
   int n = InternalRecordCount();
   pos_ = n > 0 ? 0 : -1;
   bof_ = true;
   eof_ = n == 0;
   Resync();
+  UpdateBufferCount();
+  PlaceWindow(TWindowMove::Top);
   DataEvent(deUpdateState);
   if (AfterOpen) AfterOpen(this);
 }
@@ -577,11 +599,13 @@ void TDataSet::Close() {
   if (BeforeClose) BeforeClose(this);
   state_ = dsBrowse;
   displayBuffer_ = nullptr;
+  displayPos_ = -1;
   InternalClose();
   state_ = dsInactive;
   fields_.clear();
   buffer_.clear();
   pos_ = -1;
+  windowFirst_ = 0;
   bof_ = eof_ = true;
   DataEvent(deUpdateState);
   if (AfterClose) AfterClose(this);
@@ -596,10 +620,48 @@ void TDataSet::SetState(TDataSetState s) {
 
 void TDataSet::Resync() {
   displayBuffer_ = nullptr;
+  displayPos_ = -1;
   int n = InternalRecordCount();
   if (pos_ >= n) pos_ = n - 1;
   if (pos_ >= 0) InternalLoadRecord(pos_, buffer_);
   else ClearBuffer(buffer_);
+}
+
+void TDataSet::PlaceWindow(TWindowMove how, int row) {
+  const int n = ViewCount(), cur = ViewPosition(), size = windowCount_;
+  if (cur < 0) {
+    windowFirst_ = 0;
+    return;
+  }
+  int first = windowFirst_;
+  switch (how) {
+    case TWindowMove::Scroll:
+      break;
+    case TWindowMove::KeepRow:
+      first = cur - std::clamp(row, 0, size - 1);
+      break;
+    case TWindowMove::Center:
+      first = cur - (size - 1) / 2;
+      break;
+    case TWindowMove::Top:
+      first = cur;
+      break;
+    case TWindowMove::Bottom:
+      first = cur - size + 1;
+      break;
+  }
+  first = std::clamp(first, cur - size + 1, cur);
+  // No gap at the end while records before the window could fill it.
+  windowFirst_ = std::max(0, std::min(first, n - size));
+}
+
+void TDataSet::UpdateBufferCount() {
+  int widest = 1;
+  for (TDataSource* ds : dataSources_)
+    for (TDataLink* l : ds->links_) widest = std::max(widest, l->bufferCount_);
+  if (widest == windowCount_) return;
+  windowCount_ = widest;
+  if (Active()) PlaceWindow(TWindowMove::Scroll);
 }
 
 bool TDataSet::IsEmpty() const {
@@ -614,6 +676,7 @@ int TDataSet::RecordCount() const {
 
 int TDataSet::RecNo() const {
   CheckActive();
+  if (displayPos_ >= 0) return state_ == dsInsert && displayPos_ > insertPos_ ? displayPos_ : displayPos_ + 1;
   if (state_ == dsInsert || pos_ < 0) return 0;
   return pos_ + 1;
 }
@@ -623,7 +686,7 @@ void TDataSet::SetRecNo(int v) {
   MoveTo(v - 1);
 }
 
-void TDataSet::MoveTo(int position) {
+void TDataSet::Jump(int position, TWindowMove how) {
   int n = InternalRecordCount();
   if (n == 0) {
     bof_ = eof_ = true;
@@ -634,20 +697,23 @@ void TDataSet::MoveTo(int position) {
   pos_ = position;
   bof_ = eof_ = false;
   Resync();
-  DataEvent(deDataSetScroll);
+  PlaceWindow(how);
+  DataEvent(deDataSetChange);
   if (AfterScroll) AfterScroll(this);
 }
 
+void TDataSet::MoveTo(int position) { Jump(position, TWindowMove::Center); }
+
 void TDataSet::First() {
   CheckBrowseMode();
-  MoveTo(0);
+  Jump(0, TWindowMove::Top);
   bof_ = true;
   eof_ = InternalRecordCount() == 0;
 }
 
 void TDataSet::Last() {
   CheckBrowseMode();
-  MoveTo(InternalRecordCount() - 1);
+  Jump(InternalRecordCount() - 1, TWindowMove::Bottom);
   eof_ = true;
   bof_ = InternalRecordCount() == 0;
 }
@@ -664,7 +730,16 @@ int TDataSet::MoveBy(int distance) {
   bool hitEnd = target >= n, hitStart = target < 0;
   target = std::clamp(target, 0, n - 1);
   int moved = target - pos_;
-  if (moved != 0) MoveTo(target);
+  if (moved != 0) {
+    if (BeforeScroll) BeforeScroll(this);
+    pos_ = target;
+    bof_ = eof_ = false;
+    Resync();
+    const int before = windowFirst_;
+    PlaceWindow(TWindowMove::Scroll);
+    DataEvent(deDataSetScroll, windowFirst_ - before);
+    if (AfterScroll) AfterScroll(this);
+  }
   // Only the end moved towards changes; a record left behind clears the other flag.
   if (distance > 0) eof_ = hitEnd;
   else bof_ = hitStart;
@@ -691,15 +766,26 @@ void TDataSet::BeginInsert(int position) {
   CheckBrowseMode();
   CheckCanModify();
   if (BeforeInsert) BeforeInsert(this);
+  if (BeforeScroll) BeforeScroll(this);
+  const bool appending = position >= InternalRecordCount();
   ClearBuffer(buffer_);
   displayBuffer_ = nullptr;
+  displayPos_ = -1;
   insertPos_ = position;
   SetState(dsInsert);
-  bof_ = eof_ = false;
+  // A new record at the end stands at the end of the set; one inserted before another
+  // leaves the ends as they were.
+  if (appending) {
+    bof_ = false;
+    eof_ = true;
+  }
+  // Inserted in the current record's row, or as the last row of the window.
+  PlaceWindow(appending ? TWindowMove::Bottom : TWindowMove::Scroll);
   if (OnNewRecord) OnNewRecord(this);
   modified_ = false;
   DataEvent(deDataSetChange);
   if (AfterInsert) AfterInsert(this);
+  if (AfterScroll) AfterScroll(this);
 }
 
 void TDataSet::Insert() {
@@ -715,11 +801,12 @@ void TDataSet::Append() {
 void TDataSet::Edit() {
   CheckActive();
   if (state_ == dsEdit || state_ == dsInsert) return;
-  CheckCanModify();
   if (InternalRecordCount() == 0) {
     Insert();
     return;
   }
+  CheckBrowseMode();
+  CheckCanModify();
   if (BeforeEdit) BeforeEdit(this);
   Resync();
   SetState(dsEdit);
@@ -731,16 +818,19 @@ void TDataSet::Post() {
   CheckActive();
   if (state_ != dsEdit && state_ != dsInsert) return;
   DataEvent(deUpdateRecord);
+  DataEvent(deCheckBrowseMode);
   if (BeforePost) BeforePost(this);
   for (const auto& f : fields_)
     if (f->Required() && f->FieldKind() == fkData && buffer_[f->Index()].Null)
       throw EDatabaseError("Feld '" + f->DisplayName() + "' muss einen Wert haben");
-  bool inserting = state_ == dsInsert;
+  const bool inserting = state_ == dsInsert;
+  const int row = WindowRow();
   pos_ = InternalPost(buffer_, inserting ? insertPos_ : pos_, inserting);
   state_ = dsBrowse;
   modified_ = false;
   bof_ = eof_ = false;
   Resync();
+  PlaceWindow(TWindowMove::KeepRow, row);
   DataEvent(deUpdateState);
   DataEvent(deDataSetChange);
   if (AfterPost) AfterPost(this);
@@ -754,12 +844,22 @@ void TDataSet::UpdateRecord() {
 
 void TDataSet::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
+  DataEvent(deCheckBrowseMode);
   if (BeforeCancel) BeforeCancel(this);
-  bool wasInsert = state_ == dsInsert;
+  const bool wasInsert = state_ == dsInsert;
+  const int n = InternalRecordCount();
+  // A record given up at the end leaves the cursor on the last record.
+  const bool wasAppend = wasInsert && insertPos_ >= n;
+  const int row = WindowRow();
   state_ = dsBrowse;
   modified_ = false;
+  if (wasAppend) pos_ = n - 1;
   Resync();
-  if (wasInsert) eof_ = bof_ = InternalRecordCount() == 0;
+  if (wasInsert) {
+    bof_ = n == 0;
+    eof_ = n == 0 || wasAppend;
+  }
+  PlaceWindow(TWindowMove::KeepRow, row);
   DataEvent(deUpdateState);
   DataEvent(deDataSetChange);
   if (AfterCancel) AfterCancel(this);
@@ -775,6 +875,7 @@ void TDataSet::Delete() {
   if (InternalRecordCount() == 0)
     throw EDatabaseError("Operation bei einer leeren Datenmenge nicht ausführbar");
   if (BeforeDelete) BeforeDelete(this);
+  const int row = WindowRow();
   state_ = dsBrowse;
   InternalDelete(pos_);
   int n = InternalRecordCount();
@@ -782,6 +883,7 @@ void TDataSet::Delete() {
   bof_ = pos_ <= 0;
   eof_ = n == 0;
   Resync();
+  PlaceWindow(TWindowMove::KeepRow, row);
   DataEvent(deUpdateState);
   DataEvent(deDataSetChange);
   if (AfterDelete) AfterDelete(this);
@@ -789,19 +891,25 @@ void TDataSet::Delete() {
 
 void TDataSet::Refresh() {
   CheckBrowseMode();
+  const int row = WindowRow();
   InternalRefresh();
   Resync();
+  PlaceWindow(TWindowMove::KeepRow, row);
   DataEvent(deDataSetChange);
 }
 
-void TDataSet::DataSetChangedExternally() {
+void TDataSet::StorageChanged(int position, bool toTop) {
   if (!Active()) return;
-  state_ = state_ == dsInactive ? dsInactive : dsBrowse;
+  const int row = WindowRow();
+  state_ = dsBrowse;
   int n = InternalRecordCount();
-  if (pos_ < 0 && n > 0) pos_ = 0;
+  if (position >= 0) pos_ = position;
+  if (toTop) pos_ = 0;
+  pos_ = n == 0 ? -1 : std::clamp(pos_, 0, n - 1);
   bof_ = pos_ <= 0;
   eof_ = n == 0;
   Resync();
+  PlaceWindow(toTop ? TWindowMove::Top : TWindowMove::KeepRow, row);
   DataEvent(deDataSetChange);
 }
 
@@ -862,6 +970,11 @@ std::vector<AnsiString> TDataSet::Lookup(const AnsiString& keyFields,
 
 TBookmark TDataSet::GetBookmark() const {
   CheckActive();
+  if (displayPos_ >= 0) {
+    // A position below the inserted record stands one further down in the storage.
+    int storage = state_ == dsInsert && displayPos_ > insertPos_ ? displayPos_ - 1 : displayPos_;
+    return InternalBookmark(storage);
+  }
   if (pos_ < 0 || state_ == dsInsert) return 0;
   return InternalBookmark(pos_);
 }
@@ -886,20 +999,27 @@ int TDataSet::CompareBookmarks(TBookmark a, TBookmark b) const {
   return pa < pb ? -1 : 1;
 }
 
-void TDataSet::DisableControls() { ++disableCount_; }
+void TDataSet::DisableControls() {
+  if (disableCount_ == 0) {
+    disableState_ = state_;
+    enableEvent_ = deDataSetChange;
+  }
+  ++disableCount_;
+}
 
 void TDataSet::EnableControls() {
   if (disableCount_ == 0) return;
-  if (--disableCount_ == 0 && changedWhileDisabled_) {
-    changedWhileDisabled_ = false;
-    DataEvent(deUpdateState);
-    DataEvent(deDataSetChange);
-  }
+  if (--disableCount_ > 0) return;
+  if (disableState_ != state_) DataEvent(deUpdateState);
+  if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_);
 }
 
 void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
+  // Pending edits of the controls are still written while they are disabled, so that
+  // nothing typed is lost by a post in a disabled run.
   if (disableCount_ > 0 && event != deUpdateRecord && event != deCheckBrowseMode) {
-    changedWhileDisabled_ = true;
+    if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange)
+      enableEvent_ = deLayoutChange;
     return;
   }
   std::vector<TDataSource*> sources = dataSources_;
@@ -922,21 +1042,25 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* field, TBlobStreamMo
 void TDataSet::SetDisplayRecord(int position) {
   int current = ViewPosition();
   if (position == current || position < 0) {
-    displayBuffer_ = nullptr;
+    RestoreActiveRecord();
     return;
   }
   int storage = position;
   if (state_ == dsInsert && position > insertPos_) --storage;
   if (storage >= InternalRecordCount()) {
-    displayBuffer_ = nullptr;
+    RestoreActiveRecord();
     return;
   }
   if (!displayStore_) displayStore_ = std::make_unique<TRecordBuffer>();
   InternalLoadRecord(storage, *displayStore_);
   displayBuffer_ = displayStore_.get();
+  displayPos_ = position;
 }
 
-void TDataSet::RestoreActiveRecord() { displayBuffer_ = nullptr; }
+void TDataSet::RestoreActiveRecord() {
+  displayBuffer_ = nullptr;
+  displayPos_ = -1;
+}
 
 // ---- TDataSource ------------------------------------------------------------------------------
 
@@ -950,6 +1074,7 @@ void TDataSource::SetDataSet(TDataSet* ds) {
   if (dataSet_) {
     auto& v = dataSet_->dataSources_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    dataSet_->UpdateBufferCount();
   }
   dataSet_ = ds;
   if (ds) ds->dataSources_.push_back(this);
@@ -986,6 +1111,7 @@ TDataLink::~TDataLink() {
   if (dataSource_) {
     auto& v = dataSource_->links_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (dataSource_->DataSet()) dataSource_->DataSet()->UpdateBufferCount();
   }
 }
 
@@ -994,6 +1120,7 @@ void TDataLink::SetDataSource(TDataSource* ds) {
   if (dataSource_) {
     auto& v = dataSource_->links_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (dataSource_->DataSet()) dataSource_->DataSet()->UpdateBufferCount();
   }
   dataSource_ = ds;
   if (ds) ds->links_.push_back(this);
@@ -1001,48 +1128,79 @@ void TDataLink::SetDataSource(TDataSource* ds) {
 }
 
 void TDataLink::SetBufferCount(int v) {
-  bufferCount_ = std::max(1, v);
-  if (active_) {
-    AdjustWindow();
-    DataSetChanged();
-  }
+  v = std::max(1, v);
+  if (v == bufferCount_) return;
+  bufferCount_ = v;
+  if (TDataSet* ds = DataSet()) ds->UpdateBufferCount();
+  if (active_) AdjustWindow();
 }
 
 int TDataLink::AdjustWindow() {
   TDataSet* ds = DataSet();
   if (!active_ || !ds) return 0;
-  int old = first_;
-  int n = ds->ViewCount();
-  int cur = ds->ViewPosition();
-  if (cur < first_) first_ = cur;
-  else if (cur >= first_ + bufferCount_) first_ = cur - bufferCount_ + 1;
-  first_ = std::max(0, std::min(first_, n - bufferCount_));
+  const int old = first_;
+  const int n = ds->ViewCount(), cur = ds->ViewPosition();
+  if (cur < 0) {
+    first_ = 0;
+    return first_ - old;
+  }
+  // As little movement as keeps the current record in view, inside the data set's window
+  // (the same window when this link is the widest).
+  int first = std::clamp(first_, cur - bufferCount_ + 1, cur);
+  const int low = ds->windowFirst_, high = ds->windowFirst_ + ds->windowCount_ - bufferCount_;
+  if (low <= high) first = std::clamp(first, low, high);
+  first_ = std::max(0, std::min(first, n - bufferCount_));
   return first_ - old;
 }
 
 int TDataLink::RecordCount() const {
   TDataSet* ds = DataSet();
   if (!active_ || !ds) return 0;
+  if (ds->State() == dsSetKey) return 1;
   return std::max(0, std::min(bufferCount_, ds->ViewCount() - first_));
 }
 
 int TDataLink::ActiveRecord() const {
   TDataSet* ds = DataSet();
-  if (!active_ || !ds) return 0;
-  int cur = ds->ViewPosition();
-  return std::max(0, cur - first_);
+  if (!active_ || !ds || ds->State() == dsSetKey) return 0;
+  return std::max(0, ds->DisplayPosition() - first_);
 }
 
 void TDataLink::SetActiveRecord(int i) {
   TDataSet* ds = DataSet();
-  if (!active_ || !ds) return;
-  if (i < 0) ds->RestoreActiveRecord();
+  if (!active_ || !ds || ds->State() == dsSetKey) return;
+  if (i < 0 || i >= RecordCount())
+    ds->RestoreActiveRecord();
   else ds->SetDisplayRecord(first_ + i);
+}
+
+bool TDataLink::Bof() const {
+  TDataSet* ds = DataSet();
+  return !active_ || !ds || ds->Bof();
+}
+
+bool TDataLink::Eof() const {
+  TDataSet* ds = DataSet();
+  return !active_ || !ds || ds->Eof();
+}
+
+int TDataLink::MoveBy(int distance) {
+  TDataSet* ds = DataSet();
+  return active_ && ds ? ds->MoveBy(distance) : 0;
 }
 
 bool TDataLink::Edit() {
   if (!readOnly_ && dataSource_) dataSource_->Edit();
   return editing_;
+}
+
+void TDataLink::Reset() {
+  if (modified_) {
+    RecordChanged(nullptr);
+    modified_ = false;
+  } else if (TDataSet* ds = DataSet()) {
+    ds->Cancel();
+  }
 }
 
 void TDataLink::UpdateRecord() {
@@ -1054,6 +1212,7 @@ void TDataLink::UpdateRecord() {
     throw;
   }
   updating_ = false;
+  modified_ = false;
 }
 
 void TDataLink::UpdateState() {
@@ -1062,10 +1221,16 @@ void TDataLink::UpdateState() {
   if (active != active_) {
     active_ = active;
     first_ = 0;
-    if (active) AdjustWindow();
+    modified_ = false;
+    if (active) {
+      ds->UpdateBufferCount();
+      first_ = ds->windowFirst_;
+      AdjustWindow();
+    }
     ActiveChanged();
   }
-  bool editing = active && !readOnly_ && (ds->State() == dsEdit || ds->State() == dsInsert);
+  const TDataSetState state = active ? ds->State() : dsInactive;
+  bool editing = active && !readOnly_ && (state == dsEdit || state == dsInsert || state == dsSetKey);
   if (editing != editing_) {
     editing_ = editing;
     EditingChanged();
@@ -1081,15 +1246,20 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
   switch (event) {
     case deFieldChange:
     case deRecordChange:
-      if (!updating_) RecordChanged(reinterpret_cast<TField*>(info));
+      if (!updating_) {
+        RecordChanged(reinterpret_cast<TField*>(info));
+        modified_ = false;
+      }
       break;
     case deDataSetChange:
       AdjustWindow();
       DataSetChanged();
+      modified_ = false;
       break;
     case deLayoutChange:
       AdjustWindow();
       LayoutChanged();
+      modified_ = false;
       break;
     case deDataSetScroll:
       DataSetScrolled(AdjustWindow());

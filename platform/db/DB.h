@@ -195,6 +195,9 @@ class TField : public TComponent {
   AnsiString DisplayText() const;
   // The text a control edits, and its way back (through OnSetText when set).
   AnsiString Text() const;
+  // The text of the current value for showing (displayText) or editing, without the
+  // field's OnGetText: AsString unless the field's formats say otherwise.
+  virtual AnsiString GetText(bool displayText) const;
   void SetText(const AnsiString& v);
   std::function<void(TField* sender, AnsiString& text, bool displayText)> OnGetText;
   std::function<void(TField* sender, const AnsiString& text)> OnSetText;
@@ -242,11 +245,19 @@ class TNumericField : public TField {
  public:
   explicit TNumericField(TComponent* owner) : TField(owner) {}
   AnsiString ClassName() const override { return "TNumericField"; }
+  // FormatFloat pictures of DisplayText and of Text; Text takes DisplayFormat while
+  // EditFormat is empty.
   const AnsiString& DisplayFormat() const { return displayFormat_; }
   void SetDisplayFormat(const AnsiString& v) { displayFormat_ = v; }
+  const AnsiString& EditFormat() const { return editFormat_; }
+  void SetEditFormat(const AnsiString& v) { editFormat_ = v; }
+  AnsiString GetText(bool displayText) const override;
 
  protected:
-  AnsiString displayFormat_;
+  const AnsiString& FormatFor(bool displayText) const {
+    return displayText || editFormat_.empty() ? displayFormat_ : editFormat_;
+  }
+  AnsiString displayFormat_, editFormat_;
 };
 
 class TIntegerField : public TNumericField {
@@ -284,9 +295,15 @@ class TFloatField : public TNumericField {
   void SetAsLargeInt(int64_t v) override { SetAsFloat(static_cast<long double>(v)); }
   int Precision() const { return precision_; }
   void SetPrecision(int v) { precision_ = v; }
+  // Without a picture, a currency value shows as money (CurrencyString, CurrencyDecimals)
+  // and is edited with CurrencyDecimals places.
+  bool Currency() const { return currency_; }
+  void SetCurrency(bool v) { currency_ = v; }
+  AnsiString GetText(bool displayText) const override;
 
  protected:
   int precision_ = 15;
+  bool currency_ = false;
 };
 
 class TCurrencyField : public TFloatField {
@@ -321,9 +338,14 @@ class TDateTimeField : public TField {
   void SetAsDateTime(TDateTime v) override;
   long double AsFloat() const override { return AsDateTime(); }
   void SetAsFloat(long double v) override { SetAsDateTime(static_cast<TDateTime>(v)); }
+  // FormatDateTime picture of DisplayText; Text keeps the standard form.
+  const AnsiString& DisplayFormat() const { return displayFormat_; }
+  void SetDisplayFormat(const AnsiString& v) { displayFormat_ = v; }
+  AnsiString GetText(bool displayText) const override;
 
  protected:
   int DefaultDisplayWidth() const override { return 18; }
+  AnsiString displayFormat_;
 };
 
 class TDateField : public TDateTimeField {
@@ -394,8 +416,10 @@ class TDataSet : public TComponent {
   bool Bof() const { return bof_; }
   bool IsEmpty() const;
   int RecordCount() const;
-  // 1-based position of the current record; 0 on an empty set or a new record.
+  // 1-based position of the current record (of the record a control switched to, while it
+  // draws it); 0 on an empty set or a new record.
   int RecNo() const;
+  // Goes to the record; the controls show it in the middle of their window.
   void SetRecNo(int v);
 
   void Edit();
@@ -421,7 +445,8 @@ class TDataSet : public TComponent {
   void Refresh();
 
   // Finds the first record whose fields (names separated by ';') equal the values and
-  // makes it current; the cursor stays where it was when none is found.
+  // makes it current (in the middle of the controls' window); the cursor stays where it
+  // was when none is found.
   bool Locate(const AnsiString& keyFields, const std::vector<AnsiString>& keyValues,
               TLocateOptions options = {});
   bool Locate(const AnsiString& keyField, const AnsiString& keyValue,
@@ -434,13 +459,23 @@ class TDataSet : public TComponent {
                                  const std::vector<AnsiString>& keyValues,
                                  const AnsiString& resultFields);
 
+  // The record id of the current record (of the record a control switched to, while it
+  // draws it); 0 on an empty set or a new record.
   TBookmark GetBookmark() const;
+  // Goes to the record (in the middle of the controls' window); EDatabaseError "Datensatz
+  // nicht gefunden" for 0 or a record that is gone or not seen (filtered out).
   void GotoBookmark(TBookmark b);
+  // Whether the record exists and is seen (within the filter).
   bool BookmarkValid(TBookmark b) const;
-  // Order of two bookmarks in the current record order: -1, 0 or 1.
+  // Order of two bookmarks in the current record order: -1, 0 or 1. 0 (no record) comes
+  // first; a record that is not seen comes before those seen, by id among its kind.
   int CompareBookmarks(TBookmark a, TBookmark b) const;
   void FreeBookmark(TBookmark) {}
 
+  // While controls are disabled they hear nothing but the requests to write their pending
+  // edits into the record; the last EnableControls sends the state when it differs from
+  // the state at the first DisableControls, then one change (a layout change when the
+  // layout changed or the set was closed meanwhile).
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ > 0; }
@@ -460,9 +495,12 @@ class TDataSet : public TComponent {
   // inserted takes its place there), and their number.
   int ViewPosition() const { return state_ == dsInsert ? insertPos_ : pos_; }
   int ViewCount() const { return Active() ? InternalRecordCount() + (state_ == dsInsert ? 1 : 0) : 0; }
-  // Makes the fields show the record at position (0-based) until RestoreActiveRecord.
+  // Makes the fields, GetBookmark and RecNo show the record at position (0-based) until
+  // RestoreActiveRecord; the current record's position, or one outside, restores.
   void SetDisplayRecord(int position);
   void RestoreActiveRecord();
+  // The position shown (the current one unless a control switched), -1 when none.
+  int DisplayPosition() const { return displayPos_ >= 0 ? displayPos_ : ViewPosition(); }
 
  protected:
   friend class TField;
@@ -498,10 +536,14 @@ class TDataSet : public TComponent {
   void SetState(TDataSetState s);
   // Reloads the current record from storage after the storage changed beneath it.
   void Resync();
-  // Makes position current (clamped), loads it, sends a scroll.
+  // Makes position current (clamped) and loads it, as a jump: the record goes to the middle
+  // of the controls' window, and they hear one change.
   void MoveTo(int position);
-  // Broadcast after a storage-level change (bulk load, emptying).
-  void DataSetChangedExternally();
+  // After the storage changed beneath the cursor (another order or filter, a bulk load,
+  // emptying): position becomes current (clamped; -1 keeps the current position) and
+  // keeps its row in the controls' window, or the window starts at the top with toTop;
+  // one change is sent.
+  void StorageChanged(int position, bool toTop);
   TField* CreateField(const TFieldDef& def);
   TRecordBuffer& ActiveBuffer() { return displayBuffer_ ? *displayBuffer_ : buffer_; }
   const TRecordBuffer& ActiveBuffer() const { return displayBuffer_ ? *displayBuffer_ : buffer_; }
@@ -512,6 +554,19 @@ class TDataSet : public TComponent {
   void ClearBuffer(TRecordBuffer& b) const;
   void BeginInsert(int position);
 
+  // The records the controls can show: a window of windowCount_ (the largest BufferCount
+  // of the links) positions from windowFirst_, moved as records are reached: a scroll
+  // moves it as little as keeps the current record in it, a jump centres the record, a
+  // change beneath keeps the record's row; it never ends short of records that exist.
+  enum class TWindowMove { Scroll, KeepRow, Center, Top, Bottom };
+  void PlaceWindow(TWindowMove how, int row = 0);
+  int WindowRow() const { return ViewPosition() < 0 ? 0 : ViewPosition() - windowFirst_; }
+  void UpdateBufferCount();
+  // Goes to position (clamped) with the scroll events around it; the window moves as told,
+  // and a change is sent.
+  void Jump(int position, TWindowMove how);
+
+  friend class TDataLink;
   TFieldDefs fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
   std::vector<TDataSource*> dataSources_;
@@ -519,13 +574,16 @@ class TDataSet : public TComponent {
   TRecordBuffer buffer_;
   std::unique_ptr<TRecordBuffer> displayStore_;
   TRecordBuffer* displayBuffer_ = nullptr;
+  int displayPos_ = -1;    // position a control switched the fields to, -1 none
   int pos_ = -1;           // current position, -1 on an empty set
   int insertPos_ = -1;     // where an inserted record goes
+  int windowFirst_ = 0, windowCount_ = 1;
   bool eof_ = true, bof_ = true;
   bool modified_ = false;
   bool readOnly_ = false;
   int disableCount_ = 0;
-  bool changedWhileDisabled_ = false;
+  TDataSetState disableState_ = dsInactive;
+  TDataEvent enableEvent_ = deDataSetChange;
 };
 
 // ---- Data source and data link ------------------------------------------------------------
@@ -563,7 +621,8 @@ class TDataSource : public TComponent {
 };
 
 // A control's view of a data set: a window of BufferCount records around the current one,
-// and notifications of what changed.
+// and notifications of what changed. The window lies within the data set's, which is as
+// wide as its widest link, so a link as wide as that shows the data set's window itself.
 class TDataLink {
  public:
   TDataLink() = default;
@@ -579,16 +638,35 @@ class TDataLink {
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v) { readOnly_ = v; }
   int BufferCount() const { return bufferCount_; }
+  // Widens or narrows the window (at least 1); no notification follows.
   void SetBufferCount(int v);
-  // Records in the window (at most BufferCount) and the current record's place in it.
+  // Records in the window (at most BufferCount; 1 while a key is being set) and the place
+  // in it of the record the fields show.
   int RecordCount() const;
   int ActiveRecord() const;
-  // Makes the fields show record i of the window; -1 restores the current record.
+  // Makes the fields show record i of the window; -1, the current record's place or a
+  // place beyond the records restores the current record.
   void SetActiveRecord(int i);
   // First record of the window as a data-set position.
   int FirstRecord() const { return first_; }
+  bool Bof() const;
+  bool Eof() const;
+  // The data set's MoveBy: answers the distance moved.
+  int MoveBy(int distance);
+  // Puts the data set into edit state when the link is not read-only and the source's
+  // AutoEdit allows it; answers whether the link is editing.
   bool Edit();
+  // Asks the control to write what it holds (UpdateData), not calling back RecordChanged
+  // for the fields it writes.
   void UpdateRecord();
+  // The control changed what it shows of the record (its editor): its UpdateData has
+  // something to write. Cleared when the record is shown again (RecordChanged,
+  // DataSetChanged, LayoutChanged) and after UpdateData.
+  void Modified() { modified_ = true; }
+  bool IsModified() const { return modified_; }
+  // Undoes the control's change: shows the record again when the control changed it (a
+  // RecordChanged), else cancels the data set's edit or insert.
+  virtual void Reset();
 
  protected:
   virtual void ActiveChanged() {}
@@ -605,10 +683,12 @@ class TDataLink {
   friend class TDataSource;
   void DataEvent(TDataEvent event, intptr_t info);
   void UpdateState();
-  // Keeps the current record inside the window; answers how far the window moved.
+  // Keeps the current record inside the window, and the window inside the data set's;
+  // answers how far the window moved.
   int AdjustWindow();
   TDataSource* dataSource_ = nullptr;
-  bool active_ = false, editing_ = false, readOnly_ = false, updating_ = false;
+  friend class TDataSet;
+  bool active_ = false, editing_ = false, readOnly_ = false, updating_ = false, modified_ = false;
   int bufferCount_ = 1;
   int first_ = 0;
 };

@@ -512,8 +512,8 @@ void TkbmMemTable::SetIndexName(const AnsiString& name) {
   indexName_ = name;
   current_ = FindIndex(name);
   if (current_ && current_->dirty) current_->Build(rows_);
-  if (r) MoveTo(PositionOf(r));
-  DataSetChangedExternally();
+  // The current record stays current, in its row of the controls' window.
+  StorageChanged(r ? PositionOf(r) : -1, false);
 }
 
 AnsiString TkbmMemTable::IndexFieldNames() const { return current_ ? current_->def.Fields : AnsiString(); }
@@ -715,7 +715,7 @@ void TkbmMemTable::EmptyTable() {
   ForgetIds();
   store_ = std::make_unique<Store>();
   for (auto& idx : indexes_) idx->Build(rows_);
-  DataSetChangedExternally();
+  StorageChanged(-1, false);
 }
 
 void TkbmMemTable::BulkExpect(size_t n) {
@@ -733,7 +733,7 @@ void TkbmMemTable::BulkAppend(Record* r) {
 void TkbmMemTable::EndBulk() {
   for (auto& idx : indexes_)
     if (idx->dirty) idx->Build(rows_);
-  DataSetChangedExternally();
+  StorageChanged(-1, false);
 }
 
 void TkbmMemTable::LoadFromStream(TStream& stream) {

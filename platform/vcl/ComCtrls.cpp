@@ -1,5 +1,7 @@
 #include "platform/vcl/ComCtrls.h"
 
+#include <richedit.h>
+
 #include <algorithm>
 
 #include "platform/vcl/Forms.h"
@@ -428,6 +430,71 @@ void TProgressBar::SetRange(int AMin, int AMax) {
 void TProgressBar::SetPosition(int v) {
   position_ = std::clamp(v, min_, max_);
   if (handle_) SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
+}
+
+// ---- Rich edit ----------------------------------------------------------------------------------
+
+namespace {
+// The rich edit's window class comes with its library, loaded once for the process.
+void EnsureRichEditClass() {
+  static const HMODULE lib = LoadLibraryW(L"riched20.dll");
+  if (!lib) throw EOutOfResources("Die Bibliothek des Textfelds (riched20.dll) fehlt");
+}
+
+// The window's lone CRs as CR LF.
+AnsiString WithCrLf(const AnsiString& text) {
+  AnsiString out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) out += '\n';
+  }
+  return out;
+}
+}  // namespace
+
+TCustomRichEdit::TCustomRichEdit(TComponent* AOwner) : TCustomMemo(AOwner) {}
+
+void TCustomRichEdit::CreateParams(TCreateParams& p) {
+  EnsureRichEditClass();
+  TCustomMemo::CreateParams(p);
+  CreateSubClass(p, RICHEDIT_CLASSW);
+}
+
+void TCustomRichEdit::CreateWindowHandle(const TCreateParams& p) {
+  // Plain text is chosen while the window is empty; the text follows, straight to the
+  // window, which is no change of the control's text.
+  TCreateParams empty = p;
+  empty.Caption.clear();
+  TCustomMemo::CreateWindowHandle(empty);
+  if (!handle_) return;
+  SendMessageW(handle_, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+  if (!p.Caption.empty()) {
+    WideString w = AnsiToWide(p.Caption);
+    CallWindowProcW(defWndProc_, handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()));
+  }
+}
+
+void TCustomRichEdit::CreateWnd() {
+  TCustomMemo::CreateWnd();
+  // A rich edit tells its changes only when asked; no limit but the window's own.
+  SendMessageW(handle_, EM_SETEVENTMASK, 0, ENM_CHANGE);
+  if (MaxLength() == 0) SendMessageW(handle_, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+}
+
+AnsiString TCustomRichEdit::SelText() {
+  CHARRANGE range{};
+  SendMessageW(Handle(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  if (range.cpMax <= range.cpMin) return AnsiString();
+  std::u16string w(static_cast<size_t>(range.cpMax - range.cpMin) + 1, u'\0');
+  const LRESULT n = SendMessageW(handle_, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(w.data()));
+  w.resize(static_cast<size_t>(std::max<LRESULT>(0, n)));
+  return WithCrLf(WideToAnsi(w));
+}
+
+int TCustomRichEdit::CharFromPos(TPoint pos) {
+  POINTL p{pos.x, pos.y};
+  return static_cast<int>(SendMessageW(Handle(), EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p)));
 }
 
 namespace comctrls {

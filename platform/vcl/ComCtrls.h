@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
 
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 
@@ -165,6 +166,33 @@ class TProgressBar : public TWinControl {
  private:
   void Sync();
   int min_ = 0, max_ = 100, position_ = 0, step_ = 10;
+};
+
+// ---- Rich edit ----------------------------------------------------------------------------------
+// A memo on the system's rich edit window, in plain text: the text and the lines end with
+// CR LF as in a memo, while positions (SelStart, SelLength, CharFromPos) count a line break
+// as one character, as the window does.
+class TCustomRichEdit : public TCustomMemo {
+ public:
+  explicit TCustomRichEdit(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TCustomRichEdit"; }
+
+  // The selected text (through the edit too) with CR LF line ends (SetSelText of the edit replaces the selection).
+  AnsiString SelText() override;
+  // The character nearest to a client point (EM_CHARFROMPOS with a POINTL).
+  int CharFromPos(TPoint ClientPos);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void CreateWnd() override;
+  bool ThemedBorder() const override { return true; }
+};
+
+class TRichEdit : public TCustomRichEdit {
+ public:
+  using TCustomRichEdit::TCustomRichEdit;
+  AnsiString ClassName() const override { return "TRichEdit"; }
 };
 
 namespace comctrls {

@@ -239,6 +239,10 @@ class TControl : public TComponent {
   // keyboard asked for it); Handled true shows none.
   std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)> OnContextPopup;
 
+  // Scales position, size and an own font by M/D, a windowed control also its children;
+  // a control without parent (a form) keeps its place and scales its client area.
+  void ScaleBy(int M, int D);
+
   virtual void Invalidate();
   void Repaint();
   virtual void Update();
@@ -276,6 +280,8 @@ class TControl : public TComponent {
   // As the source, when the drag starts and when it ends (Target nullptr: cancelled).
   virtual void DoStartDrag(TObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, int X, int Y);
+  std::function<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>
+      OnConstrainedResize;
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TStartDragEvent OnStartDrag;
@@ -295,6 +301,9 @@ class TControl : public TComponent {
   virtual void Resize();
   virtual void AdjustSize() {}
   virtual bool CanResize(int& NewWidth, int& NewHeight);
+  // The limits a new size is held to: the Constraints' values come in (0: no limit), the
+  // control and OnConstrainedResize may change them.
+  virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
   bool CheckNewSize(int& NewWidth, int& NewHeight);
   void RequestAlign();
   virtual void FontChanged();
@@ -304,6 +313,7 @@ class TControl : public TComponent {
   void SendCancelMode(TControl* Sender);
   virtual void SetZOrder(bool TopMost);
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  virtual void ChangeScale(int M, int D);
 
   // Message handlers
   void DoMouseDown(TMessage& m, TMouseButton Button, TShiftState Shift);
@@ -452,6 +462,7 @@ class TWinControl : public TControl {
   // The children with anchors other than left+top follow this control's new size.
   void AnchorControls();
   virtual void AdjustClientRect(TRect& Rect);
+  void ChangeScale(int M, int D) override;
   // AutoSize of a container: it takes the size its visible children need.
   void AdjustSize() override;
   virtual void DoAutoSize();
@@ -477,6 +488,11 @@ class TWinControl : public TControl {
 
   virtual void WMPaint(TMessage& m);
   virtual void WMEraseBkgnd(TMessage& m);
+  // The system's non-client painting; with the look's behaviours on, a control with a
+  // themed border then gets the themed edit frame over its client edge.
+  virtual void WMNCPaint(TMessage& m);
+  // Whether the client edge is drawn as a themed edit border (rich edits, scroll boxes).
+  virtual bool ThemedBorder() const { return false; }
   virtual void WMSize(TMessage& m);
   virtual void WMWindowPosChanged(TMessage& m);
   virtual void CNKeyDown(TMessage& m);
@@ -634,6 +650,13 @@ namespace controls {
 void ForgetDragControl(TControl* Control);
 // Replaces DetectDrag (tests decide without a held button); an empty one restores the system's.
 void SetDragDetect(std::function<bool(HWND Wnd, TPoint ScreenPoint)> Proc);
+// One switch for the whole process over three behaviours of the look: a sizeable or dialog
+// form gets an owner window that keeps it above the form that opened it (PopupParentFor,
+// Forms.h), list boxes answer WM_PRINTCLIENT, rich edits and scroll boxes draw a themed
+// border while visual styles are active. Off until the look's start-up turns it on; its
+// exit turns it off. Forms made while it is on keep their owner window.
+void SetLookBehaviours(bool On);
+bool LookBehaviours();
 void Initialize();
 void Finalize();
 }  // namespace controls

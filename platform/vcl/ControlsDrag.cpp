@@ -28,6 +28,7 @@ struct DragSession {
   TPoint origin{0, 0};
   TPoint pos{0, 0};
   TDragImageList* images = nullptr;
+  bool imageHidden = false;  // hidden by the session (while targets draw, or over a target without it)
   HWND window = nullptr;
   HHOOK keyHook = nullptr;
 };
@@ -61,7 +62,8 @@ void DragTo(TPoint screen) {
   TControl* target = TargetAt(screen);
   // Targets see the image already at its new place (and hidden while they draw).
   if (d.images) {
-    d.images->HideDragImage();
+    if (!d.imageHidden) d.images->HideDragImage();
+    d.imageHidden = true;
     d.images->DragMove(screen.x, screen.y);
   }
   if (target != d.target) {
@@ -82,7 +84,12 @@ void DragTo(TPoint screen) {
     d.target->DragOver(d.dragObject, p.x, p.y, dsDragMove, d.accepted);
   }
   if (!g_drag) return;  // a handler ended the drag
-  if (d.images) d.images->ShowDragImage();
+  // The picture shows over the desktop and over controls that display drag images; other
+  // controls hide it while the cursor is over them.
+  if (d.images && (!d.target || d.target->ControlStyle().Contains(csDisplayDragImage))) {
+    d.images->ShowDragImage();
+    d.imageHidden = false;
+  }
   SetDragCursor(d.accepted ? d.source->DragCursor() : crNoDrop);
 }
 

@@ -13,15 +13,51 @@ using namespace controls::internal;
 
 bool TControl::CanResize(int&, int&) { return true; }
 
+void TControl::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
+  if (OnConstrainedResize) OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
+}
+
+void TControl::ScaleBy(int m, int d) {
+  if (m == d || d == 0) return;
+  ChangeScale(m, d);
+}
+
+void TControl::ChangeScale(int m, int d) {
+  if (!parentFont_) font_.SetHeight(MulDiv(font_.Height(), m, d));
+  if (!parent_) {
+    // A top-level window stays where it is.
+    SetClientWidth(MulDiv(ClientWidth(), m, d));
+    SetClientHeight(MulDiv(ClientHeight(), m, d));
+    return;
+  }
+  const int l = MulDiv(left_, m, d), t = MulDiv(top_, m, d);
+  SetBounds(l, t, MulDiv(left_ + width_, m, d) - l, MulDiv(top_ + height_, m, d) - t);
+}
+
+void TWinControl::ChangeScale(int m, int d) {
+  DisableAlign();
+  try {
+    for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(m, d);
+    TControl::ChangeScale(m, d);
+  } catch (...) {
+    EnableAlign();
+    throw;
+  }
+  EnableAlign();
+}
+
 bool TControl::CheckNewSize(int& w, int& h) {
   if (!CanResize(w, h)) return false;
+  int minW = constraints_.MinWidth(), minH = constraints_.MinHeight();
+  int maxW = constraints_.MaxWidth(), maxH = constraints_.MaxHeight();
+  ConstrainedResize(minW, minH, maxW, maxH);
   auto limit = [](int v, int lo, int hi) {
     if (lo > 0 && v < lo) return lo;
     if (hi > 0 && v > hi) return hi;
     return v;
   };
-  w = std::max(0, limit(w, constraints_.MinWidth(), constraints_.MaxWidth()));
-  h = std::max(0, limit(h, constraints_.MinHeight(), constraints_.MaxHeight()));
+  w = std::max(0, limit(w, minW, maxW));
+  h = std::max(0, limit(h, minH, maxH));
   return true;
 }
 

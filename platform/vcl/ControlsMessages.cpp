@@ -85,6 +85,9 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_ERASEBKGND:
       WMEraseBkgnd(m);
       return;
+    case WM_NCPAINT:
+      WMNCPaint(m);
+      return;
     case WM_SIZE:
       WMSize(m);
       return;

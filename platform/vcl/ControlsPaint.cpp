@@ -9,6 +9,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/win/Theme.h"
 
 using namespace controls::internal;
 
@@ -170,6 +171,45 @@ void TWinControl::WMEraseBkgnd(TMessage& m) {
   TRect r = ClientRect();
   ::FillRect(reinterpret_cast<HDC>(m.WParam), &r, brush_.Handle());
   m.Result = 1;
+}
+
+namespace {
+bool g_lookBehaviours = false;
+
+// The themed edit frame, 2 pixels wide along the window's edge, over a client edge; with both
+// scroll bars the square between them is filled in the button face first.
+void DrawThemedBorder(HWND wnd) {
+  const LONG_PTR style = GetWindowLongPtrW(wnd, GWL_STYLE);
+  if (!(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return;
+  TThemeFace& face = ThemeFace();
+  if (!face.IsAppThemed()) return;
+  TThemeFace::HTHEME theme = face.OpenThemeData(wnd, L"EDIT");
+  if (!theme) return;
+  HDC dc = GetWindowDC(wnd);
+  if (dc) {
+    RECT r;
+    GetWindowRect(wnd, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    const int edge = 2;
+    if ((style & WS_HSCROLL) && (style & WS_VSCROLL)) {
+      RECT corner{r.right - edge - GetSystemMetrics(SM_CXVSCROLL),
+                  r.bottom - edge - GetSystemMetrics(SM_CYHSCROLL), r.right - edge, r.bottom - edge};
+      FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    ExcludeClipRect(dc, r.left + edge, r.top + edge, r.right - edge, r.bottom - edge);
+    face.DrawThemeBackground(theme, dc, kThemeEditPartText, kThemeEditStateNormal, &r, nullptr);
+    ReleaseDC(wnd, dc);
+  }
+  face.CloseThemeData(theme);
+}
+}  // namespace
+
+void controls::SetLookBehaviours(bool on) { g_lookBehaviours = on; }
+bool controls::LookBehaviours() { return g_lookBehaviours; }
+
+void TWinControl::WMNCPaint(TMessage& m) {
+  DefaultHandler(m);
+  if (g_lookBehaviours && handle_ && ThemedBorder()) DrawThemedBorder(handle_);
 }
 
 // ---- Canvas of a control ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/vcl/Menus.h"
 #include "platform/win/UtilWindow.h"
 
 TApplication* Application = nullptr;
@@ -121,6 +122,7 @@ TCustomForm::~TCustomForm() {
   ForgetPendingCreation(this);
   created_ = true;
   BeforeDestruction();
+  SetMenu(nullptr);
   canvas_->FreeHandle();
   if (Screen) Screen->RemoveForm(this);
   if (Application && Application->mainForm_ == this) Application->mainForm_ = nullptr;
@@ -239,9 +241,220 @@ void TCustomForm::CreateParams(TCreateParams& p) {
     p.WndParent = parent_->Handle();
   }
   p.WindowClass.style = CS_DBLCLKS;
+  if (controls::LookBehaviours()) ChooseOwnerWindow(p);
 }
 
-void TCustomForm::CreateWnd() { TWinControl::CreateWnd(); }
+void TCustomForm::ChooseOwnerWindow(TCreateParams& p) {
+  if (!dynamic_cast<TForm*>(this) || (borderStyle_ != bsSizeable && borderStyle_ != bsDialog)) return;
+  if (ComponentState().Contains(csDestroying) || !Application) return;
+  TCustomForm* mainForm = Application->MainForm();
+  if (!mainForm || !mainForm->Visible() || Owner() == Application) return;
+  if (parent_ || parentWindow_) return;
+  if (auto* owner = dynamic_cast<TWinControl*>(Owner())) {
+    p.WndParent = owner->Handle();
+  } else if (TCustomForm* above = PopupParentFor(this)) {
+    p.WndParent = above->Handle();
+  }
+}
+
+// ---- TScrollBox ------------------------------------------------------------------------------------
+
+TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner) {
+  controlStyle_ =
+      TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  width_ = 185;
+  height_ = 41;
+}
+
+void TScrollBox::SetBorderStyle(TFormBorderStyle v) {
+  if (v != bsNone) v = bsSingle;
+  if (v == borderStyle_) return;
+  borderStyle_ = v;
+  RecreateWnd();
+}
+
+void TScrollBox::CreateParams(TCreateParams& p) {
+  TWinControl::CreateParams(p);
+  p.Style |= WS_CLIPCHILDREN;
+  if (borderStyle_ == bsSingle) p.ExStyle |= WS_EX_CLIENTEDGE;
+  p.WindowClass.style &= ~static_cast<UINT>(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TScrollBox::CreateWnd() {
+  TWinControl::CreateWnd();
+  UpdateScrollBars();
+}
+
+void TScrollBox::AlignControls(TControl* control, TRect& rect) {
+  TWinControl::AlignControls(control, rect);
+  UpdateScrollBars();
+}
+
+TPoint TScrollBox::ContentExtent() const {
+  TPoint extent{0, 0};
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (!c->Visible()) continue;
+    extent.x = std::max(extent.x, c->Left() + c->Width() + pos_.x);
+    extent.y = std::max(extent.y, c->Top() + c->Height() + pos_.y);
+  }
+  return extent;
+}
+
+void TScrollBox::UpdateScrollBars() {
+  if (!handle_ || scrolling_) return;
+  const TPoint extent = ContentExtent();
+  // Showing one bar narrows the client area, which may call for the other: twice settles it.
+  for (int pass = 0; pass < 2; ++pass) {
+    RECT client;
+    GetClientRect(handle_, &client);
+    const int size[] = {extent.x, extent.y}, page[] = {client.right, client.bottom}, pos[] = {pos_.x, pos_.y};
+    const int bars[] = {SB_HORZ, SB_VERT};
+    for (int b = 0; b < 2; ++b) {
+      SCROLLINFO si{sizeof(si),
+                    SIF_RANGE | SIF_PAGE | SIF_POS,
+                    0,
+                    std::max(0, size[b] - 1),
+                    static_cast<UINT>(std::max(0, page[b])),
+                    pos[b],
+                    0};
+      SetScrollInfo(handle_, bars[b], &si, TRUE);
+    }
+  }
+  // A grown client area may leave the content scrolled further than it reaches now.
+  RECT client;
+  GetClientRect(handle_, &client);
+  ScrollTo(std::min<int>(pos_.x, std::max<int>(0, extent.x - client.right)),
+           std::min<int>(pos_.y, std::max<int>(0, extent.y - client.bottom)));
+}
+
+void TScrollBox::ScrollTo(int x, int y) {
+  RECT client{};
+  if (handle_) GetClientRect(handle_, &client);
+  const TPoint extent = ContentExtent();
+  x = std::clamp<int>(x, 0, std::max<int>(0, extent.x - client.right));
+  y = std::clamp<int>(y, 0, std::max<int>(0, extent.y - client.bottom));
+  const int dx = x - pos_.x, dy = y - pos_.y;
+  if (dx == 0 && dy == 0) return;
+  pos_ = Point(x, y);
+  scrolling_ = true;
+  try {
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      c->SetBounds(c->Left() - dx, c->Top() - dy, c->Width(), c->Height());
+    }
+  } catch (...) {
+    scrolling_ = false;
+    throw;
+  }
+  scrolling_ = false;
+  if (handle_) {
+    SetScrollPos(handle_, SB_HORZ, x, TRUE);
+    SetScrollPos(handle_, SB_VERT, y, TRUE);
+    Invalidate();
+  }
+}
+
+void TScrollBox::Scroll(int bar, int code) {
+  SCROLLINFO si{sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(handle_, bar, &si);
+  int pos = si.nPos;
+  const int page = static_cast<int>(si.nPage);
+  switch (code) {
+    case SB_LINEUP:
+      pos -= 8;
+      break;
+    case SB_LINEDOWN:
+      pos += 8;
+      break;
+    case SB_PAGEUP:
+      pos -= page;
+      break;
+    case SB_PAGEDOWN:
+      pos += page;
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      pos = si.nTrackPos;
+      break;
+    case SB_TOP:
+      pos = 0;
+      break;
+    case SB_BOTTOM:
+      pos = si.nMax;
+      break;
+    default:
+      return;
+  }
+  if (bar == SB_HORZ)
+    ScrollTo(pos, pos_.y);
+  else
+    ScrollTo(pos_.x, pos);
+}
+
+void TScrollBox::Dispatch(TMessage& m) {
+  if ((m.Msg == WM_HSCROLL || m.Msg == WM_VSCROLL) && m.LParam == 0) {
+    Scroll(m.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(m.WParam));
+    m.Result = 0;
+    return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+int PopupParentIndex(const std::vector<TPopupCandidate>& forms) {
+  int first = -1;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const TPopupCandidate& f = forms[i];
+    if (f.Self || (f.BorderStyle != bsSizeable && f.BorderStyle != bsDialog) || !f.Visible || f.Minimized)
+      continue;
+    if (f.Modal) return static_cast<int>(i);
+    if (first < 0) first = static_cast<int>(i);
+  }
+  return first;
+}
+
+TCustomForm* PopupParentFor(TCustomForm* form) {
+  if (!Screen) return nullptr;
+  std::vector<TPopupCandidate> candidates;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* f = Screen->Forms(i);
+    candidates.push_back({f == form, f->FormState().Contains(fsModal), f->BorderStyle(), f->Visible(),
+                          f->WindowState() == wsMinimized});
+  }
+  const int index = PopupParentIndex(candidates);
+  return index < 0 ? nullptr : Screen->Forms(index);
+}
+
+void TCustomForm::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (menu_) ::SetMenu(handle_, menu_->Handle());
+}
+
+void TCustomForm::DestroyWindowHandle() {
+  // The system would destroy the bar's menu with the window; the menu keeps it.
+  if (menu_ && handle_) ::SetMenu(handle_, nullptr);
+  TWinControl::DestroyWindowHandle();
+}
+
+void TCustomForm::SetMenu(TMainMenu* v) {
+  if (v == menu_) return;
+  if (menu_) {
+    menu_->form_ = nullptr;
+    menu_->RemoveFreeNotification(this);
+  }
+  if (v && v->form_) v->form_->SetMenu(nullptr);
+  menu_ = v;
+  if (v) {
+    v->form_ = this;
+    v->FreeNotification(this);
+  }
+  if (handle_) ::SetMenu(handle_, v ? v->Handle() : nullptr);
+}
+
+void TCustomForm::Notification(TComponent* c, TOperation op) {
+  TWinControl::Notification(c, op);
+  if (op == opRemove && c == menu_) SetMenu(nullptr);
+}
 
 void TCustomForm::SetParent(TWinControl* AParent) {
   if (AParent == parent_) return;
@@ -648,6 +861,19 @@ void TCustomForm::Dispatch(TMessage& m) {
       if (constraints_.MaxHeight() > 0) mm->ptMaxTrackSize.y = constraints_.MaxHeight();
       return;
     }
+    case WM_COMMAND:
+      // A command of the menu bar (no control, not an accelerator).
+      if (m.LParam == 0 && HIWORD(m.WParam) == 0 && menu_ && menu_->DispatchCommand(LOWORD(m.WParam))) {
+        m.Result = 0;
+        return;
+      }
+      TWinControl::Dispatch(m);
+      return;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      if (menu_ && menu_->DispatchOwnerDraw(m)) return;
+      TWinControl::Dispatch(m);
+      return;
     case WM_SETTEXT:
       TWinControl::Dispatch(m);
       return;

@@ -38,6 +38,7 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 class TMonitor;
+class TMainMenu;
 
 class TCustomForm : public TWinControl {
  public:
@@ -86,6 +87,9 @@ class TCustomForm : public TWinControl {
   int PixelsPerInch() const { return pixelsPerInch_; }
   int HelpContext() const { return helpContext_; }
   void SetHelpContext(int v) { helpContext_ = v; }
+  // The form's menu bar; its commands and owner-drawn items reach it through the form.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* v);
 
   void FocusControl(TWinControl* c);
   bool SetFocusedControl(TWinControl* c);
@@ -114,7 +118,11 @@ class TCustomForm : public TWinControl {
   virtual void Deactivate();
   virtual void Paint();
   void CreateParams(TCreateParams& Params) override;
+  // The owner window of the look's behaviours (see PopupParentFor).
+  void ChooseOwnerWindow(TCreateParams& Params);
   void CreateWnd() override;
+  void DestroyWindowHandle() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void PaintWindow(HDC DC) override;
   void CMShowingChanged(TMessage& m) override;
   void CMDialogKey(TMessage& m) override;
@@ -135,6 +143,7 @@ class TCustomForm : public TWinControl {
   TFormState formState_;
   int pixelsPerInch_;
   int helpContext_ = 0;
+  TMainMenu* menu_ = nullptr;
   std::unique_ptr<TControlCanvas> canvas_;
 
  public:
@@ -157,6 +166,60 @@ F* NewForm(Args&&... args) {
 
 TCustomForm* GetParentForm(TControl* Control);
 TCustomForm* ValidParentForm(TControl* Control);
+
+// ---- Scroll box ----------------------------------------------------------------------------------
+// A container whose children may reach beyond its client area: the scroll bars appear as
+// soon as they do, and scrolling moves the children.
+class TScrollBox : public TWinControl {
+ public:
+  explicit TScrollBox(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TScrollBox"; }
+  // bsSingle (a client edge, the default) or bsNone.
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle v);
+  // How far the content is scrolled, in pixels.
+  TPoint ScrollPos() const { return pos_; }
+  // Scrolls the content to X, Y (kept inside the content's extent).
+  void ScrollTo(int X, int Y);
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  bool ThemedBorder() const override { return true; }
+
+ private:
+  // The children's extent measured from the content's origin.
+  TPoint ContentExtent() const;
+  void UpdateScrollBars();
+  void Scroll(int Bar, int Code);
+  TFormBorderStyle borderStyle_ = bsSingle;
+  TPoint pos_{0, 0};
+  bool scrolling_ = false;
+};
+
+// ---- Owner windows of dialogs ------------------------------------------------------------------
+// With the look's behaviours on (controls::SetLookBehaviours), a TForm that is sizeable or a
+// dialog and is made while the main form shows gets an owner window: a form owned by the
+// application keeps the application's window; one without parent owned by a windowed control
+// takes that control's window, else the window of PopupParentFor. So it stays above the form
+// that opened it.
+
+// What the choice of the owner window sees of one form of the screen.
+struct TPopupCandidate {
+  bool Self = false;  // the form that is being made
+  bool Modal = false;
+  TFormBorderStyle BorderStyle = bsSizeable;
+  bool Visible = false;
+  bool Minimized = false;
+};
+// Among Forms in the screen's order: the first modal form that is not the form itself, is
+// sizeable or a dialog, visible and not minimised; when none is modal the first such form;
+// -1 when there is none.
+int PopupParentIndex(const std::vector<TPopupCandidate>& Forms);
+// The screen's form that PopupParentIndex chooses for Form; nullptr when none.
+TCustomForm* PopupParentFor(TCustomForm* Form);
 
 // ---- Monitors ----------------------------------------------------------------------------------
 

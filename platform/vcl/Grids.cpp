@@ -703,8 +703,15 @@ void TCustomGrid::Dispatch(TMessage& m) {
       // A second click that lands in the editor just opened counts as a double click.
       if (inplaceEdit_) inplaceEdit_->clickTime_ = GetMessageTime();
       return;
-    case WM_CANCELMODE:
     case CM_CANCELMODE:
+      // The editor hears of it first (an open list closes).
+      if (inplaceEdit_) {
+        TMessage copy = m;
+        inplaceEdit_->WndProc(copy);
+      }
+      CancelMode();
+      break;
+    case WM_CANCELMODE:
       CancelMode();
       break;
     default:

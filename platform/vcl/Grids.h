@@ -40,6 +40,10 @@ using TGridDrawState = TSmallSet<TGridDrawStateItem>;
 
 enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
 
+// How a cell is edited: a plain edit, an edit with an ellipsis button, or an edit whose
+// button drops down a list to pick from.
+enum TEditStyle { esSimple, esEllipsis, esPickList };
+
 // One axis of the drawing information: all in client pixels of that axis.
 struct TGridAxisDrawInfo {
   int EffectiveLineWidth = 0;   // grid line width when lines are drawn, else 0
@@ -143,6 +147,7 @@ using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow,
 using TGetEditEvent = std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
 using TSetEditEvent = std::function<void(TObject* Sender, int ACol, int ARow, const AnsiString& Value)>;
 using TMovedEvent = std::function<void(TObject* Sender, int FromIndex, int ToIndex)>;
+using TOnGetPickListItems = std::function<void(int ACol, int ARow, TStrings* Items)>;
 
 // ---- In-place editor ---------------------------------------------------------------------------
 // An edit window owned by its grid and placed over the cell being edited. Keys the grid
@@ -190,6 +195,87 @@ class TInplaceEdit : public TCustomEdit {
   int clickTime_ = 0;
   AnsiString editMask_;
 };
+
+class TInplaceEditList;
+
+// The drop-down list of a pick-list editor: a top-level window that never takes the focus.
+// Releasing the mouse over it closes it and takes the item under the mouse.
+class TInplacePickList : public TCustomListBox {
+ public:
+  explicit TInplacePickList(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TInplacePickList"; }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+};
+
+// The in-place editor of the styles esEllipsis and esPickList: a button at the right edge
+// of the cell; the ellipsis button reports its click, the pick-list button drops down the
+// list, which Alt+Down, Alt+Up and F4 open and close as well, Enter closes taking the
+// selected item, Esc without it.
+class TInplaceEditList : public TInplaceEdit {
+ public:
+  explicit TInplaceEditList(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TInplaceEditList"; }
+
+  int ButtonWidth() const { return buttonWidth_; }
+  void SetButtonWidth(int v);
+  int DropDownRows = 7;
+  TEditStyle EditStyle() const { return editStyle_; }
+  void SetEditStyle(TEditStyle v);
+  // The list that drops down (the pick list for esPickList, else none).
+  TWinControl* ActiveList() const { return activeList_; }
+  void SetActiveList(TWinControl* v) { activeList_ = v; }
+  // Made on first use through CreatePickList.
+  TCustomListBox* PickList();
+  bool ListVisible() const { return listVisible_; }
+  // The button is drawn pressed (the mouse holds it).
+  bool Pressed() const { return pressed_; }
+  // Filled by OnGetPickListItems once per cell.
+  bool PickListLoaded = false;
+  // The button's rectangle in client coordinates (empty for esSimple).
+  TRect ButtonRect() const;
+
+  // Hides the list; with Accept the selected item becomes the editor's and the cell's text.
+  virtual void CloseUp(bool Accept);
+  virtual void DropDown();
+  virtual void DoDropDownKeys(Word& Key, TShiftState Shift);
+  virtual void DoEditButtonClick();
+  virtual void DoGetPickListItems();
+  // The editor's text back to the cell's.
+  void RestoreContents();
+
+  // Sender is the grid.
+  std::function<void(TObject* Sender)> OnEditButtonClick;
+  TOnGetPickListItems OnGetPickListItems;
+
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  virtual TCustomListBox* CreatePickList();
+  void BoundsChanged() override;
+  void UpdateContents() override;
+  void DblClick() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void PaintButton(HDC DC);
+  bool OverButton(TPoint P) const;
+  void StopTracking();
+  void TrackButton(int X, int Y);
+
+ private:
+  void TakeListValue(const AnsiString& Value);
+  int buttonWidth_;
+  TEditStyle editStyle_ = esSimple;
+  TWinControl* activeList_ = nullptr;
+  TCustomListBox* pickList_ = nullptr;
+  bool listVisible_ = false, tracking_ = false, pressed_ = false;
+};
+
 
 // ---- The grid ------------------------------------------------------------------------------------
 
@@ -252,6 +338,8 @@ class TCustomGrid : public TCustomControl {
   void SetEditorMode(bool v);
   TGridState GridState() const { return gridState_; }
   TInplaceEdit* InplaceEditor() const { return inplaceEdit_; }
+  // How the cell is edited; the list editor asks it for every cell it opens on.
+  virtual TEditStyle GetEditStyle(int ACol, int ARow);
 
   // ---- Geometry
   // The cell's rectangle in client pixels; empty when the cell is not on screen.
@@ -292,6 +380,7 @@ class TCustomGrid : public TCustomControl {
 
  protected:
   friend class TInplaceEdit;
+  friend class TInplaceEditList;
 
   // ---- Hooks for descendants
   virtual void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) = 0;
@@ -343,6 +432,9 @@ class TCustomGrid : public TCustomControl {
   void DoExit() override;
 
   // ---- Helpers for descendants
+  // The base grid's handling of a press with column moving off for this call alone: a
+  // descendant that drags titles itself passes the press on through it.
+  void PassMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   TRect BoxRect(int ALeft, int ATop, int ARight, int ABottom);
   void MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
   void MoveAnchor(const TGridCoord& NewAnchor);

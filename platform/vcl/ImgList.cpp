@@ -3,9 +3,43 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/vcl/Pictures.h"
+
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
-TCustomImageList::~TCustomImageList() { FreeHandle(); }
+TCustomImageList::~TCustomImageList() {
+  while (!clients_.empty()) UnRegisterChanges(clients_.back());
+  FreeHandle();
+}
+
+// ---- Change links ---------------------------------------------------------------------------
+
+TChangeLink::~TChangeLink() {
+  if (sender_) sender_->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change() {
+  if (OnChange) OnChange(sender_);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* value) {
+  if (!value || value->sender_ == this) return;
+  if (value->sender_) value->sender_->UnRegisterChanges(value);
+  value->sender_ = this;
+  clients_.push_back(value);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* value) {
+  auto it = std::find(clients_.begin(), clients_.end(), value);
+  if (it == clients_.end()) return;
+  clients_.erase(it);
+  value->sender_ = nullptr;
+}
+
+void TCustomImageList::EndUpdate() {
+  if (updateCount_ > 0) --updateCount_;
+  if (updateCount_ == 0 && changed_) Changed();
+}
 
 void TCustomImageList::FreeHandle() {
   if (handle_) ImageList_Destroy(handle_);
@@ -36,6 +70,15 @@ void TCustomImageList::SetSize(int width, int height) {
 }
 
 void TCustomImageList::Changed() {
+  if (updateCount_ > 0) {
+    changed_ = true;
+    return;
+  }
+  changed_ = false;
+  // A client may unregister itself (or another) while it is told.
+  const std::vector<TChangeLink*> clients = clients_;
+  for (TChangeLink* link : clients)
+    if (std::find(clients_.begin(), clients_.end(), link) != clients_.end()) link->Change();
   if (OnChange) OnChange(this);
 }
 
@@ -122,6 +165,21 @@ bool TCustomImageList::GetBitmap(int index, TBitmap* image) {
   image->Canvas()->FillRect(Rect(0, 0, width_, height_));
   ImageList_Draw(handle_, index, image->Canvas()->Handle(), 0, 0, ILD_NORMAL);
   return true;
+}
+
+bool TCustomImageList::GetIcon(int index, TIcon* image) {
+  if (!image || !handle_ || index < 0 || index >= Count()) return false;
+  HICON icon = ImageList_GetIcon(handle_, index, ILD_NORMAL);
+  if (!icon) return false;
+  image->SetHandle(icon);
+  return true;
+}
+
+int TCustomImageList::AddIcon(TIcon* image) {
+  if (!image || image->Empty()) return -1;
+  const int index = ImageList_AddIcon(Handle(), image->Handle());
+  if (index >= 0) Changed();
+  return index;
 }
 
 // ---- TDragImageList -------------------------------------------------------------------------

@@ -7,9 +7,34 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Graphics.h"
+
+class TIcon;
+
+class TCustomImageList;
+
+// A client's line to an image list: the list calls OnChange (Sender: the list) after every
+// change of its images or size while the link is registered. A link unregisters itself when
+// it is freed; a list that is freed first leaves its links with no Sender.
+class TChangeLink : public TObject {
+ public:
+  TChangeLink() = default;
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
+  ~TChangeLink() override;
+  AnsiString ClassName() const override { return "TChangeLink"; }
+
+  TCustomImageList* Sender() const { return sender_; }
+  virtual void Change();
+  std::function<void(TObject* Sender)> OnChange;
+
+ private:
+  friend class TCustomImageList;
+  TCustomImageList* sender_ = nullptr;
+};
 
 class TCustomImageList : public TComponent {
  public:
@@ -40,6 +65,17 @@ class TCustomImageList : public TComponent {
   void Draw(HDC DC, int X, int Y, int Index, bool Enabled = true);
   // Copies image Index into Image (Image takes the list's size); false for a bad index.
   bool GetBitmap(int Index, TBitmap* Image);
+  // Image Index as an icon with its mask, in the list's size; false for a bad index.
+  bool GetIcon(int Index, TIcon* Image);
+  // Adds the icon (stretched to the list's size); its index, -1 on failure.
+  int AddIcon(TIcon* Image);
+
+  // The link hears of every change from now on; a link is registered with one list at a time.
+  void RegisterChanges(TChangeLink* Value);
+  void UnRegisterChanges(TChangeLink* Value);
+  // Changes between BeginUpdate and the last EndUpdate are told once, at the end.
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate();
 
   std::function<void(TObject*)> OnChange;
 
@@ -48,6 +84,9 @@ class TCustomImageList : public TComponent {
 
  private:
   void FreeHandle();
+  std::vector<TChangeLink*> clients_;
+  int updateCount_ = 0;
+  bool changed_ = false;
   int width_ = 16, height_ = 16;
   HIMAGELIST handle_ = nullptr;
 };

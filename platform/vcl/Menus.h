@@ -1,4 +1,5 @@
-// Menus: items and the pop-up menu on real menu handles.
+// Menus: items, the main menu of a form and the pop-up menu on real menu handles; items
+// may be drawn by the program (OwnerDraw).
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "platform/vcl/Controls.h"
 
 class TMenu;
+class TCanvas;
 
 class TMenuItem : public TComponent {
  public:
@@ -17,14 +19,16 @@ class TMenuItem : public TComponent {
   ~TMenuItem() override;
   AnsiString ClassName() const override { return "TMenuItem"; }
 
+  // A changed caption, state or sub-item list tells the menu (MenuChanged) and a shown main
+  // menu shows it at once.
   const AnsiString& Caption() const { return caption_; }
-  void SetCaption(const AnsiString& v) { caption_ = v; }
+  void SetCaption(const AnsiString& v);
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool v) { enabled_ = v; }
+  void SetEnabled(bool v);
   bool Visible() const { return visible_; }
-  void SetVisible(bool v) { visible_ = v; }
+  void SetVisible(bool v);
   bool Checked() const { return checked_; }
-  void SetChecked(bool v) { checked_ = v; }
+  void SetChecked(bool v);
 
   // Sub-items; the item owns what is added and frees it.
   int Count() const { return static_cast<int>(items_.size()); }
@@ -36,18 +40,35 @@ class TMenuItem : public TComponent {
   // The menu's command number of this item (unique in the process).
   UINT Command() const { return command_; }
 
+  // The menu the item belongs to, through its parents; nullptr when it is in none.
+  TMenu* GetParentMenu() const;
+  // The change notification: the menu's OnChange hears of it with this item as the source
+  // (Rebuild: the menu's handle must be made anew).
+  void MenuChanged(bool Rebuild);
+
   virtual void Click();
+  // Of an owner-drawn menu: the item's size (Width and Height come with the caption's size
+  // on the canvas's font) and its drawing in ARect; the events, when set, do either instead.
+  virtual void MeasureItem(TCanvas* ACanvas, int& Width, int& Height);
+  virtual void DrawItem(TCanvas* ACanvas, TRect ARect, bool Selected);
   std::function<void(TObject*)> OnClick;
+  std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)> OnMeasureItem;
+  std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)> OnDrawItem;
 
  private:
   friend class TMenu;
+  friend class TMainMenu;
   // Appends the visible items to menu; sub-items become pop-up menus.
-  void AppendTo(HMENU menu);
+  void AppendTo(HMENU menu, bool ownerDraw);
   TMenuItem* FindCommand(UINT command);
+  bool Contains(const TMenuItem* item) const;
+  // A change the menu must show: the notification, then a shown main menu is updated.
+  void Changed();
   AnsiString caption_;
   bool enabled_ = true, visible_ = true, checked_ = false;
   std::vector<TMenuItem*> items_;
   TMenuItem* parent_ = nullptr;
+  TMenu* menu_ = nullptr;  // of the menu's root item
   UINT command_;
 };
 
@@ -57,15 +78,55 @@ class TMenu : public TComponent {
   ~TMenu() override;
   AnsiString ClassName() const override { return "TMenu"; }
   TMenuItem* Items() const { return items_.get(); }
-  // A menu handle made anew from the items.
-  HMENU Handle();
+  // A pop-up menu: a handle made anew from the items. The main menu keeps its handle and
+  // updates it (UpdateItems).
+  virtual HMENU Handle();
   // Runs the click of the item with the command number; false when it is not in this menu.
   bool DispatchCommand(UINT Command);
+  // The items are drawn by the program: their MeasureItem and DrawItem. Shown from the next
+  // UpdateItems on (a pop-up menu at its next pop-up).
+  bool OwnerDraw() const { return ownerDraw_; }
+  void SetOwnerDraw(bool v) { ownerDraw_ = v; }
+  // Makes a kept handle's items anew from the items; nothing without one.
+  virtual void UpdateItems();
+  // WM_MEASUREITEM and WM_DRAWITEM of the window that shows the menu: an owner-drawn item
+  // of this menu is measured or drawn, on the menu's font and colours; false for others.
+  bool DispatchOwnerDraw(TMessage& Message);
+  // An item's change notification (MenuChanged) arrives here: OnChange.
+  virtual void MenuChanged(TMenuItem* Source, bool Rebuild);
+  std::function<void(TObject* Sender, TMenuItem* Source, bool Rebuild)> OnChange;
 
  protected:
+  friend class TMenuItem;
+  // A change of an item that a shown menu must show (the main menu updates itself).
+  virtual void ItemsChanged() {}
   void DestroyHandle();
+  bool ownerDraw_ = false;
   std::unique_ptr<TMenuItem> items_;
   HMENU handle_ = nullptr;
+};
+
+class TCustomForm;
+
+// The menu bar of a form (TCustomForm::SetMenu): its handle lives with the menu, and a
+// change of an item shows in the bar at once.
+class TMainMenu : public TMenu {
+ public:
+  explicit TMainMenu(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TMainMenu"; }
+  ~TMainMenu() override;
+  HMENU Handle() override;
+  // The form that shows the menu as its menu bar; nullptr when none does.
+  TCustomForm* Form() const { return form_; }
+  // Redraws the menu bar of the form that owns the menu, when that form shows it.
+  void DrawMenuBar();
+
+ protected:
+  void ItemsChanged() override;
+
+ private:
+  friend class TCustomForm;
+  TCustomForm* form_ = nullptr;
 };
 
 class TPopupMenu : public TMenu {

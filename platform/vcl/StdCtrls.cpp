@@ -699,8 +699,26 @@ void TCustomListBox::PaintItem(DRAWITEMSTRUCT* dis, bool focusRect) {
 
 bool TCustomListBox::ListWheel(int) { return false; }
 
+void TCustomListBox::WMPrintClient(TMessage& m) {
+  HDC dc = reinterpret_cast<HDC>(m.WParam);
+  m.Result = 0;
+  // Asked to check: a hidden list prints nothing.
+  if ((m.LParam & PRF_CHECKVISIBLE) && !IsWindowVisible(handle_)) return;
+  const int saved = SaveDC(dc);
+  if (m.LParam & PRF_ERASEBKGND) Perform(WM_ERASEBKGND, m.WParam, m.WParam);
+  Perform(WM_PAINT, m.WParam, 0);
+  RestoreDC(dc, saved);
+}
+
 void TCustomListBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_PRINTCLIENT:
+      if (controls::LookBehaviours() && handle_ && m.Result != 1) {
+        WMPrintClient(m);
+        return;
+      }
+      TWinControl::Dispatch(m);
+      return;
     case CN_DRAWITEM:
       CNDrawItem(m);
       return;

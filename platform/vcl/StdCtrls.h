@@ -146,7 +146,7 @@ class TCustomEdit : public TWinControl {
   void SetSelStart(int v);
   int SelLength();
   void SetSelLength(int v);
-  AnsiString SelText();
+  virtual AnsiString SelText();
   void SetSelText(const AnsiString& v);
   void SelectAll();
   void ClearSelection();
@@ -278,6 +278,10 @@ class TCustomListBox : public TWinControl {
   // The item on the list's font and brush (the highlight when selected), then DrawItem.
   void PaintItem(DRAWITEMSTRUCT* Item, bool FocusRect);
   virtual void CNMeasureItem(TMessage& m);
+  // With the look's behaviours on: the list printed into the message's device context as
+  // a paint draws it, its background first with PRF_ERASEBKGND; nothing for a hidden list
+  // with PRF_CHECKVISIBLE.
+  void WMPrintClient(TMessage& m);
   // The list's own scrolling of a wheel turn that neither the form, the focused control nor
   // its parents took: true when it was taken.
   virtual bool ListWheel(int WheelDelta);

@@ -176,6 +176,17 @@ const TPropInfo* GetPropInfo(const TObject* obj, const AnsiString& name) {
   return nullptr;
 }
 
+const TMethodInfo* FindMethod(const TClassInfo* c, const AnsiString& name) {
+  for (; c; c = RegisteredParent(c))
+    for (const auto& m : c->Methods)
+      if (SameText(m.Name, name)) return &m;
+  return nullptr;
+}
+
+const TMethodInfo* MethodAddress(const TObject* obj, const AnsiString& name) {
+  return FindMethod(ClassInfoOf(obj), name);
+}
+
 bool IsPublishedProp(const TObject* obj, const AnsiString& path) {
   TObject* target = const_cast<TObject*>(obj);
   return target && Resolve(target, path) != nullptr;

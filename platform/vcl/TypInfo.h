@@ -53,6 +53,13 @@ struct TPropInfo {
 
 using TComponentFactory = std::function<TComponent*(TComponent* Owner)>;
 
+// A published method: called on Self with one object argument (the sender of an event
+// handler, the object a method works on).
+struct TMethodInfo {
+  AnsiString Name;
+  std::function<void(TObject* Self, TObject* Arg)> Call;
+};
+
 struct TClassInfo {
   AnsiString Name;
   AnsiString ParentName;
@@ -64,6 +71,7 @@ struct TClassInfo {
   std::function<bool(const std::function<void()>&)> Catches;
   TComponentFactory Factory;  // empty: not made by name
   std::vector<TPropInfo> Props;
+  std::vector<TMethodInfo> Methods;
 };
 
 // Registering a name again replaces the earlier entry.
@@ -82,6 +90,12 @@ std::vector<AnsiString> ClassAncestry(const AnsiString& ClassName);
 bool InheritsFrom(const TObject* Instance, const AnsiString& ClassName);
 // Makes a component of the registered class; EClassNotFound when unknown or not creatable.
 TComponent* CreateComponent(const AnsiString& ClassName, TComponent* Owner);
+
+// The published method Name of the class or its registered ancestors (the nearest wins),
+// found without regard to case; nullptr when there is none.
+const TMethodInfo* FindMethod(const TClassInfo* Class, const AnsiString& Name);
+// The same for the most derived registered class of Instance.
+const TMethodInfo* MethodAddress(const TObject* Instance, const AnsiString& Name);
 
 // Property access; names are case-insensitive, "Font.Color" walks sub-objects.
 const TPropInfo* GetPropInfo(const TObject* Instance, const AnsiString& PropName);
@@ -228,6 +242,13 @@ class TClassBuilder {
     p.Set = [setter = p.ObjectSetter](TObject* o, const Variant& v) {
       setter(o, reinterpret_cast<TObject*>(static_cast<intptr_t>(v.AsInt64())));
     };
+    return *this;
+  }
+
+  // A published method with one object argument: Call(T* self, TObject* arg).
+  template <typename F>
+  TClassBuilder& Method(const char* name, F call) {
+    info_.Methods.push_back({name, [call](TObject* o, TObject* arg) { call(static_cast<T*>(o), arg); }});
     return *this;
   }
 

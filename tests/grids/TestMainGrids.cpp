@@ -4,6 +4,7 @@
 
 #include "editctrls/UEditControls.h"
 #include "grids/DataGrid.h"
+#include "grids/IDBGrids.h"
 #include "grids/_sgrids.h"
 #include "support/VclStartup.h"
 
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  IDBGrids::idbgrids::Initialize();
   int result = RUN_ALL_TESTS();
+  IDBGrids::idbgrids::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();

@@ -235,6 +235,19 @@ TEST(PipeMessage, IdentityTravelsAsFourParts) {
   EXPECT_EQ(StrToIdentity("x").Identity5, "");
 }
 
+TEST(PipeMessage, ProcessIdentityLivesFromStartUpToExit) {
+  EXPECT_EQ(ProcessIdentity(), nullptr);
+  UPipeMessage::Initialize();
+  TProcessIdentity* identity = ProcessIdentity();
+  ASSERT_NE(identity, nullptr);
+  EXPECT_EQ(IdentityToStr(identity->Identity), ";;;");
+  EXPECT_EQ(identity->Object, nullptr);
+  UPipeMessage::Initialize();
+  EXPECT_EQ(ProcessIdentity(), identity);
+  UPipeMessage::Finalize();
+  EXPECT_EQ(ProcessIdentity(), nullptr);
+}
+
 TEST(PipeMessage, UndecodableBodiesArriveAsFailures) {
   SettingsGuard guard;
   DecimalSeparator = ',';

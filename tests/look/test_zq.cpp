@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/UFormHooks.h"
@@ -8,6 +9,7 @@
 #include "core/uShellEx.h"
 #include "look/HtmlMiniMarkup.h"
 #include "look/ShellRecorder.h"
+#include "look/ULookAndFeel.h"
 #include "look/zq.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/TypInfo.h"
@@ -209,7 +211,9 @@ TEST_F(MessageBoxTest, StripsCaptionFocusAndOwner) {
     EXPECT_FALSE(box->FBhelpS->Visible()) << "no help text, no Hilfe";
     EXPECT_EQ(box->Caption(), "Glaser");
     EXPECT_EQ(Screen->ActiveControl(), box->FB_BREAK2);
-    EXPECT_EQ(box->Owner(), Application);
+    // The look-and-feel pass holds the form hook locked: the box has no owner.
+    EXPECT_TRUE(FormHookLocked());
+    EXPECT_EQ(box->Owner(), nullptr);
     EXPECT_EQ(box->MessageLabel->GetHTMLString(), "eins<br>zwei");
     // The label, 2 pixels, the strip (35), all within the form's border of 2.
     EXPECT_EQ(box->MessageLabel->Top(), 2);
@@ -463,7 +467,8 @@ TEST_F(MessageBoxTest, AScaledDisplayGrowsTheHeightRunsTheHookAndCentresOnTheWor
   ScreenOf(1280, 900);
   SetScalePercentProvider([] { return 125; });
   std::vector<int> hooked;
-  SetFormHook([&](TCustomForm* form, int mode) {
+  // In place of the locked look-and-feel pass for this case.
+  SetFormHookLocked([&](TCustomForm* form, int mode) {
     if (dynamic_cast<TFZQ_BOX*>(form)) hooked.push_back(mode);
   });
   BoxScript script({[](TFZQ_BOX* box) {
@@ -476,6 +481,7 @@ TEST_F(MessageBoxTest, AScaledDisplayGrowsTheHeightRunsTheHookAndCentresOnTheWor
                     },
                     Key(VK_RETURN)});
   ShowMessageBox("Skaliert", "", "");
+  SetFormHookLocked(ScaleFormToDpi);
   EXPECT_EQ(hooked, std::vector<int>{1});
 }
 
@@ -632,4 +638,45 @@ TEST_F(MessageBoxTest, ZLastALockedFormHookMakesBoxesWithoutOwner) {
   TFZQ_BOX* box = CreateMessageBoxForm();
   EXPECT_EQ(box->Owner(), nullptr);
   delete box;
+}
+
+// After the locked form hook's test (the lock stays): the box has no owner component, as the
+// module's boxes once the look has locked the hook.
+TEST_F(MessageBoxTest, ZAfterTheLockABoxOverAModalFormGoesAboveIt) {
+  // The look's owner windows on, with a main form shown, as in the module.
+  std::unique_ptr<TForm> mainForm(NewForm<TForm>(nullptr));
+  mainForm->SetBounds(0, 0, 200, 150);
+  Application->SetMainForm(mainForm.get());
+  mainForm->Show();
+  controls::SetLookBehaviours(true);
+  std::unique_ptr<TForm> modal(NewForm<TForm>(nullptr));
+  modal->SetBorderStyle(bsDialog);
+  modal->SetBounds(30, 30, 300, 200);
+  bool above = false, modalDisabled = false;
+  HWND boxOwner = nullptr;
+  bool ownedByApplication = false;
+  BoxScript script({[&](TFZQ_BOX* box) {
+    boxOwner = GetWindow(box->Handle(), GW_OWNER);
+    ownedByApplication = box->Owner() == Application;
+    for (HWND w = GetWindow(box->Handle(), GW_HWNDNEXT); w && !above; w = GetWindow(w, GW_HWNDNEXT))
+      above = w == modal->Handle();
+    modalDisabled = !IsWindowEnabled(modal->Handle());
+    box->SetModalResult(mrOk);
+  }});
+  TTimer start(nullptr);
+  start.SetInterval(20);
+  start.OnTimer = [&](TObject*) {
+    start.SetEnabled(false);
+    ShowMessageBox("Über dem Dialog", "", "");
+    modal->SetModalResult(mrOk);
+  };
+  start.SetEnabled(true);
+  modal->ShowModal();
+  controls::SetLookBehaviours(false);
+  Application->SetMainForm(nullptr);
+  EXPECT_FALSE(ownedByApplication);
+  EXPECT_EQ(boxOwner, modal->Handle()) << "a box without owner is owned by the modal form's window";
+  EXPECT_TRUE(above);
+  EXPECT_TRUE(modalDisabled) << "the box is modal over the modal form";
+  EXPECT_EQ(script.result, mrOk);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "core/IniTestSupport.h"
 #include "platform/db/AdsTable.h"
@@ -243,6 +244,117 @@ TEST_F(AdsTableTest, FilterFormsSelectTheRightRecords) {
     t.SetFiltered(false);
     EXPECT_EQ(t.RecordCount(), 9) << c.filter;
   }
+}
+
+TEST_F(AdsTableTest, BuiltConditionsFilterAsTheirTextReadsBack) {
+  using C = TFilterCondition;
+  using V = TFilterValue;
+  const struct Case {
+    C condition;
+    const char* text;
+    const char* seen;
+  } cases[] = {
+      {C::Compare("GRUP", foEqual, V::Integer(5)), "GRUP=5", "A-8 A-9"},
+      {C::And(C::Compare("VKEU", foGreater, V::Number(9)), C::Compare("VKEU", foLess, V::Number(30))),
+       "VKEU>9 and VKEU<30", "A-1 A-2 A-6 A-9"},
+      {C::Compare("BST", foLess, V::Number(6.3L)), "BST<6.3", "A-3 A-5 A-6 A-7"},
+      {C::Compare("VKEU", foEqual, V::Number(33.1234L)), "VKEU=33.1234", "A-4"},
+      {C::Compare("VKEU", foGreater, V::Number(-0.5L)), "VKEU>-0.5", "A-1 A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9"},
+      {C::BeginsWith("BZK", "floatglas"), "BZK=\"floatglas*\"", "A-1 A-2"},
+      {C::BeginsWith("BZK", "ätz"), "BZK=\"ätz*\"", "A-3"},
+      // A pasted quote stays part of the text.
+      {C::Compare("BZK", foEqual, V::Text("x\" or BZK=\"")), "BZK=\"x\"\" or BZK=\"\"\"", ""},
+      {C::OneOf("GRUP", {V::Integer(1), V::Integer(3)}), "GRUP=1 or GRUP=3", "A-1 A-2 A-5 A-6"},
+      {C::And(C::OneOf("GRUP", {V::Integer(1), V::Integer(3)}),
+              C::Compare("AKTIV", foEqual, V::Boolean(true))),
+       "(GRUP=1 or GRUP=3) and AKTIV=TRUE", "A-1 A-2 A-5"},
+      {C::Or(C::Compare("GRUP", foEqual, V::Integer(4)),
+             C::And(C::Compare("BST", foGreater, V::Integer(50)),
+                    C::Compare("AKTIV", foEqual, V::Boolean(true)))),
+       "GRUP=4 or BST>50 and AKTIV=TRUE", "A-7 A-8"},
+      {C::Compare("DATUM", foEqual, V::Date(EncodeDate(2026, 12, 17) + 0.75)), "DATUM=17.12.2026", "A-1 A-3"},
+      {C::OneOf("ARTN", {V::Text("A-9"), V::Text("a-2")}), "ARTN=\"A-9\" or ARTN=\"a-2\"", "A-2 A-9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    t.SetFiltered(false);
+    t.SetFilterCondition(c.condition);
+    EXPECT_EQ(t.Filter(), c.text);
+    t.SetFiltered(true);
+    EXPECT_EQ(Seen(), c.seen);
+    t.SetFilter(t.Filter());
+    EXPECT_EQ(Seen(), c.seen);
+  }
+}
+
+TEST_F(AdsTableTest, BeginsWithTakesWildcardsAsPlainCharacters) {
+  const char* const names[] = {"50*70 Spezial", "5077 Zuschnitt", "50x70", "50?x"};
+  for (const char* name : names) {
+    t.Append();
+    t.FieldByName("ARTN")->SetAsString(name);
+    t.FieldByName("BZK")->SetAsString(name);
+    t.FieldByName("MEM")->SetAsString(name);
+    t.Post();
+  }
+  t.SetIndexName("ARTN");  // in the index's order; its range must not widen the search
+  const struct Case {
+    const char* field;
+    const char* prefix;
+    const char* seen;      // by the condition
+    const char* readBack;  // by its text, which cannot say a plain '*'
+  } cases[] = {
+      {"BZK", "50*7", "50*70 Spezial", "50*70 Spezial 5077 Zuschnitt 50x70"},
+      {"MEM", "50*7", "50*70 Spezial", "50*70 Spezial 5077 Zuschnitt 50x70"},  // no index to narrow it
+      {"MEM", "50?", "50?x", "50*70 Spezial 5077 Zuschnitt 50?x 50x70"},
+      {"ARTN", "50*7", "50*70 Spezial", "50*70 Spezial 5077 Zuschnitt 50x70"},
+      {"ARTN", "50?", "50?x", "50*70 Spezial 5077 Zuschnitt 50?x 50x70"},
+      {"ARTN", "A-", "A-1 A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9", "A-1 A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    t.SetFilterCondition(TFilterCondition::BeginsWith(c.field, c.prefix));
+    t.SetFiltered(true);
+    EXPECT_EQ(Seen(), c.seen);
+    t.SetFilter(t.Filter());
+    EXPECT_EQ(Seen(), c.readBack);
+    t.SetFiltered(false);
+  }
+}
+
+TEST_F(AdsTableTest, BadBuiltConditionsRaiseAndLeaveTheFilterAsItWas) {
+  using C = TFilterCondition;
+  using V = TFilterValue;
+  t.SetFilterCondition(C::Compare("GRUP", foEqual, V::Integer(1)));
+  t.SetFiltered(true);
+  // Refused when the table takes them.
+  for (const C& bad : {C::Compare("NOPE", foEqual, V::Integer(1)), C::BeginsWith("GRUP", "1"),
+                       C::Compare("GRUP", foEqual, V::Text("eins")), C::BeginsWith("BILD", "x")}) {
+    EXPECT_THROW(t.SetFilterCondition(bad), EFilterError) << bad.Text();
+    EXPECT_EQ(t.Filter(), "GRUP=1");
+    EXPECT_EQ(Seen(), "A-1 A-2");
+  }
+  // Refused when they are built.
+  EXPECT_THROW(C::Compare("GRUP", foBeginsWith, V::Integer(1)), EFilterError);
+  EXPECT_THROW(C::OneOf("GRUP", {}), EFilterError);
+  EXPECT_THROW(V::Number(std::numeric_limits<long double>::infinity()), EFilterError);
+  EXPECT_THROW(V::Number(std::numeric_limits<long double>::quiet_NaN()), EFilterError);
+  EXPECT_THROW(V::Date(-700000), EFilterError);
+  std::vector<V> many;
+  for (int i = 0; i < MaxFilterTerms; ++i) many.push_back(V::Integer(i));
+  C full = C::OneOf("ID", many);
+  EXPECT_THROW(C::Or(full, C::Compare("ID", foEqual, V::Integer(-1))), EFilterError);
+  t.SetFilterCondition(full);  // as many as a text may hold, and it reads back
+  EXPECT_EQ(Seen(), "A-1 A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9");
+  t.SetFilter(t.Filter());
+  EXPECT_EQ(t.RecordCount(), 9);
+  // Parentheses as deep as a text may nest them, and not deeper.
+  C deep = C::Compare("GRUP", foEqual, V::Integer(1));
+  for (int i = 0; i < MaxFilterDepth; ++i)
+    deep = C::And(C::Or(deep, C::Compare("GRUP", foEqual, V::Integer(i + 2))),
+                  C::Compare("ID", foGreater, V::Integer(0)));
+  t.SetFilterCondition(deep);
+  t.SetFilter(t.Filter());
+  EXPECT_THROW(C::And(C::Or(deep, deep), deep), EFilterError);
 }
 
 TEST_F(AdsTableTest, AFilterFollowsTheCurrentIndexAndStartsAtTheFirstRecord) {

@@ -199,6 +199,63 @@ TEST_F(DataSetTest, ReadOnlyDataSetAndTextEvents) {
   EXPECT_EQ(base.PublishedIndexDefs()->Count(), 1);
 }
 
+TEST_F(DataSetTest, TextsFollowTheFieldsFormats) {
+  TkbmMemTable m(nullptr);
+  m.FieldDefs().Add("N", ftInteger);
+  m.FieldDefs().Add("F", ftFloat);
+  m.FieldDefs().Add("C", ftCurrency);
+  m.FieldDefs().Add("D", ftDate);
+  m.Open();
+  m.Append();
+  m.FieldByName("N")->SetAsInteger(42);
+  m.FieldByName("F")->SetAsFloat(1234.5L);
+  m.FieldByName("C")->SetAsFloat(12.5L);
+  m.FieldByName("D")->SetAsDateTime(EncodeDate(2026, 12, 24));
+  m.Post();
+  const struct Case {
+    const char* field;
+    const char* displayFormat;
+    const char* editFormat;
+    const char* displayText;
+    const char* text;
+  } cases[] = {
+      {"F", "", "", "1234,5", "1234,5"},
+      {"F", "#,##0.00", "", "1.234,50", "1.234,50"},  // Text takes the display picture
+      {"F", "#,##0.00", "0.###", "1.234,50", "1234,5"},
+      {"N", "000", "", "042", "042"},
+      {"N", "", "", "42", "42"},
+      {"C", "", "", "12,50 €", "12,50"},  // money shown, edited with its places
+      {"C", "0.0", "", "12,5", "12,5"},
+      {"D", "d.m.yy", "", "24.12.26", "24.12.2026"},
+      {"D", "", "", "24.12.2026", "24.12.2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.displayFormat + " " + c.editFormat);
+    TField* f = m.FieldByName(c.field);
+    if (auto* n = dynamic_cast<TNumericField*>(f)) {
+      n->SetDisplayFormat(c.displayFormat);
+      n->SetEditFormat(c.editFormat);
+    } else {
+      static_cast<TDateTimeField*>(f)->SetDisplayFormat(c.displayFormat);
+    }
+    EXPECT_EQ(f->DisplayText(), c.displayText);
+    EXPECT_EQ(f->Text(), c.text);
+    // What the control shows is what OnGetText is handed.
+    AnsiString handed;
+    f->OnGetText = [&](TField*, AnsiString& text, bool) { handed = text; };
+    EXPECT_EQ(f->DisplayText(), c.displayText);
+    EXPECT_EQ(handed, c.displayText);
+    f->OnGetText = nullptr;
+  }
+  // An empty value has no text, whatever the picture.
+  m.Edit();
+  m.FieldByName("C")->Clear();
+  EXPECT_EQ(m.FieldByName("C")->DisplayText(), "");
+  static_cast<TNumericField*>(m.FieldByName("C"))->SetDisplayFormat("");
+  EXPECT_EQ(m.FieldByName("C")->DisplayText(), "");
+  m.Cancel();
+}
+
 TEST_F(DataSetTest, RequiredFieldMustHaveAValue) {
   TkbmMemTable r(nullptr);
   r.FieldDefs().Add("K", ftString, 5, true);

@@ -1,6 +1,9 @@
-// Image lists and dragging by real mouse input.
+// Image lists (their change links) and dragging by real mouse input, with where the drag
+// picture shows on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,63 @@ TEST(ImageLists, AddMaskedCutsImagesAndDrawsTransparently) {
   EXPECT_THROW(list.Delete(3), EListError);
   list.SetSize(8, 8);  // a new size empties the list
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(ImageListChangeLinks, ClientsHearOfEveryChangeUntilEitherSideGoes) {
+  auto list = std::make_unique<TImageList>(nullptr);
+  list->SetSize(4, 4);
+  std::vector<std::string> heard;
+  auto a = std::make_unique<TChangeLink>();
+  TChangeLink b;
+  a->OnChange = [&](TObject* sender) {
+    EXPECT_EQ(sender, list.get());
+    heard.push_back("a");
+  };
+  b.OnChange = [&](TObject*) { heard.push_back("b"); };
+  list->RegisterChanges(a.get());
+  list->RegisterChanges(&b);
+  EXPECT_EQ(a->Sender(), list.get());
+  TBitmap pic(8, 4);
+  list->Add(&pic);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"})) << "adding images";
+  heard.clear();
+  list->SetSize(6, 6);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"})) << "a new size";
+  heard.clear();
+
+  list->BeginUpdate();
+  list->Add(&pic);
+  list->Delete(0);
+  EXPECT_TRUE(heard.empty()) << "nothing while updating";
+  list->EndUpdate();
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"})) << "once at the end of the update";
+  heard.clear();
+
+  a.reset();  // a freed link leaves the list
+  list->Clear();
+  EXPECT_EQ(heard, (std::vector<std::string>{"b"}));
+  list->UnRegisterChanges(&b);
+  EXPECT_EQ(b.Sender(), nullptr);
+  list->Clear();
+  EXPECT_EQ(heard, (std::vector<std::string>{"b"})) << "an unregistered link hears nothing";
+
+  list->RegisterChanges(&b);
+  list.reset();  // a freed list leaves its links without sender; freeing b later is safe
+  EXPECT_EQ(b.Sender(), nullptr);
+}
+
+TEST(ImageListChangeLinks, ALinkMovesToTheListItIsRegisteredWithLast) {
+  TImageList first(nullptr), second(nullptr);
+  int heard = 0;
+  TChangeLink link;
+  link.OnChange = [&](TObject*) { ++heard; };
+  first.RegisterChanges(&link);
+  second.RegisterChanges(&link);
+  EXPECT_EQ(link.Sender(), &second);
+  first.Clear();
+  EXPECT_EQ(heard, 0);
+  second.Clear();
+  EXPECT_EQ(heard, 1);
 }
 
 class Source : public TPanel {
@@ -250,6 +310,83 @@ TEST_F(DragTest, AnExceptionInADragHandlerReachesTheApplicationOnceAndEndsTheDra
   }
   Application->OnException = nullptr;
   source_->OnEndDrag = nullptr;
+}
+
+// A red 16 x 16 picture with its hot spot at (4, 5) dragged from a panel over two panels
+// (one displaying drag images, one not) and the bare desktop.
+class DragPictureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    images_.SetSize(16, 16);
+    TBitmap pic(16, 16);
+    pic.Canvas()->Brush()->SetColor(clRed);
+    pic.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    images_.Add(&pic);
+    images_.SetDragImage(0, 4, 5);
+    form_ = NewForm<TForm>(nullptr);
+    form_->SetBorderStyle(bsNone);
+    form_->SetBounds(40, 40, 360, 140);
+    form_->SetColor(clWhite);
+    source_ = new Source(form_);
+    source_->SetParent(form_);
+    source_->SetBounds(10, 10, 60, 60);
+    source_->SetDragMode(dmAutomatic);
+    source_->images = &images_;
+    for (int i = 0; i < 2; ++i) {
+      targets_[i] = new TPanel(form_);
+      targets_[i]->SetParent(form_);
+      targets_[i]->SetBounds(100 + 120 * i, 10, 100, 100);
+      targets_[i]->SetColor(clWhite);
+      targets_[i]->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+    }
+    targets_[0]->SetControlStyle(targets_[0]->ControlStyle() + TControlStyle{csDisplayDragImage});
+    form_->Show();
+    Pump();
+  }
+  void TearDown() override {
+    MouseButton(false);
+    delete form_;
+    Pump();
+  }
+  // Whether the red picture is on the screen left of and above the cursor at P.
+  bool PictureShownAt(TPoint p) {
+    MouseMoveTo(p);
+    Pump();
+    GdiFlush();
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, p.x - 2, p.y - 3);
+    ReleaseDC(nullptr, screen);
+    // The system draws the picture blended with what lies under it: red over white or black.
+    return GetRValue(c) - std::max(GetGValue(c), GetBValue(c)) > 100;
+  }
+
+  TDragImageList images_{nullptr};
+  TForm* form_;
+  Source* source_;
+  TPanel* targets_[2];
+};
+
+TEST_F(DragPictureTest, PictureShowsOnlyOverControlsThatDisplayDragImagesAndTheDesktop) {
+  MouseMoveTo(source_->ClientToScreen(Point(20, 20)));
+  MouseButton(true);
+  ASSERT_TRUE(source_->Dragging());
+  struct Case {
+    const char* where;
+    TPoint at;
+    bool shown;
+  } cases[] = {
+      {"over the displaying panel", targets_[0]->ClientToScreen(Point(50, 50)), true},
+      {"over the plain panel", targets_[1]->ClientToScreen(Point(50, 50)), false},
+      {"over the displaying panel again", targets_[0]->ClientToScreen(Point(40, 60)), true},
+      {"over the bare desktop", form_->ClientToScreen(Point(50, 200)), true},
+      {"over the plain panel again", targets_[1]->ClientToScreen(Point(30, 40)), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureShownAt(c.at), c.shown) << c.where;
+  EXPECT_TRUE(images_.Dragging());
+  MouseButton(false);
+  EXPECT_FALSE(images_.Dragging());
+  EXPECT_FALSE(PictureShownAt(targets_[0]->ClientToScreen(Point(50, 50))))
+      << "the drop takes the picture away";
 }
 
 }  // namespace

@@ -1,0 +1,662 @@
+// The data-aware grid: the records of a data set (through a data source) in rows, its fields
+// in columns, with an in-place editor, marked records and per-column settings. The grid reads
+// the data set only through its data link: a window of records around the current one, one
+// grid row per record of the window (docs/architecture.md, "The data-aware grid").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "grids/IGrids.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace IDBGrids {
+
+using IGrids::TI_CustomGrid;
+
+enum TDBGridOption {
+  dgEditing,
+  dgAlwaysShowEditor,
+  dgTitles,
+  dgIndicator,
+  dgColumnResize,
+  dgColLines,
+  dgRowLines,
+  dgTabs,
+  dgRowSelect,
+  dgAlwaysShowSelection,
+  dgConfirmDelete,
+  dgCancelOnExit,
+  dgMultiSelect,
+  dgMarker,
+  dgTitleClicked,
+  dgUserRowHeight,
+  dgRowSizing,
+  dgHighlightRow,
+  dgFlatButtons,
+  dgCompleteLines,
+  dgAutoSize
+};
+using TDBGridOptions = TSmallSet<TDBGridOption>;
+enum TColumnIndexStyle { idxNone, idxAscending, idxDescending };
+enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+enum TDBGridColumnsState { csDefault, csCustomized };
+// Input method settings of a column (stored; nothing here acts on them).
+enum TImeMode {
+  imDisable,
+  imClose,
+  imOpen,
+  imDontCare,
+  imSAlpha,
+  imAlpha,
+  imHira,
+  imSKata,
+  imKata,
+  imChinese,
+  imSHanguel,
+  imHanguel
+};
+
+// The options a new grid has (3325), and with a Korean system locale (3327).
+constexpr TDBGridOptions kDefaultOptions{dgEditing,  dgTitles, dgIndicator,     dgColumnResize, dgColLines,
+                                         dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
+// The defaults for the system locale's language (platform/win/Locale.h).
+TDBGridOptions DefaultOptions();
+
+// Widths of the fixed leading columns.
+constexpr int kIndicatorWidth = 12;
+constexpr int kMarkerWidth = 14;
+// Most columns a grid shows.
+constexpr int kMaxColumns = 256;
+
+class TI_CustomDBGrid;
+class TColumn;
+class TDBGridColumns;
+
+// ---- Pure rules -----------------------------------------------------------------------------------
+
+// The options stored for a requested value, and the base grid's options they give.
+TDBGridOptions NormalizeOptions(TDBGridOptions Value, TGridOptions& Base);
+// FixedCols for Requested frozen data columns (negative: none) with Offset fixed columns in
+// front and ColCount columns in all: at least one data column stays scrollable.
+int FrozenFixedCols(int Requested, int Offset, int ColCount);
+// "S F": an integer size and a factor with the locale's decimal separator; false (nothing
+// set) when either is missing or unreadable.
+bool ParseAdjustGrid(const AnsiString& Text, int& Size, long double& Factor);
+// The scaled font size: Max(S, Floor(F * Max(S, Floor(S * 96 / PPI)))).
+int AdjustedFontSize(int Size, long double Factor, int PixelsPerInch);
+// A width text of the rebuild event: N > 0 percent of ClientWidth, N < 0 -N pixels, 0 (or
+// unreadable) with a text the text's pixel width (TextWidth), an empty text -1 (no width).
+int RebuildColumnWidth(const AnsiString& WidthText, int ClientWidth,
+                       const std::function<int(const AnsiString&)>& TextWidth);
+
+// ---- Columns --------------------------------------------------------------------------------------
+
+class TColumnTitle : public TPersistent {
+ public:
+  explicit TColumnTitle(TColumn* Column);
+  ~TColumnTitle() override;
+  AnsiString ClassName() const override { return "TColumnTitle"; }
+  TColumn* Column() const { return column_; }
+
+  AnsiString Caption() const;
+  virtual void SetCaption(const AnsiString& Value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment Value);
+  TColor Color() const;
+  void SetColor(TColor Value);
+  TFont* Font();
+  void SetFont(TFont* Value) { Font()->Assign(*Value); }
+  virtual void RestoreDefaults();
+  void Assign(TPersistent* Source) override;
+  bool CaptionStored() const { return !caption_.empty(); }
+  bool ColorStored() const { return colorAssigned_; }
+  bool FontStored() const { return fontAssigned_; }
+
+ private:
+  friend class TColumn;
+  friend class TDBGridColumns;
+  void RefreshDefaultFont();
+  TColumn* column_;
+  AnsiString caption_;
+  TAlignment alignment_ = taLeftJustify;
+  TColor color_ = clBtnFace;
+  bool colorAssigned_ = false, fontAssigned_ = false;
+  TFont font_;
+  bool refreshingFont_ = false;
+};
+
+class TColumn : public TCollectionItem {
+ public:
+  explicit TColumn(TCollection* Collection);
+  ~TColumn() override;
+  AnsiString ClassName() const override { return "TColumn"; }
+  TI_CustomDBGrid* Grid() const;
+
+  // The field by FieldName in the grid's data set, looked up when asked.
+  TField* GetField();
+  TField* Field() { return GetField(); }
+  virtual void SetField(TField* Value);
+  const AnsiString& FieldName() const { return fieldName_; }
+  void SetFieldName(const AnsiString& Value);
+  // A customized column (made by the user or a stream), not one made from the fields.
+  bool Persistent() const { return persistent_; }
+
+  TAlignment Alignment() const { return alignmentAssigned_ ? alignment_ : taLeftJustify; }
+  virtual void SetAlignment(TAlignment Value);
+  TColumnButtonStyle ButtonStyle() const { return buttonStyle_; }
+  void SetButtonStyle(TColumnButtonStyle v) { buttonStyle_ = v; }
+  TColor Color() const;
+  void SetColor(TColor Value);
+  int DropDownRows() const { return dropDownRows_; }
+  void SetDropDownRows(int v) { dropDownRows_ = v; }
+  bool Expanded() const { return expanded_; }
+  void SetExpanded(bool v) { expanded_ = v; }
+  TFont* Font();
+  void SetFont(TFont* Value) { Font()->Assign(*Value); }
+  TImeMode ImeMode() const { return imeMode_; }
+  virtual void SetImeMode(TImeMode v) { imeMode_ = v; }
+  const AnsiString& ImeName() const { return imeName_; }
+  virtual void SetImeName(const AnsiString& v) { imeName_ = v; }
+  TStrings* PickList();
+  void SetPickList(TStrings* Value);
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* v) { popupMenu_ = v; }
+  bool ReadOnly() const;
+  virtual void SetReadOnly(bool Value);
+  TColumnTitle* Title() const { return title_.get(); }
+  int FocusWidth() const { return focusWidth_; }
+  virtual void SetFocusWidth(int v) { focusWidth_ = v; }
+  // -1 (with column lines, or without a grid) or 0 while the column is not showing.
+  int Width();
+  virtual void SetWidth(int Value);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool Value);
+  bool Showing() const { return visible_; }
+  int DefaultWidth();
+
+  TColumnIndexStyle IndexStyle() const { return indexStyle_; }
+  void SetIndexStyle(TColumnIndexStyle v);
+  bool Indexed() const { return indexed_; }
+  void SetIndexed(bool v) { indexed_ = v; }
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int v);
+  const AnsiString& DisplayFormat() const { return displayFormat_; }
+  void SetDisplayFormat(const AnsiString& v);
+  int Tag() const { return tag_; }
+  void SetTag(int v) { tag_ = v; }
+  bool Resize() const { return resize_; }
+  void SetResize(bool v) { resize_ = v; }
+  const AnsiString& Comment() const { return comment_; }
+  void SetComment(const AnsiString& v) { comment_ = v; }
+  bool WordBreak() const { return wordBreak_; }
+  void SetWordBreak(bool v);
+
+  virtual TColumnTitle* CreateTitle();
+  virtual void RestoreDefaults();
+  void Assign(TPersistent* Source) override;
+  AnsiString DisplayName() const override;
+  bool WidthStored() const { return widthAssigned_; }
+
+ private:
+  friend class TDBGridColumns;
+  friend class TI_CustomDBGrid;
+  friend class TColumnTitle;
+  void Repaint();
+  TField* field_ = nullptr;
+  bool fieldLooked_ = false;
+  AnsiString fieldName_;
+  bool persistent_ = true;
+  TAlignment alignment_ = taLeftJustify;
+  bool alignmentAssigned_ = false;
+  TColumnButtonStyle buttonStyle_ = cbsAuto;
+  TColor color_ = clWindow;
+  bool colorAssigned_ = false;
+  int dropDownRows_ = 7;
+  bool expanded_ = true;
+  TFont font_;
+  bool fontAssigned_ = false;
+  bool refreshingFont_ = false;
+  TImeMode imeMode_ = imDontCare;
+  AnsiString imeName_;
+  std::unique_ptr<TStringList> pickList_;
+  TPopupMenu* popupMenu_ = nullptr;
+  bool readOnly_ = false;
+  std::unique_ptr<TColumnTitle> title_;
+  int focusWidth_ = 0;
+  int width_ = 0;
+  bool widthAssigned_ = false;
+  bool visible_ = true;
+  TColumnIndexStyle indexStyle_ = idxNone;
+  bool indexed_ = false;
+  int itemIndex_ = -1;
+  AnsiString displayFormat_;
+  int tag_ = 0;
+  bool resize_ = true;
+  AnsiString comment_;
+  bool wordBreak_ = false;
+};
+
+// Caption and width text the rebuild event gives per field.
+struct TCallBackRebuildColRC {
+  AnsiString Caption;
+  AnsiString Width;
+};
+using TRebuildColumnEvent = std::function<void(TField* Field, TCallBackRebuildColRC& Info)>;
+
+class TDBGridColumns : public TCollection {
+ public:
+  explicit TDBGridColumns(TI_CustomDBGrid* Grid);
+  AnsiString ClassName() const override { return "TDBGridColumns"; }
+  TI_CustomDBGrid* Grid() const { return grid_; }
+  TColumn* Items(int Index) const { return static_cast<TColumn*>(TCollection::Items(Index)); }
+  TColumn* Add() { return static_cast<TColumn*>(TCollection::Add()); }
+  TDBGridColumnsState State() const;
+  void SetState(TDBGridColumnsState v);
+  // Default columns from the data set's fields (clears the collection first).
+  void RebuildFromFields();
+  void RestoreDefaults();
+  void RebuildColumns();
+  TPersistent* GetOwner() const override;
+  void Update(TCollectionItem* Item) override;
+  TRebuildColumnEvent OnRebuildColumn;
+  // The user column files were read.
+  bool UserColumnsLoaded() const { return userColumnsLoaded_; }
+  void SetUserColumnsLoaded(bool v) { userColumnsLoaded_ = v; }
+
+ private:
+  TI_CustomDBGrid* grid_;
+  bool userColumnsLoaded_ = false;
+};
+
+// The root of a column file: its one published property is the columns.
+class TColumnsWrapper_ : public TComponent {
+ public:
+  explicit TColumnsWrapper_(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TColumnsWrapper_"; }
+  TDBGridColumns* Columns() const { return columns_; }
+  void SetColumns(TDBGridColumns* v) { columns_ = v; }
+
+ private:
+  TDBGridColumns* columns_ = nullptr;
+};
+
+// ---- Data link ----------------------------------------------------------------------------------
+
+class TGridDataLink : public TDataLink {
+ public:
+  explicit TGridDataLink(TI_CustomDBGrid* Grid) : grid_(Grid) {}
+  TI_CustomDBGrid* Grid() const { return grid_; }
+  // The field map: grid data column -> field index (-1 no field).
+  void ClearMapping() { fieldMap_.clear(); }
+  void AddMapping(int FieldIndex) { fieldMap_.push_back(FieldIndex); }
+  int FieldCount() const { return static_cast<int>(fieldMap_.size()); }
+  TField* Fields(int I) const;
+  bool DefaultFields() const { return defaultFields_; }
+  void SetDefaultFields(bool v) { defaultFields_ = v; }
+
+ protected:
+  void ActiveChanged() override;
+  void DataSetChanged() override;
+  void DataSetScrolled(int Distance) override;
+  void LayoutChanged() override;
+  void RecordChanged(TField* Field) override;
+  void EditingChanged() override;
+  void UpdateData() override;
+  void CheckBrowseMode() override;
+
+ private:
+  friend class TI_CustomDBGrid;
+  TI_CustomDBGrid* grid_;
+  std::vector<int> fieldMap_;
+  bool defaultFields_ = true;
+  bool inUpdateData_ = false;
+};
+
+// ---- Marks ----------------------------------------------------------------------------------------
+
+class TBookmarkList {
+ public:
+  explicit TBookmarkList(TI_CustomDBGrid* Grid) : grid_(Grid) {}
+  int Count() const { return static_cast<int>(items_.size()); }
+  TBookmark Items(int Index) const { return items_.at(Index); }
+  const std::vector<AnsiString>& Labels() const { return labels_; }
+  // The current record is marked (EInvalidGridOperation while the link is inactive).
+  bool CurrentRowSelected();
+  void SetCurrentRowSelected(bool Value);
+  // Index of the mark of Item (the last equal one), -1 when not marked.
+  bool Find(TBookmark Item, int& Index);
+  int IndexOf(TBookmark Item);
+  void Clear();
+  // Deletes the marked records that still exist; stale marks are only dropped.
+  void Delete();
+  // Drops the marks whose records are gone; true when any was dropped.
+  bool Refresh();
+  void LinkActive(bool Value);
+
+ private:
+  TBookmark CurrentBookmark();
+  void Changed() { cacheValid_ = false; }
+  TI_CustomDBGrid* grid_;
+  std::vector<TBookmark> items_;
+  std::vector<AnsiString> labels_;
+  TBookmark cacheItem_ = 0;
+  int cacheIndex_ = -1;
+  bool cacheFound_ = false, cacheValid_ = false;
+  bool linkActive_ = false;
+};
+
+// ---- Editor ---------------------------------------------------------------------------------------
+
+// The drop-down list of a pick-list editor: typing searches by prefix (reset after 2000 ms,
+// at most 32 characters).
+class TPopupListbox : public TCustomListBox {
+ public:
+  explicit TPopupListbox(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TPopupListbox"; }
+  // The index the typed text Key leads to (prefix search, case-insensitive).
+  int SearchIndex(char Key, DWORD Time);
+
+ protected:
+  void KeyPress(char& Key) override;
+
+ private:
+  AnsiString searchText_;
+  DWORD searchTime_ = 0;
+};
+
+class TDBGridInplaceEdit : public TInplaceEdit {
+ public:
+  explicit TDBGridInplaceEdit(TComponent* AOwner);
+  AnsiString ClassName() const override { return "TDBGridInplaceEdit"; }
+  int DropDownRows() const { return dropDownRows_; }
+  void SetDropDownRows(int v) { dropDownRows_ = v; }
+
+ protected:
+  void UpdateContents() override;
+
+ private:
+  int dropDownRows_ = 7;
+};
+
+// ---- Events ---------------------------------------------------------------------------------------
+
+using TGridEditorLocate =
+    std::function<void(TDataSet* const DataSet, const AnsiString& KeyFields, const Variant& KeyValues,
+                       TLocateOptions Options, bool& Locate, AnsiString& ASearchcaption)>;
+using TGridEditorGetConvert = std::function<void(TDataSet* const DataSet, AnsiString& ShowValues,
+                                                 AnsiString& KeyValues, TField* SelectedField)>;
+using TBeforeHint = std::function<void(TField* const Field, AnsiString& Text)>;
+using TDrawColumn = std::function<void(TDataSet* DataSet, TCanvas* const ACanvas, TColumn* Column)>;
+using TDrawColumn2 = std::function<void(TDataSet* DataSet, TCanvas* const ACanvas, TColumn* Column,
+                                        TRect ARect, TGridDrawState State)>;
+using TDrawTextFormat = std::function<void(TField* Field, AnsiString& Text)>;
+using TDrawRichText = std::function<void(TCanvas* const ACanvas, TField* const Field, TRect ARect,
+                                         AnsiString& Text, bool& Draw, const TGridDrawState AState)>;
+using TDrawSlideText = std::function<void(TObject* Sender, TCanvas* const ACanvas, TField* const Field,
+                                          const TRect& ARect, const AnsiString& AText,
+                                          const TGridDrawState AState, bool IsTopText, const TRect& OrgRect)>;
+using TDBGridDrawCompleteEvent = std::function<void(TObject* Sender, TCanvas* Canvas, TRect ARect,
+                                                    bool Selected, int ARow, bool& DefaultDrawing)>;
+using TDBGridUpdMessageEvent =
+    std::function<void(TObject* Sender, TCanvas* Canvas, TRect ARect, const AnsiString& UpdateMessage)>;
+using TDragTextEvent = std::function<void(AnsiString& Text)>;
+using TDoubleClickEvent2 = std::function<void(int X, int Y)>;
+using TGetBookMarkString = std::function<void(AnsiString& Text)>;
+using TDBGridClipEvent = std::function<void(TObject* Sender, int X, int Y, bool& Show)>;
+using TDBGridCommentEvent = std::function<void(TObject* Sender, int Mode, TColumn* Column)>;
+using TDrawDataCellEvent =
+    std::function<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
+using TDrawColumnCellEvent = std::function<void(TObject* Sender, const TRect& Rect, int DataCol,
+                                                TColumn* Column, TGridDrawState State)>;
+using TDBGridClickEvent = std::function<void(TColumn* Column)>;
+using TCellHoverEvent =
+    std::function<void(TObject* Sender, TDataLink* Link, TField* Field, const TRect& Rect)>;
+using TCellHintEvent = std::function<void(TObject* Sender, TField* Field, bool& Show)>;
+using TDataEdgeEvent = std::function<void(TObject* Sender, bool Eof, bool& Handled)>;
+
+// ---- The grid -------------------------------------------------------------------------------------
+
+class TI_CustomDBGrid : public TI_CustomGrid {
+ public:
+  explicit TI_CustomDBGrid(TComponent* AOwner);
+  ~TI_CustomDBGrid() override;
+  AnsiString ClassName() const override { return "TI_CustomDBGrid"; }
+
+  // ---- Data
+  TDataSource* DataSource() const { return dataLink_->DataSource(); }
+  TDataSource* GetDataSource() const { return DataSource(); }
+  void SetDataSource(TDataSource* Value);
+  TGridDataLink* DataLink() const { return dataLink_.get(); }
+  TDBGridColumns* Columns() const { return columns_.get(); }
+  TBookmarkList* SelectedRows() const { return bookmarks_.get(); }
+  TField* SelectedField();
+  int SelectedIndex() const;
+  void SetSelectedIndex(int Value);
+  TColumn* SelectedColumn();
+  void SelectColumnOfField(TField* Field);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool v) { readOnly_ = v; }
+  TFont* TitleFont() { return &titleFont_; }
+  void SetTitleFont(TFont* v) { titleFont_.Assign(*v); }
+
+  // ---- Options and layout
+  TDBGridOptions Options() const { return options_; }
+  void SetOptions(TDBGridOptions Value);
+  int IndicatorOffset() const { return indicatorOffset_; }
+  int TitleOffset() const { return titleOffset_; }
+  int FrozenCols();
+  void SetFrozenCols(int Value);
+  void SetDefaultRowHeight(int Value);
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* Value);
+  TImageList* GridImages() const { return gridImages_.get(); }
+  TPopupMenu* PopupTitle() const { return popupTitle_; }
+  void SetPopupTitle(TPopupMenu* v) { popupTitle_ = v; }
+  bool AutoSearch() const { return autoSearch_; }
+  void SetAutoSearch(bool v) { autoSearch_ = v; }
+  bool FirstCharUpperAdress() const { return firstCharUpper_; }
+  void SetFirstCharUpperAdress(bool v) { firstCharUpper_ = v; }
+  bool UseCustomizeDialog() const { return useCustomizeDialog_; }
+  void SetUseCustomizeDialog(bool v) { useCustomizeDialog_ = v; }
+  // Write-only: font scaling ("size factor") and one font name for every grid font.
+  void SetAdjustGrid(const AnsiString& Value);
+  void SetGlobalFontName(const AnsiString& Value);
+  const AnsiString& ColumnFileKey() const { return columnFileKey_; }
+  void SetColumnFileKey(const AnsiString& v) { columnFileKey_ = v; }
+  bool ShowCornerButton() const { return showCornerButton_; }
+  void SetShowCornerButton(bool v) { showCornerButton_ = v; }
+  bool ShowInactiveSelection() const { return showInactiveSelection_; }
+  void SetShowInactiveSelection(bool v) { showInactiveSelection_ = v; }
+  bool Operational() const { return operational_; }
+  void SetOperational(bool v);
+  bool CycleIndexStyle() const { return cycleIndexStyle_; }
+  void SetCycleIndexStyle(bool v) { cycleIndexStyle_ = v; }
+  int FirstColumnMaxWidth() const { return firstColumnMaxWidth_; }
+  void SetFirstColumnMaxWidth(int v) { firstColumnMaxWidth_ = v; }
+  bool ShowRecordNumbers() const { return showRecordNumbers_; }
+  void SetShowRecordNumbers(bool v) { showRecordNumbers_ = v; }
+  bool AltHighlight() const { return altHighlight_; }
+  void SetAltHighlight(bool v) { altHighlight_ = v; }
+  // The first-column rule: the smaller of FirstColumnMaxWidth and DefaultRowHeight.
+  void ApplyFirstColumnMaxWidth();
+
+  void BeginLayout();
+  void EndLayout();
+  bool LayoutLocked() const { return layoutLock_ > 0; }
+  TGridCoord MouseCoord(int X, int Y) { return TCustomGrid::MouseCoord(X, Y); }
+  void InvalidateCurrentRow();
+
+  // ---- Events
+  std::function<void(TObject*)> OnColEnter, OnColExit, OnEditButtonClick, OnAfterEndLayout,
+      OnAfterCustomizeDialog, OnMarksChanged, OnClipButtonClick;
+  TDBGridClickEvent OnCellClick, OnTitleClick;
+  TDrawDataCellEvent OnDrawDataCell;
+  TDrawColumnCellEvent OnDrawColumnCell;
+  TGridEditorLocate OnLocate;
+  TGridEditorGetConvert OnEditorGetConvert;
+  TBeforeHint OnBeforeHint;
+  TDrawColumn OnDrawColumn;
+  TDrawColumn2 OnDrawColumn2;
+  TDrawTextFormat OnDrawTextFormat;
+  TDrawRichText OnDrawRichText;
+  TDrawSlideText OnDrawSlideText;
+  TDBGridDrawCompleteEvent OnDrawCompleteLine;
+  TDBGridUpdMessageEvent OnPaintEmptyMessage;
+  TDragTextEvent OnGetDragText;
+  TDoubleClickEvent2 OnDoubleClick2;
+  TGetBookMarkString OnGetBookMarkString;
+  TDBGridClipEvent OnClipClick;
+  TDBGridCommentEvent OnColumnComment;
+  TCellHoverEvent OnCellHover;
+  TCellHintEvent OnCellHint;
+  TDataEdgeEvent OnDataEdge;
+
+  // ---- Overrides of the grid base
+  bool CanMoveColumn(int ToIndex) override;
+  void DrawColumnTitle(TCanvas* Canvas, int DataCol, TPoint& Extent, bool Draw, bool Buffered, bool Pressed,
+                       const TRect& Rect, int Level) override;
+  int GetTitleFrameStyle() override;
+  int RawToDataColumn(int Col) override { return Col - indicatorOffset_; }
+  bool GetFlatButtons() override { return options_.Contains(dgFlatButtons); }
+  void TitleClicked(TShiftState Shift, int Col) override;
+  void BuildDragImage(int Col, int Row, std::unique_ptr<TDragImageList>& ImageList) override;
+  bool IsScalableColumn(int Col) override;
+  bool CanGroup() override { return false; }
+
+  // ---- Own virtual operations, in slot order
+  virtual void InternalLayout();
+  virtual bool IsCellHighlighted(int DataCol, int DataRow, const AnsiString& Value, TGridDrawState State);
+  virtual void LayoutChanged();
+  virtual void DataLinkActiveChanged(bool Active);
+  virtual void DoColumnComment(int Mode, TColumn* Column);
+  virtual void ScrollRows(int Distance);
+  virtual void ApplyColumnWidths();
+  virtual void DoClipButtonClick(int Button);
+  virtual bool IsOperational();
+
+  // The text of the current record's cell of Column (DisplayFormat applied).
+  virtual AnsiString GetCellText(TColumn* Column);
+  // Runs the rebuild now (the layout lock permitting).
+  void RebuildLayout();
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  friend class TGridDataLink;
+  friend class TColumn;
+  friend class TDBGridColumns;
+  friend class TBookmarkList;
+
+  void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
+  bool SelectCell(int ACol, int ARow) override;
+  bool CanEditShow() override;
+  bool CanEditModify() override;
+  bool CanEditAcceptKey(char Key) override;
+  bool CanGridAcceptKey(Word Key, TShiftState Shift) override;
+  AnsiString GetEditText(int ACol, int ARow) override;
+  void SetEditText(int ACol, int ARow, const AnsiString& Value) override;
+  int GetEditLimit() override;
+  TInplaceEdit* CreateEditor() override;
+  void ColumnMoved(int FromIndex, int ToIndex) override;
+  void ColWidthsChanged() override;
+  void TopLeftChanged() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DoExit() override;
+  void Paint() override;
+  void CreateWnd() override;
+  void Loaded() override;
+  void Resize() override;
+  void ShowEditor() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Data-link notifications.
+  void LinkActive(bool Value);
+  void DataChanged();
+  void EditingChanged();
+  void RecordChanged(TField* Field);
+  void UpdateData();
+  void UpdateRowCount();
+  void UpdateActive();
+  // Column of grid column Col (nullptr for the fixed ones).
+  TColumn* ColumnAt(int GridCol) const;
+  void MoveCol(int RawCol, int Direction);
+  // The record moves by Distance (selection with Shift).
+  void MoveBy(int Distance);
+  // Writes the cell being edited into the record (posting stays with the data set).
+  void UpdateCellData();
+  void PostCell();
+
+ private:
+  void InvalidateTitles();
+  void DefineFieldMap();
+  void ApplyAdjustGrid();
+  bool CanApplyFrozen();
+  void ApplyFrozen();
+  void SetColumnFonts(const std::function<void(TFont*)>& Change);
+  int TitleRowHeight();
+  int TextHeightOf(TFont* Font, const AnsiString& Text);
+  void RecordUpdateDefaults();
+  void ImagesChanged();
+
+  std::unique_ptr<TGridDataLink> dataLink_;
+  std::unique_ptr<TDBGridColumns> columns_;
+  std::unique_ptr<TBookmarkList> bookmarks_;
+  std::unique_ptr<TImageList> gridImages_;
+  TFont titleFont_;
+  TDBGridOptions options_;
+  int indicatorOffset_ = 0, titleOffset_ = 0;
+  int frozenCols_ = 0;
+  int layoutLock_ = 0;
+  bool layoutPending_ = false;
+  bool readOnly_ = false;
+  bool inColExit_ = false;
+  bool userChange_ = false;
+  bool layoutFromDataset_ = false;
+  bool selecting_ = false;
+  int selRow_ = 0;
+  int lastSizedColumn_ = -1;
+  TImageList* images_ = nullptr;
+  TPopupMenu* popupTitle_ = nullptr;
+  bool autoSearch_ = false, firstCharUpper_ = false, useCustomizeDialog_ = false;
+  AnsiString adjustGrid_, globalFontName_, columnFileKey_;
+  bool showCornerButton_ = true, showInactiveSelection_ = true, operational_ = true;
+  bool cycleIndexStyle_ = false, showRecordNumbers_ = false, altHighlight_ = false;
+  int firstColumnMaxWidth_ = 0;
+  TBitmap* offscreen_ = nullptr;
+  AnsiString editText_;
+  bool destroying_ = false;
+  bool rebuilding_ = false, rebuildingWidths_ = false, updatingRows_ = false;
+  int syncing_ = 0;
+  int rebuildCount_ = 0;
+
+ public:
+  // How often the layout was rebuilt (for tests of the layout lock).
+  int RebuildCount() const { return rebuildCount_; }
+};
+
+// Publishes the grid's properties and events; no behaviour of its own.
+class TI_DBGrid : public TI_CustomDBGrid {
+ public:
+  using TI_CustomDBGrid::TI_CustomDBGrid;
+  AnsiString ClassName() const override { return "TI_DBGrid"; }
+};
+
+// The texts of the grid's failures.
+extern const char* const kTooManyColumns;
+extern const char* const kDataSetClosed;
+
+namespace idbgrids {
+// The grid's classes and published properties in the registry.
+void Initialize();
+void Finalize();
+}  // namespace idbgrids
+
+}  // namespace IDBGrids
