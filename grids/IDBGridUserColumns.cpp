@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/UFileTools.h"
+#include "grids/IDBGrids.h"
 #include "platform/win/Files.h"
 
 AnsiString UserColumnsBasePath;
@@ -239,3 +240,123 @@ void MergeStoredColumnList(TUserColumnTarget& Target, const std::vector<TStoredC
     ++place;
   }
 }
+
+// ---- The grid's members --------------------------------------------------------------------
+
+namespace IDBGrids {
+
+namespace {
+
+// The grid's columns for the merge: an exchange moves both columns with all they hold.
+class TGridColumnTarget : public TUserColumnTarget {
+ public:
+  explicit TGridColumnTarget(TDBGridColumns* Columns) : columns_(Columns) {}
+  int ColumnCount() const override { return columns_->Count(); }
+  AnsiString ColumnFieldName(int Index) const override { return columns_->Items(Index)->FieldName(); }
+  void ApplyStored(int Index, const TStoredColumn& Stored) override {
+    TColumn* column = columns_->Items(Index);
+    column->SetWidth(Stored.Width);
+    column->SetVisible(Stored.Visible);
+    column->SetAlignment(Stored.Alignment);
+    column->Title()->SetAlignment(Stored.TitleAlignment);
+  }
+  void ExchangeColumns(int A, int B) override {
+    if (A == B) return;
+    const int low = std::min(A, B), high = std::max(A, B);
+    columns_->Items(high)->SetIndex(low);
+    columns_->Items(low + 1)->SetIndex(high);
+  }
+
+ private:
+  TDBGridColumns* columns_;
+};
+
+}  // namespace
+
+namespace {
+
+// Merges with the grid's fitting off; the columns are in an update throughout.
+void MergeIntoGrid(TDBGridColumns* Columns, const std::vector<TStoredColumn>& Stored) {
+  TI_CustomDBGrid* grid = Columns->Grid();
+  const TDBGridOptions before = grid->Options();
+  if (before.Contains(dgAutoSize)) grid->SetOptions(TDBGridOptions(before).Exclude(dgAutoSize));
+  grid->BeginAutoSizeLock();
+  Columns->BeginUpdate();
+  struct Restore {
+    TDBGridColumns* columns;
+    TI_CustomDBGrid* grid;
+    bool autoSize;
+    ~Restore() {
+      columns->EndUpdate();
+      grid->EndAutoSizeLock();
+      if (autoSize) grid->SetOptions(TDBGridOptions(grid->Options()).Include(dgAutoSize));
+    }
+  } restore{Columns, grid, before.Contains(dgAutoSize)};
+  // A stored layout makes the columns the grid's own: default ones would follow the fields again.
+  Columns->SetState(csCustomized);
+  TGridColumnTarget target(Columns);
+  MergeStoredColumnList(target, Stored);
+  grid->ApplyFirstColumnMaxWidth();
+}
+
+}  // namespace
+
+bool TDBGridColumns::MergeStoredColumns(TStream* Stream) {
+  if (Grid() == nullptr) return false;
+  try {
+    MergeIntoGrid(this, ReadStoredColumns(Stream));
+    Grid()->UpdateScrollRange();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TDBGridColumns::LoadUserColumns(bool Force) {
+  TI_CustomDBGrid* grid = Grid();
+  if (grid == nullptr || (UserColumnsLoaded() && !Force)) return;
+  SetUserColumnsLoaded(true);
+  const bool shown = grid->HandleAllocated();
+  if (shown) SendMessageW(grid->Handle(), WM_SETREDRAW, FALSE, 0);
+  try {
+    const AnsiString name = UserColumnsFileName(grid->Name(), grid->ColumnFileKey(), true);
+    TUserColumnOptions options;
+    if (ReadUserColumnOptions(UserColumnOptionsFileName(name), options)) {
+      TDBGridOptions o = grid->Options();
+      // Column lines stay off under slide texts.
+      if (options.ColLines && !grid->OnDrawSlideText)
+        o.Include(dgColLines);
+      else
+        o.Exclude(dgColLines);
+      if (options.RowLines)
+        o.Include(dgRowLines);
+      else
+        o.Exclude(dgRowLines);
+      if (options.AutoSize)
+        o.Include(dgAutoSize);
+      else
+        o.Exclude(dgAutoSize);
+      grid->SetOptions(o);
+      for (int i = 0; i < Count(); ++i) {
+        TField* field = Items(i)->GetField();
+        if (field != nullptr && field->FieldName() == options.CurrentField) {
+          grid->SelectColumnOfField(field);
+          break;
+        }
+      }
+    }
+    std::vector<TStoredColumn> stored;
+    if (ReadStoredColumnsFile(name, stored) == TStoredColumnsFile::Read) MergeIntoGrid(this, stored);
+  } catch (const std::exception&) {
+    // What was applied stays; the grid goes on with it.
+  }
+  if (shown) {
+    SendMessageW(grid->Handle(), WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(grid->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+  }
+  grid->UpdateRowCount();
+  grid->UpdateScrollRange();
+  grid->Invalidate();
+}
+
+}  // namespace IDBGrids

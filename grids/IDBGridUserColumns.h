@@ -9,9 +9,11 @@
 
 #include <vector>
 
+// The class library first: its Windows headers must come before every class's declaration.
+#include "platform/vcl/ExtCtrls.h"
+// (keep)
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComponentStream.h"
-#include "platform/vcl/ExtCtrls.h"
 
 // ---- Where the files are ----------------------------------------------------------------
 

@@ -267,6 +267,10 @@ class TDBGridColumns : public TCollection {
   // The user column files were read.
   bool UserColumnsLoaded() const { return userColumnsLoaded_; }
   void SetUserColumnsLoaded(bool v) { userColumnsLoaded_ = v; }
+  // Reads the grid's user column files (grids/IDBGridUserColumns): once, or again with Force.
+  void LoadUserColumns(bool Force);
+  // Merges a column stream; false when it is not a valid one (the columns stay as they were).
+  bool MergeStoredColumns(TStream* Stream);
 
  private:
   TI_CustomDBGrid* grid_;
