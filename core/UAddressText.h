@@ -58,3 +58,10 @@ AnsiString FormattedName(const AnsiString& Name, int SalutationMode);
 // the answer is False.
 bool BuildSalutationLines(const AnsiString& AddressText, TStrings* Lines, const TStrings* Templates,
                           const TSalutationSetup& Setup);
+
+#ifdef _WIN32
+class TAdressExtraSetup;
+// The line builder's view of the address extra setup: its columns (its default columns when
+// it has none; column i shows field i), its name-column titles, switch and mode.
+TSalutationSetup SalutationSetupOf(TAdressExtraSetup& Setup);
+#endif
