@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "editctrls/UMarkupWin.h"
+#include "grids/UDBClipPopup.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SharedBitmap.h"
 
@@ -71,6 +72,8 @@ TI_CustomDBGrid::TI_CustomDBGrid(TComponent* owner) : TI_CustomGrid(owner) {
 
 TI_CustomDBGrid::~TI_CustomDBGrid() {
   destroying_ = true;
+  delete clipPopup_;
+  clipPopup_ = nullptr;
   dataLink_->SetDataSource(nullptr);
   columns_->Clear();
   if (offscreen_) GridOffscreenBitmap().Release();
@@ -81,6 +84,7 @@ void TI_CustomDBGrid::Notification(TComponent* c, TOperation op) {
   if (op != opRemove) return;
   if (c == images_) images_ = nullptr;
   if (c == popupTitle_) popupTitle_ = nullptr;
+  if (c == clipPopup_) clipPopup_ = nullptr;
   if (dataLink_ && c == dataLink_->DataSource()) SetDataSource(nullptr);
 }
 
@@ -461,6 +465,14 @@ void TI_CustomDBGrid::Resize() {
 
 void TI_CustomDBGrid::CreateWnd() {
   TI_CustomGrid::CreateWnd();
+  // One strip for the grid's life: a new window of the grid keeps it.
+  if (!clipPopup_) {
+    clipPopup_ = new TDBClipPopup(this);
+    clipPopup_->OnButtonClick = [this](TObject* button) {
+      const int mark = TDBClipPopup::MarkOfButton(button);
+      if (mark != -2) DoClipButtonClick(mark + 1);
+    };
+  }
   UpdateRowCount();
   UpdateActive();
 }

@@ -14,6 +14,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
+class TDBClipPopup;
+
 namespace IDBGrids {
 
 using IGrids::TI_CustomGrid;
@@ -358,7 +360,7 @@ class TBookmarkList {
 
 // The drop-down list of a pick-list editor: typing searches by prefix (reset after 2000 ms,
 // at most 32 characters).
-class TPopupListbox : public TCustomListBox {
+class TPopupListbox : public TInplacePickList {
  public:
   explicit TPopupListbox(TComponent* AOwner);
   AnsiString ClassName() const override { return "TPopupListbox"; }
@@ -373,18 +375,20 @@ class TPopupListbox : public TCustomListBox {
   DWORD searchTime_ = 0;
 };
 
-class TDBGridInplaceEdit : public TInplaceEdit {
+// The grid's list editor: the column's font and drop-down rows, its pick list in a
+// TPopupListbox, and the ellipsis reporting to the grid's OnEditButtonClick.
+class TDBGridInplaceEdit : public TInplaceEditList {
  public:
   explicit TDBGridInplaceEdit(TComponent* AOwner);
   AnsiString ClassName() const override { return "TDBGridInplaceEdit"; }
-  int DropDownRows() const { return dropDownRows_; }
-  void SetDropDownRows(int v) { dropDownRows_ = v; }
+  // A chosen item first puts the record into editing, which reloads the cell; then it
+  // becomes the text.
+  void CloseUp(bool Accept) override;
+  void DoEditButtonClick() override;
 
  protected:
+  TCustomListBox* CreatePickList() override;
   void UpdateContents() override;
-
- private:
-  int dropDownRows_ = 7;
 };
 
 // ---- Events ---------------------------------------------------------------------------------------
@@ -531,6 +535,9 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void BuildDragImage(int Col, int Row, std::unique_ptr<TDragImageList>& ImageList) override;
   bool IsScalableColumn(int Col) override;
   bool CanGroup() override { return false; }
+  // esEllipsis for a column asking for the button, esPickList for a modifiable column with
+  // a pick list.
+  TEditStyle GetEditStyle(int ACol, int ARow) override;
 
   // ---- Own virtual operations, in slot order
   virtual void InternalLayout();
@@ -541,6 +548,10 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   virtual void ScrollRows(int Distance);
   virtual void ApplyColumnWidths();
   virtual void DoClipButtonClick(int Button);
+  // The grid's one mark strip, made with its first window (nullptr before).
+  TDBClipPopup* ClipPopup() const { return clipPopup_; }
+  // Fills the strip with the labels of the first marks, at most 20.
+  void FillClipPopup();
   virtual bool IsOperational();
 
   // The text of the current record's cell of Column (DisplayFormat applied).
@@ -554,6 +565,7 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   friend class TColumn;
   friend class TDBGridColumns;
   friend class TBookmarkList;
+  friend class TDBGridInplaceEdit;
 
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
   bool SelectCell(int ACol, int ARow) override;
@@ -635,6 +647,7 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   bool cycleIndexStyle_ = false, showRecordNumbers_ = false, altHighlight_ = false;
   int firstColumnMaxWidth_ = 0;
   TBitmap* offscreen_ = nullptr;
+  TDBClipPopup* clipPopup_ = nullptr;
   AnsiString editText_;
   bool destroying_ = false;
   bool rebuilding_ = false, rebuildingWidths_ = false, updatingRows_ = false;

@@ -136,8 +136,20 @@ AnsiString TI_CustomDBGrid::GetEditText(int col, int) {
 void TI_CustomDBGrid::SetEditText(int, int, const AnsiString& value) {
   // Hiding the editor hands back its text: only a different text is a change.
   if (value == editText_) return;
+  // A value taken from the pick list comes without a key that would have begun the edit.
+  if (!dataLink_->Editing() && !CanEditModify()) return;
   editText_ = value;
   dataLink_->Modified();
+}
+
+TEditStyle TI_CustomDBGrid::GetEditStyle(int col, int) {
+  TColumn* c = ColumnAt(col);
+  if (!c || c->ButtonStyle() == cbsNone) return esSimple;
+  if (c->ButtonStyle() == cbsEllipsis) return esEllipsis;
+  TField* f = c->GetField();
+  const bool canModify = !readOnly_ && !dataLink_->ReadOnly() && !c->ReadOnly() && f && !f->ReadOnly();
+  if (canModify && c->PickList()->Count() > 0) return esPickList;
+  return esSimple;
 }
 
 int TI_CustomDBGrid::GetEditLimit() {
@@ -382,18 +394,43 @@ void TI_CustomDBGrid::DoExit() {
 
 // ---- Editor classes -------------------------------------------------------------------------------
 
-TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* owner) : TInplaceEdit(owner) {}
+TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* owner) : TInplaceEditList(owner) {}
+
+TCustomListBox* TDBGridInplaceEdit::CreatePickList() { return new TPopupListbox(this); }
 
 void TDBGridInplaceEdit::UpdateContents() {
-  TInplaceEdit::UpdateContents();
-  if (auto* g = dynamic_cast<TI_CustomDBGrid*>(Grid()))
-    if (TColumn* c = g->SelectedColumn()) {
-      SetFont(c->Font());
-      dropDownRows_ = c->DropDownRows();
-    }
+  TInplaceEditList::UpdateContents();
+  auto* g = dynamic_cast<TI_CustomDBGrid*>(Grid());
+  TColumn* c = g ? g->SelectedColumn() : nullptr;
+  if (!c) return;
+  SetFont(c->Font());
+  DropDownRows = c->DropDownRows();
+  if (EditStyle() == esPickList && !ListVisible()) {
+    PickList()->Items()->Assign(c->PickList());
+    PickListLoaded = true;
+  }
 }
 
-TPopupListbox::TPopupListbox(TComponent* owner) : TCustomListBox(owner) {}
+void TDBGridInplaceEdit::CloseUp(bool accept) {
+  if (!accept || !ListVisible() || ActiveList() != PickList()) return TInplaceEditList::CloseUp(accept);
+  TCustomListBox* list = PickList();
+  const int i = list->ItemIndex();
+  const AnsiString value = i >= 0 ? list->Items()->Strings(i) : AnsiString();
+  // The list closes first: putting the record into editing reloads the editor.
+  TInplaceEditList::CloseUp(false);
+  if (i < 0 || value == GetText() || !EditCanModify()) return;
+  SetText(value);
+  SetModified(true);
+  if (auto* g = dynamic_cast<TI_CustomDBGrid*>(Grid())) g->SetEditText(g->Col(), g->Row(), value);
+}
+
+void TDBGridInplaceEdit::DoEditButtonClick() {
+  TInplaceEditList::DoEditButtonClick();
+  if (auto* g = dynamic_cast<TI_CustomDBGrid*>(Grid()))
+    if (g->OnEditButtonClick) g->OnEditButtonClick(g);
+}
+
+TPopupListbox::TPopupListbox(TComponent* owner) : TInplacePickList(owner) {}
 
 int TPopupListbox::SearchIndex(char key, DWORD time) {
   // A pause of two seconds starts a new search text.
@@ -413,7 +450,7 @@ void TPopupListbox::KeyPress(char& key) {
     key = 0;
     return;
   }
-  TCustomListBox::KeyPress(key);
+  TInplacePickList::KeyPress(key);
 }
 
 }  // namespace IDBGrids

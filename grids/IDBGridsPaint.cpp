@@ -5,6 +5,7 @@
 #include "editctrls/UEditToolsWin.h"
 #include "editctrls/UMarkupWin.h"
 #include "grids/IDBGrids.h"
+#include "grids/UDBClipPopup.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace IDBGrids {
@@ -259,8 +260,20 @@ void TI_CustomDBGrid::DoColumnComment(int mode, TColumn* column) {
   if (OnColumnComment) OnColumnComment(this, mode, column);
 }
 
+void TI_CustomDBGrid::FillClipPopup() {
+  if (!clipPopup_) return;
+  const std::vector<AnsiString>& labels = bookmarks_->Labels();
+  TStringList list;
+  for (size_t k = 0; k < labels.size() && k < 20; ++k) list.Add(labels[k]);
+  clipPopup_->SetEntries(&list, list.Count() - 1);
+}
+
 void TI_CustomDBGrid::DoClipButtonClick(int button) {
   try {
+    if (clipPopup_) {
+      clipPopup_->HidePopup();
+      if (OnClipButtonClick) OnClipButtonClick(clipPopup_->ButtonOfMark(button - 1));
+    }
     if (button == 0) {
       bookmarks_->Clear();
       if (OnMarksChanged) OnMarksChanged(this);

@@ -3,11 +3,13 @@
 // the grid, marks, the input gate, the column limit and the registry entries.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/IniTestSupport.h"
 #include "grids/IDBGrids.h"
+#include "grids/UDBClipPopup.h"
 #include "platform/db/AdsTable.h"
 #include "platform/db/MemTable.h"
 #include "platform/vcl/Forms.h"
@@ -193,21 +195,21 @@ class DBGridWindow : public testing::Test {
     for (reader.First(); !reader.Eof(); reader.Next()) out.push_back(reader.FieldByName(field)->AsString());
     return out;
   }
+  // Key vk with the modifier key held down (0: none).
+  void Chord(WORD modifier, WORD vk) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = modifier;
+    if (modifier) SendInput(1, &in, sizeof(in));
+    vcltest::SendKey(vk);
+    in.ki.dwFlags = KEYEVENTF_KEYUP;
+    if (modifier) SendInput(1, &in, sizeof(in));
+    Pump();
+  }
   void Type(const std::string& s) {
     for (char ch : s) {
       const SHORT vk = VkKeyScanW(static_cast<wchar_t>(ch));
-      if (vk & 0x100) {
-        INPUT in{};
-        in.type = INPUT_KEYBOARD;
-        in.ki.wVk = VK_SHIFT;
-        SendInput(1, &in, sizeof(in));
-        vcltest::SendKey(vk & 0xFF);
-        in.ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(1, &in, sizeof(in));
-      } else {
-        vcltest::SendKey(vk & 0xFF);
-      }
-      Pump();
+      Chord(vk & 0x100 ? VK_SHIFT : 0, vk & 0xFF);
     }
   }
   void Key(WORD vk) {
@@ -353,6 +355,117 @@ TEST_F(DBGridWindow, TypingAndEnterReachTheTable) {
   EXPECT_EQ(table_->FieldByName("BZK")->AsString(), "Neu");
 }
 
+// The list editor on a record's BZK cell, opened by a click and F2.
+class DBGridListEditor : public DBGridWindow {
+ protected:
+  TDBGridInplaceEdit* OpenEditor(int record = 1) {
+    if (!grid_->DataSource()) Attach();
+    vcltest::MouseClickAt(CellCenter(2, 1 + record));
+    Pump();
+    Key(VK_F2);
+    auto* editor = dynamic_cast<TDBGridInplaceEdit*>(grid_->InplaceEditor());
+    if (editor) EXPECT_TRUE(editor->EditorVisible());
+    return editor;
+  }
+  TPoint ButtonCenter(TDBGridInplaceEdit* editor) {
+    const TRect r = editor->ButtonRect();
+    return editor->ClientToScreen(Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  }
+};
+
+TEST_F(DBGridListEditor, PickListChoiceReachesTheTable) {
+  struct Case {
+    const char* how;
+    std::function<void(TDBGridInplaceEdit*)> choose;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"button and click on the second item",
+       [this](TDBGridInplaceEdit* e) {
+         vcltest::MouseClickAt(ButtonCenter(e));
+         Pump();
+         TCustomListBox* list = e->PickList();
+         EXPECT_TRUE(IsWindowVisible(list->Handle()));
+         const int h = list->ItemHeight();
+         vcltest::MouseClickAt(list->ClientToScreen(Point(10, h + h / 2)));
+         Pump();
+       },
+       "Rahmen"},
+      {"Alt+Down, Down twice, Enter",
+       [this](TDBGridInplaceEdit*) {
+         Chord(VK_MENU, VK_DOWN);
+         Key(VK_DOWN);
+         Key(VK_DOWN);
+         Key(VK_RETURN);
+       },
+       "Rahmen"},
+      {"F4, Down, F4",
+       [this](TDBGridInplaceEdit*) {
+         Key(VK_F4);
+         Key(VK_DOWN);
+         Key(VK_F4);
+       },
+       "Glas"},
+  };
+  Attach();
+  grid_->Columns()->Items(1)->PickList()->SetText("Glas\nRahmen\nSprosse");
+  // Each way on a record of its own.
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.how);
+    TDBGridInplaceEdit* editor = OpenEditor(static_cast<int>(i) + 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->EditStyle(), esPickList);
+    EXPECT_NE(dynamic_cast<TPopupListbox*>(editor->PickList()), nullptr);
+    c.choose(editor);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(editor->GetText(), c.stored);
+    // Enter posts the cell.
+    Key(VK_RETURN);
+    EXPECT_EQ(table_->State(), dsBrowse);
+    EXPECT_EQ(Stored("BZK")[i + 1], c.stored);
+  }
+}
+
+TEST_F(DBGridListEditor, EditStyleOfTheColumn) {
+  struct Case {
+    TColumnButtonStyle button;
+    bool pickList, readOnly;
+    TEditStyle style;
+  };
+  const Case cases[] = {
+      {cbsAuto, false, false, esSimple},      {cbsAuto, true, false, esPickList},
+      {cbsAuto, true, true, esSimple},        {cbsEllipsis, false, false, esEllipsis},
+      {cbsEllipsis, true, false, esEllipsis}, {cbsNone, true, false, esSimple},
+  };
+  Attach();
+  TColumn* column = grid_->Columns()->Items(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button << c.pickList << c.readOnly);
+    column->SetButtonStyle(c.button);
+    column->PickList()->SetText(c.pickList ? "Glas" : "");
+    column->SetReadOnly(c.readOnly);
+    EXPECT_EQ(grid_->GetEditStyle(2, 1), c.style);
+  }
+}
+
+TEST_F(DBGridListEditor, EllipsisReachesTheGridsEvent) {
+  Attach();
+  grid_->Columns()->Items(1)->SetButtonStyle(cbsEllipsis);
+  std::vector<TObject*> senders;
+  grid_->OnEditButtonClick = [&](TObject* sender) { senders.push_back(sender); };
+  TDBGridInplaceEdit* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->EditStyle(), esEllipsis);
+  vcltest::MouseClickAt(ButtonCenter(editor));
+  Pump();
+  EXPECT_EQ(senders, std::vector<TObject*>{grid_});
+  Chord(VK_CONTROL, VK_RETURN);
+  EXPECT_EQ(senders, (std::vector<TObject*>{grid_, grid_}));
+  // Neither changed the record.
+  EXPECT_EQ(table_->State(), dsBrowse);
+}
+
 TEST_F(DBGridWindow, LeavingAnInsertCancelsOrPosts) {
   Attach();
   grid_->SetSelectedIndex(0);
@@ -406,6 +519,59 @@ TEST_F(DBGridWindow, DeletingMarksSkipsOneFilteredOut) {
   EXPECT_FALSE(table_->ControlsDisabled());
   table_->SetFiltered(false);
   EXPECT_EQ(Stored("ARTN"), (std::vector<std::string>{"A-2", "A-4", "A-5"}));
+}
+
+TEST_F(DBGridWindow, TheOneMarkStripGoesToAMarkOrClearsThem) {
+  TDBClipPopup* strip = grid_->ClipPopup();
+  ASSERT_NE(strip, nullptr) << "made with the window";
+  EXPECT_EQ(strip->Owner(), grid_);
+  EXPECT_EQ(strip->Parent(), grid_);
+  grid_->RecreateWnd();
+  grid_->HandleNeeded();
+  Pump();
+  EXPECT_EQ(grid_->ClipPopup(), strip);
+  int strips = 0;
+  for (int i = 0; i < grid_->ControlCount(); ++i)
+    if (dynamic_cast<TDBClipPopup*>(grid_->Controls(i))) ++strips;
+  EXPECT_EQ(strips, 1);
+
+  Attach();
+  grid_->OnGetBookMarkString = [&](AnsiString& t) {
+    t = "Merker " + table_->FieldByName("ARTN")->AsString();
+  };
+  for (const char* artn : {"A-2", "A-4"}) {
+    table_->Locate("ARTN", AnsiString(artn), loNone);
+    grid_->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  table_->First();
+  std::vector<TObject*> senders;
+  grid_->OnClipButtonClick = [&](TObject* sender) { senders.push_back(sender); };
+  int changes = 0;
+  grid_->OnMarksChanged = [&](TObject*) { ++changes; };
+  auto clickButton = [&](int mark) {
+    grid_->FillClipPopup();
+    strip->Popup();
+    Pump();
+    TI_EditButton* b = strip->ButtonOfMark(mark);
+    ASSERT_NE(b, nullptr) << mark;
+    RECT wr{};
+    GetWindowRect(strip->Handle(), &wr);
+    senders.clear();
+    vcltest::MouseClickAt(Point(wr.left + b->Left + b->Width() / 2, wr.top + b->Top + b->Height / 2));
+    Pump();
+    EXPECT_EQ(senders, std::vector<TObject*>{b});
+    EXPECT_FALSE(IsWindowVisible(strip->Handle())) << "the strip closes";
+  };
+  EXPECT_EQ(strip->ButtonOfMark(1), nullptr);
+  clickButton(1);
+  EXPECT_EQ(strip->ButtonOfMark(1)->Hint, "Merker A-4");
+  EXPECT_EQ(table_->FieldByName("ARTN")->AsString(), "A-4");
+  clickButton(0);
+  EXPECT_EQ(table_->FieldByName("ARTN")->AsString(), "A-2");
+  EXPECT_EQ(changes, 0);
+  clickButton(-1);
+  EXPECT_EQ(grid_->SelectedRows()->Count(), 0);
+  EXPECT_EQ(changes, 1);
 }
 
 TEST_F(DBGridWindow, MarksNeedAnOpenTable) {

@@ -1,0 +1,169 @@
+// The data-aware grid on the demo database's 100,000 articles: the table opened under a shown
+// grid, Last, and ten pages back, each step painted; against the floor of reading the same
+// windows of records through SQLite's C API (the row-id range, then each window's records by
+// row id), measured in turns in the same run.
+//
+//   bench_dbgrid [folder]
+//
+// Without a folder the demo database is made with 100,000 articles in a temporary folder.
+#include <sqlite3.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "grids/IDBGrids.h"
+#include "platform/db/AdsTable.h"
+#include "platform/vcl/Forms.h"
+#include "tools/demodata/DemoData.h"
+
+namespace {
+
+constexpr int kArticles = 100000;
+constexpr int kPagesBack = 10;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+// Every posted and paint message handled.
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// The floor: the same windows read through SQLite, every column of each record as text.
+struct Floor {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* read = nullptr;
+  Floor(const std::string& file, const std::string& readSql) {
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    RegisterAdsSqlFunctions(db);
+    sqlite3_prepare_v2(db, readSql.c_str(), -1, &read, nullptr);
+  }
+  ~Floor() {
+    sqlite3_finalize(read);
+    sqlite3_close_v2(db);
+  }
+  void Window(int64_t from, int rows) {
+    for (int64_t id = from; id < from + rows; ++id) {
+      sqlite3_bind_int64(read, 1, id);
+      if (sqlite3_step(read) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(read); ++c) sqlite3_column_text(read, c);
+      sqlite3_reset(read);
+    }
+  }
+  void Run(int rows) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT count(*), IFNULL(min(rowid), 1), IFNULL(max(rowid), 0) FROM \"Artikelmain\"",
+                       -1, &st, nullptr);
+    sqlite3_step(st);
+    const int64_t first = sqlite3_column_int64(st, 1), last = sqlite3_column_int64(st, 2);
+    sqlite3_finalize(st);
+    Window(first, rows);
+    int64_t top = last - rows + 1;
+    Window(top, rows);
+    for (int p = 0; p < kPagesBack; ++p) {
+      top -= rows;
+      Window(top, rows);
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rtl::Initialize();
+  std::filesystem::path folder;
+  std::filesystem::path made;
+  if (argc > 1) {
+    folder = argv[1];
+  } else {
+    made =
+        std::filesystem::temp_directory_path() / ("bench-dbgrid-" + std::to_string(std::random_device()()));
+    const auto start = Clock::now();
+    MakeDemoData(made, kArticles);
+    folder = made;
+    std::printf("made the demo database with %d articles in %.1f s\n", kArticles, Since(start) / 1000);
+  }
+
+  TAdsConnection conn(nullptr);
+  conn.SetConnectPath(folder.string());
+  conn.Connect();
+  const std::string file = AnsiToUtf8(conn.DatabaseFile());
+  TAdsTable table(nullptr);
+  table.SetAdsConnection(&conn);
+  table.SetTableName("Artikelmain.ADT");
+  TDataSource source(nullptr);
+  source.SetDataSet(&table);
+
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetBounds(20, 20, 800, 600);
+  auto* grid = new IDBGrids::TI_DBGrid(form);
+  grid->SetParent(form);
+  grid->SetAlign(alClient);
+  form->Show();
+  Pump();
+
+  // The read statement as the table prepares it: every column by row id; the window as the
+  // grid shows it.
+  table.Open();
+  std::string readSql = "SELECT ";
+  for (int c = 0; c < table.FieldCount(); ++c)
+    readSql += (c ? ", \"" : "\"") + std::string(table.Fields(c)->FieldName()) + "\"";
+  readSql += " FROM \"Artikelmain\" WHERE rowid = ?";
+  const int records = table.RecordCount();
+  grid->SetDataSource(&source);
+  Pump();
+  const int rows = grid->DataLink()->BufferCount();
+  table.Close();
+  conn.Disconnect();
+
+  double best[2] = {1e300, 1e300};
+  AnsiString lastTop;
+  for (int round = 0; round < 7; ++round)
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((round + turn) % 2 == 0) {
+        const auto start = Clock::now();
+        conn.Connect();
+        table.Open();
+        grid->Update();
+        table.Last();
+        grid->Update();
+        for (int p = 0; p < kPagesBack; ++p) {
+          table.MoveBy(-rows);
+          grid->Update();
+        }
+        Pump();
+        best[0] = std::min(best[0], Since(start));
+        lastTop = table.Fields(0)->AsString();
+        table.Close();
+        conn.Disconnect();
+      } else {
+        const auto start = Clock::now();
+        Floor floor(file, readSql);
+        floor.Run(rows);
+        best[1] = std::min(best[1], Since(start));
+      }
+    }
+  std::printf("%d articles, %d rows a window, current record after the walk: %s\n", records, rows,
+              lastTop.c_str());
+  std::printf("%-40s %9.3f ms   floor %9.3f ms   ratio %6.2f (goal 1.5)\n", "open, Last, ten pages back",
+              best[0], best[1], best[0] / best[1]);
+  delete form;
+  if (!made.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(made, ec);
+  }
+  return 0;
+}
