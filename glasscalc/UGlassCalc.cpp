@@ -148,22 +148,24 @@ TFGlassCalc::TFGlassCalc(TComponent* AOwner) : TCalcBasisPipeClass(AOwner) {
     // A program without the module's pictures shows the caption alone.
   }
   fb_pint->SetVKKey("F9");
-  sc_nosummeprint =
-      MakeCheckBox("Keine Preise drucken [F8]", 102, 2, 230, [this] { sc_nosummeprintClick(this); });
+  // Wide enough for the longest caption in the look's Tahoma, up to the settings link.
+  const int CheckBoxWidth = 246;
+  sc_nosummeprint = MakeCheckBox("Keine Preise drucken [F8]", 102, 2, CheckBoxWidth,
+                                 [this] { sc_nosummeprintClick(this); });
   sc_nosummeprint->SetName("sc_nosummeprint");
-  sc_fullreplace = MakeCheckBox("vorhandene Daten komplett ersetzen [F7]", 102, 17, 230,
+  sc_fullreplace = MakeCheckBox("vorhandene Daten komplett ersetzen [F7]", 102, 17, CheckBoxWidth,
                                 [this] { sc_fullreplaceClick(this); });
   sc_fullreplace->SetName("sc_fullreplace");
   SfullMod = MakeCheckBox(
       "Ma\xDF"
       "e cm/3 [F6] ",
-      102, 32, 230, [this] { SfullModClick(this); });
+      102, 32, CheckBoxWidth, [this] { SfullModClick(this); });
   SfullMod->SetName("SfullMod");
 
   HTMLabel2 = new THTMLabel(this);
   HTMLabel2->SetName("HTMLabel2");
   HTMLabel2->SetParent(Panel1);
-  HTMLabel2->SetBounds(340, 17, 70, 17);
+  HTMLabel2->SetBounds(352, 17, 62, 17);
   HTMLabel2->SetHTMLText("<A href=\"A\">Einstellen</A>");
   HTMLabel2->OnAnchorClick = [this](TObject* s, const AnsiString& a) { HTMLabel2AnchorClick(s, a); };
 
