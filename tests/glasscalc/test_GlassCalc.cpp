@@ -454,6 +454,29 @@ TEST_F(GlassCalc, PagesAreAddedUpToAHundredDeletedAndWalkedRound) {
   EXPECT_EQ(d->PGC->PageCount(), 100);
 }
 
+// In the look's font every option caption shows whole ("[F7]" too), and a click on its last
+// characters switches its own box and no other.
+TEST_F(GlassCalc, OptionCaptionsShowWholeAndAClickOnTheirEndSwitchesTheirBox) {
+  TestDialog* d = Started();
+  d->Show();
+  Pump();
+  TsCheckBox* boxes[] = {d->sc_nosummeprint, d->sc_fullreplace, d->SfullMod};
+  for (TsCheckBox* box : boxes) {
+    SCOPED_TRACE(box->Caption());
+    TBitmap measure(10, 10);
+    measure.Canvas()->Font()->Assign(*box->Font());
+    TRect text = Rect(0, 0, 1000, 100);
+    measure.Canvas()->DrawText(box->Caption(), text, DT_EXPANDTABS | DT_CALCRECT);
+    // The caption's room: right of the box, 21 pixels in all.
+    EXPECT_LE(RectWidth(text), box->Width() - 21);
+    bool was[3];
+    for (int i = 0; i < 3; ++i) was[i] = boxes[i]->Checked();
+    vcltest::MouseClickAt(box->ClientToScreen(TPoint{19 + RectWidth(text) - 3, box->Height() / 2}));
+    Pump();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(boxes[i]->Checked(), boxes[i] == box ? !was[i] : was[i]) << i;
+  }
+}
+
 TEST_F(GlassCalc, OptionKeysSwitchTheBoxesAndAreSavedOnlyOnceLoaded) {
   // Before the document: the settings are not loaded and nothing is written.
   const AnsiString settingsBefore = ReadFileBytes(SettingsFile());
