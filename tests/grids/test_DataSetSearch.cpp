@@ -500,6 +500,31 @@ TEST_F(MemTableSearch, LocateOnIndexUsesTheIndexsLeadingField) {
   }
 }
 
+TEST_F(MemTableSearch, IndexAccessorsFollowWhatTheDataSetPublishes) {
+  SetDataSetIndexName(&t_, "BEZEICHNUNG");
+  EXPECT_EQ(t_.IndexName(), "BEZEICHNUNG");
+  EXPECT_EQ(GetDataSetIndexName(&t_), "BEZEICHNUNG");
+  ASSERT_NE(GetDataSetIndexDefs(&t_), nullptr);
+  EXPECT_EQ(GetDataSetIndexDefs(&t_)->Find("bezeichnung")->Fields, "BZK");
+  // A data set without named indexes: no name, no definitions, nothing set.
+  class NoIndexes : public TkbmMemTable {
+   public:
+    using TkbmMemTable::TkbmMemTable;
+    TIndexDefs* PublishedIndexDefs() override { return nullptr; }
+    bool HasIndexName() const override { return false; }
+  };
+  NoIndexes plain(nullptr);
+  plain.FieldDefs().Add("BZK", ftString, 40);
+  plain.AddIndex("BEZEICHNUNG", "BZK");
+  plain.Open();
+  SetDataSetIndexName(&plain, "BEZEICHNUNG");
+  EXPECT_EQ(plain.IndexName(), "");
+  EXPECT_EQ(GetDataSetIndexName(&plain), "");
+  EXPECT_EQ(GetDataSetIndexDefs(&plain), nullptr);
+  EXPECT_EQ(GetDataSetIndexName(nullptr), "");
+  EXPECT_EQ(GetDataSetIndexDefs(nullptr), nullptr);
+}
+
 TEST_F(MemTableSearch, TypedSearchSeeksOrLeavesTheSearchToTheGrid) {
   TLocateResult r;
   AnsiString caption = "typed";
