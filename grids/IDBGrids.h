@@ -668,6 +668,8 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   int slideTextSizeDelta_ = 0, slideTextMargin_ = 0, slideTextBaseHeight_ = 0;
   // Focus as it was when the paint began (-1: not painting).
   int paintFocus_ = -1;
+  // The last colour asked of the device while painting, and its nearest colour there.
+  std::pair<COLORREF, COLORREF> solidColor_{CLR_INVALID, CLR_INVALID};
   // The cell whose hint was last answered.
   TGridCoord hintCell_{-1, -1};
 

@@ -24,7 +24,10 @@ void TI_CustomDBGrid::WriteCellText(TCanvas* canvas, const TRect& rect, int dx, 
                                     const AnsiString& text, TAlignment alignment, bool rightToLeft,
                                     bool wordBreak) {
   const COLORREF brush = ColorToRGB(canvas->Brush()->Color());
-  const bool solid = canvas->Brush()->Style() == bsSolid && GetNearestColor(canvas->Handle(), brush) == brush;
+  // Asked of the device once per colour and paint.
+  if (paintFocus_ < 0 || brush != solidColor_.first)
+    solidColor_ = {brush, GetNearestColor(canvas->Handle(), brush)};
+  const bool solid = canvas->Brush()->Style() == bsSolid && solidColor_.second == brush;
   TBitmap* bitmap = GridOffscreenBitmap().Bitmap();
   if ((solid && !wordBreak) || !bitmap) {
     // One line, clipped to the cell, the cell filled with the brush.

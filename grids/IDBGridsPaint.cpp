@@ -249,7 +249,13 @@ void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDra
   const bool current = dataRow == dataLink_->ActiveRecord();
   TActiveRecordGuard guard(dataLink_.get(), dataRow);
   const bool frozen = col < FixedCols();
-  canvas->SetFont(frozen ? titleFont_ : *c->Font());
+  TFont& font = frozen ? titleFont_ : *c->Font();
+  // Most cells share one font: taken over only when it differs from the canvas's.
+  TFont* now = canvas->Font();
+  if (now->Name() != font.Name() || now->Height() != font.Height() || now->Style() != font.Style() ||
+      now->Color() != font.Color() || now->Charset() != font.Charset() || now->Pitch() != font.Pitch() ||
+      now->Orientation() != font.Orientation())
+    canvas->SetFont(font);
   canvas->Brush()->SetColor(frozen ? c->Title()->Color() : c->Color());
   AnsiString text = GetCellText(c);
   TGridDrawState drawState = state;
