@@ -13,6 +13,7 @@
 #include "core/UUserMode.h"
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
+#include "glasscalc/USetupGlassCalc.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
 #include "grids/_sgrids.h"
@@ -70,12 +71,14 @@ int RunModuleProcess(const std::function<int()>& Body) {
   UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
+  USetupGlassCalc::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
+  USetupGlassCalc::Finalize();
   // Links still being opened finish before anything they stand on goes.
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
