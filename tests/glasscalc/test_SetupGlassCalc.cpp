@@ -276,6 +276,28 @@ TEST_F(SetupGlassCalc, FurtherCostsStartWithTwoRowsAndAnEmptiedTableStaysEmpty) 
   EXPECT_EQ(CostRows(), (Rows{{"", ""}}));
 }
 
+TEST_F(SetupGlassCalc, AFurtherCostTypedIntoANewRowIsStored) {
+  SetupDialog* d = Open();
+  d->PageControl2->SetActivePage(d->TabCosts);
+  Pump();
+  DataGrid::TDataGrid* g = d->DG;
+  const int text = g->ColumnIndexByFieldName("Text"), factor = g->ColumnIndexByFieldName("Factor");
+  const TRect cell = g->CellRect(text, 1);
+  vcltest::MouseClickAt(
+      g->ClientToScreen(TPoint{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
+  Pump();
+  // Down on the last row appends one; the text, then the factor.
+  for (WORD key : {WORD(VK_DOWN), WORD('M'), WORD('A'), WORD('U'), WORD('T'), WORD(VK_RETURN), WORD('0'),
+                   WORD(VK_OEM_COMMA), WORD('0'), WORD('4'), WORD(VK_RETURN)})
+    vcltest::SendKey(key);
+  Pump();
+  EXPECT_EQ(g->Cells(text, 2), "maut");
+  EXPECT_EQ(g->Cells(factor, 2), "0,04");
+  d->fcaClick(d->fca);
+  EXPECT_EQ(StoredLine(ReadFileBytes(SettingsFile()), "FEE"),
+            "\"Energiekostenzuschuß\",\"0,32\"%c%n\"maut\",\"0,04\"%c%n");
+}
+
 TEST_F(SetupGlassCalc, AGroupSlotBeyondTheListShowsAndStoresNoGroup) {
   StoreValue("C", "dcc_a_sonst", "42");
   SetupDialog* d = Open();
