@@ -14,6 +14,7 @@
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
 #include "glasscalc/UArtFinder.h"
+#include "glasscalc/USetupGlassCalc.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
 #include "grids/_sgrids.h"
@@ -73,12 +74,14 @@ int RunModuleProcess(const std::function<int()>& Body) {
   Ufs_iFlatButtonrtti::Initialize();
   // The pages' article look-up opens the finder.
   UArtFinder::Initialize();
+  USetupGlassCalc::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
+  USetupGlassCalc::Finalize();
   UArtFinder::Finalize();
   // Links still being opened finish before anything they stand on goes.
   Ufs_iFlatButtonrtti::Finalize();

@@ -192,6 +192,17 @@ void RestoreMonitors() { Screen->SetMonitorProvider(nullptr); }
 
 namespace vcltest {
 
+std::unique_ptr<TBitmap> ScreenShot(TWinControl* control) {
+  RECT r;
+  GetWindowRect(control->Handle(), &r);
+  auto shot = std::make_unique<TBitmap>(r.right - r.left, r.bottom - r.top);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot->Canvas()->Handle(), 0, 0, shot->Width(), shot->Height(), screen, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  return shot;
+}
+
 ::testing::AssertionResult MatchesReference(const TBitmap& shot, const AnsiString& name) {
   const AnsiString reference = AnsiString(GLAS_TEST_DATA_DIR) + "/" + name;
   if (std::getenv("GLAS_WRITE_REFERENCE")) const_cast<TBitmap&>(shot).SaveToFile(reference);
