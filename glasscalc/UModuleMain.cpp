@@ -15,6 +15,7 @@
 #include "editctrls/UEditControls.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
+#include "grids/UAdressDataGrid.h"
 #include "grids/_sgrids.h"
 #include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
@@ -67,6 +68,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  UAdressDataGrid::Initialize();
   UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
@@ -80,6 +82,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
   UPipeMessage::Finalize();
+  UAdressDataGrid::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();
