@@ -17,6 +17,7 @@
 #include "glasscalc/USetupGlassCalc.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
+#include "grids/UAdressDataGrid.h"
 #include "grids/_sgrids.h"
 #include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
@@ -69,6 +70,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  UAdressDataGrid::Initialize();
   UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
@@ -87,6 +89,7 @@ int RunModuleProcess(const std::function<int()>& Body) {
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
   UPipeMessage::Finalize();
+  UAdressDataGrid::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();
