@@ -756,6 +756,7 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   int rebuildCount_ = 0;
   // Input state.
   void WaitForDoubleClickRelease();
+  void DeleteMarkedOrCurrent();
   bool HandleTab(bool Back);
   void ShowSearchHintAt(const AnsiString& Text);
   std::unique_ptr<TChangeLink> imagesLink_;

@@ -11,6 +11,7 @@
 #include "grids/IDBGrids.h"
 #include "grids/UDBClipPopup.h"
 #include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
 namespace IDBGrids {
@@ -241,6 +242,21 @@ void TI_CustomDBGrid::PriorRow(bool select, TShiftState shift) {
 
 // ---- Keys -----------------------------------------------------------------------------------------
 
+void TI_CustomDBGrid::DeleteMarkedOrCurrent() {
+  TDataSet* ds = dataLink_->DataSet();
+  if (readOnly_ || dataLink_->ReadOnly() || !ds->CanModify() || ds->IsEmpty()) return;
+  if (options_.Contains(dgConfirmDelete)) {
+    const AnsiString question =
+        bookmarks_->Count() > 1 ? "Alle markierten Datensätze löschen?" : "Datensatz löschen?";
+    if (MessageDlg(question, mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk) return;
+  }
+  // Marks whose records are gone are only dropped (the marks' own checked delete).
+  if (bookmarks_->Count() > 0)
+    bookmarks_->Delete();
+  else
+    ds->Delete();
+}
+
 bool TI_CustomDBGrid::HandleTab(bool back) {
   const int start = Col();
   int col = start;
@@ -298,6 +314,9 @@ bool TI_CustomDBGrid::CanGridAcceptKey(Word key, TShiftState shift) {
         return false;
       case VK_RIGHT:
         MoveCol(ColCount() - 1, 1);
+        return false;
+      case VK_DELETE:
+        DeleteMarkedOrCurrent();
         return false;
       default:
         return TI_CustomGrid::CanGridAcceptKey(key, shift);

@@ -5,9 +5,12 @@
 // balloon. The pure rules behind them are checked first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "platform/db/AdsTable.h"
 #include "platform/db/MemTable.h"
 #include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -609,6 +613,74 @@ TEST_P(DBGridInput, ShiftStepsMarkAcrossTheAnchor) {
   EXPECT_EQ(Marked(), (std::vector<std::string>{"A-04", "A-05", "A-06"}));
   Chord({VK_SHIFT}, VK_UP);
   EXPECT_EQ(Marked(), (std::vector<std::string>{"A-04", "A-06"}));
+}
+
+TEST_P(DBGridInput, CtrlDeleteAsksAndDeletesMarksOrTheCurrentRecord) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> marks;
+    int answer;  // mrOk or mrCancel; 0: no question expected
+    bool readOnly;
+    const char* question;
+    std::vector<std::string> gone;
+  };
+  const std::vector<Case> cases{
+      {"current, cancelled", {}, mrCancel, false, "Datensatz löschen?", {}},
+      {"current, confirmed", {}, mrOk, false, "Datensatz löschen?", {"A-04"}},
+      {"a mark filtered out, the other goes",
+       {"A-05", "A-06"},
+       mrOk,
+       false,
+       "Alle markierten Datensätze löschen?",
+       {"A-06"}},
+      {"one mark", {"A-07"}, mrOk, false, "Datensatz löschen?", {"A-07"}},
+      {"two marks", {"A-02", "A-09"}, mrOk, false, "Alle markierten Datensätze löschen?", {"A-02", "A-09"}},
+      {"read-only grid", {}, 0, true, "", {}},
+  };
+  grid_->SetOptions(grid_->Options() + TDBGridOptions{dgMultiSelect});
+  std::vector<AnsiString> asked;
+  int answer = 0;
+  MessageDlgProc = [&](const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    EXPECT_EQ(type, mtConfirmation);
+    EXPECT_EQ(buttons.Bits(), (TMsgDlgButtons{mbOK, mbCancel}).Bits());
+    asked.push_back(msg);
+    return answer;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> before;
+    for (table_->First(); !table_->Eof(); table_->Next()) before.insert(Current());
+    for (const char* artn : c.marks) {
+      table_->Locate("ARTN", AnsiString(artn), loNone);
+      grid_->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    table_->Locate("ARTN", AnsiString("A-04"), loNone);
+    // The database table can hide a marked record (the in-memory one has no filter).
+    TAdsTable* filtered =
+        std::string(c.name).find("filtered") != std::string::npos ? tables_->Filterable() : nullptr;
+    if (filtered) {
+      filtered->SetFilter("ARTN <> 'A-05'");
+      filtered->SetFiltered(true);
+    }
+    Pump();
+    grid_->SetReadOnly(c.readOnly);
+    asked.clear();
+    answer = c.answer;
+    Chord({VK_CONTROL}, VK_DELETE);
+    if (filtered) filtered->SetFiltered(false);
+    EXPECT_EQ(asked, c.answer ? std::vector<AnsiString>{c.question} : std::vector<AnsiString>{});
+    std::set<std::string> after;
+    for (table_->First(); !table_->Eof(); table_->Next()) after.insert(Current());
+    std::vector<std::string> gone;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+    std::vector<std::string> expected = c.gone;
+    // Without a filter both marked records go.
+    if (!filtered && std::string(c.name).find("filtered") != std::string::npos) expected = {"A-05", "A-06"};
+    EXPECT_EQ(gone, expected);
+    grid_->SelectedRows()->Clear();
+    grid_->SetReadOnly(false);
+  }
+  MessageDlgProc = nullptr;
 }
 
 TEST_P(DBGridInput, TheDataEdgeEventMaySkipTheMove) {
