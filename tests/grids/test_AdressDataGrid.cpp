@@ -355,7 +355,11 @@ TEST_F(SalutationMenu, TenLinesTheDefaultFirstAndMoreNamesForTheRest) {
 
 TEST_F(SalutationMenu, AReadOnlyEditGetsEveryItemDisabled) {
   TEdit* edit = NewEdit(true);
-  BuildOnPopup(Addresses(11), "Guten Tag,");
+  // Built through the process's hook, as code below the grids would.
+  menu_->OnPopup = [this](TObject*) {
+    ASSERT_TRUE(SalutationMenuHook);
+    SalutationMenuHook(menu_, Addresses(11), &templates_, "Guten Tag,", [](TObject*) {});
+  };
   std::vector<UINT> states;
   menutest::WhenMenuOpen([&](const OpenMenu& open) {
     for (int i = 0; i < GetMenuItemCount(open.Menu); ++i)
