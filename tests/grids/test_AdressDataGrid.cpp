@@ -182,6 +182,9 @@ TEST_F(AddressFixture, AddressTextsFillTheRowsAndTheOwnGridMakesNoWindow) {
     address.LoadAddressText(c.text);
     EXPECT_FALSE(address.GridHandedIn());
     EXPECT_FALSE(address.Grid()->HandleAllocated());
+    // An own grid only takes the columns: no fitting, no lock, no width file.
+    EXPECT_FALSE(address.Grid()->LayoutLocked());
+    EXPECT_EQ(address.ColumnCount(), 5);
     ASSERT_GE(address.RowCount(), static_cast<int>(c.rows.size()) + 1);
     for (size_t r = 0; r < c.rows.size(); ++r)
       for (size_t f = 0; f < 4; ++f)
