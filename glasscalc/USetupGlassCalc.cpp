@@ -272,6 +272,8 @@ TSetupGlassCalc::TSetupGlassCalc(TComponent* AOwner) : TForm(AOwner) {
 
   PageControl2->SetActivePage(TabTexts);
   PageControl1->SetActivePage(TabSettings);
+  // The tabs first: the dialog opens with the focus in them, not on "&Übernehmen".
+  PageControl1->SetTabOrder(0);
 }
 
 TSetupGlassCalc::~TSetupGlassCalc() { BeforeDestruction(); }
