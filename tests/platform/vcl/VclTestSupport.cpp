@@ -101,6 +101,16 @@ void SendKey(WORD vk) {
   Send(in);
 }
 
+void SendChord(WORD modifier, WORD vk) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = modifier;
+  if (modifier) Send(in);
+  SendKey(vk);
+  in.ki.dwFlags = KEYEVENTF_KEYUP;
+  if (modifier) Send(in);
+}
+
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control) {
   auto bmp = std::make_unique<TBitmap>(control->Width(), control->Height());
   control->PaintTo(bmp->Canvas()->Handle(), 0, 0);

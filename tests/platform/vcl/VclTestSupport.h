@@ -35,6 +35,8 @@ void MouseClickAt(TPoint screen);
 // A turn of the wheel (WHEEL_DELTA a notch, negative towards the user) at the cursor.
 void MouseWheel(int delta);
 void SendKey(WORD vk);
+// A key with a modifier key (VK_CONTROL, VK_SHIFT, VK_MENU; 0 none) held around it.
+void SendChord(WORD modifier, WORD vk);
 // The control painted into a new bitmap of its size.
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control);
 // The window as the screen shows it now (its frame included): what a control draws through
