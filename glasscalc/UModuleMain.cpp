@@ -14,7 +14,9 @@
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
+#include "grids/ColSelectorBase.h"
 #include "grids/DataGrid.h"
+#include "grids/UCustomGridFinderClass.h"
 #include "grids/_sgrids.h"
 #include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
@@ -67,6 +69,8 @@ int RunModuleProcess(const std::function<int()>& Body) {
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  UCustomGridFinderClass::Initialize();
+  ColSelectorBase::Initialize();
   UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
@@ -80,6 +84,8 @@ int RunModuleProcess(const std::function<int()>& Body) {
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
   UPipeMessage::Finalize();
+  ColSelectorBase::Finalize();
+  UCustomGridFinderClass::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();
