@@ -657,6 +657,18 @@ class TI_CustomDBGrid : public TI_CustomGrid {
  public:
   // How often the layout was rebuilt (for tests of the layout lock).
   int RebuildCount() const { return rebuildCount_; }
+
+  // ---- Slide text's fields: shown in the band above each row's cells, not in columns
+  TStringList* SlideTextFields() { return &slideTextFields_; }
+  // The field is one of them (case-insensitive).
+  bool IsSlideTextField(const AnsiString& FieldName) const {
+    for (int i = 0; i < slideTextFields_.Count(); ++i)
+      if (SameText(slideTextFields_[i], FieldName)) return true;
+    return false;
+  }
+
+ private:
+  TStringList slideTextFields_;
 };
 
 // Publishes the grid's properties and events; no behaviour of its own.
