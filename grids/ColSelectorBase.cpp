@@ -42,8 +42,8 @@ void OpenColumnSelectorDialog(IDBGrids::TI_CustomDBGrid* Grid, const AnsiString&
 namespace ColSelectorBase {
 
 void Initialize() {
+  // Not made by name: without a layout of its own there is nothing to show.
   TClassBuilder<TColSelectBase>("TColSelectBase", "TForm")
-      .Creatable()
       .Method("FormCreate", [](TColSelectBase* f, TObject* s) { f->FormCreate(s); });
 }
 

@@ -98,8 +98,8 @@ TFCustomGridFinder* CreateGridFinder(const AnsiString& ClassName) {
 namespace UCustomGridFinderClass {
 
 void Initialize() {
+  // Not made by name: without a layout of its own there is nothing to show.
   TClassBuilder<TFCustomGridFinder>("TFCustomGridFinder", "TForm")
-      .Creatable()
       .Method("FormCreate", [](TFCustomGridFinder* f, TObject* s) { f->FormCreate(s); })
       .Method("FormDestroy", [](TFCustomGridFinder* f, TObject* s) { f->FormDestroy(s); })
       .Method("FormShow", [](TFCustomGridFinder* f, TObject* s) { f->FormShow(s); });

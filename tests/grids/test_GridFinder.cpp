@@ -303,7 +303,7 @@ TEST_F(GridFinderTest, OnlyRegisteredFinderClassesAreMade) {
     const char* name;
     bool made;
   } cases[] = {
-      {"TTestFinder", true},           {"TForgetfulFinder", true}, {"TFCustomGridFinder", true},
+      {"TTestFinder", true},           {"TForgetfulFinder", true}, {"TFCustomGridFinder", false},
       {"TOtherForm", false},           {"TForm", false},           {"TI_DBGrid", false},
       {"TKeinFinderVorhanden", false},
   };
