@@ -16,8 +16,10 @@
 #include "glasscalc/UArtFinder.h"
 #include "glasscalc/USetupGlassCalc.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
+#include "grids/ColSelectorBase.h"
 #include "grids/DataGrid.h"
 #include "grids/UAdressDataGrid.h"
+#include "grids/UCustomGridFinderClass.h"
 #include "grids/_sgrids.h"
 #include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
@@ -71,6 +73,8 @@ int RunModuleProcess(const std::function<int()>& Body) {
   _sgrids::Initialize();
   DataGrid::Initialize();
   UAdressDataGrid::Initialize();
+  UCustomGridFinderClass::Initialize();
+  ColSelectorBase::Initialize();
   UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
@@ -89,6 +93,8 @@ int RunModuleProcess(const std::function<int()>& Body) {
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
   UPipeMessage::Finalize();
+  ColSelectorBase::Finalize();
+  UCustomGridFinderClass::Finalize();
   UAdressDataGrid::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();

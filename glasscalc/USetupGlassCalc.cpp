@@ -4,6 +4,7 @@
 #include "core/UFormHooks.h"
 #include "core/UParts.h"
 #include "core/Ustrutils.h"
+#include "glasscalc/UArtFinder.h"
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
 #include "grids/DataGrid.h"
@@ -272,6 +273,8 @@ TSetupGlassCalc::TSetupGlassCalc(TComponent* AOwner) : TForm(AOwner) {
 
   PageControl2->SetActivePage(TabTexts);
   PageControl1->SetActivePage(TabSettings);
+  // The tabs first: the dialog opens with the focus in them, not on "&Übernehmen".
+  PageControl1->SetTabOrder(0);
 }
 
 TSetupGlassCalc::~TSetupGlassCalc() { BeforeDestruction(); }
@@ -505,7 +508,14 @@ void TSetupGlassCalc::us_zsClick(TObject*) {
   us_longtext->SetEnabled(detail);
 }
 
-void TSetupGlassCalc::s2ButtonClick(TObject*) {}
+void TSetupGlassCalc::s2ButtonClick(TObject* Sender) {
+  auto* edit = dynamic_cast<TDCChoiceEdit*>(static_cast<TComponent*>(Sender));
+  if (!edit || !edit->Parent() || !LocalSetup) return;
+  const TPoint corner = edit->Parent()->ClientToScreen(TPoint{edit->Left(), edit->Top()});
+  // The finder fills the article and the edit only when one was taken.
+  UArtFinder::PickArticle(corner, ArticleTable, LocalSetup->DefaultArticle(edit->Tag()), edit,
+                          LocalSetup->PartsGroup, Context);
+}
 
 void TSetupGlassCalc::sChange(TObject* Sender) {
   auto* edit = dynamic_cast<TDCChoiceEdit*>(static_cast<TComponent*>(Sender));

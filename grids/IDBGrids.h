@@ -619,6 +619,12 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   int SlideTextBaseHeight() const { return slideTextBaseHeight_; }
   void SetSlideTextBaseHeight(int v) { slideTextBaseHeight_ = v; }
   TStrings* SlideTextFields() { return &slideTextFields_; }
+  // The field is one of the slide-text fields (case-insensitive).
+  bool IsSlideTextField(const AnsiString& FieldName) const {
+    for (int i = 0; i < slideTextFields_.Count(); ++i)
+      if (SameText(slideTextFields_[i], FieldName)) return true;
+    return false;
+  }
   const AnsiString& SlideTextField() const { return slideTextField_; }
   void SetSlideTextField(const AnsiString& v) { slideTextField_ = v; }
   bool SlideTextOn() const;

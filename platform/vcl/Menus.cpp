@@ -101,8 +101,10 @@ void TMenuItem::Add(TMenuItem* item) {
 
 void TMenuItem::Insert(int index, TMenuItem* item) {
   if (!item) return;
+  // Checked first: a refused item stays where it was.
+  const int limit = Count() - (item->parent_ == this ? 1 : 0);
+  if (index < 0 || index > limit) throw EMenuError("Menüindex liegt außerhalb des gültigen Bereichs");
   if (item->parent_) item->parent_->Remove(item);
-  if (index < 0 || index > Count()) throw EMenuError("Menüindex liegt außerhalb des gültigen Bereichs");
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
   Changed();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/FastIniFile.h"
+#include "glasscalc/UArtFinder.h"
 #include "glasscalc/UCalcFrm.h"
 #include "glasscalc/UGlassCalc.h"
 #include "glasscalc/ULocalSetup.h"
@@ -56,6 +57,30 @@ class SetupDialog : public TSetupGlassCalc {
   void ShowFailure(const AnsiString& Text) override { failures.push_back(Text); }
   std::vector<AnsiString> failures;
 };
+
+// Runs Act once a form of class F is the active form of a modal loop.
+template <class F>
+class WhenShown {
+ public:
+  explicit WhenShown(std::function<void(F*)> Act) : act_(std::move(Act)) {
+    timer_.SetInterval(20);
+    timer_.OnTimer = [this](TObject*) {
+      auto* form = dynamic_cast<F*>(Screen->ActiveForm());
+      if (!form || !form->Visible()) return;
+      timer_.SetEnabled(false);
+      seen_ = true;
+      act_(form);
+    };
+    timer_.SetEnabled(true);
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  std::function<void(F*)> act_;
+  TTimer timer_{nullptr};
+  bool seen_ = false;
+};
+using WhenSettingsShow = WhenShown<TSetupGlassCalc>;
 
 // Another workstation holding a file open without sharing it.
 class ExclusiveHolder {
@@ -414,6 +439,51 @@ TEST_F(SetupGlassCalc, OptionCaptionsShowWhole) {
   }
 }
 
+TEST_F(SetupGlassCalc, ADefaultArticleIsPickedInTheFinder) {
+  SetupDialog* d = Open();
+  d->PageControl2->SetActivePage(d->TabArticles);
+  Pump();
+  const TDefaultArticle before = LocalSetup->DefaultArticle(8);
+  // Article 9 of the demo is the holder "HA-1".
+  const TDefaultArticle holder = LocalSetup->DefaultArticle(9);
+  ASSERT_EQ(holder.ARTN, "HA-1");
+  RECT button;
+  GetWindowRect(d->s8->Handle(), &button);
+  const TPoint ellipsis{button.right - 10, (button.top + button.bottom) / 2};
+  // Closed without taking first: nothing changes. Then the holder taken with the finder's button.
+  for (bool take : {false, true}) {
+    SCOPED_TRACE(take ? "taken" : "closed");
+    WhenShown<TFArtFinder> act([&](TFArtFinder* f) {
+      // On the default's own article, at the edit's corner.
+      EXPECT_EQ(f->Table()->FieldByName("ID")->AsString(), before.ID);
+      const TPoint corner = d->s8->Parent()->ClientToScreen(TPoint{d->s8->Left(), d->s8->Top()});
+      EXPECT_EQ(f->Top(), corner.y);
+      ASSERT_TRUE(f->Table()->Locate("ARTN", "HA-1"));
+      Pump();
+      vcltest::MouseClickAt(Centre(take ? f->flOk : f->fclose));
+      Pump();
+    });
+    vcltest::MouseClickAt(ellipsis);
+    Pump();
+    ASSERT_TRUE(act.Seen());
+    const TDefaultArticle& a = LocalSetup->DefaultArticle(8);
+    const TDefaultArticle& expected = take ? holder : before;
+    EXPECT_EQ(a.ARTN, expected.ARTN);
+    EXPECT_EQ(a.MEM, expected.MEM);
+    EXPECT_EQ(a.EINH, expected.EINH);
+    EXPECT_EQ(a.BZK, expected.BZK);
+    EXPECT_EQ(a.ID, expected.ID);
+    EXPECT_EQ(a.VKEU, expected.VKEU);
+    EXPECT_EQ(d->s8->GetText(), expected.BZK);
+  }
+  // Without "&Übernehmen" the main dialog's save keeps the article.
+  setup_.reset();
+  main_->SaveOptions();
+  main_->LoadOptions();
+  EXPECT_EQ(LocalSetup->DefaultArticle(8).ARTN, "HA-1");
+  EXPECT_EQ(LocalSetup->DefaultArticle(8).ID, holder.ID);
+}
+
 // ---- Placeholders ---------------------------------------------------------------------------
 
 TEST_F(SetupGlassCalc, APlaceholderDroppedReplacesTheSelection) {
@@ -482,27 +552,6 @@ TEST_F(SetupGlassCalc, APlaceholderDraggedWithTheMouseLandsWhereItIsDropped) {
 
 // ---- The main dialog's link -----------------------------------------------------------------
 
-// Runs Act once the settings dialog is the active form of a modal loop.
-class WhenSettingsShow {
- public:
-  explicit WhenSettingsShow(std::function<void(TSetupGlassCalc*)> Act) : act_(std::move(Act)) {
-    timer_.SetInterval(20);
-    timer_.OnTimer = [this](TObject*) {
-      auto* d = dynamic_cast<TSetupGlassCalc*>(Screen->ActiveForm());
-      if (!d || !d->Visible()) return;
-      timer_.SetEnabled(false);
-      seen_ = true;
-      act_(d);
-    };
-    timer_.SetEnabled(true);
-  }
-  bool Seen() const { return seen_; }
-
- private:
-  std::function<void(TSetupGlassCalc*)> act_;
-  TTimer timer_{nullptr};
-  bool seen_ = false;
-};
 
 TEST_F(SetupGlassCalc, TheLinkOpensTheDialogAndTakingOverIsSavedAndReadBack) {
   ASSERT_TRUE(main_->HTMLabel2->Enabled());

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/UAdressExtraSetup.h"
+#include "core/UFormHooks.h"
+#include "core/UMonitors.h"
 #include "core/USalutationHooks.h"
 #include "grids/UAdressDataGrid.h"
 #include "grids/UmanySalutations.h"
@@ -180,6 +182,9 @@ TEST_F(AddressFixture, AddressTextsFillTheRowsAndTheOwnGridMakesNoWindow) {
     address.LoadAddressText(c.text);
     EXPECT_FALSE(address.GridHandedIn());
     EXPECT_FALSE(address.Grid()->HandleAllocated());
+    // An own grid only takes the columns: no fitting, no lock, no width file.
+    EXPECT_FALSE(address.Grid()->LayoutLocked());
+    EXPECT_EQ(address.ColumnCount(), 5);
     ASSERT_GE(address.RowCount(), static_cast<int>(c.rows.size()) + 1);
     for (size_t r = 0; r < c.rows.size(); ++r)
       for (size_t f = 0; f < 4; ++f)
@@ -353,7 +358,11 @@ TEST_F(SalutationMenu, TenLinesTheDefaultFirstAndMoreNamesForTheRest) {
 
 TEST_F(SalutationMenu, AReadOnlyEditGetsEveryItemDisabled) {
   TEdit* edit = NewEdit(true);
-  BuildOnPopup(Addresses(11), "Guten Tag,");
+  // Built through the process's hook, as code below the grids would.
+  menu_->OnPopup = [this](TObject*) {
+    ASSERT_TRUE(SalutationMenuHook);
+    SalutationMenuHook(menu_, Addresses(11), &templates_, "Guten Tag,", [](TObject*) {});
+  };
   std::vector<UINT> states;
   menutest::WhenMenuOpen([&](const OpenMenu& open) {
     for (int i = 0; i < GetMenuItemCount(open.Menu); ++i)
@@ -452,6 +461,10 @@ TEST_P(SalutationChoice, MoreNamesOpensTheChoiceAndTheLineReplacesTheSelection) 
     WhenDialogShown([&](HWND dialog) {
       TManySalutationsFrm* frm = FindDialog();
       ASSERT_NE(frm, nullptr);
+      // Where the cursor was when the menu opened.
+      EXPECT_EQ(frm->Left(), ManySalutations()->Position().x);
+      EXPECT_EQ(frm->Top(), ManySalutations()->Position().y);
+      EXPECT_EQ(frm->LB->Items()->Count(), 3);
       switch (c.how) {
         case How::Enter:
           menutest::QueueKey(VK_DOWN);
@@ -488,6 +501,7 @@ TEST_P(SalutationChoice, MoreNamesOpensTheChoiceAndTheLineReplacesTheSelection) 
     // which must not free its edit).
     menu_->SetPopupComponent(edit);
     const TPoint at = edit->ClientToScreen(Point(30, 8));
+    vcltest::MouseMoveTo(at);
     menu_->Popup(at.x, at.y);
   } else {
     RightClick(edit);
@@ -572,6 +586,57 @@ TEST_F(AddressFixture, TheDialogTakesTheWidthOfItsWidestLineAndAHeightWithinLimi
     const int x = origin.x - window.left + first.right - 10,
               y = origin.y - window.top + (first.top + first.bottom) / 2;
     EXPECT_EQ(ColorToRGB(list->Pixel(x, y)), ColorToRGB(clHighlight));
+  }
+}
+
+TEST_F(AddressFixture, TheDialogRunsTheFormHookAndOpensOnThePreferredMonitor) {
+  // The look's hook sets a larger font: the rows follow it.
+  int hooked = 0;
+  SetFormHook([&hooked](TCustomForm* Form, int) {
+    ++hooked;
+    if (auto* d = dynamic_cast<TManySalutationsFrm*>(Form)) d->LB->Font()->SetHeight(-20);
+  });
+  vcltest::InstallMonitors({vcltest::MakeMonitor(0, Rect(0, 0, 800, 600), 40, true),
+                            vcltest::MakeMonitor(1, Rect(800, 0, 1600, 600), 0, false)});
+  SetPreferredMonitor(1);
+  std::unique_ptr<TManySalutationsFrm> dlg(NewForm<TManySalutationsFrm>(nullptr));
+  ClearFormHook();
+  EXPECT_EQ(hooked, 1);
+  TFont big;
+  big.Assign(*dlg->LB->Font());
+  TBitmap probe(4, 4);
+  probe.Canvas()->Font()->Assign(big);
+  EXPECT_EQ(dlg->LB->ItemHeight(), probe.Canvas()->TextHeight("Wg") + 3);
+  dlg->SetLeft(100);
+  dlg->SetTop(100);
+  dlg->LB->Items()->Add("Sehr geehrter Herr M\xFCller,");
+  dlg->Show();
+  Pump();
+  const int left = dlg->Left(), width = dlg->Width();
+  dlg.reset();
+  SetPreferredMonitor(-1);
+  vcltest::RestoreMonitors();
+  EXPECT_GE(left, 800);
+  EXPECT_LE(left + width, 1600);
+}
+
+// Enter, a double click and "Einfügen" with no line selected cancel, as Esc does.
+TEST_F(AddressFixture, WithoutASelectedLineTheDialogCancels) {
+  for (How how : {How::Enter, How::Button, How::Escape}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    std::unique_ptr<TManySalutationsFrm> dlg(NewForm<TManySalutationsFrm>(nullptr));
+    dlg->SetLeft(200);
+    dlg->SetTop(200);
+    WhenDialogShown([&](HWND) {
+      if (how == How::Button) {
+        const TPoint p =
+            dlg->fclose->ClientToScreen(Point(dlg->fclose->Width() / 2, dlg->fclose->Height() / 2));
+        menutest::QueueMouse(POINT{p.x, p.y}, true);
+      } else {
+        menutest::QueueKey(how == How::Enter ? VK_RETURN : VK_ESCAPE);
+      }
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
   }
 }
 

@@ -92,6 +92,19 @@ void MouseClickAt(TPoint screen) {
   MouseButton(false);
 }
 
+void MouseClickQueued(TPoint screen, bool right) {
+  MouseMoveTo(screen);
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  for (int i = 0; i < 4; ++i) {
+    Sleep(10);
+    Pump();
+  }
+}
+
 void SendKey(WORD vk) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;

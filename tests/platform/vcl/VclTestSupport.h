@@ -32,6 +32,9 @@ void Click(HWND wnd, int x, int y);
 void MouseMoveTo(TPoint screen);
 void MouseButton(bool down, bool right = false);
 void MouseClickAt(TPoint screen);
+// Moves there, then queues press and release in one go and pumps: a press that is passed on to
+// a caption starts the system's move loop, which the waiting release ends at once.
+void MouseClickQueued(TPoint screen, bool right = false);
 // A turn of the wheel (WHEEL_DELTA a notch, negative towards the user) at the cursor.
 void MouseWheel(int delta);
 void SendKey(WORD vk);

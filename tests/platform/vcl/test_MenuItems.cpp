@@ -68,12 +68,17 @@ TEST_F(MenuItems, InsertedItemsShowAndAnswerInTheirOrder) {
     EXPECT_EQ(root->Items(i)->Caption(), expected[i]);
     EXPECT_EQ(root->IndexOf(root->Items(i)), i);
   }
-  // Outside the list: refused, the item stays free.
+  // Outside the list: refused, and the item stays where it was.
   for (int bad : {-1, root->Count() + 1}) {
     std::unique_ptr<TMenuItem> stray(NewItem("Fulda"));
     EXPECT_THROW(root->Insert(bad, stray.get()), EMenuError);
     EXPECT_EQ(stray->Parent(), nullptr);
+    EXPECT_THROW(root->Insert(bad - (bad > 0 ? 1 : 0), root->Items(4)), EMenuError);
+    EXPECT_EQ(root->Items(4)->Caption(), "Essen");
   }
+  // Moved within its own list.
+  root->Insert(0, root->Items(4));
+  root->Insert(4, root->Items(0));
 
   std::vector<AnsiString> shown;
   PopupAndRun([&](const OpenMenu& open) {

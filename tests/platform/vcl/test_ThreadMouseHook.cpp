@@ -23,21 +23,6 @@ bool IsPress(UINT msg) {
 // Quick presses at one place come as double clicks.
 bool IsLeftClientPress(UINT msg) { return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK; }
 
-// Press and release go into the queue together: a press on a caption that is passed on
-// starts the system's move loop, which then ends with the release already waiting.
-void ClickAt(TPoint screen, bool right = false) {
-  vcltest::MouseMoveTo(screen);
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-  for (int i = 0; i < 4; ++i) {
-    Sleep(10);
-    Pump();
-  }
-}
-
 class ThreadMouseHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,7 +103,7 @@ TEST_F(ThreadMouseHookTest, SeesEachPressAsItsWindowWillGetIt) {
     presses.clear();
     EnableWindow(form_->Handle(), c.disabled ? FALSE : TRUE);
     const TPoint at = c.where();
-    ClickAt(at, c.right);
+    vcltest::MouseClickQueued(at, c.right);
     ASSERT_EQ(presses.size(), 1u) << c.name;
     EXPECT_EQ(presses[0].Msg, c.msg) << c.name;
     EXPECT_EQ(presses[0].HitTest, c.hitTest) << c.name;
@@ -157,7 +142,7 @@ TEST_F(ThreadMouseHookTest, ASwallowedPressNeverReachesItsWindowAndNewerHooksCom
     s.before();
     asked.clear();
     buttonPresses_ = 0;
-    ClickAt(at);
+    vcltest::MouseClickQueued(at);
     EXPECT_EQ(asked, s.asked) << s.name;
     EXPECT_EQ(buttonPresses_, s.presses) << s.name;
   }
@@ -174,7 +159,7 @@ TEST_F(ThreadMouseHookTest, AFilterThatRaisesPassesThePressOnAndIsReported) {
       if (IsLeftClientPress(m.Msg)) throw Exception("kaputt");
       return false;
     });
-    ClickAt(InClient(button_, 20, 10));
+    vcltest::MouseClickQueued(InClient(button_, 20, 10));
   }
   UtilWindowExceptionHook = saved;
   EXPECT_EQ(reported, std::vector<std::string>{"kaputt"});
@@ -216,7 +201,7 @@ TEST_F(ThreadMouseHookTest, NeverSeesTheWindowsOfAnotherThread) {
     DestroyWindow(w);
   });
   while (!other) Sleep(1);
-  ClickAt(TPoint(560, 190));
+  vcltest::MouseClickQueued(TPoint(560, 190));
   // The other thread takes its input in its own time: wait for the press to arrive there.
   for (int i = 0; i < 500 && presses == 0; ++i) Sleep(10);
   PostThreadMessageW(otherThread, WM_QUIT, 0, 0);
@@ -224,7 +209,7 @@ TEST_F(ThreadMouseHookTest, NeverSeesTheWindowsOfAnotherThread) {
   EXPECT_EQ(presses, 1) << "the window of the other thread got the press";
   EXPECT_TRUE(seen.empty()) << "the hook of this thread saw none of it";
   // The same hook sees a press on this thread's window.
-  ClickAt(InClient(button_, 20, 10));
+  vcltest::MouseClickQueued(InClient(button_, 20, 10));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Wnd, button_->Handle());
 }
