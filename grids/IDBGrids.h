@@ -593,6 +593,8 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   TI_MessageWindow* SearchHint() const { return searchHint_; }
   // The text being searched for (empty while no search is shown).
   const AnsiString& SearchText() const { return searchText_; }
+  // The column selector for the grid and its ColumnFileKey; afterwards the grid is set anew.
+  void OpenColumnSelector();
   // The grid column whose title the mouse is over (-1 none).
   int HotTitle() const { return hotTitle_; }
   // The grid column the last typed search ran in, one for all grids (-1 none).

@@ -8,7 +8,9 @@
 #include "editctrls/UEditTools.h"
 #include "editctrls/UMarkup.h"
 #include "editctrls/UPopupWindows.h"
+#include "grids/ColSelectorBase.h"
 #include "grids/IDBGrids.h"
+#include "grids/UCustomGridFinderClass.h"
 #include "grids/UDBClipPopup.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Dialogs.h"
@@ -474,11 +476,69 @@ void TI_CustomDBGrid::IncrementalSearch(char key, const AnsiString& text) {
     return;
   }
   TField* field = SelectedField();
+  // The finder path: a finder form named by the event picks the value.
+  bool fromFinder = false;
+  AnsiString finderText;
+  if (field && OnEditorGetConvert) {
+    AnsiString show, keys;
+    OnEditorGetConvert(ds, show, keys, field);
+    if (!show.empty()) {
+      TStringList keyLines, showLines;
+      keyLines.SetText(keys);
+      showLines.SetText(show);
+      const AnsiString keyField =
+          keyLines.Count() > 0 && !keyLines.Strings(0).empty() ? keyLines.Strings(0) : field->FieldName();
+      if (keyLines.Count() > 0) keyLines.Delete(0);
+      const AnsiString className = showLines.Count() > 0 ? showLines.Strings(0) : AnsiString();
+      if (showLines.Count() > 0) showLines.Delete(0);
+      char resultKey = 0;
+      AnsiString caption;
+      try {
+        if (TFCustomGridFinder* finder = CreateGridFinder(className)) {
+          HideSearchHint();
+          std::unique_ptr<TFCustomGridFinder> owned(finder);
+          finder->ResultKey = key == ' ' ? 0 : key;
+          finder->FieldName = field->FieldName();
+          const TRect cell = CellRect(Col(), Row());
+          finder->Position = ClientToScreen(Point(cell.left, cell.top));
+          finder->ShowText = showLines.Text();
+          finder->KeyText = keyLines.Text();
+          finder->ShowModal();
+          resultKey = finder->TakeResultKey();
+          finderText = finder->ResultText;
+          caption = finder->CaptionText;
+          fromFinder = true;
+        }
+      } catch (...) {
+        // A finder that fails is as none.
+      }
+      if (fromFinder) {
+        if (resultKey == VK_ESCAPE) {
+          HideSearchHint();
+          return;
+        }
+        bool locate = true;
+        try {
+          if (OnLocate)
+            OnLocate(ds, keyField, Variant(finderText), loCaseInsensitivePartial, locate, caption);
+        } catch (...) {
+          locate = true;
+        }
+        if (locate) return;
+        if (finderText.empty()) fromFinder = false;
+      }
+    }
+  }
   AnsiString search;
   {
     TBusyCursor busy;
     const AnsiString before = searchText_;
-    search = !text.empty() ? text : NextSearchText(before, key);
+    if (fromFinder) {
+      HideSearchHint();
+      search = finderText;
+    } else {
+      search = !text.empty() ? text : NextSearchText(before, key);
+    }
     if (search.empty()) {
       HideSearchHint();
       return;
@@ -761,6 +821,8 @@ void TI_CustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int X, int
       TitleClicked(shift, cell.X);
     else if (OnCellClick)
       OnCellClick(SelectedColumn());
+  } else if (button == mbRight && onTitle && useCustomizeDialog_) {
+    OpenColumnSelector();
   }
 }
 
@@ -818,6 +880,14 @@ TPopupMenu* TI_CustomDBGrid::GetPopupMenu() {
     }
   }
   return TI_CustomGrid::GetPopupMenu();
+}
+
+void TI_CustomDBGrid::OpenColumnSelector() {
+  OpenColumnSelectorDialog(this, columnFileKey_, false);
+  UpdateScrollRange();
+  UpdateScrollPos();
+  Invalidate();
+  if (OnAfterCustomizeDialog) OnAfterCustomizeDialog(this);
 }
 
 void TI_CustomDBGrid::DoColumnComment(int mode, TColumn* column) {

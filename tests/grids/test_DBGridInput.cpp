@@ -18,6 +18,7 @@
 #include "core/IniTestSupport.h"
 #include "editctrls/UPopupWindows.h"
 #include "grids/IDBGrids.h"
+#include "grids/UCustomGridFinderClass.h"
 #include "grids/UDBClipPopup.h"
 #include "platform/db/AdsTable.h"
 #include "platform/db/MemTable.h"
@@ -25,7 +26,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TypInfo.h"
 #include "platform/vcl/VclTestSupport.h"
+#include "platform/win/UtilWindow.h"
 
 namespace IDBGrids {
 namespace {
@@ -988,6 +991,115 @@ TEST_P(DBGridSearch, TextsOfOtherFieldTypes) {
   Type("x");
   EXPECT_EQ(grid_->SearchText(), "1");
   Key(VK_ESCAPE);
+}
+
+// A finder that answers at once: OK with a chosen text, or closed without it (Esc).
+struct FinderAnswer {
+  bool ok = true;
+  AnsiString text;
+  char typed = 0;
+  AnsiString field, show, keys;
+  int shown = 0;
+};
+FinderAnswer g_finder;
+
+class TGridTestFinder : public TFCustomGridFinder {
+ public:
+  using TFCustomGridFinder::TFCustomGridFinder;
+  AnsiString ClassName() const override { return "TGridTestFinder"; }
+  void FormShow(TObject* Sender) override {
+    TFCustomGridFinder::FormShow(Sender);
+    ++g_finder.shown;
+    g_finder.typed = ResultKey;
+    g_finder.field = FieldName;
+    g_finder.show = ShowText;
+    g_finder.keys = KeyText;
+    ResultText = g_finder.ok ? g_finder.text : AnsiString();
+    // Answered from inside the modal loop, once it runs.
+    static TGridTestFinder* shownNow = nullptr;
+    static HWND runner = AllocateHWnd([](TUtilMessage& m) {
+      if (m.Msg == WM_USER && shownNow) shownNow->SetModalResult(g_finder.ok ? mrOk : mrCancel);
+    });
+    shownNow = this;
+    PostMessageW(runner, WM_USER, 0, 0);
+  }
+};
+
+TEST_P(DBGridSearch, AFinderNamedByTheEventPicksTheValue) {
+  static const bool registered = [] {
+    TClassBuilder<TGridTestFinder>("TGridTestFinder", "TFCustomGridFinder").Creatable();
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  AnsiString finderClass = "TGridTestFinder";
+  grid_->OnEditorGetConvert = [&](TDataSet* const, AnsiString& show, AnsiString& keys, TField* field) {
+    EXPECT_EQ(field->FieldName(), "BZK");
+    show = finderClass + "\nZeile 2";
+    keys = "\nSchl\xFCssel 2";
+  };
+  std::vector<std::pair<AnsiString, AnsiString>> located;
+  bool leaveToGrid = true;
+  grid_->OnLocate = [&](TDataSet* const, const AnsiString& fields, const Variant& value, TLocateOptions,
+                        bool& locate, AnsiString&) {
+    located.emplace_back(fields, value.AsString());
+    if (leaveToGrid) locate = false;
+  };
+  // Chosen in the finder, located by the grid.
+  g_finder = FinderAnswer{true, "Ornament"};
+  Type("o");
+  EXPECT_EQ(g_finder.shown, 1);
+  EXPECT_EQ(g_finder.typed, 'o');
+  EXPECT_EQ(g_finder.field, "BZK");
+  EXPECT_EQ(Trim(g_finder.show), "Zeile 2");
+  EXPECT_EQ(Trim(g_finder.keys), "Schl\xFCssel 2");
+  ASSERT_FALSE(located.empty());
+  EXPECT_EQ(located[0], std::make_pair(AnsiString("BZK"), AnsiString("Ornament")));
+  EXPECT_EQ(Current(), "A-04");
+  EXPECT_EQ(grid_->SearchText(), "Ornament");
+  Key(VK_ESCAPE);
+  // Closed without a choice: the search ends where it was.
+  g_finder = FinderAnswer{false};
+  located.clear();
+  Type("d");
+  EXPECT_EQ(g_finder.shown, 1);
+  EXPECT_TRUE(located.empty());
+  EXPECT_FALSE(HintShown());
+  EXPECT_EQ(Current(), "A-04");
+  // The event's answer keeps the table where it is.
+  leaveToGrid = false;
+  g_finder = FinderAnswer{true, "Kitt"};
+  Type("k");
+  EXPECT_EQ(located.size(), 1u);
+  EXPECT_EQ(Current(), "A-04");
+  // A class of another kind is no finder: the typed search goes on as usual.
+  finderClass = "TForm";
+  leaveToGrid = true;
+  g_finder = FinderAnswer{};
+  Type("dr");
+  EXPECT_EQ(g_finder.shown, 0);
+  EXPECT_EQ(Current(), "A-05");
+  Key(VK_ESCAPE);
+}
+
+TEST_P(DBGridInput, ARightClickOnATitleOpensTheColumnSelector) {
+  std::vector<std::string> events;
+  ShowMessageProc = [&](const AnsiString& msg) { events.push_back(msg); };
+  grid_->OnAfterCustomizeDialog = [&](TObject*) { events.push_back("after"); };
+  // Only with the setting, and only on a title.
+  for (bool use : {false, true}) {
+    grid_->SetUseCustomizeDialog(use);
+    vcltest::MouseMoveTo(CellPoint(2, 3));
+    vcltest::MouseButton(true, true);
+    vcltest::MouseButton(false, true);
+    Pump();
+    vcltest::MouseMoveTo(CellPoint(2, 0));
+    vcltest::MouseButton(true, true);
+    vcltest::MouseButton(false, true);
+    Pump();
+  }
+  // No selector class in this program: said once, then the grid goes on.
+  EXPECT_EQ(events, (std::vector<std::string>{"Missing Class \"TFColSelectFrm\"", "after"}));
+  ShowMessageProc = nullptr;
 }
 
 // ---- Re-creation, images --------------------------------------------------------------------------
