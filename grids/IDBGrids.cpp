@@ -609,6 +609,10 @@ void TI_CustomDBGrid::Dispatch(TMessage& m) {
     case WM_DESTROY:
       HideSearchHint();
       break;
+    case WM_MOUSEHOVER:
+      // Asked for by whoever wants OnCellHover (TrackMouseEvent); the grid asks for nothing.
+      DoCellHover(static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam)));
+      break;
     default:
       break;
   }

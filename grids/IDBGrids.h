@@ -765,6 +765,7 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   // Input state.
   void WaitForDoubleClickRelease();
   void DeleteMarkedOrCurrent();
+  void DoCellHover(int X, int Y);
   bool HandleTab(bool Back);
   void ShowSearchHintAt(const AnsiString& Text);
   std::unique_ptr<TChangeLink> imagesLink_;

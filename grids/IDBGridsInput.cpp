@@ -890,6 +890,23 @@ void TI_CustomDBGrid::OpenColumnSelector() {
   if (OnAfterCustomizeDialog) OnAfterCustomizeDialog(this);
 }
 
+void TI_CustomDBGrid::DoCellHover(int X, int Y) {
+  if (!OnCellHover || !dataLink_->Active()) return;
+  const TGridCoord cell = MouseCoord(X, Y);
+  // In data coordinates: the titles and the fixed leading columns do not count.
+  const int row = cell.Y - titleOffset_, col = cell.X - indicatorOffset_;
+  if (row < 0 || col < 0 || col >= columns_->Count() || row >= dataLink_->RecordCount()) return;
+  // The row's record is the active one for the call, the current one again afterwards.
+  dataLink_->SetActiveRecord(row);
+  try {
+    OnCellHover(this, dataLink_.get(), columns_->Items(col)->GetField(), CellRect(cell.X, cell.Y));
+  } catch (...) {
+    dataLink_->SetActiveRecord(-1);
+    throw;
+  }
+  dataLink_->SetActiveRecord(-1);
+}
+
 void TI_CustomDBGrid::DoColumnComment(int mode, TColumn* column) {
   if (OnColumnComment) OnColumnComment(this, mode, column);
 }

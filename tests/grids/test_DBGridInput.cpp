@@ -1102,6 +1102,21 @@ TEST_P(DBGridInput, ARightClickOnATitleOpensTheColumnSelector) {
   ShowMessageProc = nullptr;
 }
 
+TEST_P(DBGridInput, HoverTellsTheCellsRecordAndKeepsTheCurrentOne) {
+  std::vector<std::string> told;
+  grid_->OnCellHover = [&](TObject*, TDataLink* link, TField* field, const TRect& r) {
+    told.push_back(std::string(field->FieldName()) + " " + link->DataSet()->FieldByName("ARTN")->AsString());
+    EXPECT_EQ(r, grid_->CellRect(2, 4));
+  };
+  GoTo(1);
+  vcltest::MouseMoveTo(CellPoint(2, 4));
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_HOVER, grid_->Handle(), HOVER_DEFAULT};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  PumpUntil([&] { return !told.empty(); });
+  EXPECT_EQ(told, std::vector<std::string>{"BZK A-04"});
+  EXPECT_EQ(Current(), "A-02");
+}
+
 // ---- Re-creation, images --------------------------------------------------------------------------
 
 TEST_P(DBGridInput, OptionsThatRecreateTheWindowKeepColumnsMarksAndStrip) {
