@@ -211,7 +211,11 @@ int TI_CustomDBGrid::TitleRowHeight() {
       b.Canvas()->SetFont(*c->Title()->Font());
       TPoint extent{0, 0};
       TRect box = Rect(0, 0, 500, 500);
-      DrawMarkupText(b.Canvas(), caption, box, extent, nullptr, DT_NOPREFIX | DT_WORDBREAK, false);
+      // Right-aligned and centred captions are drawn line by line: their lines count.
+      if (c->Title()->Alignment() == taLeftJustify)
+        DrawMarkupText(b.Canvas(), caption, box, extent, nullptr, DT_NOPREFIX | DT_WORDBREAK, false);
+      else
+        IGrids::DrawAlignedTitleText(b.Canvas(), box, caption, extent, false, false, c->Title()->Alignment());
       h = std::max<int>(h, extent.y + 4);
     }
     if (images_ && c->ItemIndex() != -1) h = std::max(h, images_->Height() + 3);

@@ -371,5 +371,73 @@ TEST_F(DBGridDrawing, HintsOnlyForCutTexts) {
   Application->SetHintShortPause(50);
 }
 
+// The grid as the eye sees it (references looked at by eye): titles with sort markers, a
+// right-aligned two-line title and a pressed one, the indicator of the current record, two
+// marked records, the highlighted row with the marked current cell and rows painted to the
+// right edge; then a title dragged over the next one, its picture and the drop arrows shown.
+TEST_F(DBGridDrawing, ScreenshotsOfTheGridAndATitleDrag) {
+  vcltest::MouseMoveTo(Point(0, 0));
+  Pump();
+  TDataSet* t = OpenArticles(false);
+  grid_->SetOptions(grid_->Options() +
+                    TDBGridOptions{dgTitleClicked, dgMultiSelect, dgHighlightRow, dgCompleteLines});
+  for (int i = 0; i < grid_->Columns()->Count(); ++i) grid_->Columns()->Items(i)->SetWidth(90);
+  TColumn* number = grid_->Columns()->Items(0);
+  number->SetIndexed(true);
+  number->SetIndexStyle(idxAscending);
+  TColumn* name = grid_->Columns()->Items(1);
+  name->SetIndexed(true);
+  name->SetIndexStyle(idxDescending);
+  TColumn* price = grid_->Columns()->Items(2);
+  price->Title()->SetCaption("Preis#/EUR");
+  price->Title()->SetAlignment(taRightJustify);
+  price->SetAlignment(taRightJustify);
+  t->MoveBy(1);
+  grid_->SelectedRows()->SetCurrentRowSelected(true);
+  t->MoveBy(2);
+  grid_->SelectedRows()->SetCurrentRowSelected(true);
+  t->MoveBy(-1);
+  grid_->SetPressedTitle(grid_->IndicatorOffset() + 2);
+  grid_->SetFocus();
+  grid_->Invalidate();
+  EXPECT_TRUE(vcltest::MatchesReference(*ShootClient(grid_), "grids/dbgrid_look.bmp"));
+  grid_->SetPressedTitle(-1);
+  grid_->Invalidate();
+  Pump();
+
+  // A title pressed and moved over the next one.
+  const TRect from = grid_->CellRect(grid_->IndicatorOffset(), 0),
+              to = grid_->CellRect(grid_->IndicatorOffset() + 1, 0);
+  const TPoint start =
+      grid_->ClientToScreen(Point((from.left + from.right) / 2, (from.top + from.bottom) / 2));
+  const TPoint end = grid_->ClientToScreen(Point((to.left + to.right) / 2, (to.top + to.bottom) / 2));
+  vcltest::MouseMoveTo(start);
+  Pump();
+  vcltest::MouseButton(true);
+  Pump();
+  for (int i = 1; i <= 4; ++i) {
+    vcltest::MouseMoveTo(Point(start.x + (end.x - start.x) * i / 4, start.y));
+    Pump();
+  }
+  ASSERT_EQ(grid_->DragState(), TI_CustomGrid::dsTitle);
+  EXPECT_TRUE(grid_->DropArrowsShown());
+  const TPoint topLeft = grid_->ClientToScreen(Point(0, 0));
+  const TRect area = Rect(topLeft.x, topLeft.y - 20, topLeft.x + 320, topLeft.y + 60);
+  auto shot = std::make_unique<TBitmap>(RectWidth(area), RectHeight(area));
+  for (int i = 0; i < 3; ++i) {
+    Pump();
+    Sleep(10);
+  }
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot->Canvas()->Handle(), 0, 0, shot->Width(), shot->Height(), screen, area.left, area.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  // The cursor is not part of the shot; picture and arrows are.
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "grids/dbgrid_title_drag.bmp"));
+  vcltest::PressKey(grid_->Handle(), VK_ESCAPE);
+  vcltest::MouseButton(false);
+  Pump();
+  EXPECT_EQ(grid_->DragState(), TI_CustomGrid::dsNone);
+}
+
 }  // namespace
 }  // namespace IDBGrids
