@@ -350,7 +350,18 @@ void TI_CustomDBGrid::ApplyFrozen() {
 
 // ---- Row height, fonts ----------------------------------------------------------------------------
 
-void TI_CustomDBGrid::SetDefaultRowHeight(int v) { TCustomGrid::SetDefaultRowHeight(v); }
+void TI_CustomDBGrid::SetDefaultRowHeight(int v) {
+  if (SlideTextOn()) {
+    // The value is the rows' lower part; the slide-text band in the enlarged first-column font
+    // comes on top.
+    slideTextBaseHeight_ = v;
+    TFont band;
+    band.Assign(columns_->Count() > 0 ? *columns_->Items(0)->Font() : *Font());
+    band.SetSize(band.Size() + slideTextSizeDelta_);
+    v += TextHeightOf(&band, "Wg") + 2 * slideTextMargin_;
+  }
+  TCustomGrid::SetDefaultRowHeight(v);
+}
 
 void TI_CustomDBGrid::SetColumnFonts(const std::function<void(TFont*)>& change) {
   for (int i = 0; i < columns_->Count(); ++i) {
