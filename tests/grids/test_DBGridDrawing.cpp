@@ -594,5 +594,45 @@ TEST_F(DBGridDrawing, ScreenshotsOfTheGridAndATitleDrag) {
   EXPECT_EQ(grid_->DragState(), TI_CustomGrid::dsNone);
 }
 
+// More of the look: flat buttons and the flat border, a title with an image, the indicator of
+// an inserted record; the message of a grid without data; a drag picture.
+TEST_F(DBGridDrawing, ScreenshotsOfFlatButtonsTheEmptyGridAndADragPicture) {
+  vcltest::MouseMoveTo(Point(0, 0));
+  grid_->Invalidate();
+  EXPECT_TRUE(vcltest::MatchesReference(*ShootClient(grid_), "grids/dbgrid_empty.bmp"));
+
+  TDataSet* t = OpenArticles(false);
+  grid_->SetOptions(grid_->Options() + TDBGridOptions{dgFlatButtons});
+  grid_->SetImages(grid_->GridImages());
+  grid_->Columns()->Items(1)->SetItemIndex(5);
+  for (int i = 0; i < grid_->Columns()->Count(); ++i) grid_->Columns()->Items(i)->SetWidth(110);
+  // The focus leaves first: leaving the grid gives up an untouched inserted record.
+  other_->SetFocus();
+  Pump();
+  t->MoveBy(2);
+  t->Insert();
+  grid_->Invalidate();
+  Pump();
+  TRect wr{};
+  GetWindowRect(grid_->Handle(), &wr);
+  auto shot = std::make_unique<TBitmap>(RectWidth(wr), RectHeight(wr));
+  HDC dc = GetWindowDC(grid_->Handle());
+  BitBlt(shot->Canvas()->Handle(), 0, 0, shot->Width(), shot->Height(), dc, 0, 0, SRCCOPY);
+  ReleaseDC(grid_->Handle(), dc);
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "grids/dbgrid_flat.bmp"));
+  t->Cancel();
+  grid_->SetImages(nullptr);
+
+  AnsiString text = "Floatglas <b>4 mm</b>";
+  grid_->OnGetDragText = [&](AnsiString& s) { s = text; };
+  std::unique_ptr<TDragImageList> list;
+  grid_->BuildDragImage(1, grid_->TitleOffset(), list);
+  grid_->OnGetDragText = nullptr;
+  ASSERT_NE(list, nullptr);
+  TBitmap picture(list->Width(), list->Height());
+  ASSERT_TRUE(list->GetBitmap(0, &picture));
+  EXPECT_TRUE(vcltest::MatchesReference(picture, "grids/dbgrid_drag_picture.bmp"));
+}
+
 }  // namespace
 }  // namespace IDBGrids
