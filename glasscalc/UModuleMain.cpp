@@ -13,8 +13,11 @@
 #include "core/UUserMode.h"
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
+#include "glasscalc/UArtFinder.h"
+#include "glasscalc/USetupGlassCalc.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
 #include "grids/DataGrid.h"
+#include "grids/UAdressDataGrid.h"
 #include "grids/_sgrids.h"
 #include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
@@ -67,19 +70,26 @@ int RunModuleProcess(const std::function<int()>& Body) {
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  UAdressDataGrid::Initialize();
   UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
+  // The pages' article look-up opens the finder.
+  UArtFinder::Initialize();
+  USetupGlassCalc::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
+  USetupGlassCalc::Finalize();
+  UArtFinder::Finalize();
   // Links still being opened finish before anything they stand on goes.
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
   UPipeMessage::Finalize();
+  UAdressDataGrid::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();

@@ -101,6 +101,16 @@ void SendKey(WORD vk) {
   Send(in);
 }
 
+void SendChord(WORD modifier, WORD vk) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = modifier;
+  if (modifier) Send(in);
+  SendKey(vk);
+  in.ki.dwFlags = KEYEVENTF_KEYUP;
+  if (modifier) Send(in);
+}
+
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control) {
   auto bmp = std::make_unique<TBitmap>(control->Width(), control->Height());
   control->PaintTo(bmp->Canvas()->Handle(), 0, 0);
@@ -181,6 +191,17 @@ void RestoreMonitors() { Screen->SetMonitorProvider(nullptr); }
 }  // namespace vcltest
 
 namespace vcltest {
+
+std::unique_ptr<TBitmap> ScreenShot(TWinControl* control) {
+  RECT r;
+  GetWindowRect(control->Handle(), &r);
+  auto shot = std::make_unique<TBitmap>(r.right - r.left, r.bottom - r.top);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot->Canvas()->Handle(), 0, 0, shot->Width(), shot->Height(), screen, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  return shot;
+}
 
 ::testing::AssertionResult MatchesReference(const TBitmap& shot, const AnsiString& name) {
   const AnsiString reference = AnsiString(GLAS_TEST_DATA_DIR) + "/" + name;
