@@ -11,6 +11,7 @@
 #include "core/UQXMoney.h"
 #include "core/UTextUtils.h"
 #include "glasscalc/UCalcFrm.h"
+#include "grids/UDataSetSearch.h"
 #include "hostlink/UCalcBasisPipeClass.h"
 #include "platform/gridpack/AdvGrid.h"
 #include "platform/rtl/SysUtils.h"
@@ -145,6 +146,20 @@ void TFArtFinder::BuildControls() {
   g->SetDataSource(DataSource_ARTMAIN_finder);
   BuildGridColumns();
   g->OnDblClick = [this](TObject*) { CloseWith(mrOk); };
+  g->OnTitleClick = [](TColumn* Column) {
+    AnsiString index;
+    ColumnTitleSortByIndex(Column, "", index);
+  };
+  g->OnLocate = [this](TDataSet* const DataSet, const AnsiString& KeyFields, const Variant& KeyValues,
+                       TLocateOptions, bool& Locate, AnsiString& ASearchcaption) {
+    TLocateResult result;
+    QuickSearchLocate(DBARTMAINEXARTFCALC002131, false, DataSet, result, ASearchcaption, Locate, KeyValues,
+                      KeyFields);
+    const bool filtered = (result.Flags & lrFiltered) != 0;
+    FlatButtonFilterOff->SetDown(!filtered);
+    FlatButtonFilterOff->SetEnabled(filtered);
+    if (result.Flags & lrEmpty) SetFilterActive(false);
+  };
   g->OnDrawTextFormat = [this](TField* Field, AnsiString& Text) {
     ArticleCellText(false, nullptr, Table(), Context.DM, true, Context.Netto, Text, Field);
   };
@@ -440,7 +455,11 @@ void TFArtFinder::fcloseClick(TObject*) { CloseWith(mrCancel); }
 void TFArtFinder::DCCfullSChange(TObject*) { flfinder->SetEnabled(!Trim(DCCfullS->GetText()).empty()); }
 
 void TFArtFinder::DCCfullSKeyDown(TObject*, Word& Key, TShiftState Shift) {
-  if (Key == VK_F3 && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+  if (Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME ||
+      Key == VK_END) {
+    if (TAdsTable* t = Table())
+      DataSetNavigateByKey(t, DBARTMAINEXARTFCALC002131->VisibleRowCount(), Key, Shift);
+  } else if (Key == VK_F3 && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
     Key = 0;
     flOk->Click();
   }

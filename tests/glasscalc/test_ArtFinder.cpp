@@ -574,6 +574,76 @@ TEST_F(ArtFinder, TakingWaitsForARunningSearch) {
   EXPECT_EQ(RowCells(8), before);
 }
 
+// ---- Moving and sorting ---------------------------------------------------------------------
+
+TEST_F(ArtFinder, KeysInTheSearchEditMoveTheTable) {
+  const struct {
+    WORD modifier;  // 0: none
+    WORD key;
+    int id;  // the current article afterwards
+  } cases[] = {{0, VK_DOWN, 2},          {0, VK_DOWN, 3}, {0, VK_UP, 2},
+               {VK_CONTROL, VK_END, 6},  {0, VK_UP, 5},   {0, VK_PRIOR, 1},
+               {VK_CONTROL, VK_HOME, 1}, {0, VK_NEXT, 6}};
+  std::vector<int> ids;
+  std::vector<FinderScript::Step> steps;
+  for (const auto& c : cases)
+    steps.push_back(Do([&, c](TFArtFinder*) {
+      if (c.modifier)
+        vcltest::SendChord(c.modifier, c.key);
+      else
+        Keys({c.key});
+      ids.push_back(CurrentId());
+    }));
+  steps.push_back(Do([](TFArtFinder*) { Keys({VK_ESCAPE}); }));
+  FinderScript script(steps);
+  EXPECT_FALSE(OpenForRow(8, "", "1", script));
+  std::vector<int> expected;
+  for (const auto& c : cases) expected.push_back(c.id);
+  EXPECT_EQ(ids, expected);
+}
+
+TEST_F(ArtFinder, ATitleClickSortsByTheColumnsIndex) {
+  std::vector<int> shown;
+  AnsiString index;
+  FinderScript script({Do([&](TFArtFinder* f) {
+    // A click on the title of "Bezeichnung 1", as the grid reports it.
+    IDBGrids::TI_DBGrid* g = f->DBARTMAINEXARTFCALC002131;
+    g->OnTitleClick(g->Columns()->Items(1));
+    index = table_.IndexName();
+    shown = Shown();
+    Keys({VK_ESCAPE});
+  })});
+  EXPECT_FALSE(OpenForRow(8, "", "", script));
+  EXPECT_EQ(index, "BZK");
+  // Ä sorts beside A.
+  EXPECT_EQ(shown, (std::vector<int>{4, 1, 2, 5, 6, 3}));
+}
+
+TEST_F(ArtFinder, TypedSearchFilterShowsAll) {
+  // The grid's typed search hands a value for "GRUP" over as the suite's finders do: an
+  // expression that filters.
+  const struct {
+    const char* value;
+    bool enabled;  // "Alle zeigen" afterwards
+    bool filtered;
+  } cases[] = {{"GRUP=3", true, true}, {"GRUP=77", false, false}};
+  for (const auto& c : cases) {
+    bool enabled = false, filtered = false, located = false;
+    FinderScript script({Do([&](TFArtFinder* f) {
+      AnsiString caption;
+      f->DBARTMAINEXARTFCALC002131->OnLocate(&table_, "GRUP", Variant(AnsiString(c.value)), TLocateOptions{},
+                                             located, caption);
+      enabled = f->FlatButtonFilterOff->Enabled() && !f->FlatButtonFilterOff->Down();
+      filtered = table_.Filtered();
+      Keys({VK_ESCAPE, VK_ESCAPE});
+    })});
+    EXPECT_FALSE(OpenForRow(8, "", "", script)) << c.value;
+    EXPECT_TRUE(located) << c.value;
+    EXPECT_EQ(enabled, c.enabled) << c.value;
+    EXPECT_EQ(filtered, c.filtered) << c.value;
+  }
+}
+
 // ---- Placement and columns ------------------------------------------------------------------
 
 TEST_F(ArtFinder, KeptInsideTheMonitorOfThePoint) {
