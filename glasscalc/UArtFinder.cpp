@@ -399,36 +399,45 @@ void TFArtFinder::ScanArticlesForText() {
   if (!t) return;
   t->DisableControls();
   try {
-    TField* fields[] = {t->FindField("ARTN"), t->FindField("BSTN"), t->FindField("BZL"), t->FindField("BZK")};
-    idField_ = t->FieldByName("ID");
-    pgfulls->SetMax(t->RecordCount());
+    // The ID first, then the searched fields the table has, in their order.
+    AnsiString fields = "ID";
+    for (const char* name : {"ARTN", "BSTN", "BZL", "BZK"})
+      if (t->FindField(name)) fields += AnsiString(";") + name;
+    const int count = t->RecordCount();
+    pgfulls->SetMax(count);
     pgfulls->SetPosition(0);
-    t->First();
-    int position = 0;
-    while (!t->Eof()) {
-      pgfulls->SetPosition(++position);
-      if (position % ScanMessageInterval == 0) {
-        // Lets "Abbrechen" and Esc reach the search, and the window stay drawn.
-        Application->ProcessMessages();
-        DBARTMAINEXARTFCALC002131->SetEnabled(true);
-        DBARTMAINEXARTFCALC002131->SetEnabled(false);
-        DBARTMAINEXARTFCALC002131->Repaint();
+    const int barWidth = std::max(1, pgfulls->Width());
+    int position = 0, drawn = 0;
+    t->ScanRecords(fields, [&](const std::vector<AnsiString>& texts) {
+      if (++position % ScanMessageInterval == 0) {
+        // Lets "Abbrechen" and Esc reach the search and the window draw what needs it. The
+        // bar is drawn when it grows by a pixel: for every record it would cost more than
+        // the search.
+        const int pixels = static_cast<int>(static_cast<int64_t>(position) * barWidth / std::max(1, count));
+        if (pixels != drawn) {
+          drawn = pixels;
+          pgfulls->SetPosition(position);
+        }
+        // The loop turns when input or messages wait, and for drawing at every 20th stop: a
+        // turn for every waiting paint would cost more than the search.
+        const UINT waiting = QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE |
+                             (position % (ScanMessageInterval * 20) == 0 ? QS_PAINT : 0);
+        if (HIWORD(GetQueueStatus(waiting)) != 0) Application->ProcessMessages();
       }
       if (Cancelled) {
         FoundIds.clear();
-        break;
+        return false;
       }
-      if (static_cast<int>(FoundIds.size()) >= MaxFoundIds) break;
-      bool go = true;
-      for (TField* f : fields)
-        if (f && !(go = AddFoundId(f->AsString()))) break;
-      if (!go) break;
-      t->Next();
-    }
+      if (static_cast<int>(FoundIds.size()) >= MaxFoundIds) return false;
+      currentId_ = texts[0];
+      for (size_t i = 1; i < texts.size(); ++i)
+        if (!AddFoundId(texts[i])) return false;
+      return true;
+    });
+    pgfulls->SetPosition(position);
   } catch (const std::exception&) {
     // The scan ends; what was found so far stays.
   }
-  idField_ = nullptr;
   t->EnableControls();
 }
 
@@ -437,8 +446,7 @@ bool TFArtFinder::AddFoundId(const AnsiString& Text) {
                      static_cast<int>(Text.size())) < 0)
     return true;
   if (foundTextLength_ > MaxFoundIdsText || static_cast<int>(FoundIds.size()) >= MaxFoundIds) return false;
-  TField* idField = idField_ ? idField_ : Table()->FieldByName("ID");
-  const AnsiString id = idField->AsString();
+  const AnsiString& id = currentId_;
   if (std::find(FoundIds.begin(), FoundIds.end(), id) == FoundIds.end()) {
     FoundIds.push_back(id);
     foundTextLength_ += static_cast<int>(id.size()) + 2;
