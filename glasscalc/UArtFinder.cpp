@@ -191,8 +191,9 @@ void TFArtFinder::BuildControls() {
       MakeButton(this, FP190nB, "flfinder", "&Volltextsuche", "", [this](TObject* s) { flfinderClick(s); });
   flfinder->SetEnabled(false);
   fca = MakeButton(this, FP190nB, "fca", "Abbrechen", "", [this](TObject* s) { fcaClick(s); });
+  // In the place of "&Volltextsuche", shown while a search runs.
   fca->SetEnabled(false);
-  fca->SendToBack();
+  fca->SetVisible(false);
 
   lbinfo = new TLabel(this);
   lbinfo->SetName("lbinfo");
@@ -349,6 +350,7 @@ void TFArtFinder::FullTextSearch() {
   // to nothing) and comes back afterwards.
   TWinControl* focused = ActiveControl();
   fca->SetEnabled(true);
+  fca->SetVisible(true);
   fca->BringToFront();
   if (fca->CanFocus()) fca->SetFocus();
   flfinder->SetEnabled(false);
@@ -386,7 +388,7 @@ void TFArtFinder::FullTextSearch() {
   flfinder->SetEnabled(true);
   DCCfullS->SetEnabled(true);
   fca->SetEnabled(false);
-  fca->SendToBack();
+  fca->SetVisible(false);
   DBARTMAINEXARTFCALC002131->SetEnabled(true);
   DBARTMAINEXARTFCALC002131->Repaint();
   if (focused && focused != fca && focused->CanFocus()) focused->SetFocus();

@@ -463,15 +463,24 @@ TEST_F(ArtFinder, FullTextSearchFiltersOnWhatItFound) {
       {"\xE4tz", "1 Eintr\xE4ge gefunden.", {4}},       // ä finds Ä
       {"xyz", "Nichts gefunden.", {1, 2, 3, 4, 5, 6}},  // nothing: all shown
   };
+  // What the user sees in the place of "&Volltextsuche" before and after a search.
+  auto searchButtonShown = [](TFArtFinder* f) {
+    const TPoint p{f->flfinder->Left() + f->flfinder->Width() / 2,
+                   f->flfinder->Top() + f->flfinder->Height() / 2};
+    return ChildWindowFromPointEx(f->FP190nB->Handle(), POINT{p.x, p.y}, CWP_SKIPINVISIBLE) ==
+           f->flfinder->Handle();
+  };
   for (const auto& c : cases) {
     AnsiString info;
     std::vector<int> shown;
-    bool filterButton = false;
-    FinderScript script({Do([&](TFArtFinder*) {
+    bool filterButton = false, shownBefore = false, shownAfter = false;
+    FinderScript script({Do([&](TFArtFinder* f) {
+                           shownBefore = searchButtonShown(f);
                            TypeText(c.typed);
                            Keys({VK_RETURN});
                          }),
                          Do([&](TFArtFinder* f) {
+                           shownAfter = searchButtonShown(f);
                            info = f->lbinfo->Caption();
                            shown = Shown();
                            filterButton = f->FlatButtonFilterOff->Enabled();
@@ -481,6 +490,8 @@ TEST_F(ArtFinder, FullTextSearchFiltersOnWhatItFound) {
     EXPECT_EQ(info, c.info) << c.typed;
     EXPECT_EQ(shown, c.ids) << c.typed;
     EXPECT_EQ(filterButton, c.ids.size() < std::size(kArticles)) << c.typed;
+    EXPECT_TRUE(shownBefore) << c.typed;
+    EXPECT_TRUE(shownAfter) << c.typed;
   }
 }
 
