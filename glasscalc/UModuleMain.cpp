@@ -14,8 +14,12 @@
 #include "core/uShellEx.h"
 #include "editctrls/UEditControls.h"
 #include "glasscalc/UArtFinder.h"
+#include "glasscalc/USetupGlassCalc.h"
 #include "glasscalc/Ufs_iFlatButtonrtti.h"
+#include "grids/ColSelectorBase.h"
 #include "grids/DataGrid.h"
+#include "grids/UAdressDataGrid.h"
+#include "grids/UCustomGridFinderClass.h"
 #include "grids/_sgrids.h"
 #include "hostlink/UPipeMessage.h"
 #include "look/LookUnits.h"
@@ -68,22 +72,30 @@ int RunModuleProcess(const std::function<int()>& Body) {
   ueditcontrols::Initialize();
   _sgrids::Initialize();
   DataGrid::Initialize();
+  UAdressDataGrid::Initialize();
+  UCustomGridFinderClass::Initialize();
+  ColSelectorBase::Initialize();
   UPipeMessage::Initialize();
   uShellEx::Initialize();
   Ufs_iFlatButtonrtti::Initialize();
   // The pages' article look-up opens the finder.
   UArtFinder::Initialize();
+  USetupGlassCalc::Initialize();
   int exitCode = 1;
   try {
     exitCode = Body();
   } catch (...) {
     if (Application) Application->HandleException(Application);
   }
+  USetupGlassCalc::Finalize();
   UArtFinder::Finalize();
   // Links still being opened finish before anything they stand on goes.
   Ufs_iFlatButtonrtti::Finalize();
   uShellEx::Finalize();
   UPipeMessage::Finalize();
+  ColSelectorBase::Finalize();
+  UCustomGridFinderClass::Finalize();
+  UAdressDataGrid::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();
   ueditcontrols::Finalize();

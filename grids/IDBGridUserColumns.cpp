@@ -296,6 +296,10 @@ void MergeIntoGrid(TDBGridColumns* Columns, const std::vector<TStoredColumn>& St
   Columns->SetState(csCustomized);
   TGridColumnTarget target(Columns);
   MergeStoredColumnList(target, Stored);
+  // Under slide text those fields show in the band above the row, whatever the file says.
+  if (grid->OnDrawSlideText)
+    for (int i = 0; i < Columns->Count(); ++i)
+      if (grid->IsSlideTextField(Columns->Items(i)->FieldName())) Columns->Items(i)->SetVisible(false);
   grid->ApplyFirstColumnMaxWidth();
 }
 

@@ -453,9 +453,7 @@ void TI_CustomDBGrid::UpdateActive() {
   if (TopRow() != titleOffset_ && titleOffset_ < RowCount()) MoveTopLeft(LeftCol(), titleOffset_);
 }
 
-void TI_CustomDBGrid::InvalidateCurrentRow() {
-  if (HandleAllocated()) InvalidateRow(Row());
-}
+void TI_CustomDBGrid::InvalidateCurrentRow() { InvalidateDataRow(Row()); }
 
 void TI_CustomDBGrid::Resize() {
   TI_CustomGrid::Resize();
@@ -530,14 +528,6 @@ void TI_CustomDBGrid::DataChanged() {
   Invalidate();
 }
 
-void TI_CustomDBGrid::ScrollRows(int) {
-  if (!HandleAllocated()) return;
-  UpdateRowCount();
-  UpdateActive();
-  if (EditorMode()) InvalidateEditor();
-  Invalidate();
-}
-
 void TI_CustomDBGrid::RecordChanged(TField*) {
   if (!HandleAllocated()) return;
   InvalidateCurrentRow();
@@ -557,6 +547,7 @@ void TI_CustomDBGrid::UpdateData() {
 }
 
 void TI_CustomDBGrid::Dispatch(TMessage& m) {
+  if (DrawingMessage(m)) return;
   if (m.Msg == kDeferredLayoutMessage) {
     if (layoutPending_) LayoutChanged();
     return;

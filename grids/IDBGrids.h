@@ -15,6 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TDBClipPopup;
+struct THintInfo;
 
 namespace IDBGrids {
 
@@ -556,6 +557,33 @@ class TI_CustomDBGrid : public TI_CustomGrid {
 
   // The text of the current record's cell of Column (DisplayFormat applied).
   virtual AnsiString GetCellText(TColumn* Column);
+
+  // ---- Drawing
+  // Writes a cell's text: one clipped line on a solid brush, else through the shared
+  // off-screen bitmap with the system's text drawing (word break and end ellipsis with
+  // WordBreak). DX, DY: the offsets from the left and top.
+  void WriteCellText(TCanvas* Canvas, const TRect& Rect, int DX, int DY, const AnsiString& Text,
+                     TAlignment Alignment, bool RightToLeft, bool WordBreak);
+  // Slide text: a band above each row for the slide-text fields, drawn by OnDrawSlideText;
+  // on only with the handler and a size delta times base height above 0.
+  int SlideTextSizeDelta() const { return slideTextSizeDelta_; }
+  void SetSlideTextSizeDelta(int v) { slideTextSizeDelta_ = v; }
+  int SlideTextMargin() const { return slideTextMargin_; }
+  void SetSlideTextMargin(int v) { slideTextMargin_ = v; }
+  int SlideTextBaseHeight() const { return slideTextBaseHeight_; }
+  void SetSlideTextBaseHeight(int v) { slideTextBaseHeight_ = v; }
+  TStrings* SlideTextFields() { return &slideTextFields_; }
+  // The field is one of the slide-text fields (case-insensitive).
+  bool IsSlideTextField(const AnsiString& FieldName) const {
+    for (int i = 0; i < slideTextFields_.Count(); ++i)
+      if (SameText(slideTextFields_[i], FieldName)) return true;
+    return false;
+  }
+  const AnsiString& SlideTextField() const { return slideTextField_; }
+  void SetSlideTextField(const AnsiString& v) { slideTextField_ = v; }
+  bool SlideTextOn() const;
+  // Invalidates grid row Row, to the right edge with complete lines.
+  void InvalidateDataRow(int Row);
   // Runs the rebuild now (the layout lock permitting).
   void RebuildLayout();
   void Dispatch(TMessage& Message) override;
@@ -592,6 +620,8 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void Resize() override;
   void ShowEditor() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void CreateParams(TCreateParams& Params) override;
+  void WMPaint(TMessage& Message) override;
 
   // Data-link notifications.
   void LinkActive(bool Value);
@@ -621,6 +651,33 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   int TextHeightOf(TFont* Font, const AnsiString& Text);
   void RecordUpdateDefaults();
   void ImagesChanged();
+
+  // Drawing (IDBGridsPaint.cpp, IDBGridsDraw.cpp).
+  bool DrawingMessage(TMessage& Message);
+  bool HasFocusForPaint();
+  bool InactiveSelection();
+  void DrawFixedCell(int Col, int Row, const TRect& Rect, bool Indicator, bool MarkerCol);
+  void DrawDataCell(int Col, int Row, const TRect& Rect, TGridDrawState State);
+  void DrawTitleInto(TCanvas* Canvas, TColumn* Column, TPoint& Extent, bool Draw, bool Pressed,
+                     const TRect& Rect);
+  void DrawSlideText(TCanvas* Canvas, TColumn* Column, const TRect& Rect, const AnsiString& Text,
+                     TGridDrawState State);
+  void PaintCompleteLines();
+  void PaintEmptyMessage();
+  bool FlatBorder();
+  void PaintFlatBorder();
+  void CellHint(THintInfo* Info, TMessage& Message);
+  TStringList slideTextFields_;
+  // The double buffer, kept between paints; only the part to paint is drawn and copied.
+  std::unique_ptr<TBitmap> paintBuffer_;
+  AnsiString slideTextField_;
+  int slideTextSizeDelta_ = 0, slideTextMargin_ = 0, slideTextBaseHeight_ = 0;
+  // Focus as it was when the paint began (-1: not painting).
+  int paintFocus_ = -1;
+  // The last colour asked of the device while painting, and its nearest colour there.
+  std::pair<COLORREF, COLORREF> solidColor_{CLR_INVALID, CLR_INVALID};
+  // The cell whose hint was last answered.
+  TGridCoord hintCell_{-1, -1};
 
   std::unique_ptr<TGridDataLink> dataLink_;
   std::unique_ptr<TDBGridColumns> columns_;

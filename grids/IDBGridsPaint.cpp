@@ -1,12 +1,16 @@
-// The data-aware grid's painting: indicator and marker cells, titles, data cells read with
-// each row's record made active for the paint, and the message of a grid without data.
+// The data-aware grid's painting of cells: indicator and marker cells, the top-left buttons,
+// titles (through the shared off-screen bitmap), data cells read with each row's record made
+// active for the paint, their colours and events, and the drag picture.
 #include <algorithm>
 
 #include "editctrls/UEditToolsWin.h"
+#include "editctrls/UMarkup.h"
 #include "editctrls/UMarkupWin.h"
 #include "grids/IDBGrids.h"
 #include "grids/UDBClipPopup.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/SharedBitmap.h"
 
 namespace IDBGrids {
 
@@ -54,6 +58,18 @@ AnsiString TI_CustomDBGrid::GetCellText(TColumn* column) {
   }
 }
 
+bool TI_CustomDBGrid::HasFocusForPaint() {
+  if (paintFocus_ >= 0) return paintFocus_ != 0;
+  const HWND focus = GetFocus();
+  return HandleAllocated() && focus &&
+         (focus == Handle() ||
+          (InplaceEditor() && InplaceEditor()->HandleAllocated() && focus == InplaceEditor()->Handle()));
+}
+
+bool TI_CustomDBGrid::InactiveSelection() {
+  return showInactiveSelection_ && options_.Contains(dgAlwaysShowSelection) && !HasFocusForPaint();
+}
+
 bool TI_CustomDBGrid::IsCellHighlighted(int, int, const AnsiString&, TGridDrawState state) {
   if (options_.Contains(dgMultiSelect) && dataLink_->Active()) {
     try {
@@ -61,12 +77,11 @@ bool TI_CustomDBGrid::IsCellHighlighted(int, int, const AnsiString&, TGridDrawSt
     } catch (const Exception&) {
     }
   }
-  const bool focused = Focused() || (InplaceEditor() && InplaceEditor()->HandleAllocated() &&
-                                     GetFocus() == InplaceEditor()->Handle());
-  return state.Contains(gdSelected) && (options_.Contains(dgAlwaysShowSelection) || focused);
+  return state.Contains(gdSelected) && (options_.Contains(dgAlwaysShowSelection) || HasFocusForPaint()) &&
+         (layoutLock_ == 0 || options_.Contains(dgRowSelect));
 }
 
-void TI_CustomDBGrid::DrawColumnTitle(TCanvas* canvas, int dataCol, TPoint& extent, bool draw, bool,
+void TI_CustomDBGrid::DrawColumnTitle(TCanvas* canvas, int dataCol, TPoint& extent, bool draw, bool buffered,
                                       bool pressed, const TRect& rect, int) {
   if (dataCol < 0 || dataCol >= columns_->Count()) {
     if (draw) {
@@ -77,6 +92,21 @@ void TI_CustomDBGrid::DrawColumnTitle(TCanvas* canvas, int dataCol, TPoint& exte
     return;
   }
   TColumn* c = columns_->Items(dataCol);
+  TBitmap* bitmap = GridOffscreenBitmap().Bitmap();
+  if (!buffered || !bitmap || RectWidth(rect) <= 0 || RectHeight(rect) <= 0) {
+    DrawTitleInto(canvas, c, extent, draw, pressed, rect);
+    return;
+  }
+  // Drawn into the shared bitmap (grown as needed, never shrunk) and copied from it.
+  const int w = RectWidth(rect), h = RectHeight(rect);
+  if (bitmap->Width() < w || bitmap->Height() < h)
+    bitmap->SetSize(std::max(bitmap->Width(), w), std::max(bitmap->Height(), h));
+  DrawTitleInto(bitmap->Canvas(), c, extent, draw, pressed, Rect(0, 0, w, h));
+  if (draw) BitBlt(canvas->Handle(), rect.left, rect.top, w, h, bitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
+}
+
+void TI_CustomDBGrid::DrawTitleInto(TCanvas* canvas, TColumn* c, TPoint& extent, bool draw, bool pressed,
+                                    const TRect& rect) {
   canvas->SetFont(*c->Title()->Font());
   canvas->Brush()->SetColor(c->Title()->Color());
   if (draw) canvas->FillRect(rect);
@@ -105,8 +135,186 @@ void TI_CustomDBGrid::DrawColumnTitle(TCanvas* canvas, int dataCol, TPoint& exte
   const bool room = size.x + 11 < rect.right - left;
   if (draw && marker && room && c->IndexStyle() != idxNone)
     gridImages_->Draw(canvas, std::min<int>(left + size.x, rect.right - 11),
-                      rect.top + (RectHeight(rect) - 12) / 2, c->IndexStyle() == idxAscending ? 7 : 8);
+                      rect.top + (RectHeight(rect) - gridImages_->Height()) / 2,
+                      c->IndexStyle() == idxAscending ? 7 : 8);
   extent = Point(left - rect.left + size.x + ((marker && (room || !draw)) ? 11 : 2), size.y);
+}
+
+// Indicator and marker cells, the top-left buttons and the record numbers.
+void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indicator, bool markerCol) {
+  TCanvas* canvas = Canvas();
+  const bool lines = options_.Contains(dgColLines) && options_.Contains(dgRowLines);
+  const int style = GetTitleFrameStyle();
+  const int inset = lines ? 1 : 2;
+  const int dataRow = row - titleOffset_;
+  canvas->Brush()->SetColor(FixedColor());
+  canvas->FillRect(rect);
+  const int imageTop = (rect.top + rect.bottom - gridImages_->Height()) / 2;
+  if (row < titleOffset_) {
+    if (indicator) {
+      if (!showCornerButton_) {
+        if (lines || options_.Contains(dgFlatButtons)) DrawButtonFrame(canvas, rect, style, clBtnShadow, 0);
+        return;
+      }
+      // The button that opens the mark strip, pressed while the strip is open.
+      const bool open = clipPopup_ && clipPopup_->HandleAllocated() && IsWindowVisible(clipPopup_->Handle());
+      const int shift = open && lines ? 1 : 0;
+      gridImages_->Draw(canvas, (rect.left + rect.right - gridImages_->Width()) / 2 + shift, imageTop + shift,
+                        6);
+      DrawButtonFrame(canvas, rect, style, clBtnShadow, open ? 1 : 0);
+    } else if (markerCol) {
+      gridImages_->Draw(canvas, (rect.left + rect.right - gridImages_->Width()) / 2, imageTop - 1, 10);
+      DrawButtonFrame(canvas, rect, style, clBtnShadow, 0);
+    }
+    return;
+  }
+  if (dataLink_->Active() && dataRow < dataLink_->RecordCount()) {
+    // The current record's row, before another record is made active for the paint.
+    const bool current = dataRow == dataLink_->ActiveRecord();
+    TActiveRecordGuard guard(dataLink_.get(), dataRow);
+    if (markerCol) {
+      // The marker box: the mark's check when the record is marked.
+      if (bookmarks_->CurrentRowSelected()) gridImages_->Draw(canvas, rect.right - 11, imageTop, 5);
+      if (style != 2) {
+        TRect box = rect;
+        if (style == 3) {
+          if (options_.Contains(dgColLines)) {
+            InflateRect(&box, 1, 0);
+          } else {
+            box.left -= 2;
+          }
+          InflateRect(&box, 0, 1);
+        }
+        DrawButtonFrame(canvas, box, style, clBtnShadow, 0);
+      }
+      return;
+    }
+    const bool marked = options_.Contains(dgMultiSelect) && bookmarks_->CurrentRowSelected();
+    if (showRecordNumbers_) {
+      AnsiString number = IntToStr(dataLink_->DataSet()->RecNo());
+      TColor color = clBlack;
+      if (!SlideTextOn()) {
+        number = number.substr(number.size() - 1);
+      } else {
+        const bool first = dataRow == 0 && dataLink_->DataSet()->RecNo() > 1;
+        const bool last = dataRow == dataLink_->RecordCount() - 1 && !dataLink_->Eof();
+        if (first || last) {
+          if (number.size() > 2) number = number.substr(1);
+          color = clRed;
+          number = first ? "+\r\n" + number : number + "\r\n+";
+        }
+      }
+      canvas->Font()->SetName(Font()->Name());
+      canvas->Font()->SetSize(8);
+      canvas->Font()->SetStyle(TFontStyles{});
+      canvas->Font()->SetColor(color);
+      canvas->Brush()->SetStyle(bsClear);
+      TRect box = rect;
+      InflateRect(&box, -inset, 0);
+      canvas->DrawText(number, box,
+                       DT_RIGHT | DT_NOPREFIX | (SlideTextOn() ? 0u : DT_SINGLELINE | DT_VCENTER));
+      canvas->Brush()->SetStyle(bsSolid);
+    } else {
+      int image = -1;
+      if (current) {
+        switch (dataLink_->DataSet()->State()) {
+          case dsEdit:
+            image = 1;
+            break;
+          case dsInsert:
+            image = 2;
+            break;
+          default:
+            image = marked ? 4 : 0;
+        }
+      } else if (marked) {
+        image = 3;
+      }
+      if (image >= 0) gridImages_->Draw(canvas, rect.right - gridImages_->Width() - inset, imageTop, image);
+    }
+  }
+  if (lines || options_.Contains(dgFlatButtons)) DrawButtonFrame(canvas, rect, style, clBtnShadow, 0);
+}
+
+void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDrawState state) {
+  TCanvas* canvas = Canvas();
+  TColumn* c = ColumnAt(col);
+  const int dataRow = row - titleOffset_;
+  if (!c || !dataLink_->Active() || dataRow >= dataLink_->RecordCount()) {
+    if (c && !c->Showing()) return;
+    canvas->Brush()->SetColor(c ? c->Color() : Color());
+    canvas->FillRect(rect);
+    return;
+  }
+  const bool current = dataRow == dataLink_->ActiveRecord();
+  TActiveRecordGuard guard(dataLink_.get(), dataRow);
+  const bool frozen = col < FixedCols();
+  TFont& font = frozen ? titleFont_ : *c->Font();
+  // Most cells share one font: taken over only when it differs from the canvas's.
+  TFont* now = canvas->Font();
+  if (now->Name() != font.Name() || now->Height() != font.Height() || now->Style() != font.Style() ||
+      now->Color() != font.Color() || now->Charset() != font.Charset() || now->Pitch() != font.Pitch() ||
+      now->Orientation() != font.Orientation())
+    canvas->SetFont(font);
+  canvas->Brush()->SetColor(frozen ? c->Title()->Color() : c->Color());
+  AnsiString text = GetCellText(c);
+  TGridDrawState drawState = state;
+  if (!current) drawState.Exclude(gdSelected);
+  const bool focused = HasFocusForPaint();
+  const bool inactive = InactiveSelection();
+  const TColor highlight = altHighlight_ ? TColor(0xCBA392) : clHighlight;
+  const TColor inactiveColor = TColor(0x79E1FF);
+  bool selected = false;
+  if (options_.Contains(dgHighlightRow) && (options_.Contains(dgAlwaysShowSelection) || focused)) {
+    if (current) {
+      selected = true;
+      if (!frozen) {
+        canvas->Brush()->SetColor(inactive ? inactiveColor : highlight);
+        if (!inactive) canvas->Font()->SetColor(clHighlightText);
+      }
+    }
+    if (IsCellHighlighted(col - indicatorOffset_, dataRow, text, drawState)) {
+      canvas->Brush()->SetColor(TColor(0x7BFFFF));
+      canvas->Font()->SetColor(focused || !inactive ? clRed : clGreen);
+      drawState.Include(gdFocused);
+    }
+  } else if (IsCellHighlighted(col - indicatorOffset_, dataRow, text, drawState)) {
+    canvas->Brush()->SetColor(inactive ? inactiveColor : highlight);
+    if (!inactive) canvas->Font()->SetColor(clHighlightText);
+    selected = true;
+  }
+  if (selected) drawState.Include(gdSelected);
+  if (!Enabled()) canvas->Font()->SetColor(clGrayText);
+  TField* field = c->GetField();
+  if (DefaultDrawing() && RectWidth(rect) > 0 && RectHeight(rect) > 0) {
+    TDataSet* ds = dataLink_->DataSet();
+    if (ds && ds->Active() && OnDrawColumn) {
+      const TColor fontColor = canvas->Font()->Color(), brushColor = canvas->Brush()->Color();
+      OnDrawColumn(ds, canvas, c);
+      // The selection's colours win over the handler's.
+      if (selected) {
+        canvas->Font()->SetColor(fontColor);
+        canvas->Brush()->SetColor(brushColor);
+      }
+    }
+    if (OnDrawColumn2) OnDrawColumn2(ds, canvas, c, rect, drawState);
+    if (OnDrawTextFormat) OnDrawTextFormat(field, text);
+    bool drawn = false;
+    if (SlideTextOn()) {
+      DrawSlideText(canvas, c, rect, text, drawState);
+      drawn = true;
+    }
+    if (OnDrawRichText) OnDrawRichText(canvas, field, rect, text, drawn, drawState);
+    if (!drawn) WriteCellText(canvas, rect, 2, 2, text, c->Alignment(), false, c->WordBreak());
+  }
+  if (!c->Persistent() && OnDrawDataCell) OnDrawDataCell(this, rect, field, drawState);
+  if (OnDrawColumnCell) OnDrawColumnCell(this, rect, col - indicatorOffset_, c, drawState);
+  if (DefaultDrawing() && drawState.Contains(gdSelected) &&
+      (options_.Contains(dgAlwaysShowSelection) || focused) && !ComponentState().Contains(csDesigning) &&
+      !options_.Contains(dgRowSelect) && !options_.Contains(dgHighlightRow) && layoutLock_ == 0) {
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->ActiveControl() == this) canvas->DrawFocusRect(rect);
+  }
 }
 
 void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
@@ -117,114 +325,49 @@ void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawSta
       canvas->FillRect(rect);
       return;
     }
-    const bool lines = options_.Contains(dgColLines) && options_.Contains(dgRowLines);
-    const int style = GetTitleFrameStyle();
-    const int dataRow = row - titleOffset_;
     const bool indicator = options_.Contains(dgIndicator) && col == 0;
     const bool markerCol = options_.Contains(dgMarker) && col == (options_.Contains(dgIndicator) ? 1 : 0);
     if (indicator || markerCol) {
-      canvas->Brush()->SetColor(FixedColor());
-      canvas->FillRect(rect);
-      int image = -1;
-      if (row < titleOffset_) {
-        if (indicator && showCornerButton_) image = 6;
-        if (markerCol) image = 10;
-      } else if (dataLink_->Active() && dataRow < dataLink_->RecordCount()) {
-        TActiveRecordGuard guard(dataLink_.get(), dataRow);
-        const bool current = dataRow == dataLink_->ActiveRecord();
-        bool marked = false;
-        if (options_.Contains(dgMultiSelect) || markerCol) marked = bookmarks_->CurrentRowSelected();
-        if (markerCol) {
-          if (marked) image = 5;
-        } else if (current) {
-          switch (dataLink_->DataSet()->State()) {
-            case dsEdit:
-              image = 1;
-              break;
-            case dsInsert:
-              image = 2;
-              break;
-            default:
-              image = marked ? 4 : 0;
-          }
-        } else if (marked) {
-          image = 3;
-        }
-      }
-      if (image >= 0)
-        gridImages_->Draw(canvas, (rect.left + rect.right - gridImages_->Width()) / 2,
-                          (rect.top + rect.bottom - gridImages_->Height()) / 2, image);
-      if (lines || options_.Contains(dgFlatButtons)) DrawButtonFrame(canvas, rect, style, clBtnShadow, 0);
+      DrawFixedCell(col, row, rect, indicator, markerCol);
       return;
     }
-    TColumn* c = ColumnAt(col);
+    const bool lines = options_.Contains(dgColLines) && options_.Contains(dgRowLines);
+    const bool framed = lines || options_.Contains(dgFlatButtons);
     if (row < titleOffset_) {
+      TColumn* c = ColumnAt(col);
+      if (c && !c->Showing()) return;
+      TRect content = rect;
+      if (lines) InflateRect(&content, -1, -1);
+      canvas->Brush()->SetColor(c ? c->Title()->Color() : FixedColor());
+      canvas->FillRect(rect);
       TPoint extent{0, 0};
-      DrawColumnTitle(canvas, col - indicatorOffset_, extent, true, false, PressedTitle() == col, rect, 0);
-      if (lines || options_.Contains(dgFlatButtons))
-        DrawButtonFrame(canvas, rect, style, clBtnShadow, PressedTitle() == col ? 1 : 0);
+      DrawColumnTitle(canvas, col - indicatorOffset_, extent, true, true, PressedTitle() == col, content, 0);
+      if (framed)
+        DrawButtonFrame(canvas, rect, GetTitleFrameStyle(), clBtnShadow, PressedTitle() == col ? 1 : 0);
       return;
     }
-    if (!c || !dataLink_->Active() || dataRow >= dataLink_->RecordCount()) {
-      canvas->Brush()->SetColor(c ? c->Color() : Color());
-      canvas->FillRect(rect);
-      return;
-    }
-    TActiveRecordGuard guard(dataLink_.get(), dataRow);
-    const bool frozen = col < FixedCols();
-    canvas->SetFont(frozen ? titleFont_ : *c->Font());
-    canvas->Brush()->SetColor(frozen ? c->Title()->Color() : c->Color());
-    const AnsiString text = GetCellText(c);
-    TGridDrawState drawState = state;
-    if (dataRow != dataLink_->ActiveRecord()) drawState.Exclude(gdSelected);
-    if (IsCellHighlighted(col - indicatorOffset_, dataRow, text, drawState)) {
-      canvas->Brush()->SetColor(altHighlight_ ? TColor(0xCBA392) : clHighlight);
-      canvas->Font()->SetColor(clHighlightText);
-      drawState.Include(gdSelected);
-    }
-    if (!Enabled()) canvas->Font()->SetColor(clGrayText);
-    if (DefaultDrawing()) {
-      canvas->FillRect(rect);
-      const int w = canvas->TextWidth(text);
-      int x = rect.left + 2;
-      if (c->Alignment() == taRightJustify) x = rect.right - w - 3;
-      if (c->Alignment() == taCenter) x = rect.left + (RectWidth(rect) - w) / 2;
-      canvas->TextRect(rect, x, rect.top + 2, text);
-    }
-    if (!c->Persistent() && OnDrawDataCell) OnDrawDataCell(this, rect, c->GetField(), drawState);
-    if (OnDrawColumnCell) OnDrawColumnCell(this, rect, col - indicatorOffset_, c, drawState);
-    if (DefaultDrawing() && drawState.Contains(gdSelected) && Focused() && !options_.Contains(dgRowSelect) &&
-        !options_.Contains(dgHighlightRow) && !EditorMode())
-      canvas->DrawFocusRect(rect);
+    DrawDataCell(col, row, rect, state);
+    if (col < FixedCols() && framed) DrawButtonFrame(canvas, rect, GetTitleFrameStyle(), clBtnShadow, 0);
   } catch (...) {
     // A cell that fails to paint ends there; the others are painted.
   }
 }
 
 void TI_CustomDBGrid::Paint() {
-  if (IsOperational()) {
+  if (!IsOperational()) {
+    PaintEmptyMessage();
+    return;
+  }
+  // Focus is asked once a paint, not once a cell.
+  paintFocus_ = HasFocusForPaint() ? 1 : 0;
+  try {
     TI_CustomGrid::Paint();
-    return;
+    PaintCompleteLines();
+  } catch (...) {
+    paintFocus_ = -1;
+    throw;
   }
-  // Nothing to show: the grid's colour and the message.
-  TCanvas* canvas = Canvas();
-  TRect r = ClientRect();
-  canvas->Brush()->SetColor(Color());
-  canvas->Brush()->SetStyle(bsSolid);
-  if (OnPaintEmptyMessage) {
-    OnPaintEmptyMessage(this, canvas, r, "Keine Daten");
-    return;
-  }
-  canvas->FillRect(r);
-  canvas->Font()->SetName("Tahoma");
-  canvas->Font()->SetSize(10);
-  canvas->Font()->SetStyle(TFontStyles{fsBold});
-  canvas->Font()->SetColor(clGray);
-  canvas->Brush()->SetStyle(bsClear);
-  TRect box = r;
-  InflateRect(&box, -5, -5);
-  canvas->DrawText("Keine Daten", box, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
-  canvas->Brush()->SetStyle(bsSolid);
+  paintFocus_ = -1;
 }
 
 void TI_CustomDBGrid::BuildDragImage(int, int row, std::unique_ptr<TDragImageList>& list) {
@@ -234,12 +377,17 @@ void TI_CustomDBGrid::BuildDragImage(int, int row, std::unique_ptr<TDragImageLis
     OnGetDragText(text);
   else
     text = GetCellText(columns_->Items(0));
+  // The text is data: shown as written, never read as markup.
+  text = MarkupEscape(text);
   TBitmap picture(1, 1);
   TCanvas* c = picture.Canvas();
   c->SetFont(*Font());
   c->Font()->SetSize(10);
   c->Font()->SetStyle(TFontStyles{});
-  const int w = std::min(c->TextWidth(text) + 27, 200), h = std::max(c->TextHeight(text), 22);
+  TPoint extent{0, 0};
+  DrawMarkupText(c, text, Rect(0, 0, 500, 500), extent, nullptr, DT_NOPREFIX | DT_SINGLELINE, false);
+  const int w = std::min<int>(extent.x + 27, 200);
+  const int h = std::max<int>(extent.y, 22);
   picture.SetSize(w, h);
   c = picture.Canvas();
   c->Brush()->SetColor(FixedColor());
@@ -247,13 +395,54 @@ void TI_CustomDBGrid::BuildDragImage(int, int row, std::unique_ptr<TDragImageLis
   TRect edge = Rect(0, 0, w, h);
   DrawEdge(c->Handle(), &edge, BDR_RAISEDINNER, BF_RECT);
   c->Brush()->SetStyle(bsClear);
-  TRect textRect = Rect(5, 0, w - 2, h);
-  c->DrawText(text, textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  TPoint unused{0, 0};
+  const int top = (h - extent.y) / 2;
+  DrawMarkupText(c, text, Rect(5, top, w - 2, top + extent.y), unused, nullptr,
+                 DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS, true);
+  c->Brush()->SetStyle(bsSolid);
+  if (HandleAllocated()) Invalidate();
   if (!list) {
     list = std::make_unique<TDragImageList>(nullptr);
     list->SetSize(w, h);
     list->Add(&picture);
   }
+}
+
+void TI_CustomDBGrid::CellHint(THintInfo* info, TMessage& m) {
+  // No hint unless a cut text is found below.
+  m.Result = 1;
+  if (!info || DragState() == dsData || !dataLink_->Active()) return;
+  const TGridCoord cell = MouseCoord(info->CursorPos.x, info->CursorPos.y);
+  TColumn* c = ColumnAt(cell.X);
+  const int dataRow = cell.Y - titleOffset_;
+  if (!c || dataRow < 0 || dataRow >= dataLink_->RecordCount()) return;
+  TField* field = c->GetField();
+  if (!field) return;
+  AnsiString text;
+  {
+    TActiveRecordGuard guard(dataLink_.get(), dataRow);
+    try {
+      text = field->AsString();
+    } catch (const Exception&) {
+      text = field->DisplayText();
+    }
+  }
+  if (OnBeforeHint) OnBeforeHint(field, text);
+  bool show = true;
+  if (OnCellHint) OnCellHint(this, field, show);
+  const TRect rect = CellRect(cell.X, cell.Y);
+  info->CursorRect = rect;
+  hintCell_ = cell;
+  if (!show || text.empty()) return;
+  // Shown only when the text does not fit the cell.
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(*Font());
+  TRect measured = Rect(0, 0, 0, 0);
+  probe.Canvas()->DrawText(text, measured, DT_CALCRECT | DT_NOPREFIX);
+  if (RectWidth(measured) <= RectWidth(rect) && RectHeight(measured) <= RectHeight(rect)) return;
+  info->HintStr = text;
+  info->HintPos = ClientToScreen(Point(rect.left, rect.top));
+  m.Result = 0;
 }
 
 void TI_CustomDBGrid::DoColumnComment(int mode, TColumn* column) {

@@ -1,7 +1,8 @@
 // The data-aware grid on the demo database's 100,000 articles: the table opened under a shown
 // grid, Last, and ten pages back, each step painted; against the floor of reading the same
 // windows of records through SQLite's C API (the row-id range, then each window's records by
-// row id), measured in turns in the same run.
+// row id), measured in turns in the same run. Second: a full repaint of a 40-row window into
+// a bitmap against the same cell texts drawn with DrawText into that bitmap.
 //
 //   bench_dbgrid [folder]
 //
@@ -80,6 +81,61 @@ struct Floor {
   }
 };
 
+// The second case: a full repaint of a 40-row window, into a bitmap of the grid's client size,
+// against the floor of the same cell texts drawn with DrawText into the same bitmap at the
+// same places in the grid's font.
+void RepaintCase(TForm* form, IDBGrids::TI_DBGrid* grid, TAdsConnection& conn, TAdsTable& table) {
+  constexpr int kRows = 40, kRepaints = 10;
+  conn.Connect();
+  table.Open();
+  Pump();
+  // As tall as 40 rows need.
+  grid->SetAlign(alNone);
+  form->SetHeight(1000);
+  grid->SetBounds(0, 0, form->ClientWidth(), 100);
+  Pump();
+  for (int h = 100; h < 1000 && grid->DataLink()->BufferCount() < kRows; ++h) grid->SetHeight(h);
+  Pump();
+  table.MoveBy(1000);
+  Pump();
+  const int rows = grid->DataLink()->RecordCount();
+  struct Cell {
+    TRect rect;
+    AnsiString text;
+  };
+  std::vector<Cell> cells;
+  for (int r = 0; r < rows; ++r) {
+    grid->DataLink()->SetActiveRecord(r);
+    for (int c = 0; c < grid->Columns()->Count(); ++c) {
+      const TRect rect = grid->CellRect(c + grid->IndicatorOffset(), r + grid->TitleOffset());
+      if (!IsRectEmpty(&rect)) cells.push_back({rect, grid->GetCellText(grid->Columns()->Items(c))});
+    }
+  }
+  grid->DataLink()->SetActiveRecord(-1);
+  TBitmap bitmap(grid->ClientWidth(), grid->ClientHeight());
+  HDC dc = bitmap.Canvas()->Handle();
+  double best[2] = {1e300, 1e300};
+  for (int round = 0; round < 7; ++round) {
+    auto start = Clock::now();
+    for (int k = 0; k < kRepaints; ++k) grid->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    best[0] = std::min(best[0], Since(start) / kRepaints);
+    start = Clock::now();
+    for (int k = 0; k < kRepaints; ++k) {
+      TCanvas* canvas = bitmap.Canvas();
+      canvas->SetFont(*grid->Font());
+      canvas->Brush()->SetStyle(bsClear);
+      for (Cell& cell : cells) canvas->DrawText(cell.text, cell.rect, DT_SINGLELINE | DT_NOPREFIX);
+      canvas->Brush()->SetStyle(bsSolid);
+    }
+    best[1] = std::min(best[1], Since(start) / kRepaints);
+  }
+  std::printf("%d rows, %d cells with text\n", rows, static_cast<int>(cells.size()));
+  std::printf("%-40s %9.3f ms   floor %9.3f ms   ratio %6.2f (goal 2)\n", "full repaint of a 40-row window",
+              best[0], best[1], best[0] / best[1]);
+  table.Close();
+  conn.Disconnect();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,22 +186,39 @@ int main(int argc, char** argv) {
   conn.Disconnect();
 
   double best[2] = {1e300, 1e300};
+  // Where the grid's time goes, in the best turn: opening (connection, table, layout), the
+  // moves of the data set with the grid's answers to them, and the paints.
+  double parts[3] = {0, 0, 0};
   AnsiString lastTop;
   for (int round = 0; round < 7; ++round)
     for (int turn = 0; turn < 2; ++turn) {
       if ((round + turn) % 2 == 0) {
+        double open = 0, moves = 0, paints = 0;
+        auto step = [](double& into, auto&& what) {
+          const auto from = Clock::now();
+          what();
+          into += Since(from);
+        };
         const auto start = Clock::now();
-        conn.Connect();
-        table.Open();
-        grid->Update();
-        table.Last();
-        grid->Update();
+        step(open, [&] {
+          conn.Connect();
+          table.Open();
+        });
+        step(paints, [&] { grid->Update(); });
+        step(moves, [&] { table.Last(); });
+        step(paints, [&] { grid->Update(); });
         for (int p = 0; p < kPagesBack; ++p) {
-          table.MoveBy(-rows);
-          grid->Update();
+          step(moves, [&] { table.MoveBy(-rows); });
+          step(paints, [&] { grid->Update(); });
         }
-        Pump();
-        best[0] = std::min(best[0], Since(start));
+        step(paints, [&] { Pump(); });
+        const double total = Since(start);
+        if (total < best[0]) {
+          parts[0] = open;
+          parts[1] = moves;
+          parts[2] = paints;
+        }
+        best[0] = std::min(best[0], total);
         lastTop = table.Fields(0)->AsString();
         table.Close();
         conn.Disconnect();
@@ -160,6 +233,8 @@ int main(int argc, char** argv) {
               lastTop.c_str());
   std::printf("%-40s %9.3f ms   floor %9.3f ms   ratio %6.2f (goal 1.5)\n", "open, Last, ten pages back",
               best[0], best[1], best[0] / best[1]);
+  std::printf("  of it: open %.3f ms, moves %.3f ms, paints %.3f ms\n", parts[0], parts[1], parts[2]);
+  RepaintCase(form, grid, conn, table);
   delete form;
   if (!made.empty()) {
     std::error_code ec;

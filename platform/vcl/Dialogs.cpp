@@ -10,6 +10,8 @@
 #include "platform/win/Files.h"
 
 std::function<bool(TOpenDialog* Dialog)> ExecuteOpenDialogProc;
+std::function<int(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx)>
+    MessageDlgProc;
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -39,4 +41,64 @@ bool TOpenDialog::Execute() {
   if (!GetOpenFileNameW(&ofn)) return false;
   fileName_ = FromWidePath(file.data());
   return true;
+}
+
+// ---- Message dialog ----------------------------------------------------------------------------
+
+namespace {
+
+UINT MessageBoxButtons(TMsgDlgButtons buttons) {
+  const struct {
+    TMsgDlgButtons set;
+    UINT flags;
+  } boxes[] = {
+      {{mbOK}, MB_OK},
+      {{mbOK, mbCancel}, MB_OKCANCEL},
+      {{mbYes, mbNo}, MB_YESNO},
+      {{mbYes, mbNo, mbCancel}, MB_YESNOCANCEL},
+      {{mbRetry, mbCancel}, MB_RETRYCANCEL},
+      {{mbAbort, mbRetry, mbIgnore}, MB_ABORTRETRYIGNORE},
+  };
+  for (const auto& b : boxes)
+    if (b.set == buttons) return b.flags;
+  throw EInvalidOperation("Diese Schaltflächen kann das Meldungsfenster nicht zeigen");
+}
+
+}  // namespace
+
+int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
+  if (MessageDlgProc) return MessageDlgProc(Msg, DlgType, Buttons, HelpCtx);
+  UINT flags = MessageBoxButtons(Buttons) | MB_DEFBUTTON1;
+  AnsiString caption;
+  switch (DlgType) {
+    case mtWarning:
+      flags |= MB_ICONWARNING;
+      caption = "Warnung";
+      break;
+    case mtError:
+      flags |= MB_ICONERROR;
+      caption = "Fehler";
+      break;
+    case mtInformation:
+      flags |= MB_ICONINFORMATION;
+      caption = "Information";
+      break;
+    case mtConfirmation:
+      flags |= MB_ICONQUESTION;
+      caption = "Bestätigen";
+      break;
+    case mtCustom:
+      caption = Application ? Application->Title() : AnsiString();
+      break;
+  }
+  HWND owner = Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated()
+                   ? Screen->ActiveForm()->Handle()
+                   : nullptr;
+  // Without an owner the box disables every window of the thread, as a modal form does.
+  if (!owner) flags |= MB_TASKMODAL;
+  const WideString text = AnsiToWide(Msg), title = AnsiToWide(caption);
+  const int answer = MessageBoxW(owner, reinterpret_cast<LPCWSTR>(text.c_str()),
+                                 reinterpret_cast<LPCWSTR>(title.c_str()), flags);
+  // Only a box that could not be made answers 0: nothing was confirmed.
+  return answer == 0 ? mrCancel : answer;
 }

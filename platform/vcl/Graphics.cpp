@@ -134,16 +134,24 @@ void TFont::Modified() {
 
 void TFont::Assign(const TFont& s) {
   if (&s == this) return;
-  name_ = s.name_;
   // A font taken over by a device of another resolution (a printer's canvas) keeps its
   // point size, not its pixel height.
-  height_ = pixelsPerInch_ == s.pixelsPerInch_ ? s.height_ : -MulDiv(s.Size(), pixelsPerInch_, 72);
+  const int height = pixelsPerInch_ == s.pixelsPerInch_ ? s.height_ : -MulDiv(s.Size(), pixelsPerInch_, 72);
+  // The same face keeps its GDI font (controls assign their font for every cell they draw);
+  // the listeners hear of the assignment either way.
+  const bool sameFace = name_ == s.name_ && height_ == height && style_ == s.style_ &&
+                        charset_ == s.charset_ && pitch_ == s.pitch_ && orientation_ == s.orientation_;
+  name_ = s.name_;
+  height_ = height;
   style_ = s.style_;
   color_ = s.color_;
   charset_ = s.charset_;
   pitch_ = s.pitch_;
   orientation_ = s.orientation_;
-  Modified();
+  if (sameFace)
+    Changed();
+  else
+    Modified();
 }
 
 void TFont::SetOrientation(int v) {
@@ -397,7 +405,10 @@ void TCanvas::DeselectHandles() {
 void TCanvas::RequiredState() { Handle(); }
 
 void TCanvas::SelectFont() {
-  SelectObject(dc_, font_.Handle());
+  // Selecting a font costs the system a lookup of its rendering settings: the one already
+  // selected stays.
+  HFONT font = font_.Handle();
+  if (GetCurrentObject(dc_, OBJ_FONT) != font) SelectObject(dc_, font);
   SetTextColor(dc_, ColorToRGB(font_.Color()));
 }
 void TCanvas::SelectPen() {

@@ -44,6 +44,38 @@ void TMenuItem::SetChecked(bool v) {
   Changed();
 }
 
+void TMenuItem::SetDefault(bool v) {
+  if (v == default_) return;
+  default_ = v;
+  Changed();
+}
+
+TBitmap* TMenuItem::Bitmap() {
+  if (!bitmap_) {
+    bitmap_ = std::make_unique<TBitmap>();
+    bitmap_->OnChange = [this](TObject*) { Changed(); };
+  }
+  return bitmap_.get();
+}
+
+void TMenuItem::SetBitmap(TBitmap* v) {
+  if (v)
+    Bitmap()->Assign(v);
+  else if (bitmap_ && !bitmap_->Empty())
+    bitmap_->SetSize(0, 0);
+  Changed();
+}
+
+void TMenuItem::DrawPicture(HDC DC, const TRect& R) {
+  if (!bitmap_ || bitmap_->Empty()) return;
+  const int w = bitmap_->Width(), h = bitmap_->Height();
+  const int left = R.left + (R.right - R.left - w) / 2, top = R.top + (R.bottom - R.top - h) / 2;
+  const bool wasTransparent = bitmap_->Transparent();
+  bitmap_->SetTransparent(true);
+  bitmap_->DrawOn(DC, Rect(left, top, left + w, top + h));
+  bitmap_->SetTransparent(wasTransparent);
+}
+
 TMenu* TMenuItem::GetParentMenu() const {
   const TMenuItem* root = this;
   while (root->parent_) root = root->parent_;
@@ -65,6 +97,22 @@ void TMenuItem::Add(TMenuItem* item) {
   items_.push_back(item);
   item->parent_ = this;
   Changed();
+}
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
+  if (!item) return;
+  // Checked first: a refused item stays where it was.
+  const int limit = Count() - (item->parent_ == this ? 1 : 0);
+  if (index < 0 || index > limit) throw EMenuError("Menüindex liegt außerhalb des gültigen Bereichs");
+  if (item->parent_) item->parent_->Remove(item);
+  items_.insert(items_.begin() + index, item);
+  item->parent_ = this;
+  Changed();
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const {
+  auto it = std::find(items_.begin(), items_.end(), item);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -113,31 +161,60 @@ void TMenuItem::DrawItem(TCanvas* canvas, TRect r, bool selected) {
   canvas->FillRect(r);
   TRect text = r;
   text.left += GetSystemMetrics(SM_CXMENUCHECK);
+  if (bitmap_ && !bitmap_->Empty()) {
+    // The picture stands in the check mark's place, left of the caption.
+    const int w = bitmap_->Width();
+    DrawPicture(canvas->Handle(), Rect(r.left + 2, r.top, r.left + 2 + w, r.bottom));
+    text.left = std::max<int>(text.left, r.left + w + 6);
+  }
   canvas->Brush()->SetStyle(bsClear);
   if (!enabled_) canvas->Font()->SetColor(clGrayText);
+  if (default_) canvas->Font()->SetStyle(canvas->Font()->Style() + TFontStyles{fsBold});
   canvas->DrawText(caption_, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
 }
 
 void TMenuItem::AppendTo(HMENU menu, bool ownerDraw) {
+  bool defaultGiven = false;
   for (TMenuItem* item : items_) {
     if (!item->visible_) continue;
-    WideString text = AnsiToWide(item->caption_);
-    UINT flags = (item->enabled_ ? MF_ENABLED : MF_GRAYED) | (item->checked_ ? MF_CHECKED : MF_UNCHECKED);
-    // An owner-drawn item carries the item itself where the text would be.
-    auto content = reinterpret_cast<LPCWSTR>(text.c_str());
-    if (ownerDraw) {
-      flags |= MF_OWNERDRAW;
-      content = reinterpret_cast<LPCWSTR>(item);
-    }
     if (item->caption_ == "-") {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    } else if (!item->items_.empty()) {
+      continue;
+    }
+    WideString text = AnsiToWide(item->caption_);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_STATE | MIIM_DATA;
+    info.wID = item->command_;
+    info.dwItemData = reinterpret_cast<ULONG_PTR>(item);
+    info.fState =
+        (item->enabled_ ? MFS_ENABLED : MFS_GRAYED) | (item->checked_ ? MFS_CHECKED : MFS_UNCHECKED);
+    // A menu shows one default item.
+    if (item->default_ && !defaultGiven) {
+      info.fState |= MFS_DEFAULT;
+      defaultGiven = true;
+    }
+    if (ownerDraw) {
+      // An owner-drawn item carries the item itself; it draws its picture on its own.
+      info.fMask |= MIIM_FTYPE;
+      info.fType = MFT_OWNERDRAW;
+    } else {
+      info.fMask |= MIIM_STRING;
+      info.dwTypeData = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(text.c_str()));
+      // The system asks the menu's window to measure and draw the picture, so it is drawn
+      // on the row's own background, highlighted or not.
+      if (item->bitmap_ && !item->bitmap_->Empty()) {
+        info.fMask |= MIIM_BITMAP;
+        info.hbmpItem = HBMMENU_CALLBACK;
+      }
+    }
+    if (!item->items_.empty()) {
       HMENU sub = CreatePopupMenu();
       item->AppendTo(sub, ownerDraw);
-      AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), content);
-    } else {
-      AppendMenuW(menu, flags | (ownerDraw ? 0 : MF_STRING), item->command_, content);
+      info.fMask |= MIIM_SUBMENU;
+      info.hSubMenu = sub;
     }
+    InsertMenuItemW(menu, static_cast<UINT>(GetMenuItemCount(menu)), TRUE, &info);
   }
 }
 
@@ -197,6 +274,21 @@ bool TMenu::DispatchOwnerDraw(TMessage& m) {
   }
   auto* item = reinterpret_cast<TMenuItem*>(data);
   if (type != ODT_MENU || !item || !items_->Contains(item) || item == items_.get()) return false;
+  if (!ownerDraw_) {
+    // A system-drawn item asks for its picture alone.
+    if (m.Msg == WM_MEASUREITEM) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+      const bool has = item->bitmap_ && !item->bitmap_->Empty();
+      // A little room either side, so the caption does not touch the picture.
+      mis->itemWidth = has ? static_cast<UINT>(item->bitmap_->Width() + 4) : 0;
+      mis->itemHeight = has ? static_cast<UINT>(item->bitmap_->Height()) : 0;
+    } else {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+      item->DrawPicture(dis->hDC, dis->rcItem);
+    }
+    m.Result = 1;
+    return true;
+  }
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);

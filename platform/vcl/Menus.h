@@ -12,6 +12,9 @@
 
 class TMenu;
 class TCanvas;
+class TBitmap;
+
+GLAS_DECLARE_EXCEPTION(EMenuError, Exception);
 
 class TMenuItem : public TComponent {
  public:
@@ -29,11 +32,22 @@ class TMenuItem : public TComponent {
   void SetVisible(bool v);
   bool Checked() const { return checked_; }
   void SetChecked(bool v);
+  // The item the menu shows in bold and a double click on its parent would choose; a
+  // menu has at most one (the first marked one counts).
+  bool Default() const { return default_; }
+  void SetDefault(bool v);
+  // The picture shown beside the caption, made on first use; its bottom-left pixel's
+  // colour (or the colour set as transparent) lets the menu show through. Empty: none.
+  TBitmap* Bitmap();
+  void SetBitmap(TBitmap* Value);
 
   // Sub-items; the item owns what is added and frees it.
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int Index) const { return items_.at(static_cast<size_t>(Index)); }
   void Add(TMenuItem* Item);
+  // Puts the item at Index of the sub-items (0 first; Count appends); EMenuError outside.
+  void Insert(int Index, TMenuItem* Item);
+  int IndexOf(const TMenuItem* Item) const;
   void Remove(TMenuItem* Item);
   void Clear();
   TMenuItem* Parent() const { return parent_; }
@@ -60,12 +74,15 @@ class TMenuItem : public TComponent {
   friend class TMainMenu;
   // Appends the visible items to menu; sub-items become pop-up menus.
   void AppendTo(HMENU menu, bool ownerDraw);
+  // The picture centred in R, its transparent colour left out.
+  void DrawPicture(HDC DC, const TRect& R);
   TMenuItem* FindCommand(UINT command);
   bool Contains(const TMenuItem* item) const;
   // A change the menu must show: the notification, then a shown main menu is updated.
   void Changed();
   AnsiString caption_;
-  bool enabled_ = true, visible_ = true, checked_ = false;
+  bool enabled_ = true, visible_ = true, checked_ = false, default_ = false;
+  std::unique_ptr<TBitmap> bitmap_;
   std::vector<TMenuItem*> items_;
   TMenuItem* parent_ = nullptr;
   TMenu* menu_ = nullptr;  // of the menu's root item

@@ -90,6 +90,30 @@ std::vector<AnsiString> ClassAncestry(const AnsiString& ClassName);
 bool InheritsFrom(const TObject* Instance, const AnsiString& ClassName);
 // Makes a component of the registered class; EClassNotFound when unknown or not creatable.
 TComponent* CreateComponent(const AnsiString& ClassName, TComponent* Owner);
+// Makes a component of the registered class only when the class is a T (by its real class
+// chain, asked before anything of the class runs), whole (a form's OnCreate has run);
+// nullptr when the name is unknown, the class cannot be made by name or is no T.
+template <typename T>
+T* CreateComponentAs(const AnsiString& ClassName, TComponent* Owner) {
+  const TClassInfo* info = GetClass(ClassName);
+  if (!info || !info->Factory || !info->Raise) return nullptr;
+  bool fits = false;
+  try {
+    info->Raise();
+  } catch (const T*) {
+    fits = true;
+  } catch (...) {
+  }
+  if (!fits) return nullptr;
+  TComponent* made = CreateComponent(ClassName, Owner);
+  T* typed = dynamic_cast<T*>(made);
+  if (typed) {
+    made->AfterConstruction();
+    return typed;
+  }
+  delete made;
+  return nullptr;
+}
 
 // The published method Name of the class or its registered ancestors (the nearest wins),
 // found without regard to case; nullptr when there is none.
@@ -224,7 +248,9 @@ class TClassBuilder {
   }
   template <typename F>
   TClassBuilder& StoredIf(F stored) {
-    info_.Props.back().Stored = [stored](TObject* o) { return static_cast<bool>(stored(static_cast<T*>(o))); };
+    info_.Props.back().Stored = [stored](TObject* o) {
+      return static_cast<bool>(stored(static_cast<T*>(o)));
+    };
     return *this;
   }
 

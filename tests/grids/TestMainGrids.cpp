@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "editctrls/UEditControls.h"
+#include "grids/ColSelectorBase.h"
 #include "grids/DataGrid.h"
 #include "grids/IDBGrids.h"
+#include "grids/UCustomGridFinderClass.h"
 #include "grids/_sgrids.h"
 #include "support/VclStartup.h"
 
@@ -15,7 +17,11 @@ int main(int argc, char** argv) {
   _sgrids::Initialize();
   DataGrid::Initialize();
   IDBGrids::idbgrids::Initialize();
+  UCustomGridFinderClass::Initialize();
+  ColSelectorBase::Initialize();
   int result = RUN_ALL_TESTS();
+  ColSelectorBase::Finalize();
+  UCustomGridFinderClass::Finalize();
   IDBGrids::idbgrids::Finalize();
   DataGrid::Finalize();
   _sgrids::Finalize();

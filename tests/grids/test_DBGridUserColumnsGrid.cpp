@@ -144,5 +144,54 @@ TEST_F(DBGridUserColumnFiles, LoadOnceThenForced) {
   EXPECT_FALSE(FileExists(col));
 }
 
+TEST_F(DBGridUserColumnFiles, SlideTextFieldsStayOutOfTheColumnsUnderSlideText) {
+  grid_->SlideTextFields()->Add("b");
+  const auto visible = [this] {
+    AnsiString s;
+    for (int i = 0; i < grid_->Columns()->Count(); ++i)
+      if (grid_->Columns()->Items(i)->Visible()) s += grid_->Columns()->Items(i)->FieldName();
+    return s;
+  };
+  const struct {
+    const char* name;
+    bool slideText;
+    const char* visible;
+  } cases[] = {{"with a slide-text handler the field's column hides (any case)", true, "AC"},
+               {"without one the stored setting counts", false, "BAC"}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < grid_->Columns()->Count(); ++i) grid_->Columns()->Items(i)->SetVisible(true);
+    grid_->OnDrawSlideText = nullptr;
+    if (c.slideText)
+      grid_->OnDrawSlideText = [](TObject*, TCanvas* const, TField* const, const TRect&, const AnsiString&,
+                                  const TGridDrawState, bool, const TRect&) {};
+    ASSERT_TRUE(Merge(ColumnBytes({Stored("B", 70), Stored("A", 60)}))) << c.name;
+    EXPECT_EQ(Order(), "BAC") << c.name;
+    EXPECT_EQ(visible(), c.visible) << c.name;
+  }
+}
+
+TEST_F(DBGridUserColumnFiles, AMergeOnAShownAutoSizeGridEndsFitted) {
+  grid_->SetOptions(TDBGridOptions(grid_->Options()).Include(dgAutoSize));
+  Pump();
+  const struct {
+    const char* name;
+    std::vector<TStoredColumn> stored;
+  } cases[] = {{"stored widths wider than the grid", {Stored("B", 300), Stored("A", 250)}},
+               {"stored widths narrower than the grid", {Stored("C", 20), Stored("A", 30), Stored("B", 25)}}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Merge(ColumnBytes(c.stored))) << c.name;
+    Pump();
+    EXPECT_EQ(Order()[0], c.stored[0].FieldName[0]) << c.name;
+    EXPECT_TRUE(grid_->Options().Contains(dgAutoSize)) << c.name << ": the grid fits again after the merge";
+    const int last = grid_->ColCount() - 1;
+    EXPECT_EQ(grid_->LeftCol(), grid_->FixedCols()) << c.name;
+    const TRect r = grid_->CellRect(last, 0);
+    EXPECT_GT(r.right, 0) << c.name << ": the last column is on screen";
+    EXPECT_LE(grid_->ClientWidth() - r.right, grid_->GridLineWidth())
+        << c.name << ": the columns fill the width";
+    EXPECT_LE(r.right, grid_->ClientWidth()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace IDBGrids

@@ -92,6 +92,19 @@ void MouseClickAt(TPoint screen) {
   MouseButton(false);
 }
 
+void MouseClickQueued(TPoint screen, bool right) {
+  MouseMoveTo(screen);
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+  for (int i = 0; i < 4; ++i) {
+    Sleep(10);
+    Pump();
+  }
+}
+
 void SendKey(WORD vk) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
@@ -191,6 +204,17 @@ void RestoreMonitors() { Screen->SetMonitorProvider(nullptr); }
 }  // namespace vcltest
 
 namespace vcltest {
+
+std::unique_ptr<TBitmap> ScreenShot(TWinControl* control) {
+  RECT r;
+  GetWindowRect(control->Handle(), &r);
+  auto shot = std::make_unique<TBitmap>(r.right - r.left, r.bottom - r.top);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot->Canvas()->Handle(), 0, 0, shot->Width(), shot->Height(), screen, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  return shot;
+}
 
 ::testing::AssertionResult MatchesReference(const TBitmap& shot, const AnsiString& name) {
   const AnsiString reference = AnsiString(GLAS_TEST_DATA_DIR) + "/" + name;

@@ -32,6 +32,9 @@ void Click(HWND wnd, int x, int y);
 void MouseMoveTo(TPoint screen);
 void MouseButton(bool down, bool right = false);
 void MouseClickAt(TPoint screen);
+// Moves there, then queues press and release in one go and pumps: a press that is passed on to
+// a caption starts the system's move loop, which the waiting release ends at once.
+void MouseClickQueued(TPoint screen, bool right = false);
 // A turn of the wheel (WHEEL_DELTA a notch, negative towards the user) at the cursor.
 void MouseWheel(int delta);
 void SendKey(WORD vk);
@@ -39,6 +42,9 @@ void SendKey(WORD vk);
 void SendChord(WORD modifier, WORD vk);
 // The control painted into a new bitmap of its size.
 std::unique_ptr<TBitmap> PaintToBitmap(TWinControl* control);
+// The window as the screen shows it now (its frame included): what a control draws through
+// its parent or outside its paint (a rich edit's text, an edit's buttons) is on it too.
+std::unique_ptr<TBitmap> ScreenShot(TWinControl* control);
 // Compares shot with the kept reference image Name (a path below tests/data). A pixel
 // differs when its three channels differ by more than 48 together; fewer than one pixel in
 // 200 may differ (anti-aliased edges vary between Wine builds, the layout may not). With

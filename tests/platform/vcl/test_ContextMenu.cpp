@@ -10,6 +10,7 @@
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/MenuTestSupport.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -60,22 +61,10 @@ TPoint awayPoint;
 // The input is only queued here: the menu's own loop must take it, not a pump of ours.
 void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  INPUT in[3]{};
-  if (closeBy == Close::Esc) {
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = VK_ESCAPE;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
-  } else {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    in[0].type = in[1].type = in[2].type = INPUT_MOUSE;
-    in[0].mi.dx = static_cast<LONG>(awayPoint.x * 65535LL / std::max(1, w - 1));
-    in[0].mi.dy = static_cast<LONG>(awayPoint.y * 65535LL / std::max(1, h - 1));
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof(INPUT));
-  }
+  if (closeBy == Close::Esc)
+    menutest::QueueKey(VK_ESCAPE);
+  else
+    menutest::QueueMouse(POINT{awayPoint.x, awayPoint.y}, true);
 }
 
 enum class Target { Form, Panel, Custom, WindowedInPanel, LabelInForm, LabelWithMenu };

@@ -1,0 +1,4 @@
+#include "core/USalutationHooks.h"
+
+TSalutationMenuHook SalutationMenuHook;
+TSalutationLinesHook SalutationLinesHook;
