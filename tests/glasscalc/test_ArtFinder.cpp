@@ -413,6 +413,21 @@ TEST_F(ArtFinder, TakenArticleGoesIntoTheRowsOfItsKind) {
   }
 }
 
+TEST_F(ArtFinder, EnterTakesTheArticleExceptInTheSearchEdit) {
+  bool openAfterEnterInEdit = false;
+  FinderScript script({Do([&](TFArtFinder* f) {
+                         // Enter in the empty search edit neither searches nor takes.
+                         Keys({VK_RETURN});
+                         openAfterEnterInEdit = f->Visible() && f->ModalResult() == mrNone;
+                         f->DBARTMAINEXARTFCALC002131->SetFocus();
+                         Settle();
+                       }),
+                       Do([](TFArtFinder*) { Keys({VK_RETURN}); })});
+  EXPECT_TRUE(OpenForRow(8, "", "3", script));
+  EXPECT_TRUE(openAfterEnterInEdit);
+  EXPECT_EQ(sheet_->Cells(calccol::ARTN, 8), "SP-4");
+}
+
 TEST_F(ArtFinder, TakenArticleBecomesTheDefaultArticle) {
   CurrencySetup.AlterCurrency.ExchangeRate = 2;
   std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
