@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "editctrls/UMarkupWin.h"
+#include "editctrls/UPopupWindows.h"
 #include "grids/UDBClipPopup.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SharedBitmap.h"
@@ -54,6 +55,8 @@ std::unique_ptr<TImageList> LoadGridImages() {
 
 TI_CustomDBGrid::TI_CustomDBGrid(TComponent* owner) : TI_CustomGrid(owner) {
   dataLink_ = std::make_unique<TGridDataLink>(this);
+  imagesLink_ = std::make_unique<TChangeLink>();
+  imagesLink_->OnChange = [this](TObject*) { ImagesChanged(); };
   columns_ = std::make_unique<TDBGridColumns>(this);
   bookmarks_ = std::make_unique<TBookmarkList>(this);
   titleFont_.Assign(*Font());
@@ -72,6 +75,7 @@ TI_CustomDBGrid::TI_CustomDBGrid(TComponent* owner) : TI_CustomGrid(owner) {
 
 TI_CustomDBGrid::~TI_CustomDBGrid() {
   destroying_ = true;
+  if (images_) images_->UnRegisterChanges(imagesLink_.get());
   delete clipPopup_;
   clipPopup_ = nullptr;
   dataLink_->SetDataSource(nullptr);
@@ -82,7 +86,11 @@ TI_CustomDBGrid::~TI_CustomDBGrid() {
 void TI_CustomDBGrid::Notification(TComponent* c, TOperation op) {
   TI_CustomGrid::Notification(c, op);
   if (op != opRemove) return;
-  if (c == images_) images_ = nullptr;
+  if (c == images_) {
+    images_->UnRegisterChanges(imagesLink_.get());
+    images_ = nullptr;
+  }
+  if (c == searchHint_) searchHint_ = nullptr;
   if (c == popupTitle_) popupTitle_ = nullptr;
   if (c == clipPopup_) clipPopup_ = nullptr;
   if (dataLink_ && c == dataLink_->DataSource()) SetDataSource(nullptr);
@@ -97,8 +105,19 @@ void TI_CustomDBGrid::SetDataSource(TDataSource* v) {
 }
 
 void TI_CustomDBGrid::SetImages(TImageList* v) {
+  if (v == images_) return;
+  if (images_) images_->UnRegisterChanges(imagesLink_.get());
   images_ = v;
-  if (v) v->FreeNotification(this);
+  if (v) {
+    v->FreeNotification(this);
+    v->RegisterChanges(imagesLink_.get());
+  }
+  ImagesChanged();
+}
+
+void TI_CustomDBGrid::ImagesChanged() {
+  // Title heights and widths count the images.
+  LayoutChanged();
   if (HandleAllocated()) Invalidate();
 }
 
@@ -567,6 +586,47 @@ void TI_CustomDBGrid::Dispatch(TMessage& m) {
     if (layoutPending_) LayoutChanged();
     return;
   }
+  switch (m.Msg) {
+    case WM_TIMER:
+      if (m.WParam == 174) {
+        HideSearchHint();
+        return;
+      }
+      break;
+    case WM_EDIT_ERROR:
+      // The search balloon's own time ran out.
+      if (m.WParam == 0) {
+        HideSearchHint();
+        return;
+      }
+      break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_KILLFOCUS:
+      CloseClipPopup();
+      break;
+    case CM_CANCELMODE:
+      if (reinterpret_cast<TControl*>(m.LParam) != this) CloseClipPopup();
+      break;
+    case CM_MOUSELEAVE:
+      if (m.LParam == 0 || reinterpret_cast<TControl*>(m.LParam) == this) {
+        // The strip is the grid's own: going over it is no leaving.
+        POINT p{};
+        GetCursorPos(&p);
+        RECT strip{};
+        if (!(ClipPopupOpen() && GetWindowRect(clipPopup_->Handle(), &strip) && PtInRect(&strip, p)))
+          CloseClipPopup();
+        HideSearchHint();
+        hotTitle_ = -1;
+        DoColumnComment(161, nullptr);
+      }
+      break;
+    case WM_DESTROY:
+      HideSearchHint();
+      break;
+    default:
+      break;
+  }
   TI_CustomGrid::Dispatch(m);
 }
 
@@ -620,7 +680,7 @@ void TBookmarkList::SetCurrentRowSelected(bool v) {
   }
   Changed();
   grid_->InvalidateCurrentRow();
-  if (grid_->OnMarksChanged) grid_->OnMarksChanged(grid_);
+  if (grid_->OnMarksChanged) grid_->KeepScrollPosition([this] { grid_->OnMarksChanged(grid_); });
 }
 
 void TBookmarkList::Clear() {

@@ -15,6 +15,8 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TDBClipPopup;
+class TI_MessageWindow;
+class TChangeLink;
 struct THintInfo;
 
 namespace IDBGrids {
@@ -96,6 +98,24 @@ int AdjustedFontSize(int Size, long double Factor, int PixelsPerInch);
 // unreadable) with a text the text's pixel width (TextWidth), an empty text -1 (no width).
 int RebuildColumnWidth(const AnsiString& WidthText, int ClientWidth,
                        const std::function<int(const AnsiString&)>& TextWidth);
+
+// ---- Input rules ----------------------------------------------------------------------------------
+
+// The search text after the typed Key: Backspace removes the last character, a blank or a
+// character from '*' (42) upward is appended; every other key leaves it as it is.
+AnsiString NextSearchText(const AnsiString& Current, char Key);
+// The value a search text gives for a field of Type (Null: nothing to search); FirstCharUpper
+// makes the first letter of a string upper case (ASCII only) and keeps at most 51
+// characters. A Boolean text that is none raises EVariantError.
+Variant SearchValueFor(TFieldType Type, const AnsiString& Text, bool FirstCharUpper);
+// The sort marker a click on an indexed title gives: with Cycle none, ascending,
+// descending, ascending ...; without it always descending.
+TColumnIndexStyle NextIndexStyle(TColumnIndexStyle Current, bool Cycle);
+// Whether a Shift step of Direction leaves a record still marked: false when it goes back
+// toward the anchor (Compare: the record left against the anchor, as CompareBookmarks).
+bool SelectionKeepsRecord(int Compare, int Direction);
+// Milliseconds the search balloon and its timer live (tests shorten it).
+extern int SearchHintDelay;
 
 // ---- Columns --------------------------------------------------------------------------------------
 
@@ -555,6 +575,34 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void FillClipPopup();
   virtual bool IsOperational();
 
+  // ---- Mouse, keys, marks and typed search
+  // One record on (or back) with the marks of a Shift selection; Down appends at the end
+  // of an editable data set, the wheel (MayAppend false) never does.
+  virtual void NextRow(bool Select, TShiftState Shift, bool MayAppend = true);
+  virtual void PriorRow(bool Select, TShiftState Shift);
+  virtual void DoSelection(bool Select, int Direction, TShiftState Shift);
+  // Drops every mark and ends a Shift selection.
+  void ClearSelection();
+  void OpenClipPopup();
+  void CloseClipPopup();
+  bool ClipPopupOpen() const;
+  bool CornerButtonPressed() const { return cornerPressed_; }
+  // Typed search in the selected column: Key as typed, Text a ready search text (pasted).
+  virtual void IncrementalSearch(char Key, const AnsiString& Text);
+  void HideSearchHint();
+  TI_MessageWindow* SearchHint() const { return searchHint_; }
+  // The text being searched for (empty while no search is shown).
+  const AnsiString& SearchText() const { return searchText_; }
+  // The column selector for the grid and its ColumnFileKey; afterwards the grid is set anew.
+  void OpenColumnSelector();
+  // The grid column whose title the mouse is over (-1 none).
+  int HotTitle() const { return hotTitle_; }
+  // The grid column the last typed search ran in, one for all grids (-1 none).
+  static int LastSearchColumn();
+  // Runs Change with the current record kept on its screen row afterwards (or the record
+  // above it, or the first record when both are gone).
+  void KeepScrollPosition(const std::function<void()>& Change);
+
   // The text of the current record's cell of Column (DisplayFormat applied).
   virtual AnsiString GetCellText(TColumn* Column);
 
@@ -620,6 +668,10 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void Resize() override;
   void ShowEditor() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Input overrides.
+  bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  TPopupMenu* GetPopupMenu() override;
   void CreateParams(TCreateParams& Params) override;
   void WMPaint(TMessage& Message) override;
 
@@ -711,6 +763,20 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   bool rebuilding_ = false, rebuildingWidths_ = false, updatingRows_ = false;
   int syncing_ = 0;
   int rebuildCount_ = 0;
+  // Input state.
+  void WaitForDoubleClickRelease();
+  void DeleteMarkedOrCurrent();
+  bool HandleTab(bool Back);
+  void ShowSearchHintAt(const AnsiString& Text);
+  std::unique_ptr<TChangeLink> imagesLink_;
+  int hotTitle_ = -1;
+  TPoint pressPoint_{0, 0};
+  bool cornerPressed_ = false;
+  TBookmark selectionAnchor_ = 0;
+  TI_MessageWindow* searchHint_ = nullptr;
+  AnsiString searchText_;
+  bool searchTimer_ = false;
+  bool commentShown_ = false;
 
  public:
   // How often the layout was rebuilt (for tests of the layout lock).

@@ -1,6 +1,6 @@
-// The data-aware grid's input: the current cell and record, the in-place editor and what it
-// writes into the record, keys, mouse and leaving the grid, and the input gate of a grid
-// without data.
+// The data-aware grid's editing: the current cell and record, the in-place editor and what it
+// writes into the record, columns moved and sized by the mouse, and leaving the grid. Keys
+// and mouse are in IDBGridsInput.cpp.
 #include <algorithm>
 
 #include "grids/IDBGrids.h"
@@ -182,144 +182,7 @@ void TI_CustomDBGrid::PostCell() {
   if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->Post();
 }
 
-// ---- Keys -----------------------------------------------------------------------------------------
-
-bool TI_CustomDBGrid::CanGridAcceptKey(Word key, TShiftState shift) {
-  TDataSet* ds = dataLink_->DataSet();
-  if (!dataLink_->Active() || !ds) return TI_CustomGrid::CanGridAcceptKey(key, shift);
-  const bool ctrl = shift.Contains(ssCtrl);
-  const int page = std::max(1, VisibleRowCount());
-  switch (key) {
-    case VK_UP:
-      if (ctrl)
-        MoveBy(-dataLink_->ActiveRecord());
-      else
-        MoveBy(-1);
-      return false;
-    case VK_DOWN:
-      if (ctrl) {
-        MoveBy(dataLink_->RecordCount() - 1 - dataLink_->ActiveRecord());
-      } else if (ds->State() == dsInsert && !ds->Modified() && !dataLink_->IsModified() &&
-                 ds->ViewPosition() >= ds->ViewCount() - 1) {
-        // An untouched new record at the end stays as it is.
-      } else {
-        UpdateCellData();
-        const int before = ds->ViewPosition();
-        MoveBy(1);
-        if (ds->ViewPosition() == before && ds->Eof() && ds->CanModify() && !readOnly_ &&
-            options_.Contains(dgEditing))
-          ds->Append();
-      }
-      return false;
-    case VK_PRIOR:
-      MoveBy(-page);
-      return false;
-    case VK_NEXT:
-      MoveBy(page);
-      return false;
-    case VK_HOME:
-    case VK_END:
-      if (!ctrl && !options_.Contains(dgRowSelect) && columns_->Count() > 1) return true;
-      UpdateCellData();
-      if (key == VK_HOME)
-        ds->First();
-      else
-        ds->Last();
-      return false;
-    case VK_INSERT:
-      if (!ctrl && ds->CanModify() && !readOnly_ && options_.Contains(dgEditing)) {
-        UpdateCellData();
-        ds->Insert();
-      }
-      return false;
-    case VK_ESCAPE:
-      // The editor goes first: hiding it hands its text to the cell.
-      if (!options_.Contains(dgAlwaysShowEditor)) HideEditor();
-      dataLink_->Reset();
-      return false;
-    default:
-      return TI_CustomGrid::CanGridAcceptKey(key, shift);
-  }
-}
-
-void TI_CustomDBGrid::KeyDown(Word& key, TShiftState shift) {
-  if (!IsOperational()) {
-    key = 0;
-    return;
-  }
-  TI_CustomGrid::KeyDown(key, shift);
-}
-
-void TI_CustomDBGrid::KeyPress(char& key) {
-  if (!IsOperational()) {
-    key = 0;
-    return;
-  }
-  if (key == '\r' && !options_.Contains(dgAlwaysShowEditor) && DragState() == dsNone) {
-    // Enter writes the cell and posts the record.
-    if (OnKeyPress) OnKeyPress(this, key);
-    if (key != '\r') return;
-    key = 0;
-    PostCell();
-    HideEditor();
-    return;
-  }
-  TI_CustomGrid::KeyPress(key);
-}
-
-// ---- Mouse ----------------------------------------------------------------------------------------
-
-void TI_CustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y) {
-  if (!IsOperational()) return;
-  if (button == mbLeft && options_.Contains(dgMarker) && dataLink_->Active()) {
-    const TGridCoord hit = MouseCoord(X, Y);
-    const int markerCol = options_.Contains(dgIndicator) ? 1 : 0;
-    if (hit.X == markerCol && hit.Y >= titleOffset_) {
-      // The marker cell toggles its record's mark.
-      MoveBy(hit.Y - Row());
-      bookmarks_->SetCurrentRowSelected(!bookmarks_->CurrentRowSelected());
-      return;
-    }
-  }
-  if (button == mbLeft && options_.Contains(dgMultiSelect) && dataLink_->Active()) {
-    const TGridCoord hit = MouseCoord(X, Y);
-    if (hit.Y >= titleOffset_ && hit.X >= 0) {
-      TI_CustomGrid::MouseDown(button, shift, X, Y);
-      if (shift.Contains(ssCtrl)) {
-        bookmarks_->SetCurrentRowSelected(!bookmarks_->CurrentRowSelected());
-      } else {
-        bookmarks_->Clear();
-        bookmarks_->SetCurrentRowSelected(true);
-      }
-      return;
-    }
-  }
-  TI_CustomGrid::MouseDown(button, shift, X, Y);
-}
-
-void TI_CustomDBGrid::MouseMove(TShiftState shift, int X, int Y) {
-  if (!IsOperational()) return;
-  TI_CustomGrid::MouseMove(shift, X, Y);
-}
-
-void TI_CustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int X, int Y) {
-  const bool endedDrag = TitleDragJustEnded() || DragState() != dsNone;
-  TI_CustomGrid::MouseUp(button, shift, X, Y);
-  if (!IsOperational() || endedDrag || button != mbLeft) return;
-  const TGridCoord hit = MouseCoord(X, Y);
-  TColumn* c = ColumnAt(hit.X);
-  if (!c) return;
-  if (hit.Y >= 0 && hit.Y < titleOffset_) {
-    TitleClicked(shift, hit.X);
-  } else if (OnCellClick) {
-    OnCellClick(SelectedColumn());
-  }
-}
-
-void TI_CustomDBGrid::TitleClicked(TShiftState, int col) {
-  if (TColumn* c = ColumnAt(col))
-    if (OnTitleClick) OnTitleClick(c);
-}
+// ---- Columns by mouse -----------------------------------------------------------------------------
 
 bool TI_CustomDBGrid::CanMoveColumn(int to) { return !(firstColumnMaxWidth_ > 0 && to == indicatorOffset_); }
 
@@ -376,6 +239,11 @@ void TI_CustomDBGrid::TopLeftChanged() {
 // ---- Leaving --------------------------------------------------------------------------------------
 
 void TI_CustomDBGrid::DoExit() {
+  CloseClipPopup();
+  HideSearchHint();
+  // Leaving ends the column comment.
+  commentShown_ = false;
+  DoColumnComment(161, nullptr);
   try {
     TDataSet* ds = dataLink_->DataSet();
     if (dataLink_->Active() && ds) {

@@ -454,36 +454,4 @@ void TI_CustomDBGrid::CellHint(THintInfo* info, TMessage& m) {
   m.Result = 0;
 }
 
-void TI_CustomDBGrid::DoColumnComment(int mode, TColumn* column) {
-  if (OnColumnComment) OnColumnComment(this, mode, column);
-}
-
-void TI_CustomDBGrid::FillClipPopup() {
-  if (!clipPopup_) return;
-  const std::vector<AnsiString>& labels = bookmarks_->Labels();
-  TStringList list;
-  for (size_t k = 0; k < labels.size() && k < 20; ++k) list.Add(labels[k]);
-  clipPopup_->SetEntries(&list, list.Count() - 1);
-}
-
-void TI_CustomDBGrid::DoClipButtonClick(int button) {
-  try {
-    if (clipPopup_) {
-      clipPopup_->HidePopup();
-      if (OnClipButtonClick) OnClipButtonClick(clipPopup_->ButtonOfMark(button - 1));
-    }
-    if (button == 0) {
-      bookmarks_->Clear();
-      if (OnMarksChanged) OnMarksChanged(this);
-      return;
-    }
-    TDataSet* ds = dataLink_->DataSet();
-    const int i = button - 1;
-    if (ds && i >= 0 && i < bookmarks_->Count() && ds->BookmarkValid(bookmarks_->Items(i)))
-      ds->GotoBookmark(bookmarks_->Items(i));
-  } catch (...) {
-    // A mark that cannot be reached is left alone.
-  }
-}
-
 }  // namespace IDBGrids

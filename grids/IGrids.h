@@ -189,6 +189,11 @@ class TI_CustomGrid : public TCustomGrid {
   TPoint MouseDownPoint() const { return mouseDown_; }
   // The last left press ended a title drag (its release is no click).
   bool TitleDragJustEnded() const { return titleDragEnded_; }
+  // ... and moved its column (a title dropped onto itself moved nothing).
+  bool TitleDragJustMoved() const { return titleDragMoved_; }
+  // Takes a press as the start of a possible data drag without passing it on (for a
+  // descendant that handles the press itself).
+  void RememberPress(TMouseButton Button, int X, int Y);
 
  private:
   void MoveTitleDrag(int X, int Y);
@@ -218,6 +223,7 @@ class TI_CustomGrid : public TCustomGrid {
   bool ending_ = false;
   bool leftDown_ = false;
   bool titleDragEnded_ = false;
+  bool titleDragMoved_ = false;
 };
 
 }  // namespace IGrids

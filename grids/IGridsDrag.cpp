@@ -145,7 +145,10 @@ void TI_CustomGrid::FinishDrag(bool drop) {
   }
   if (target < 0 || target == source) return;
   try {
-    if (CanMoveColumn(target)) MoveColumn(source, target);
+    if (CanMoveColumn(target)) {
+      titleDragMoved_ = true;
+      MoveColumn(source, target);
+    }
   } catch (...) {
     // A column that cannot move stays where it is; the drag has ended either way.
   }
@@ -231,12 +234,16 @@ void TI_CustomGrid::DoEndDrag(TObject* target, int X, int Y) {
 
 // ---- Input ----------------------------------------------------------------------------------------
 
-void TI_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y) {
-  titleDragEnded_ = false;
+void TI_CustomGrid::RememberPress(TMouseButton button, int X, int Y) {
+  titleDragEnded_ = titleDragMoved_ = false;
   if (button == mbLeft) {
     mouseDown_ = Point(X, Y);
     leftDown_ = true;
   }
+}
+
+void TI_CustomGrid::MouseDown(TMouseButton button, TShiftState shift, int X, int Y) {
+  RememberPress(button, X, Y);
   TCustomGrid::MouseDown(button, shift, X, Y);
 }
 

@@ -292,8 +292,10 @@ void TInplaceEditList::WndProc(TMessage& m) {
     case WM_SYSKEYDOWN:
     case WM_CHAR:
       if (editStyle_ == esPickList) {
+        // Only key presses are drop-down keys: a character's code is no key code ('s' is
+        // the code of F4).
         Word key = static_cast<Word>(m.WParam);
-        DoDropDownKeys(key, KeyDataToShiftState(m.LParam));
+        if (m.Msg != WM_CHAR) DoDropDownKeys(key, KeyDataToShiftState(m.LParam));
         if (key == 0) return;
         if (listVisible_) {
           // The open list takes the keys: arrows move in it, characters search it.

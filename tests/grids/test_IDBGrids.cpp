@@ -406,6 +406,26 @@ TEST_F(DBGridListEditor, PickListChoiceReachesTheTable) {
          Key(VK_F4);
        },
        "Glas"},
+      {"typed in the open list",
+       [this](TDBGridInplaceEdit* e) {
+         Key(VK_F4);
+         ASSERT_TRUE(e->ListVisible());
+         Type("spr");
+         Key(VK_F4);
+       },
+       "Sprosse"},
+      {"a double click steps to the next item, twice two",
+       [this](TDBGridInplaceEdit* e) {
+         const TPoint p = e->ClientToScreen(Point(8, e->Height() / 2));
+         for (int i = 0; i < 2; ++i) {
+           vcltest::MouseClickAt(p);
+           vcltest::MouseClickAt(p);
+           Pump();
+           // Apart in time: the next pair is a double click of its own.
+           Sleep(GetDoubleClickTime() + 50);
+         }
+       },
+       "Rahmen"},
   };
   Attach();
   grid_->Columns()->Items(1)->PickList()->SetText("Glas\nRahmen\nSprosse");
@@ -413,7 +433,7 @@ TEST_F(DBGridListEditor, PickListChoiceReachesTheTable) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.how);
-    TDBGridInplaceEdit* editor = OpenEditor(static_cast<int>(i) + 1);
+    TDBGridInplaceEdit* editor = OpenEditor(static_cast<int>(i));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->EditStyle(), esPickList);
     EXPECT_NE(dynamic_cast<TPopupListbox*>(editor->PickList()), nullptr);
@@ -423,8 +443,24 @@ TEST_F(DBGridListEditor, PickListChoiceReachesTheTable) {
     // Enter posts the cell.
     Key(VK_RETURN);
     EXPECT_EQ(table_->State(), dsBrowse);
-    EXPECT_EQ(Stored("BZK")[i + 1], c.stored);
+    EXPECT_EQ(Stored("BZK")[i], c.stored);
   }
+}
+
+TEST(DBGridPickList, PrefixSearchRestartsAfterAPause) {
+  TPopupListbox list(nullptr);
+  TStringList items;
+  items.SetText("Glas\nRahmen\nSprosse\nSpiegel");
+  list.Items()->Assign(&items);
+  struct Step {
+    char key;
+    DWORD time;
+    int index;
+  };
+  // Case-insensitive prefixes; two seconds without a key start a new text.
+  const std::vector<Step> steps{{'s', 1000, 2}, {'P', 1500, 2},  {'i', 3499, 3},
+                                {'r', 5499, 1}, {'x', 5600, -1}, {'g', 8000, 0}};
+  for (const Step& s : steps) EXPECT_EQ(list.SearchIndex(s.key, s.time), s.index) << s.key << "@" << s.time;
 }
 
 TEST_F(DBGridListEditor, EditStyleOfTheColumn) {

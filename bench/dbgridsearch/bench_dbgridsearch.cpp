@@ -1,0 +1,222 @@
+// The data-aware grid's typed search and scrolling on the demo database's 100,000 articles.
+//
+// First: typing "Flo" into the name column of a shown grid, each key from its message to the
+// shown balloon (the table located case-insensitively by the typed prefix), against the floor
+// of the same partial look-ups through SQLite's C API: per key the first article in stored
+// order whose name lies in the prefix's range of the case-insensitive collation (the name
+// index), and that article read. Second: scrolling three rows (the table moved by three
+// records at the window's last row, the grid painted) against a full repaint of the same
+// window. Both measured in turns in the same run, best of seven.
+//
+//   bench_dbgridsearch [folder]
+//
+// Without a folder the demo database is made with 100,000 articles in a temporary folder.
+#include <sqlite3.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "editctrls/UPopupWindows.h"
+#include "grids/IDBGrids.h"
+#include "platform/db/AdsCollation.h"
+#include "platform/db/AdsTable.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "tools/demodata/DemoData.h"
+
+namespace {
+
+constexpr int kArticles = 100000;
+constexpr int kRounds = 7;
+constexpr int kScrolls = 10;
+const char* const kTyped = "Flo";
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// The floor of one key: the first article (stored order) whose name starts with the prefix,
+// found through the name index's collation range, and read whole.
+struct Floor {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* find = nullptr;
+  sqlite3_stmt* read = nullptr;
+  explicit Floor(const std::string& file) {
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    RegisterAdsSqlFunctions(db);
+    sqlite3_prepare_v2(db,
+                       "SELECT min(rowid) FROM \"Artikelmain\" WHERE \"BZK\" COLLATE ANSI_NOCASE >= ?1 "
+                       "AND \"BZK\" COLLATE ANSI_NOCASE < ?2",
+                       -1, &find, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM \"Artikelmain\" WHERE rowid = ?", -1, &read, nullptr);
+  }
+  ~Floor() {
+    sqlite3_finalize(find);
+    sqlite3_finalize(read);
+    sqlite3_close_v2(db);
+  }
+  int64_t Key(const AnsiString& prefix) {
+    const std::string low = AnsiToUtf8(adscollation::PrimaryText(prefix));
+    const std::string high = low + adscollation::TopUtf8;
+    sqlite3_bind_text(find, 1, low.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(find, 2, high.c_str(), -1, SQLITE_TRANSIENT);
+    int64_t row = 0;
+    if (sqlite3_step(find) == SQLITE_ROW) row = sqlite3_column_int64(find, 0);
+    sqlite3_reset(find);
+    sqlite3_bind_int64(read, 1, row);
+    if (sqlite3_step(read) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(read); ++c) sqlite3_column_text(read, c);
+    sqlite3_reset(read);
+    return row;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The balloon is placed on the screen's monitors: the whole class library starts.
+  rtl::Initialize();
+  graphics::Initialize();
+  controls::Initialize();
+  forms::Initialize();
+  std::filesystem::path folder, made;
+  if (argc > 1) {
+    folder = argv[1];
+  } else {
+    made = std::filesystem::temp_directory_path() /
+           ("bench-dbgridsearch-" + std::to_string(std::random_device()()));
+    const auto start = Clock::now();
+    MakeDemoData(made, kArticles);
+    folder = made;
+    std::printf("made the demo database with %d articles in %.1f s\n", kArticles, Since(start) / 1000);
+  }
+
+  TAdsConnection conn(nullptr);
+  conn.SetConnectPath(folder.string());
+  conn.Connect();
+  const std::string file = AnsiToUtf8(conn.DatabaseFile());
+  TAdsTable table(nullptr);
+  table.SetAdsConnection(&conn);
+  table.SetTableName("Artikelmain.ADT");
+  table.Open();
+  TDataSource source(nullptr);
+  source.SetDataSet(&table);
+
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetBounds(20, 20, 800, 600);
+  auto* grid = new IDBGrids::TI_DBGrid(form);
+  grid->SetParent(form);
+  grid->SetAlign(alClient);
+  grid->SetOptions(grid->Options() - IDBGrids::TDBGridOptions{IDBGrids::dgEditing});
+  grid->SetAutoSearch(true);
+  form->Show();
+  grid->SetDataSource(&source);
+  grid->SetFocus();
+  Pump();
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (grid->Columns()->Items(i)->FieldName() == "BZK") grid->SetSelectedIndex(i);
+  Pump();
+
+  // ---- Typed search
+  double best[2] = {1e300, 1e300}, locate = 1e300;
+  AnsiString found;
+  int64_t floorRow = 0;
+  for (int round = 0; round < kRounds; ++round)
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((round + turn) % 2 == 0) {
+        table.First();
+        grid->Perform(WM_CHAR, VK_ESCAPE, 0);
+        Pump();
+        double keys = 0;
+        for (const char* k = kTyped; *k; ++k) {
+          const auto start = Clock::now();
+          grid->Perform(WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(*k)), 0);
+          keys += Since(start);
+          if (!grid->SearchHint() || !IsWindowVisible(grid->SearchHint()->Handle()))
+            std::printf("no balloon after '%c'\n", *k);
+          Pump();
+        }
+        best[0] = std::min(best[0], keys);
+        found = table.FieldByName("BZK")->AsString();
+        // The data set's own share: the same three partial look-ups by Locate alone.
+        table.First();
+        Pump();
+        const auto start = Clock::now();
+        AnsiString prefix;
+        for (const char* k = kTyped; *k; ++k) {
+          prefix += *k;
+          table.Locate("BZK", prefix, loCaseInsensitivePartial);
+        }
+        locate = std::min(locate, Since(start));
+        Pump();
+      } else {
+        Floor floor(file);
+        const auto start = Clock::now();
+        AnsiString prefix;
+        for (const char* k = kTyped; *k; ++k) {
+          prefix += *k;
+          floorRow = floor.Key(prefix);
+        }
+        best[1] = std::min(best[1], Since(start));
+      }
+    }
+  std::printf("%d articles; found \"%s\" (the floor's row %lld)\n", table.RecordCount(), found.c_str(),
+              static_cast<long long>(floorRow));
+  std::printf("%-44s %9.3f ms   floor %9.3f ms   ratio %6.2f (goal 1.5)\n", "typing \"Flo\", key to balloon",
+              best[0], best[1], best[0] / best[1]);
+  std::printf("  of it: the table's Locate alone %.3f ms\n", locate);
+  grid->Perform(WM_CHAR, VK_ESCAPE, 0);
+  Pump();
+
+  // ---- Scrolling three rows against a full repaint
+  const int rows = grid->DataLink()->BufferCount();
+  double scroll = 1e300, repaint = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    table.First();
+    table.MoveBy(rows - 1);
+    grid->Update();
+    Pump();
+    auto start = Clock::now();
+    for (int k = 0; k < kScrolls; ++k) {
+      table.MoveBy(3);
+      grid->Update();
+    }
+    scroll = std::min(scroll, Since(start) / kScrolls);
+    start = Clock::now();
+    for (int k = 0; k < kScrolls; ++k) {
+      grid->Invalidate();
+      grid->Update();
+    }
+    repaint = std::min(repaint, Since(start) / kScrolls);
+    Pump();
+  }
+  std::printf("%d rows a window\n", rows);
+  std::printf("%-44s %9.3f ms   full repaint %9.3f ms   ratio %6.2f (goal 0.5)\n", "scrolling three rows",
+              scroll, repaint, scroll / repaint);
+
+  delete form;
+  table.Close();
+  conn.Disconnect();
+  if (!made.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(made, ec);
+  }
+  forms::Finalize();
+  controls::Finalize();
+  graphics::Finalize();
+  return 0;
+}
