@@ -84,7 +84,11 @@ void CellText(bool Hint, TStrings* Percentages, TDataSet* DataSet, bool UseAltCu
       Text = "|---|";
     }
   } else if (IsPriceField(n)) {
+    // The grid hands over the field's display text; a money field shows it with currency and
+    // thousands separators, which is no number to read back: the value is then the field's own.
+    long double read = 0;
     Extended x = TextToFloatOrZero(Text);
+    if (!TextToFloat(Text, read) && Field && !Field->IsNull()) x = Field->AsFloat();
     if (!Net) {
       x = GrossFromNet(!UseAltCurrency, x, FieldNumber(DataSet, "MWST"));
       Text = FloatToStr(x);

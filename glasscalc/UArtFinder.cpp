@@ -11,6 +11,7 @@
 #include "core/UQXMoney.h"
 #include "core/UTextUtils.h"
 #include "glasscalc/UCalcFrm.h"
+#include "grids/UDataSetSearch.h"
 #include "hostlink/UCalcBasisPipeClass.h"
 #include "platform/gridpack/AdvGrid.h"
 #include "platform/rtl/SysUtils.h"
@@ -145,6 +146,20 @@ void TFArtFinder::BuildControls() {
   g->SetDataSource(DataSource_ARTMAIN_finder);
   BuildGridColumns();
   g->OnDblClick = [this](TObject*) { CloseWith(mrOk); };
+  g->OnTitleClick = [](TColumn* Column) {
+    AnsiString index;
+    ColumnTitleSortByIndex(Column, "", index);
+  };
+  g->OnLocate = [this](TDataSet* const DataSet, const AnsiString& KeyFields, const Variant& KeyValues,
+                       TLocateOptions, bool& Locate, AnsiString& ASearchcaption) {
+    TLocateResult result;
+    QuickSearchLocate(DBARTMAINEXARTFCALC002131, false, DataSet, result, ASearchcaption, Locate, KeyValues,
+                      KeyFields);
+    const bool filtered = (result.Flags & lrFiltered) != 0;
+    FlatButtonFilterOff->SetDown(!filtered);
+    FlatButtonFilterOff->SetEnabled(filtered);
+    if (result.Flags & lrEmpty) SetFilterActive(false);
+  };
   g->OnDrawTextFormat = [this](TField* Field, AnsiString& Text) {
     ArticleCellText(false, nullptr, Table(), Context.DM, true, Context.Netto, Text, Field);
   };
@@ -176,8 +191,9 @@ void TFArtFinder::BuildControls() {
       MakeButton(this, FP190nB, "flfinder", "&Volltextsuche", "", [this](TObject* s) { flfinderClick(s); });
   flfinder->SetEnabled(false);
   fca = MakeButton(this, FP190nB, "fca", "Abbrechen", "", [this](TObject* s) { fcaClick(s); });
+  // In the place of "&Volltextsuche", shown while a search runs.
   fca->SetEnabled(false);
-  fca->SendToBack();
+  fca->SetVisible(false);
 
   lbinfo = new TLabel(this);
   lbinfo->SetName("lbinfo");
@@ -334,6 +350,7 @@ void TFArtFinder::FullTextSearch() {
   // to nothing) and comes back afterwards.
   TWinControl* focused = ActiveControl();
   fca->SetEnabled(true);
+  fca->SetVisible(true);
   fca->BringToFront();
   if (fca->CanFocus()) fca->SetFocus();
   flfinder->SetEnabled(false);
@@ -371,7 +388,7 @@ void TFArtFinder::FullTextSearch() {
   flfinder->SetEnabled(true);
   DCCfullS->SetEnabled(true);
   fca->SetEnabled(false);
-  fca->SendToBack();
+  fca->SetVisible(false);
   DBARTMAINEXARTFCALC002131->SetEnabled(true);
   DBARTMAINEXARTFCALC002131->Repaint();
   if (focused && focused != fca && focused->CanFocus()) focused->SetFocus();
@@ -384,36 +401,45 @@ void TFArtFinder::ScanArticlesForText() {
   if (!t) return;
   t->DisableControls();
   try {
-    TField* fields[] = {t->FindField("ARTN"), t->FindField("BSTN"), t->FindField("BZL"), t->FindField("BZK")};
-    idField_ = t->FieldByName("ID");
-    pgfulls->SetMax(t->RecordCount());
+    // The ID first, then the searched fields the table has, in their order.
+    AnsiString fields = "ID";
+    for (const char* name : {"ARTN", "BSTN", "BZL", "BZK"})
+      if (t->FindField(name)) fields += AnsiString(";") + name;
+    const int count = t->RecordCount();
+    pgfulls->SetMax(count);
     pgfulls->SetPosition(0);
-    t->First();
-    int position = 0;
-    while (!t->Eof()) {
-      pgfulls->SetPosition(++position);
-      if (position % ScanMessageInterval == 0) {
-        // Lets "Abbrechen" and Esc reach the search, and the window stay drawn.
-        Application->ProcessMessages();
-        DBARTMAINEXARTFCALC002131->SetEnabled(true);
-        DBARTMAINEXARTFCALC002131->SetEnabled(false);
-        DBARTMAINEXARTFCALC002131->Repaint();
+    const int barWidth = std::max(1, pgfulls->Width());
+    int position = 0, drawn = 0;
+    t->ScanRecords(fields, [&](const std::vector<AnsiString>& texts) {
+      if (++position % ScanMessageInterval == 0) {
+        // Lets "Abbrechen" and Esc reach the search and the window draw what needs it. The
+        // bar is drawn when it grows by a pixel: for every record it would cost more than
+        // the search.
+        const int pixels = static_cast<int>(static_cast<int64_t>(position) * barWidth / std::max(1, count));
+        if (pixels != drawn) {
+          drawn = pixels;
+          pgfulls->SetPosition(position);
+        }
+        // The loop turns when input or messages wait, and for drawing at every 20th stop: a
+        // turn for every waiting paint would cost more than the search.
+        const UINT waiting = QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE |
+                             (position % (ScanMessageInterval * 20) == 0 ? QS_PAINT : 0);
+        if (HIWORD(GetQueueStatus(waiting)) != 0) Application->ProcessMessages();
       }
       if (Cancelled) {
         FoundIds.clear();
-        break;
+        return false;
       }
-      if (static_cast<int>(FoundIds.size()) >= MaxFoundIds) break;
-      bool go = true;
-      for (TField* f : fields)
-        if (f && !(go = AddFoundId(f->AsString()))) break;
-      if (!go) break;
-      t->Next();
-    }
+      if (static_cast<int>(FoundIds.size()) >= MaxFoundIds) return false;
+      currentId_ = texts[0];
+      for (size_t i = 1; i < texts.size(); ++i)
+        if (!AddFoundId(texts[i])) return false;
+      return true;
+    });
+    pgfulls->SetPosition(position);
   } catch (const std::exception&) {
     // The scan ends; what was found so far stays.
   }
-  idField_ = nullptr;
   t->EnableControls();
 }
 
@@ -422,8 +448,7 @@ bool TFArtFinder::AddFoundId(const AnsiString& Text) {
                      static_cast<int>(Text.size())) < 0)
     return true;
   if (foundTextLength_ > MaxFoundIdsText || static_cast<int>(FoundIds.size()) >= MaxFoundIds) return false;
-  TField* idField = idField_ ? idField_ : Table()->FieldByName("ID");
-  const AnsiString id = idField->AsString();
+  const AnsiString& id = currentId_;
   if (std::find(FoundIds.begin(), FoundIds.end(), id) == FoundIds.end()) {
     FoundIds.push_back(id);
     foundTextLength_ += static_cast<int>(id.size()) + 2;
@@ -440,7 +465,11 @@ void TFArtFinder::fcloseClick(TObject*) { CloseWith(mrCancel); }
 void TFArtFinder::DCCfullSChange(TObject*) { flfinder->SetEnabled(!Trim(DCCfullS->GetText()).empty()); }
 
 void TFArtFinder::DCCfullSKeyDown(TObject*, Word& Key, TShiftState Shift) {
-  if (Key == VK_F3 && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+  if (Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME ||
+      Key == VK_END) {
+    if (TAdsTable* t = Table())
+      DataSetNavigateByKey(t, DBARTMAINEXARTFCALC002131->VisibleRowCount(), Key, Shift);
+  } else if (Key == VK_F3 && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
     Key = 0;
     flOk->Click();
   }

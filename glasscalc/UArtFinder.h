@@ -67,11 +67,12 @@ class TFArtFinder : public TForm {
   // Searches the four text fields of every article for the search edit's text and filters
   // the table on the articles found (at most 51).
   void FullTextSearch();
-  // The scan of FullTextSearch: every record from the first, unfiltered; stops when the
-  // list is full or the search is cancelled (the list then emptied).
+  // The scan of FullTextSearch: every record from the first, unfiltered, in the table's
+  // order; stops when the list is full or the search is cancelled (the list then emptied).
+  // The cursor stays where it was.
   void ScanArticlesForText();
   // False (stop the scan) when Text holds the search text and the list is full; else true,
-  // with the current record's ID added when Text holds the search text.
+  // with the scanned record's ID added when Text holds the search text.
   bool AddFoundId(const AnsiString& Text);
   // A full-text search is running.
   bool Scanning() const { return scanning_; }
@@ -105,7 +106,7 @@ class TFArtFinder : public TForm {
   bool scanning_ = false;
   AnsiString searchText_;
   int foundTextLength_ = 0;  // the list's text: each ID followed by CR LF
-  TField* idField_ = nullptr;
+  AnsiString currentId_;     // the ID of the record the scan reads
   HWND ownerWindow_ = nullptr;
 };
 

@@ -230,7 +230,11 @@ int TI_CustomDBGrid::TitleRowHeight() {
       b.Canvas()->SetFont(*c->Title()->Font());
       TPoint extent{0, 0};
       TRect box = Rect(0, 0, 500, 500);
-      DrawMarkupText(b.Canvas(), caption, box, extent, nullptr, DT_NOPREFIX | DT_WORDBREAK, false);
+      // Right-aligned and centred captions are drawn line by line: their lines count.
+      if (c->Title()->Alignment() == taLeftJustify)
+        DrawMarkupText(b.Canvas(), caption, box, extent, nullptr, DT_NOPREFIX | DT_WORDBREAK, false);
+      else
+        IGrids::DrawAlignedTitleText(b.Canvas(), box, caption, extent, false, false, c->Title()->Alignment());
       h = std::max<int>(h, extent.y + 4);
     }
     if (images_ && c->ItemIndex() != -1) h = std::max(h, images_->Height() + 3);
@@ -365,7 +369,18 @@ void TI_CustomDBGrid::ApplyFrozen() {
 
 // ---- Row height, fonts ----------------------------------------------------------------------------
 
-void TI_CustomDBGrid::SetDefaultRowHeight(int v) { TCustomGrid::SetDefaultRowHeight(v); }
+void TI_CustomDBGrid::SetDefaultRowHeight(int v) {
+  if (SlideTextOn()) {
+    // The value is the rows' lower part; the slide-text band in the enlarged first-column font
+    // comes on top.
+    slideTextBaseHeight_ = v;
+    TFont band;
+    band.Assign(columns_->Count() > 0 ? *columns_->Items(0)->Font() : *Font());
+    band.SetSize(band.Size() + slideTextSizeDelta_);
+    v += TextHeightOf(&band, "Wg") + 2 * slideTextMargin_;
+  }
+  TCustomGrid::SetDefaultRowHeight(v);
+}
 
 void TI_CustomDBGrid::SetColumnFonts(const std::function<void(TFont*)>& change) {
   for (int i = 0; i < columns_->Count(); ++i) {

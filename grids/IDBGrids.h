@@ -710,6 +710,7 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   bool InactiveSelection();
   void DrawFixedCell(int Col, int Row, const TRect& Rect, bool Indicator, bool MarkerCol);
   void DrawDataCell(int Col, int Row, const TRect& Rect, TGridDrawState State);
+  void FrameFixedCell(TCanvas* Canvas, const TRect& Rect, int Style, int State);
   void DrawTitleInto(TCanvas* Canvas, TColumn* Column, TPoint& Extent, bool Draw, bool Pressed,
                      const TRect& Rect);
   void DrawSlideText(TCanvas* Canvas, TColumn* Column, const TRect& Rect, const AnsiString& Text,

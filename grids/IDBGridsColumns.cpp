@@ -129,8 +129,13 @@ void TColumnTitle::SetCaption(const AnsiString& v) {
 }
 
 void TColumnTitle::SetAlignment(TAlignment v) {
+  if (v == alignment_) return;
   alignment_ = v;
-  column_->Repaint();
+  // Right-aligned and centred captions break at their separators: the title height follows.
+  if (TI_CustomDBGrid* g = column_->Grid())
+    g->LayoutChanged();
+  else
+    column_->Repaint();
 }
 
 TColor TColumnTitle::Color() const {

@@ -140,6 +140,16 @@ void TI_CustomDBGrid::DrawTitleInto(TCanvas* canvas, TColumn* c, TPoint& extent,
   extent = Point(left - rect.left + size.x + ((marker && (room || !draw)) ? 11 : 2), size.y);
 }
 
+void TI_CustomDBGrid::FrameFixedCell(TCanvas* canvas, const TRect& rect, int style, int state) {
+  // The base grid frames fixed cells after they are drawn, raised, with both fixed lines: the
+  // same frame as the raised button frame, which is then not drawn twice.
+  const TGridOptions base = TCustomGrid::Options();
+  if (style == 0 && state == 0 && DefaultDrawing() && base.Contains(goFixedVertLine) &&
+      base.Contains(goFixedHorzLine))
+    return;
+  DrawButtonFrame(canvas, rect, style, clBtnShadow, state);
+}
+
 // Indicator and marker cells, the top-left buttons and the record numbers.
 void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indicator, bool markerCol) {
   TCanvas* canvas = Canvas();
@@ -233,7 +243,7 @@ void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indica
       if (image >= 0) gridImages_->Draw(canvas, rect.right - gridImages_->Width() - inset, imageTop, image);
     }
   }
-  if (lines || options_.Contains(dgFlatButtons)) DrawButtonFrame(canvas, rect, style, clBtnShadow, 0);
+  if (lines || options_.Contains(dgFlatButtons)) FrameFixedCell(canvas, rect, style, 0);
 }
 
 void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDrawState state) {
@@ -342,12 +352,11 @@ void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawSta
       canvas->FillRect(rect);
       TPoint extent{0, 0};
       DrawColumnTitle(canvas, col - indicatorOffset_, extent, true, true, PressedTitle() == col, content, 0);
-      if (framed)
-        DrawButtonFrame(canvas, rect, GetTitleFrameStyle(), clBtnShadow, PressedTitle() == col ? 1 : 0);
+      if (framed) FrameFixedCell(canvas, rect, GetTitleFrameStyle(), PressedTitle() == col ? 1 : 0);
       return;
     }
     DrawDataCell(col, row, rect, state);
-    if (col < FixedCols() && framed) DrawButtonFrame(canvas, rect, GetTitleFrameStyle(), clBtnShadow, 0);
+    if (col < FixedCols() && framed) FrameFixedCell(canvas, rect, GetTitleFrameStyle(), 0);
   } catch (...) {
     // A cell that fails to paint ends there; the others are painted.
   }

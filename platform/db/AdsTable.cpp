@@ -1184,6 +1184,37 @@ void TAdsTable::BuildKeys() {
 
 int TAdsTable::PositionOfRow(int64_t rowId) const { return keys_.PositionOf(rowId); }
 
+void TAdsTable::ScanRecords(const AnsiString& fields,
+                            const std::function<bool(const std::vector<AnsiString>&)>& visit) const {
+  CheckActive();
+  const std::vector<TField*> list = GetFieldList(fields);
+  AnsiString sql = "SELECT ";
+  for (size_t i = 0; i < list.size(); ++i) {
+    const TFieldType t = list[i]->DataType();
+    if (!IsTextColumn(t) && !IsIntegerColumn(t))
+      throw EDatabaseError("Feld '" + list[i]->FieldName() + "' ist weder Text noch Ganzzahl");
+    sql += (i ? ", " : "") + Quoted(list[i]->FieldName());
+  }
+  if (list.empty()) return;
+  Statement st(connection_->Handle(), sql + " FROM " + Quoted(StoredTableName()) + OrderClause());
+  std::vector<AnsiString> texts(list.size());
+  while (st.Step()) {
+    sqlite3_stmt* row = st.Get();
+    for (size_t i = 0; i < list.size(); ++i) {
+      const int col = static_cast<int>(i);
+      if (sqlite3_column_type(row, col) == SQLITE_NULL) {
+        texts[i].clear();
+      } else if (IsTextColumn(list[i]->DataType())) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(row, col));
+        texts[i] = Utf8ToAnsi(std::string(p, static_cast<size_t>(sqlite3_column_bytes(row, col))));
+      } else {
+        texts[i] = std::to_string(sqlite3_column_int64(row, col));
+      }
+    }
+    if (!visit(texts)) break;
+  }
+}
+
 void TAdsTable::ReloadKeys(int64_t keepRowId, bool toFirst) {
   BuildKeys();
   StorageChanged(toFirst ? 0 : PositionOfRow(keepRowId), toFirst);

@@ -230,6 +230,15 @@ class TAdsTable : public TDataSet {
 
   bool CanModify() const override;
 
+  // Reads the fields named in Fields (';'-separated; text and integer fields only, else
+  // EDatabaseError) of every stored record, in the order of the current index and without
+  // the filter, with one statement, and hands each record's texts to Visit in that order
+  // until it answers false. For long reads that need no cursor, such as a search through
+  // every record: each record read on its own would lock and check the database file once
+  // more. The cursor and the records the table holds stay as they are.
+  void ScanRecords(const AnsiString& Fields,
+                   const std::function<bool(const std::vector<AnsiString>& Texts)>& Visit) const;
+
  protected:
   void InternalOpen() override;
   void InternalClose() override;

@@ -134,6 +134,31 @@ TEST_F(CellTexts, PricesNetGrossConvertedAndMasked) {
   }
 }
 
+// The data-aware grid hands over a field's display text; a money field's shows currency and
+// thousands separators, and the price must still be the field's.
+TEST_F(CellTexts, PricesFromAMoneyFieldsDisplayText) {
+  TkbmMemTable money{nullptr};
+  money.FieldDefs().Add("VKEU", ftCurrency);
+  money.FieldDefs().Add("MWST", ftFloat);
+  money.Open();
+  money.Append();
+  money.FieldByName("VKEU")->SetAsFloat(1234.5);
+  money.FieldByName("MWST")->SetAsFloat(19);
+  money.Post();
+  CurrencySetup.AlterCurrency.ExchangeRate = 0;
+  TField* f = money.FieldByName("VKEU");
+  struct {
+    bool net;
+    AnsiString shown;
+  } cases[] = {{true, "1.234,50 \x80"}, {false, "1.469,06 \x80"}};
+  for (const auto& c : cases) {
+    AnsiString text = f->DisplayText();
+    ASSERT_NE(text, "1234,5");  // shown as money, not as a plain number
+    ArticleCellText(false, nullptr, &money, false, true, c.net, text, f);
+    EXPECT_EQ(text, c.shown);
+  }
+}
+
 TEST_F(CellTexts, PurchasePricesAreMaskedWhenHidden) {
   Put({});
   PartsDataDrawingSetup.HidePurchasePrices = true;

@@ -413,6 +413,21 @@ TEST_F(ArtFinder, TakenArticleGoesIntoTheRowsOfItsKind) {
   }
 }
 
+TEST_F(ArtFinder, EnterTakesTheArticleExceptInTheSearchEdit) {
+  bool openAfterEnterInEdit = false;
+  FinderScript script({Do([&](TFArtFinder* f) {
+                         // Enter in the empty search edit neither searches nor takes.
+                         Keys({VK_RETURN});
+                         openAfterEnterInEdit = f->Visible() && f->ModalResult() == mrNone;
+                         f->DBARTMAINEXARTFCALC002131->SetFocus();
+                         Settle();
+                       }),
+                       Do([](TFArtFinder*) { Keys({VK_RETURN}); })});
+  EXPECT_TRUE(OpenForRow(8, "", "3", script));
+  EXPECT_TRUE(openAfterEnterInEdit);
+  EXPECT_EQ(sheet_->Cells(calccol::ARTN, 8), "SP-4");
+}
+
 TEST_F(ArtFinder, TakenArticleBecomesTheDefaultArticle) {
   CurrencySetup.AlterCurrency.ExchangeRate = 2;
   std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
@@ -463,15 +478,24 @@ TEST_F(ArtFinder, FullTextSearchFiltersOnWhatItFound) {
       {"\xE4tz", "1 Eintr\xE4ge gefunden.", {4}},       // ä finds Ä
       {"xyz", "Nichts gefunden.", {1, 2, 3, 4, 5, 6}},  // nothing: all shown
   };
+  // What the user sees in the place of "&Volltextsuche" before and after a search.
+  auto searchButtonShown = [](TFArtFinder* f) {
+    const TPoint p{f->flfinder->Left() + f->flfinder->Width() / 2,
+                   f->flfinder->Top() + f->flfinder->Height() / 2};
+    return ChildWindowFromPointEx(f->FP190nB->Handle(), POINT{p.x, p.y}, CWP_SKIPINVISIBLE) ==
+           f->flfinder->Handle();
+  };
   for (const auto& c : cases) {
     AnsiString info;
     std::vector<int> shown;
-    bool filterButton = false;
-    FinderScript script({Do([&](TFArtFinder*) {
+    bool filterButton = false, shownBefore = false, shownAfter = false;
+    FinderScript script({Do([&](TFArtFinder* f) {
+                           shownBefore = searchButtonShown(f);
                            TypeText(c.typed);
                            Keys({VK_RETURN});
                          }),
                          Do([&](TFArtFinder* f) {
+                           shownAfter = searchButtonShown(f);
                            info = f->lbinfo->Caption();
                            shown = Shown();
                            filterButton = f->FlatButtonFilterOff->Enabled();
@@ -481,6 +505,8 @@ TEST_F(ArtFinder, FullTextSearchFiltersOnWhatItFound) {
     EXPECT_EQ(info, c.info) << c.typed;
     EXPECT_EQ(shown, c.ids) << c.typed;
     EXPECT_EQ(filterButton, c.ids.size() < std::size(kArticles)) << c.typed;
+    EXPECT_TRUE(shownBefore) << c.typed;
+    EXPECT_TRUE(shownAfter) << c.typed;
   }
 }
 
@@ -572,6 +598,76 @@ TEST_F(ArtFinder, TakingWaitsForARunningSearch) {
   EXPECT_FALSE(OpenForRow(8, "", "", script));
   EXPECT_EQ(info, "51 Eintr\xE4ge gefunden.");
   EXPECT_EQ(RowCells(8), before);
+}
+
+// ---- Moving and sorting ---------------------------------------------------------------------
+
+TEST_F(ArtFinder, KeysInTheSearchEditMoveTheTable) {
+  const struct {
+    WORD modifier;  // 0: none
+    WORD key;
+    int id;  // the current article afterwards
+  } cases[] = {{0, VK_DOWN, 2},          {0, VK_DOWN, 3}, {0, VK_UP, 2},
+               {VK_CONTROL, VK_END, 6},  {0, VK_UP, 5},   {0, VK_PRIOR, 1},
+               {VK_CONTROL, VK_HOME, 1}, {0, VK_NEXT, 6}};
+  std::vector<int> ids;
+  std::vector<FinderScript::Step> steps;
+  for (const auto& c : cases)
+    steps.push_back(Do([&, c](TFArtFinder*) {
+      if (c.modifier)
+        vcltest::SendChord(c.modifier, c.key);
+      else
+        Keys({c.key});
+      ids.push_back(CurrentId());
+    }));
+  steps.push_back(Do([](TFArtFinder*) { Keys({VK_ESCAPE}); }));
+  FinderScript script(steps);
+  EXPECT_FALSE(OpenForRow(8, "", "1", script));
+  std::vector<int> expected;
+  for (const auto& c : cases) expected.push_back(c.id);
+  EXPECT_EQ(ids, expected);
+}
+
+TEST_F(ArtFinder, ATitleClickSortsByTheColumnsIndex) {
+  std::vector<int> shown;
+  AnsiString index;
+  FinderScript script({Do([&](TFArtFinder* f) {
+    // A click on the title of "Bezeichnung 1", as the grid reports it.
+    IDBGrids::TI_DBGrid* g = f->DBARTMAINEXARTFCALC002131;
+    g->OnTitleClick(g->Columns()->Items(1));
+    index = table_.IndexName();
+    shown = Shown();
+    Keys({VK_ESCAPE});
+  })});
+  EXPECT_FALSE(OpenForRow(8, "", "", script));
+  EXPECT_EQ(index, "BZK");
+  // Ä sorts beside A.
+  EXPECT_EQ(shown, (std::vector<int>{4, 1, 2, 5, 6, 3}));
+}
+
+TEST_F(ArtFinder, TypedSearchFilterShowsAll) {
+  // The grid's typed search hands a value for "GRUP" over as the suite's finders do: an
+  // expression that filters.
+  const struct {
+    const char* value;
+    bool enabled;  // "Alle zeigen" afterwards
+    bool filtered;
+  } cases[] = {{"GRUP=3", true, true}, {"GRUP=77", false, false}};
+  for (const auto& c : cases) {
+    bool enabled = false, filtered = false, located = false;
+    FinderScript script({Do([&](TFArtFinder* f) {
+      AnsiString caption;
+      f->DBARTMAINEXARTFCALC002131->OnLocate(&table_, "GRUP", Variant(AnsiString(c.value)), TLocateOptions{},
+                                             located, caption);
+      enabled = f->FlatButtonFilterOff->Enabled() && !f->FlatButtonFilterOff->Down();
+      filtered = table_.Filtered();
+      Keys({VK_ESCAPE, VK_ESCAPE});
+    })});
+    EXPECT_FALSE(OpenForRow(8, "", "", script)) << c.value;
+    EXPECT_TRUE(located) << c.value;
+    EXPECT_EQ(enabled, c.enabled) << c.value;
+    EXPECT_EQ(filtered, c.filtered) << c.value;
+  }
 }
 
 // ---- Placement and columns ------------------------------------------------------------------

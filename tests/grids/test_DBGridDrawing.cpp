@@ -371,5 +371,268 @@ TEST_F(DBGridDrawing, HintsOnlyForCutTexts) {
   Application->SetHintShortPause(50);
 }
 
+// A cell whose handler raises ends there; the rows after it are painted and the current
+// record is the current one again, so an edit reaches the right record.
+TEST_F(DBGridDrawing, ARaisingCellLeavesTheCurrentRecordInPlace) {
+  TDataSet* t = OpenArticles(false);
+  t->MoveBy(2);
+  Pump();
+  std::set<int> painted;
+  grid_->OnDrawColumnCell = [&](TObject*, const TRect& r, int col, TColumn*, TGridDrawState) {
+    painted.insert(r.top);
+    if (col == 0 && r.top == grid_->CellRect(1, grid_->TitleOffset() + 5).top) throw Exception("Zellfehler");
+  };
+  Application->OnException = nullptr;
+  grid_->Invalidate();
+  Pump();
+  grid_->OnDrawColumnCell = nullptr;
+  EXPECT_EQ(painted.count(grid_->CellRect(1, grid_->TitleOffset() + 6).top), 1u);
+  EXPECT_EQ(t->FieldByName("ARTN")->AsString(), "A-2");
+  t->Edit();
+  t->FieldByName("BZK")->SetAsString("Geändert");
+  t->Post();
+  t->First();
+  t->MoveBy(2);
+  EXPECT_EQ(t->FieldByName("BZK")->AsString(), "Geändert");
+  t->MoveBy(3);
+  EXPECT_EQ(t->FieldByName("BZK")->AsString(), "Floatglas klar mit sehr langer Beschreibung 5");
+}
+
+// The flat border: one pixel of the button shadow around the client area instead of the
+// three-dimensional edge.
+TEST_F(DBGridDrawing, FlatBorderIsOnePixel) {
+  OpenArticles(false);
+  struct Case {
+    const char* name;
+    bool flat;
+    int edge;
+  };
+  const std::vector<Case> cases{{"flat buttons", true, 1}, {"three-dimensional", false, 2}};
+  for (const Case& c : cases) {
+    TDBGridOptions o = grid_->Options();
+    if (c.flat)
+      o.Include(dgFlatButtons);
+    else
+      o.Exclude(dgFlatButtons);
+    grid_->SetOptions(o);
+    Pump();
+    const LONG ex = GetWindowLongW(grid_->Handle(), GWL_EXSTYLE);
+    EXPECT_EQ((ex & WS_EX_CLIENTEDGE) != 0, !c.flat) << c.name;
+    TRect wr{}, cr{};
+    GetWindowRect(grid_->Handle(), &wr);
+    GetClientRect(grid_->Handle(), &cr);
+    POINT origin{0, 0};
+    ClientToScreen(grid_->Handle(), &origin);
+    EXPECT_EQ(origin.x - wr.left, c.edge) << c.name;
+    EXPECT_EQ(origin.y - wr.top, c.edge) << c.name;
+    if (!c.flat) continue;
+    RedrawWindow(grid_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    HDC dc = GetWindowDC(grid_->Handle());
+    EXPECT_EQ(GetPixel(dc, 5, 0), ColorToRGB(clBtnShadow)) << c.name;
+    EXPECT_EQ(GetPixel(dc, 0, 5), ColorToRGB(clBtnShadow)) << c.name;
+    EXPECT_EQ(GetPixel(dc, RectWidth(wr) - 1, 5), ColorToRGB(clBtnShadow)) << c.name;
+    ReleaseDC(grid_->Handle(), dc);
+  }
+}
+
+// The drag picture shows its text as written (markup is data here), as wide as the text needs
+// plus 27 pixels, never wider than 200.
+TEST_F(DBGridDrawing, DragPictureWidthFollowsTheText) {
+  OpenArticles(false);
+  TFont font;
+  font.Assign(*grid_->Font());
+  font.SetSize(10);
+  font.SetStyle(TFontStyles{});
+  auto textWidth = [&](const AnsiString& text) {
+    TBitmap b(1, 1);
+    b.Canvas()->SetFont(font);
+    return b.Canvas()->TextWidth(text);
+  };
+  struct Case {
+    const char* text;
+    int width;
+  };
+  const std::vector<Case> cases{{"<b>x</b>", textWidth("<b>x</b>") + 27},
+                                {"Floatglas", textWidth("Floatglas") + 27},
+                                {"Floatglas klar mit sehr langer Beschreibung und noch mehr Text", 200}};
+  for (const Case& c : cases) {
+    AnsiString text = c.text;
+    grid_->OnGetDragText = [&](AnsiString& t) { t = text; };
+    std::unique_ptr<TDragImageList> list;
+    grid_->BuildDragImage(1, grid_->TitleOffset(), list);
+    ASSERT_NE(list, nullptr) << c.text;
+    EXPECT_NEAR(list->Width(), c.width, 1) << c.text;
+    EXPECT_GE(list->Height(), 22) << c.text;
+  }
+  grid_->OnGetDragText = nullptr;
+  // No picture for titles.
+  std::unique_ptr<TDragImageList> none;
+  grid_->BuildDragImage(1, 0, none);
+  EXPECT_EQ(none, nullptr);
+}
+
+// Record numbers in the indicator column (the last digit), and slide text: the cell's text
+// below, then the band above it, each through the handler.
+TEST_F(DBGridDrawing, RecordNumbersAndSlideText) {
+  TDataSet* t = OpenArticles(false);
+  (void)t;
+  auto inkIn = [&](TBitmap& shot, const TRect& r) {
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      for (int x = r.left + 2; x < r.right - 2; ++x)
+        if (ColorToRGB(shot.Pixel(x, y)) == 0) return true;
+    return false;
+  };
+  const int row = grid_->TitleOffset() + 3;
+  auto plain = ShootClient(grid_);
+  EXPECT_FALSE(inkIn(*plain, grid_->CellRect(0, row)));
+  grid_->SetShowRecordNumbers(true);
+  grid_->Invalidate();
+  auto numbered = ShootClient(grid_);
+  EXPECT_TRUE(inkIn(*numbered, grid_->CellRect(0, row)));
+  grid_->SetShowRecordNumbers(false);
+
+  struct Call {
+    bool top;
+    std::string text;
+    TRect rect, cell;
+  };
+  std::vector<Call> calls;
+  grid_->OnDrawSlideText = [&](TObject*, TCanvas*, TField* f, const TRect& r, const AnsiString& text,
+                               TGridDrawState, bool top, const TRect& cell) {
+    if (f && f->FieldName() == "ARTN" && cell.top == grid_->CellRect(1, row).top)
+      calls.push_back({top, text, r, cell});
+  };
+  grid_->SetSlideTextMargin(2);
+  grid_->SetSlideTextBaseHeight(1);
+  grid_->SetSlideTextSizeDelta(2);
+  // With slide text on, the height asked for is the lower part; the band comes on top.
+  const int lower = grid_->DefaultRowHeight();
+  grid_->SetOptions(grid_->Options() + TDBGridOptions{dgUserRowHeight});
+  grid_->SetDefaultRowHeight(lower);
+  EXPECT_EQ(grid_->SlideTextBaseHeight(), lower);
+  EXPECT_GT(grid_->DefaultRowHeight(), lower + 4);
+  grid_->Invalidate();
+  Pump();
+  grid_->OnDrawSlideText = nullptr;
+  ASSERT_EQ(calls.size() >= 2, true);
+  EXPECT_FALSE(calls[0].top);
+  EXPECT_EQ(calls[0].text, "A-3");
+  EXPECT_TRUE(calls[1].top);
+  EXPECT_EQ(calls[1].text, "");
+  // The band lies above the cell's text, both inside the row.
+  EXPECT_LE(calls[1].rect.bottom, calls[0].rect.top);
+  EXPECT_GE(calls[1].rect.top, calls[1].cell.top);
+  EXPECT_LE(calls[0].rect.bottom, calls[0].cell.bottom);
+}
+
+// The grid as the eye sees it (references looked at by eye): titles with sort markers, a
+// right-aligned two-line title and a pressed one, the indicator of the current record, two
+// marked records, the highlighted row with the marked current cell and rows painted to the
+// right edge; then a title dragged over the next one, its picture and the drop arrows shown.
+TEST_F(DBGridDrawing, ScreenshotsOfTheGridAndATitleDrag) {
+  vcltest::MouseMoveTo(Point(0, 0));
+  Pump();
+  TDataSet* t = OpenArticles(false);
+  grid_->SetOptions(grid_->Options() +
+                    TDBGridOptions{dgTitleClicked, dgMultiSelect, dgHighlightRow, dgCompleteLines});
+  for (int i = 0; i < grid_->Columns()->Count(); ++i) grid_->Columns()->Items(i)->SetWidth(90);
+  TColumn* number = grid_->Columns()->Items(0);
+  number->SetIndexed(true);
+  number->SetIndexStyle(idxAscending);
+  TColumn* name = grid_->Columns()->Items(1);
+  name->SetIndexed(true);
+  name->SetIndexStyle(idxDescending);
+  TColumn* price = grid_->Columns()->Items(2);
+  price->Title()->SetCaption("Preis#/EUR");
+  price->Title()->SetAlignment(taRightJustify);
+  price->SetAlignment(taRightJustify);
+  t->MoveBy(1);
+  grid_->SelectedRows()->SetCurrentRowSelected(true);
+  t->MoveBy(2);
+  grid_->SelectedRows()->SetCurrentRowSelected(true);
+  t->MoveBy(-1);
+  grid_->SetPressedTitle(grid_->IndicatorOffset() + 2);
+  grid_->SetFocus();
+  grid_->Invalidate();
+  EXPECT_TRUE(vcltest::MatchesReference(*ShootClient(grid_), "grids/dbgrid_look.bmp"));
+  grid_->SetPressedTitle(-1);
+  grid_->Invalidate();
+  Pump();
+
+  // A title pressed and moved over the next one.
+  const TRect from = grid_->CellRect(grid_->IndicatorOffset(), 0),
+              to = grid_->CellRect(grid_->IndicatorOffset() + 1, 0);
+  const TPoint start =
+      grid_->ClientToScreen(Point((from.left + from.right) / 2, (from.top + from.bottom) / 2));
+  const TPoint end = grid_->ClientToScreen(Point((to.left + to.right) / 2, (to.top + to.bottom) / 2));
+  vcltest::MouseMoveTo(start);
+  Pump();
+  vcltest::MouseButton(true);
+  Pump();
+  for (int i = 1; i <= 4; ++i) {
+    vcltest::MouseMoveTo(Point(start.x + (end.x - start.x) * i / 4, start.y));
+    Pump();
+  }
+  ASSERT_EQ(grid_->DragState(), TI_CustomGrid::dsTitle);
+  EXPECT_TRUE(grid_->DropArrowsShown());
+  const TPoint topLeft = grid_->ClientToScreen(Point(0, 0));
+  const TRect area = Rect(topLeft.x, topLeft.y - 20, topLeft.x + 320, topLeft.y + 60);
+  auto shot = std::make_unique<TBitmap>(RectWidth(area), RectHeight(area));
+  for (int i = 0; i < 3; ++i) {
+    Pump();
+    Sleep(10);
+  }
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot->Canvas()->Handle(), 0, 0, shot->Width(), shot->Height(), screen, area.left, area.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  // The cursor is not part of the shot; picture and arrows are.
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "grids/dbgrid_title_drag.bmp"));
+  vcltest::PressKey(grid_->Handle(), VK_ESCAPE);
+  vcltest::MouseButton(false);
+  Pump();
+  EXPECT_EQ(grid_->DragState(), TI_CustomGrid::dsNone);
+}
+
+// More of the look: flat buttons and the flat border, a title with an image, the indicator of
+// an inserted record; the message of a grid without data; a drag picture.
+TEST_F(DBGridDrawing, ScreenshotsOfFlatButtonsTheEmptyGridAndADragPicture) {
+  vcltest::MouseMoveTo(Point(0, 0));
+  grid_->Invalidate();
+  EXPECT_TRUE(vcltest::MatchesReference(*ShootClient(grid_), "grids/dbgrid_empty.bmp"));
+
+  TDataSet* t = OpenArticles(false);
+  grid_->SetOptions(grid_->Options() + TDBGridOptions{dgFlatButtons});
+  grid_->SetImages(grid_->GridImages());
+  grid_->Columns()->Items(1)->SetItemIndex(5);
+  for (int i = 0; i < grid_->Columns()->Count(); ++i) grid_->Columns()->Items(i)->SetWidth(110);
+  // The focus leaves first: leaving the grid gives up an untouched inserted record.
+  other_->SetFocus();
+  Pump();
+  t->MoveBy(2);
+  t->Insert();
+  grid_->Invalidate();
+  Pump();
+  TRect wr{};
+  GetWindowRect(grid_->Handle(), &wr);
+  auto shot = std::make_unique<TBitmap>(RectWidth(wr), RectHeight(wr));
+  HDC dc = GetWindowDC(grid_->Handle());
+  BitBlt(shot->Canvas()->Handle(), 0, 0, shot->Width(), shot->Height(), dc, 0, 0, SRCCOPY);
+  ReleaseDC(grid_->Handle(), dc);
+  EXPECT_TRUE(vcltest::MatchesReference(*shot, "grids/dbgrid_flat.bmp"));
+  t->Cancel();
+  grid_->SetImages(nullptr);
+
+  AnsiString text = "Floatglas <b>4 mm</b>";
+  grid_->OnGetDragText = [&](AnsiString& s) { s = text; };
+  std::unique_ptr<TDragImageList> list;
+  grid_->BuildDragImage(1, grid_->TitleOffset(), list);
+  grid_->OnGetDragText = nullptr;
+  ASSERT_NE(list, nullptr);
+  TBitmap picture(list->Width(), list->Height());
+  ASSERT_TRUE(list->GetBitmap(0, &picture));
+  EXPECT_TRUE(vcltest::MatchesReference(picture, "grids/dbgrid_drag_picture.bmp"));
+}
+
 }  // namespace
 }  // namespace IDBGrids

@@ -146,6 +146,43 @@ TEST_F(AdsTableTest, IndexesOrderTheRecordsAndKeepTheCurrentOne) {
   EXPECT_EQ(t.IndexName(), "ARTN");
 }
 
+TEST_F(AdsTableTest, ScanningReadsEveryRecordInIndexOrderBesideTheCursor) {
+  // The filter leaves two records; the scan reads all of them in the index's order (the
+  // same order the records are seen in without the filter).
+  const struct {
+    const char* index;
+    const char* order;
+    const char* seen;  // within the filter
+  } cases[] = {{"", "A-1 A-2 A-3 A-4 A-5 A-6 A-7 A-8 A-9", "A-3 A-4"},
+               {"BZK", "A-4 A-3 A-1 A-2 A-8 A-6 A-7 A-5 A-9", "A-4 A-3"},
+               {"VKEU_AB", "A-5 A-3 A-4 A-6 A-2 A-1 A-9 A-7 A-8", "A-3 A-4"}};
+  for (const auto& c : cases) {
+    t.SetIndexName(c.index);
+    t.SetFilter("GRUP=2");
+    t.SetFiltered(true);
+    t.Locate("ARTN", "A-4");
+    AnsiString order;
+    std::vector<AnsiString> third;
+    t.ScanRecords("ARTN;BZK;GRUP", [&](const std::vector<AnsiString>& texts) {
+      order += (order.empty() ? "" : " ") + texts[0];
+      if (texts[0] == "A-3") third = texts;
+      return true;
+    });
+    EXPECT_EQ(order, c.order) << c.index;
+    EXPECT_EQ(third, (std::vector<AnsiString>{"A-3", "\xC4tzglas satiniert 6 mm", "2"})) << c.index;
+    EXPECT_EQ(Current(), "A-4") << c.index;
+    EXPECT_EQ(Seen(), c.seen) << c.index;
+    t.SetFiltered(false);
+  }
+  // Visit stops it; an unknown field or one neither text nor integer raises.
+  int visited = 0;
+  t.ScanRecords("ID", [&](const std::vector<AnsiString>&) { return ++visited < 4; });
+  EXPECT_EQ(visited, 4);
+  auto none = [](const std::vector<AnsiString>&) { return true; };
+  EXPECT_THROW(t.ScanRecords("ARTN;GIBTESNICHT", none), EDatabaseError);
+  EXPECT_THROW(t.ScanRecords("VKEU", none), EDatabaseError);
+}
+
 TEST_F(AdsTableTest, StoredOrderSurvivesGapsInTheRowIds) {
   struct Step {
     const char* action;  // "delete X", "append X", "reopen"
