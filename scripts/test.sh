@@ -6,6 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
+# No kernel object open to everyone, no handle handed to children: the source check, after
+# it has shown on its fixtures that it finds each form.
+python3 "$root/scripts/check-object-security.py" --self-test
+python3 "$root/scripts/check-object-security.py"
+
 jobs=$(nproc)
 win_build=${GLAS_WIN_BUILD:-$root/build/win}
 native_build=${GLAS_NATIVE_BUILD:-$root/build/native}
