@@ -118,13 +118,29 @@ AnsiString PaddedTo(const AnsiString& text, int have, int decimals, bool hasSepa
   t.append(static_cast<size_t>(decimals - have), '0');
   return t;
 }
+
+// The length a text of class Cls counts against MaxLength: a decimal text (class 2 or 4)
+// without the zeros that end its fraction, the separator too when nothing else follows it.
+// Those zeros are the padding the routine adds itself, so a padded text is taken again as it
+// is ("12" padded to "12,00" within 4).
+int LengthWithoutPadding(const AnsiString& text, int cls, int length) {
+  const size_t sep = text.find(DecimalSeparator);
+  if ((cls != 2 && cls != 4) || sep == AnsiString::npos) return length;
+  size_t end = text.size();
+  while (end > sep + 1 && text[end - 1] == '0') --end;
+  if (end == sep + 1) end = sep;
+  // ",00" keeps one zero: the separator alone is no number.
+  for (int d = 0, l = 0; end <= text.size(); ++end)
+    if (ScanNumberText(text.substr(0, end), d, l) != 0) return std::min(l, length);
+  return length;
+}
 }  // namespace
 
 bool PadDecimalsText(AnsiString& text, int decimals, int maxLength) {
   int d = 0, l = 0;
   const int cls = ScanNumberText(text, d, l);
   if (cls == 0) return false;
-  const bool lengthOk = maxLength == -1 || maxLength >= l;
+  const bool lengthOk = maxLength == -1 || maxLength >= LengthWithoutPadding(text, cls, l);
   const bool decimalsOk = decimals == -1 || decimals >= d;
   if (lengthOk && decimalsOk) {
     if (cls == 1) {
@@ -139,7 +155,9 @@ bool PadDecimalsText(AnsiString& text, int decimals, int maxLength) {
     const size_t sep = text.find(DecimalSeparator);
     AnsiString cut = text.substr(0, decimals == 0 ? sep : sep + 1 + static_cast<size_t>(decimals));
     int cd = 0, cl = 0;
-    if (ScanNumberText(cut, cd, cl) == 0 || (maxLength != -1 && cl > maxLength)) return false;
+    const int cutClass = ScanNumberText(cut, cd, cl);
+    if (cutClass == 0 || (maxLength != -1 && LengthWithoutPadding(cut, cutClass, cl) > maxLength))
+      return false;
     text = cut;
     return true;
   }

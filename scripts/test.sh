@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Windows target
 # under Wine, the portable core natively under AddressSanitizer and UBSan, and then every
-# fuzz target for a bounded time (GLAS_FUZZ_SECONDS each, 15 by default, two at a time).
+# fuzz target for its fixed count of runs from a fixed seed, two at a time.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
+
+# No kernel object open to everyone, no handle handed to children: the source check, after
+# it has shown on its fixtures that it finds each form.
+python3 "$root/scripts/check-object-security.py" --self-test
+python3 "$root/scripts/check-object-security.py"
 
 jobs=$(nproc)
 win_build=${GLAS_WIN_BUILD:-$root/build/win}
@@ -29,6 +34,8 @@ if ! (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 300); th
 fi
 
 # The fuzz stage: clang, libFuzzer, ASan and UBSan over every parser of outside input. A
-# crash, a hang, a leak or running out of memory fails the run (scripts/fuzz.sh).
+# crash, an input over 2 s, a leak or an allocation over 64 MB fails the run
+# (scripts/fuzz.sh); each target's count of runs (fuzz/TARGET/runs) keeps the stage at about
+# two minutes on two cores, and the fixed seed makes a commit give the same run each time.
 echo "== fuzz stage =="
-"$root/scripts/fuzz.sh" --all "${GLAS_FUZZ_SECONDS:-15}"
+"$root/scripts/fuzz.sh" --all

@@ -1,28 +1,9 @@
 // What is typed into the number and date edits: the number scanner, decimals padded or
 // cut, and dates split and rewritten in full form. The first byte picks the settings.
 #include "editctrls/UEditTools.h"
+#include "fuzz/FuzzFormats.h"
 #include "fuzz/FuzzTarget.h"
 #include "platform/rtl/SysUtils.h"
-
-namespace {
-
-// The process's formats for one run, restored afterwards.
-class Separators {
- public:
-  explicit Separators(bool english) : decimal_(DecimalSeparator), date_(DateSeparator), time_(TimeSeparator) {
-    if (english) DecimalSeparator = '.', DateSeparator = '/', TimeSeparator = '.';
-  }
-  ~Separators() {
-    DecimalSeparator = decimal_;
-    DateSeparator = date_;
-    TimeSeparator = time_;
-  }
-
- private:
-  char decimal_, date_, time_;
-};
-
-}  // namespace
 
 GLAS_FUZZ_TARGET(edit_text) {
   TFuzzInput in(data, size);
@@ -30,7 +11,7 @@ GLAS_FUZZ_TARGET(edit_text) {
   const int decimals = static_cast<int>(in.Byte() % 12) - 1;
   const int maxLength = static_cast<int>(in.Byte() % 40) - 1;
   const AnsiString text = in.Rest();
-  Separators separators(mode & 1);
+  TFuzzSeparators separators(mode & 1);
 
   int scanned = 0, length = 0;
   const int kind = ScanNumberText(text, scanned, length);

@@ -2,6 +2,7 @@
 #include <windows.h>
 // after windows.h
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <memory>
 
@@ -78,7 +79,20 @@ TEST(ModuleMutex, HandleIsNotInheritedNorOwnedAndKeepsADacl) {
   ASSERT_EQ(
       GetSecurityInfo(h, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &sd),
       static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_NE(dacl, nullptr);
+  ASSERT_NE(dacl, nullptr);
+  // Nor any group that takes in the machine's other users: Everyone, anonymous, the
+  // authenticated and the interactive users, the Users group.
+  for (const wchar_t* group : {L"S-1-1-0", L"S-1-5-7", L"S-1-5-11", L"S-1-5-4", L"S-1-5-32-545"}) {
+    PSID sid = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(group, &sid));
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+      if (ace->AceType == ACCESS_ALLOWED_ACE_TYPE)
+        EXPECT_FALSE(EqualSid(&reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, sid)) << group;
+    }
+    LocalFree(sid);
+  }
   LocalFree(sd);
   URBTreeDictionarys::Finalize();
   EXPECT_EQ(ModuleMutexHandle(), nullptr);

@@ -235,6 +235,9 @@ TEST_F(FloatDataType, NormalizingTexts) {
   } cases[] = {
       {deFloat, 2, -1, "3", "3,00", true},
       {deFloat, 2, 4, "12345", "0,00", false},
+      {deFloat, 2, 4, "12", "12,00", true},
+      {deFloat, 2, 4, "12,00", "12,00", true},  // a normalised text stays as it is
+      {deFloat, 12, 14, "11,000000000000", "11,000000000000", true},
       {deFloat, 2, -1, "1,239", "1,23", true},  // cut, as the padding cuts
       {deFloat, -1, -1, "x", "0", false},
       {deInteger, 0, 4, "12345", "0", false},
