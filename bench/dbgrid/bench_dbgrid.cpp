@@ -18,29 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/DemoBench.h"
 #include "grids/IDBGrids.h"
 #include "platform/db/AdsTable.h"
 #include "platform/vcl/Forms.h"
-#include "tools/demodata/DemoData.h"
 
 namespace {
 
 constexpr int kArticles = 100000;
 constexpr int kPagesBack = 10;
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point from) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-// Every posted and paint message handled.
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using demobench::Clock;
+using demobench::Pump;
+using demobench::Since;
 
 // The floor: the same windows read through SQLite, every column of each record as text.
 struct Floor {
@@ -140,21 +129,10 @@ void RepaintCase(TForm* form, IDBGrids::TI_DBGrid* grid, TAdsConnection& conn, T
 
 int main(int argc, char** argv) {
   rtl::Initialize();
-  std::filesystem::path folder;
-  std::filesystem::path made;
-  if (argc > 1) {
-    folder = argv[1];
-  } else {
-    made =
-        std::filesystem::temp_directory_path() / ("bench-dbgrid-" + std::to_string(std::random_device()()));
-    const auto start = Clock::now();
-    MakeDemoData(made, kArticles);
-    folder = made;
-    std::printf("made the demo database with %d articles in %.1f s\n", kArticles, Since(start) / 1000);
-  }
+  const demobench::TDemoFolder folder(argc, argv, "dbgrid", kArticles);
 
   TAdsConnection conn(nullptr);
-  conn.SetConnectPath(folder.string());
+  conn.SetConnectPath(folder.Path().string());
   conn.Connect();
   const std::string file = AnsiToUtf8(conn.DatabaseFile());
   TAdsTable table(nullptr);
@@ -236,9 +214,5 @@ int main(int argc, char** argv) {
   std::printf("  of it: open %.3f ms, moves %.3f ms, paints %.3f ms\n", parts[0], parts[1], parts[2]);
   RepaintCase(form, grid, conn, table);
   delete form;
-  if (!made.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(made, ec);
-  }
   return 0;
 }

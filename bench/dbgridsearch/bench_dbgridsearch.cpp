@@ -21,13 +21,13 @@
 #include <random>
 #include <string>
 
+#include "bench/DemoBench.h"
 #include "editctrls/UPopupWindows.h"
 #include "grids/IDBGrids.h"
 #include "platform/db/AdsCollation.h"
 #include "platform/db/AdsTable.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
-#include "tools/demodata/DemoData.h"
 
 namespace {
 
@@ -35,19 +35,9 @@ constexpr int kArticles = 100000;
 constexpr int kRounds = 7;
 constexpr int kScrolls = 10;
 const char* const kTyped = "Flo";
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point from) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using demobench::Clock;
+using demobench::Pump;
+using demobench::Since;
 
 // The floor of one key: the first article (stored order) whose name starts with the prefix,
 // found through the name index's collation range, and read whole.
@@ -93,20 +83,10 @@ int main(int argc, char** argv) {
   graphics::Initialize();
   controls::Initialize();
   forms::Initialize();
-  std::filesystem::path folder, made;
-  if (argc > 1) {
-    folder = argv[1];
-  } else {
-    made = std::filesystem::temp_directory_path() /
-           ("bench-dbgridsearch-" + std::to_string(std::random_device()()));
-    const auto start = Clock::now();
-    MakeDemoData(made, kArticles);
-    folder = made;
-    std::printf("made the demo database with %d articles in %.1f s\n", kArticles, Since(start) / 1000);
-  }
+  const demobench::TDemoFolder folder(argc, argv, "dbgridsearch", kArticles);
 
   TAdsConnection conn(nullptr);
-  conn.SetConnectPath(folder.string());
+  conn.SetConnectPath(folder.Path().string());
   conn.Connect();
   const std::string file = AnsiToUtf8(conn.DatabaseFile());
   TAdsTable table(nullptr);
@@ -211,10 +191,6 @@ int main(int argc, char** argv) {
   delete form;
   table.Close();
   conn.Disconnect();
-  if (!made.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(made, ec);
-  }
   forms::Finalize();
   controls::Finalize();
   graphics::Finalize();
