@@ -244,10 +244,9 @@ void TPipeClientThread::AppendRead(size_t count) {
 bool TPipeClientThread::ContinueMessage() {
   AppendRead(readBuffer_.size());
   DWORD left = 0;
-  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) {
-    lastError_ = GetLastError();
-    return false;
-  }
+  // A server that wrote and left at once: the pipe no longer answers, but the rest of what it
+  // wrote is still there, read piece by piece (a read after the last finds the pipe broken).
+  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) left = 0;
   if (message_.size() + left > MaxPipeMessageBytes) {
     // Read on in pieces and drop it, rather than holding it.
     dropping_ = true;

@@ -6,7 +6,9 @@
 // fixed seed, for a count of runs (fuzz/TARGET/runs unless given) or a time. An input that
 // crashes (an exception nobody handles, an abort, a failed FUZZ_CHECK, an error thrown out of
 // the target) or runs past the time limit (2 s, checked by a watchdog thread) is written to
-// the findings folder and the run fails with one line that names it.
+// the findings folder and the run fails with one line that names it. A target may give an
+// input that moves many megabytes a longer limit (FuzzAllowTime); the summary names the
+// slowest input that had the usual one.
 //
 //   fuzz_wine.exe TARGET [--runs N | --seconds S] [--seed N] [--timeout-ms N] [--max-len N]
 //                 [--findings DIR] [--corpus DIR] [--fuzz-dir DIR] [--replay]
@@ -100,6 +102,7 @@ struct Current {
   std::atomic<long long> run{0};
   std::atomic<bool> reporting{false};
   DWORD timeoutMs = 2000;
+  std::atomic<DWORD> allowedMs{0};  // a longer limit the target gave the input under way
 };
 Current g_current;
 
@@ -143,19 +146,23 @@ DWORD WINAPI Watchdog(void*) {
   for (;;) {
     Sleep(50);
     const ULONGLONG started = g_current.startedAt.load();
-    if (started != 0 && GetTickCount64() - started > g_current.timeoutMs)
-      ReportFinding("timeout", "more than " + std::to_string(g_current.timeoutMs) + " ms");
+    const DWORD limit = std::max(g_current.timeoutMs, g_current.allowedMs.load());
+    if (started != 0 && GetTickCount64() - started > limit)
+      ReportFinding("timeout", "more than " + std::to_string(limit) + " ms");
   }
 }
 
 // ---- Behaviours told by the target ------------------------------------------------------
 
 std::set<uint64_t> g_behaviours;
+ULONGLONG g_slowestMs = 0;
 bool g_newBehaviour = false;
 
 void NoteBehaviour(uint64_t behaviour) {
   if (g_behaviours.insert(behaviour).second) g_newBehaviour = true;
 }
+
+void AllowTime(unsigned ms) { g_current.allowedMs.store(ms); }
 
 // ---- Corpus and mutations --------------------------------------------------------------
 
@@ -271,7 +278,9 @@ void RunOne(TFuzzTarget target, const Bytes& input) {
   } catch (...) {
     ReportFinding("crash", "exception thrown out of the target");
   }
-  g_current.startedAt.store(0);
+  const ULONGLONG took = GetTickCount64() - g_current.startedAt.exchange(0);
+  // The slowest input that had the usual limit.
+  if (g_current.allowedMs.exchange(0) == 0) g_slowestMs = std::max(g_slowestMs, took);
   if (result != 0) ReportFinding("crash", "the target returned " + std::to_string(result));
 }
 
@@ -373,6 +382,7 @@ int Drive(const Options& o) {
   }
   CloseHandle(watchdog);
   FuzzBehaviourHook = NoteBehaviour;
+  FuzzTimeHook = AllowTime;
 
   const TFuzzTarget target = found->second;
   const ULONGLONG start = GetTickCount64();
@@ -401,12 +411,14 @@ int Drive(const Options& o) {
     }
   }
   FuzzBehaviourHook = nullptr;
+  FuzzTimeHook = nullptr;
   std::printf(
       "fuzz_wine %s: %u corpus inputs replayed, %lld mutated runs from seed %llu in %llu s, "
-      "%u behaviours, %u inputs kept, no finding\n",
+      "slowest input %llu ms, %u behaviours, %u inputs kept, no finding\n",
       o.target.c_str(), static_cast<unsigned>(replayed), done, static_cast<unsigned long long>(o.seed),
       static_cast<unsigned long long>((GetTickCount64() - start + 500) / 1000),
-      static_cast<unsigned>(g_behaviours.size()), static_cast<unsigned>(kept));
+      static_cast<unsigned long long>(g_slowestMs), static_cast<unsigned>(g_behaviours.size()),
+      static_cast<unsigned>(kept));
   std::fflush(stdout);
   return 0;
 }

@@ -65,3 +65,12 @@ GLAS_FUZZ_TARGET(planted_clean) {
   }
   return 0;
 }
+
+// Slow on every input, but each is given the time it takes.
+GLAS_FUZZ_TARGET(planted_allowed) {
+  (void)data;
+  (void)size;
+  FuzzAllowTime(5000);
+  Sleep(700);
+  return 0;
+}

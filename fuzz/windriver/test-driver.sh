@@ -65,6 +65,11 @@ done
 cmp -s "$tmp/log-7-1" "$tmp/log-7-2" || fail "planted_clean: the same seed gave other inputs"
 cmp -s "$tmp/log-7-1" "$tmp/log-8-3" && fail "planted_clean: another seed gave the same inputs"
 
+# An input given more time than the limit by its target is no finding.
+seed planted_allowed "slow"
+run planted_allowed --runs 1 --timeout-ms 300 --fuzz-dir "Z:$tmp/fuzz" --findings "Z:$tmp/findings/allowed" \
+  >"$tmp/out" 2>"$tmp/err" || fail "planted_allowed: an input within the time it was given was reported: $(cat "$tmp/err")"
+
 # A target the program does not have, and one without its count of runs.
 run no_such_target --fuzz-dir "Z:$tmp/fuzz" >"$tmp/out" 2>"$tmp/err"
 [[ $? -eq 2 ]] && grep -q "no target 'no_such_target'" "$tmp/err" || fail "an unknown target was not refused"

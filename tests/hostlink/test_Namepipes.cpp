@@ -486,6 +486,39 @@ TEST(Relay, AClientSendingMoreThan16MegabytesIsDroppedAndTheOthersStay) {
   EXPECT_EQ(rb.messages, std::vector<std::string>{"after"});
 }
 
+// Programs of the suite that send one message each and end at once: a message is in the
+// pipe, whole, however soon its writer leaves; the relay reads it before it sees the pipe
+// broken. (Whether a writer has left before the relay reads is up to the scheduler: many
+// writers make it happen.)
+TEST(Relay, AClientThatWritesAndLeavesAtOnceLosesNothing) {
+  const std::string name = UniquePipeName();
+  RelayProcess relay(name);
+  TPipeClient b(nullptr);
+  Recorder rb;
+  rb.Attach(b);
+  b.SetPipeName(name);
+  ASSERT_TRUE(b.Connect());
+  ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("(1 connected)") != std::string::npos; }));
+  const std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
+  std::vector<std::string> sent;
+  for (int i = 0; i < 200; ++i) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(PumpUntil([&] {
+      h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      return h != INVALID_HANDLE_VALUE;
+    }));
+    DWORD mode = PIPE_READMODE_MESSAGE, n = 0;
+    SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
+    // Longer than the relay's first read, short enough for the pipe to take it at once.
+    sent.push_back(Pattern(4097 + 997 * (i % 40), i));
+    ASSERT_TRUE(WriteFile(h, sent.back().data(), static_cast<DWORD>(sent.back().size()), &n, nullptr));
+    CloseHandle(h);
+    // One writer after the other: the relay keeps the order of each client's messages only.
+    ASSERT_TRUE(PumpUntil([&] { return rb.messages.size() == sent.size(); }, 10000)) << i;
+  }
+  EXPECT_EQ(rb.messages, sent);
+}
+
 TEST(PipeClient, AMessageOfMoreThan16MegabytesIsDroppedAndTheNextOneArrives) {
   const std::string name = UniquePipeName();
   HANDLE server = MakeServerPipe(name);
