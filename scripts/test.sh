@@ -33,6 +33,12 @@ if ! (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 300); th
   (cd "$win_build" && ctest --rerun-failed --output-on-failure --timeout 300)
 fi
 
+# The Windows fuzz stage, in the Wine environment started above: the targets on units built
+# only for Windows replay their seeds and regression inputs and run their fixed count of
+# mutated inputs from a fixed seed under the build's own driver (scripts/fuzz-wine.sh).
+echo "== Windows fuzz stage =="
+GLAS_WIN_BUILD=$win_build "$root/scripts/fuzz-wine.sh"
+
 # The fuzz stage: clang, libFuzzer, ASan and UBSan over every parser of outside input. A
 # crash, an input over 2 s, a leak or an allocation over 64 MB fails the run
 # (scripts/fuzz.sh); each target's count of runs (fuzz/TARGET/runs) keeps the stage at about
