@@ -1314,6 +1314,13 @@ void TApplication::HandleException(TObject* sender) {
     std::rethrow_exception(p);
   } catch (const EAbort&) {
     // Silent by design.
+  } catch (const std::bad_alloc&) {
+    // The runtime's own text says nothing to a user.
+    Exception e("Zu wenig Arbeitsspeicher");
+    if (OnException)
+      OnException(sender, e);
+    else
+      ShowException(e);
   } catch (const std::exception& e) {
     if (OnException)
       OnException(sender, e);

@@ -110,6 +110,19 @@ void LogSuiteMessage(const char* what, const void* data, uint32_t size);
 // or to be shown (returns 0).
 int MessageBoxAnswer(const std::string& caption, const std::string& text, uint32_t flags);
 
+// While one lives, the current thread's allocations are not counted nor failed: the seam's
+// own work is not the program's.
+class TSeamWork {
+ public:
+  TSeamWork();
+  ~TSeamWork();
+  TSeamWork(const TSeamWork&) = delete;
+  TSeamWork& operator=(const TSeamWork&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // An allocation scope for the current thread; scopes nest, the innermost names the subject.
 class TAllocScope {
  public:
