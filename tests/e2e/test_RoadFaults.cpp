@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostlink/UKexonPipeConnect.h"
+#include "platform/win/Process.h"
 #include "tests/e2e/RoadSupport.h"
 
 namespace {
@@ -170,6 +171,107 @@ TEST_F(RoadFaults, DamagedMapIsAClearFailureOrALoadedDocumentAndCancelLosesNothi
     EXPECT_EQ(areaAfterRun_ == areaAtStart_, true) << mapResult_.Error;
     EXPECT_FALSE(mapResult_.HasAction);
   }
+}
+
+// The module's process among the host program's children, 0 until it runs.
+DWORD ModuleOf(DWORD HostId) {
+  for (DWORD child : ChildProcesses(HostId))
+    if (UpperCase(ProcessImage(child)).find("GLASCALC.EXE") != AnsiString::npos) return child;
+  return 0;
+}
+
+// Waits up to Ms for Done, 20 ms apart; true when it came.
+bool WaitUntil(ULONGLONG Ms, const std::function<bool()>& Done) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (Done()) return true;
+    if (GetTickCount64() - start >= Ms) return false;
+    Sleep(20);
+  }
+}
+
+// The rows of a position-row text after its column line.
+std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text) {
+  TStringList lines;
+  lines.SetText(Text);
+  std::vector<AnsiString> rows;
+  bool inRows = false;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (inRows) rows.push_back(lines.Strings(i));
+    if (lines.Strings(i).rfind("\"TColumn-1\",", 0) == 0) inRows = true;
+  }
+  return rows;
+}
+
+// The host program dies once the pages show; another program of the suite still holds its
+// map. The module works on, and its take-over saves the calculation file and writes the
+// result into the kept map, then ends within the bound of a close.
+TEST_F(RoadFaults, HostGoneTheModuleWorksOnAndTakesOverIntoTheKeptMap) {
+  PutRelayBesideModule();
+  const AnsiString dump = folder_ + "area.bin", cue = folder_ + "dump.cue";
+  HANDLE f = CreateFileW(Wide(CalcFile()).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  FILETIME old{0x10000000, 0x01D00000};
+  SetFileTime(f, nullptr, nullptr, &old);
+  CloseHandle(f);
+  const ULONGLONG calcWritten = LastWrite(CalcFile());
+
+  THostProgram host;
+  ASSERT_TRUE(host.Start({"--module", folder_ + "glascalc.exe", "--address", "c:\\x", "--demo-document",
+                          folder_, "--relay", folder_ + "pipesrv.exe", "--timeout", "60000"}));
+  AnsiString name;
+  ASSERT_TRUE(WaitUntil(30000, [&] {
+    host.Drain();
+    name = host.LineStarting("map: name=");
+    return !name.empty();
+  })) << testing::PrintToString(host.Lines);
+  TChildProcess holder;
+  ASSERT_TRUE(holder.Start(BinFolder() + "glasmapholder.exe", {name, IntToStr(HostMapSize), dump, cue}));
+  ASSERT_TRUE(WaitUntil(10000, [&] { return FileExists(dump + ".held") || !holder.Running(); }));
+  ASSERT_TRUE(holder.Running()) << holder.ExitCode();
+
+  DWORD module = 0;
+  ASSERT_TRUE(WaitUntil(30000, [&] {
+    host.Drain();
+    module = module ? module : ModuleOf(host.ProcessId());
+    return module && ModuleCaption(module) == kCaptionWithDocument;
+  })) << testing::PrintToString(host.Lines);
+  HANDLE moduleProcess = OpenProcess(SYNCHRONIZE, FALSE, module);
+  ASSERT_NE(moduleProcess, nullptr);
+  host.Kill();
+
+  // Heartbeats go on without a host; the dialog answers at once and still shows the document.
+  Sleep(2500);
+  const std::vector<HWND> windows = ProcessWindows(module);
+  ASSERT_EQ(windows.size(), 1u);
+  DWORD_PTR answer = 0;
+  const ULONGLONG asked = GetTickCount64();
+  EXPECT_TRUE(SendMessageTimeoutW(windows[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer));
+  EXPECT_LT(GetTickCount64() - asked, 1000u);
+  EXPECT_EQ(WindowText(windows[0]), kCaptionWithDocument);
+
+  // The user takes over with F3.
+  const ULONGLONG pressed = GetTickCount64();
+  PostMessageW(windows[0], WM_KEYDOWN, VK_F3, 1);
+  PostMessageW(windows[0], WM_KEYUP, VK_F3, 0xC0000001);
+  const bool ended = WaitForSingleObject(moduleProcess, static_cast<DWORD>(kCloseBoundMs)) == WAIT_OBJECT_0;
+  const ULONGLONG endedAfter = GetTickCount64() - pressed;
+  CloseHandle(moduleProcess);
+  EXPECT_TRUE(ended) << endedAfter;
+
+  ASSERT_TRUE(CreateFileW(Wide(cue).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr) !=
+              INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(holder.WaitFor(10000));
+  EXPECT_EQ(holder.ExitCode(), 0u);
+  const AnsiString area = ReadWholeFile(dump);
+  ASSERT_EQ(area.size(), static_cast<size_t>(HostMapSize));
+  const TMapResult result = ReadMapResult(area);
+  ASSERT_TRUE(result.Readable) << result.Error;
+  EXPECT_EQ(result.Action, "WRITE");
+  EXPECT_EQ(UpperCase(result.CalcFileName), UpperCase(CalcFile()));
+  EXPECT_EQ(RowsAfterColumnLine(result.Rows), kDemoRowsBack);
+  EXPECT_GT(LastWrite(CalcFile()), calcWritten);
 }
 
 }  // namespace
