@@ -8,6 +8,7 @@
 
 #include "core/FastIniFile.h"
 #include "core/UFileTools.h"
+#include "platform/win/FaultPlan.h"
 #include "platform/win/FileStream.h"
 
 namespace {
@@ -21,18 +22,15 @@ AnsiString OpenText(const AnsiString& fileName) {
 }
 
 HANDLE OpenOnce(const AnsiString& fileName, Word mode) {
-  const std::wstring name = ToWidePath(fileName);
   if ((mode & fmCreate) == fmCreate)
-    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return OpenFileHandle(fileName, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   const unsigned open = mode & 0x0F;
   if (open > 2) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return CreateFileW(name.c_str(), access[open], ShareFlagsOfMode(mode), nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return OpenFileHandle(fileName, access[open], ShareFlagsOfMode(mode), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
 }
 
 // Retries every 10 ms until the time-out has passed since the first failure. The time is
@@ -51,7 +49,12 @@ bool RetryFor(const std::function<bool()>& attempt) {
 
 }  // namespace
 
+#ifdef GLAS_FAULTS
+// The fault tests wait for the retries of every held file; a second shows the same.
+Cardinal TFileStreamEx::RetryTimeout = 1000;
+#else
 Cardinal TFileStreamEx::RetryTimeout = 10000;
+#endif
 
 TFileStreamEx::TFileStreamEx(const AnsiString& fileName, Word mode)
     : fileName_(fileName), handle_(INVALID_HANDLE_VALUE) {
@@ -69,7 +72,9 @@ TFileStreamEx::~TFileStreamEx() {
 }
 
 // Reading, writing and positioning are those of any handle stream; only opening retries.
-Integer TFileStreamEx::Read(void* buffer, Integer count) { return THandleStream(handle_).Read(buffer, count); }
+Integer TFileStreamEx::Read(void* buffer, Integer count) {
+  return THandleStream(handle_).Read(buffer, count);
+}
 
 Integer TFileStreamEx::Write(const void* buffer, Integer count) {
   return THandleStream(handle_).Write(buffer, count);
@@ -100,6 +105,7 @@ std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
 
 void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
   if (fileName.empty()) throw EFCreateError(CreateText(fileName));
+  GLAS_FAULT_SCOPE("save:" + ExpandFileName(fileName));
   std::unique_ptr<TFileStream> stream;
   try {
     stream = CreateUniqueFileStream(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
@@ -109,12 +115,15 @@ void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&
   }
   const AnsiString temp = stream->FileName();
   try {
+    GLAS_FAULT_PAUSE("save-created", ExpandFileName(fileName));
     // Written through the handle of the exclusive create, never reopened by name.
     write(*stream);
-    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
+    if (!FlushFileHandle(stream->Handle())) RaiseLastOSError();
     stream.reset();
+    GLAS_FAULT_PAUSE("save-written", ExpandFileName(fileName));
     // Readers keep writers out; the new file goes in once they have let go.
     if (!RetryFor([&] { return ReplaceFileWith(temp, fileName); })) throw EFCreateError(CreateText(fileName));
+    GLAS_FAULT_PAUSE("save-replaced", ExpandFileName(fileName));
   } catch (...) {
     stream.reset();
     DeleteFile(temp);

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include "platform/win/FaultPlan.h"
+
 AnsiString ClientName = "default";
 Cardinal SaveRetryDelay = 100;
 Cardinal CopyRetryDelay = 100;
@@ -254,6 +256,7 @@ AnsiString TBetterFileStream::ClassName() const { return "TBetterFileStream"; }
 void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
                        const std::function<void(TStream&)>& write) {
   const AnsiString createText = "Datei " + FileName + " kann nicht erstellt werden";
+  GLAS_FAULT_SCOPE("save:" + ExpandFileName(FileName));
   const int saved = KeepAttributes ? FileGetAttr(FileName) : -1;
   constexpr int cleared = faReadOnly | faHidden;
   const bool clear = saved != -1 && (saved & faDirectory) == 0 && (saved & cleared) != 0;
@@ -268,12 +271,15 @@ void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
       throw EFCreateError(createText);
     }
     temp = stream->FileName();
+    GLAS_FAULT_PAUSE("save-created", ExpandFileName(FileName));
     // Written through the handle of the exclusive create, never reopened by name.
     write(*stream);
-    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
+    if (!FlushFileHandle(stream->Handle())) RaiseLastOSError();
     stream.reset();
+    GLAS_FAULT_PAUSE("save-written", ExpandFileName(FileName));
     if (!ReplaceFileWith(temp, FileName))
       throw EFCreateError(createText + ". " + SysErrorMessage(GetLastError()));
+    GLAS_FAULT_PAUSE("save-replaced", ExpandFileName(FileName));
   } catch (const EFCreateError&) {
     stream.reset();
     if (!temp.empty()) DeleteFile(temp);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/win/FaultPlan.h"
+
 DWORD ShareFlagsOfMode(Word mode) {
   switch (mode & 0xF0) {
     case fmShareDenyWrite:
@@ -29,7 +31,7 @@ Integer THandleStream::Read(void* Buffer, Integer Count) {
 Integer THandleStream::Write(const void* Buffer, Integer Count) {
   if (Count <= 0) return 0;
   DWORD done = 0;
-  if (!WriteFile(handle_, Buffer, static_cast<DWORD>(Count), &done, nullptr)) return 0;
+  if (!WriteFileHandle(handle_, Buffer, static_cast<DWORD>(Count), done)) return 0;
   return static_cast<Integer>(done);
 }
 
@@ -59,18 +61,17 @@ AnsiString WithReason(const AnsiString& text, DWORD error) {
 
 TFileStream::TFileStream(const AnsiString& AFileName, Word Mode)
     : THandleStream(INVALID_HANDLE_VALUE), fileName_(AFileName) {
-  const std::wstring name = ToWidePath(AFileName);
   if ((Mode & fmCreate) == fmCreate) {
-    handle_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, ShareFlagsOfMode(Mode), nullptr,
-                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = OpenFileHandle(AFileName, GENERIC_READ | GENERIC_WRITE, ShareFlagsOfMode(Mode), CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL);
     if (handle_ == INVALID_HANDLE_VALUE)
       throw EFCreateError(WithReason("Datei " + AFileName + " kann nicht erstellt werden", GetLastError()));
   } else {
     static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
     const unsigned open = Mode & 0x0F;
     handle_ = open > 2 ? INVALID_HANDLE_VALUE
-                       : CreateFileW(name.c_str(), access[open], ShareFlagsOfMode(Mode), nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                       : OpenFileHandle(AFileName, access[open], ShareFlagsOfMode(Mode), OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL);
     if (handle_ == INVALID_HANDLE_VALUE) {
       const DWORD error = open > 2 ? ERROR_INVALID_PARAMETER : GetLastError();
       throw EFOpenError(WithReason("Datei " + AFileName + " kann nicht geöffnet werden", error));
@@ -103,8 +104,7 @@ std::unique_ptr<TFileStream> CreateUniqueFileStream(const AnsiString& Folder, co
     for (unsigned char b : random) name += IntToHex(b, 2);
     name += Ext;
     // CREATE_NEW fails when the name exists: nobody else's file is ever taken over.
-    HANDLE h = CreateFileW(ToWidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenFileHandle(name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (h != INVALID_HANDLE_VALUE) return std::make_unique<TFileStream>(name, h);
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
@@ -118,15 +118,19 @@ AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, 
 }
 
 void SaveFileBytes(const AnsiString& FileName, const AnsiString& Bytes) {
+  GLAS_FAULT_SCOPE("save:" + ExpandFileName(FileName));
   std::unique_ptr<TFileStream> stream =
       CreateUniqueFileStream(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
   const AnsiString temp = stream->FileName();
   try {
+    GLAS_FAULT_PAUSE("save-created", ExpandFileName(FileName));
     if (!Bytes.empty()) stream->WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
-    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
+    if (!FlushFileHandle(stream->Handle())) RaiseLastOSError();
     stream.reset();
+    GLAS_FAULT_PAUSE("save-written", ExpandFileName(FileName));
     if (!ReplaceFileWith(temp, FileName))
       throw EFCreateError(WithReason("Datei " + FileName + " kann nicht erstellt werden", GetLastError()));
+    GLAS_FAULT_PAUSE("save-replaced", ExpandFileName(FileName));
   } catch (...) {
     stream.reset();
     DeleteFile(temp);
