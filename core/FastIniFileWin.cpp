@@ -21,18 +21,15 @@ AnsiString OpenText(const AnsiString& fileName) {
 }
 
 HANDLE OpenOnce(const AnsiString& fileName, Word mode) {
-  const std::wstring name = ToWidePath(fileName);
   if ((mode & fmCreate) == fmCreate)
-    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return OpenFileHandle(fileName, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
   const unsigned open = mode & 0x0F;
   if (open > 2) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return CreateFileW(name.c_str(), access[open], ShareFlagsOfMode(mode), nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return OpenFileHandle(fileName, access[open], ShareFlagsOfMode(mode), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
 }
 
 // Retries every 10 ms until the time-out has passed since the first failure. The time is
@@ -51,7 +48,12 @@ bool RetryFor(const std::function<bool()>& attempt) {
 
 }  // namespace
 
+#ifdef GLAS_FAULTS
+// The fault tests wait for the retries of every held file; a second shows the same.
+Cardinal TFileStreamEx::RetryTimeout = 1000;
+#else
 Cardinal TFileStreamEx::RetryTimeout = 10000;
+#endif
 
 TFileStreamEx::TFileStreamEx(const AnsiString& fileName, Word mode)
     : fileName_(fileName), handle_(INVALID_HANDLE_VALUE) {
@@ -69,7 +71,9 @@ TFileStreamEx::~TFileStreamEx() {
 }
 
 // Reading, writing and positioning are those of any handle stream; only opening retries.
-Integer TFileStreamEx::Read(void* buffer, Integer count) { return THandleStream(handle_).Read(buffer, count); }
+Integer TFileStreamEx::Read(void* buffer, Integer count) {
+  return THandleStream(handle_).Read(buffer, count);
+}
 
 Integer TFileStreamEx::Write(const void* buffer, Integer count) {
   return THandleStream(handle_).Write(buffer, count);
@@ -100,26 +104,10 @@ std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
 
 void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
   if (fileName.empty()) throw EFCreateError(CreateText(fileName));
-  std::unique_ptr<TFileStream> stream;
-  try {
-    stream = CreateUniqueFileStream(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
-  } catch (const EFCreateError&) {
-    // The caller knows the target, not the name of the new file beside it.
-    throw EFCreateError(CreateText(fileName));
-  }
-  const AnsiString temp = stream->FileName();
-  try {
-    // Written through the handle of the exclusive create, never reopened by name.
-    write(*stream);
-    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
-    stream.reset();
+  SaveReplacingFile(fileName, write, [&fileName](const AnsiString& temp) {
     // Readers keep writers out; the new file goes in once they have let go.
     if (!RetryFor([&] { return ReplaceFileWith(temp, fileName); })) throw EFCreateError(CreateText(fileName));
-  } catch (...) {
-    stream.reset();
-    DeleteFile(temp);
-    throw;
-  }
+  });
 }
 
 }  // namespace fastini

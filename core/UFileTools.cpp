@@ -258,36 +258,9 @@ void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
   constexpr int cleared = faReadOnly | faHidden;
   const bool clear = saved != -1 && (saved & faDirectory) == 0 && (saved & cleared) != 0;
   if (clear && FileSetAttr(FileName, saved & ~cleared) != 0) throw EFCreateError(createText);
-  AnsiString temp;
-  std::unique_ptr<TFileStream> stream;
   try {
-    try {
-      stream = CreateUniqueFileStream(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
-    } catch (const EFCreateError&) {
-      // The caller knows the target, not the name of the new file beside it.
-      throw EFCreateError(createText);
-    }
-    temp = stream->FileName();
-    // Written through the handle of the exclusive create, never reopened by name.
-    write(*stream);
-    if (!FlushFileBuffers(stream->Handle())) RaiseLastOSError();
-    stream.reset();
-    if (!ReplaceFileWith(temp, FileName))
-      throw EFCreateError(createText + ". " + SysErrorMessage(GetLastError()));
-  } catch (const EFCreateError&) {
-    stream.reset();
-    if (!temp.empty()) DeleteFile(temp);
-    if (clear) FileSetAttr(FileName, saved);
-    throw;
-  } catch (const Exception& e) {
-    stream.reset();
-    if (!temp.empty()) DeleteFile(temp);
-    if (clear) FileSetAttr(FileName, saved);
-    throw EFCreateError(createText + ". " + e.Message());
+    SaveReplacingFile(FileName, write);
   } catch (...) {
-    // Not a file failure (no memory, a fault of the writer): passed on as it is.
-    stream.reset();
-    if (!temp.empty()) DeleteFile(temp);
     if (clear) FileSetAttr(FileName, saved);
     throw;
   }

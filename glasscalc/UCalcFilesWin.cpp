@@ -63,8 +63,7 @@ AnsiString ClaimNewCalcFile(const AnsiString& Folder) {
   for (int32_t n = CalcFirstNewFileNumber; n > 0; --n) {
     const AnsiString name = base + IntToStr(n) + ".CALC";
     // CREATE_NEW: of two workstations asking at once, only one gets the name.
-    HANDLE h = CreateFileW(ToWidePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenFileHandle(name, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       return name;

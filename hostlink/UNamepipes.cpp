@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/UProcessTools.h"
+#include "platform/win/FaultPlan.h"
 #include "platform/win/UtilWindow.h"
 
 namespace {
@@ -354,6 +355,9 @@ bool TPipeClientThread::StartWrite() {
   BOOL ok = WriteFile(pipe_, buffer->Data.data(), buffer->Size(), &bytesWritten_, &olWrite_);
   lastError_ = ok ? ERROR_SUCCESS : GetLastError();
   if (ok) {
+#ifdef GLAS_FAULTS
+    faults::LogSuiteMessage("sent", buffer->Data.data(), buffer->Size());
+#endif
     PostSent();
     delete buffer;
     ResetEvent(events_[2]);
@@ -373,6 +377,9 @@ bool TPipeClientThread::CompleteWrite() {
   bytesWritten_ = 0;
   bool ok = GetOverlappedResult(pipe_, &olWrite_, &bytesWritten_, TRUE) != 0;
   if (ok) {
+#ifdef GLAS_FAULTS
+    faults::LogSuiteMessage("sent", writeBuffer_->Data.data(), writeBuffer_->Size());
+#endif
     PostSent();
   } else {
     lastError_ = GetLastError();
@@ -523,6 +530,9 @@ bool TPipeClient::Write(const void* Data, Cardinal Size) {
   auto buffer = std::make_unique<TPipeBuffer>();
   const auto* bytes = static_cast<const uint8_t*>(Data);
   buffer->Data.assign(bytes, bytes + Size);
+#ifdef GLAS_FAULTS
+  faults::LogSuiteMessage("queued", bytes, Size);
+#endif
   queue_->Enqueue(buffer.release());
   return true;
 }

@@ -8,6 +8,7 @@
 #include "core/UMonitors.h"
 #include "look/HtmlMiniMarkup.h"
 #include "platform/vcl/TypInfo.h"
+#include "platform/win/FaultPlan.h"
 
 namespace {
 
@@ -377,14 +378,25 @@ std::unique_ptr<TFZQ_BOX> PrepareBox(BoxMode Mode, const AnsiString& Text, const
   return box;
 }
 
+// The box's modal result. The fault-injection build logs it and, unless asked to show it,
+// answers with its OK button unseen.
+int ShowBox(TFZQ_BOX& box, [[maybe_unused]] const AnsiString& Text,
+            [[maybe_unused]] const AnsiString& Caption) {
+#ifdef GLAS_FAULTS
+  if (faults::MessageBoxAnswer(Caption.empty() && Application ? Application->Title() : Caption, Text, MB_OK))
+    return mrOk;
+#endif
+  return box.ShowModal();
+}
+
 }  // namespace
 
 void ShowMessageBox(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption) {
-  PrepareBox(BoxMode::Message, Text, Help, Caption)->ShowModal();
+  ShowBox(*PrepareBox(BoxMode::Message, Text, Help, Caption), Text, Caption);
 }
 
 bool AskYesNo(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption) {
-  return PrepareBox(BoxMode::Question, Text, Help, Caption)->ShowModal() == mrOk;
+  return ShowBox(*PrepareBox(BoxMode::Question, Text, Help, Caption), Text, Caption) == mrOk;
 }
 
 bool AskText(const AnsiString& Text, const AnsiString& Help, const AnsiString& Caption, AnsiString& Value,
@@ -392,7 +404,7 @@ bool AskText(const AnsiString& Text, const AnsiString& Help, const AnsiString& C
   std::unique_ptr<TFZQ_BOX> box = PrepareBox(BoxMode::Input, Text, Help, Caption);
   if (Choices) box->FINPE->Items()->Assign(Choices);
   box->FINPE->SetText(Value);
-  if (box->ShowModal() != mrOk) return false;
+  if (ShowBox(*box, Text, Caption) != mrOk) return false;
   Value = box->FINPE->GetText();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/FaultPlan.h"
 #include "platform/win/Files.h"
 
 std::function<bool(TOpenDialog* Dialog)> ExecuteOpenDialogProc;
@@ -96,6 +97,9 @@ int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Button
                    : nullptr;
   // Without an owner the box disables every window of the thread, as a modal form does.
   if (!owner) flags |= MB_TASKMODAL;
+#ifdef GLAS_FAULTS
+  if (const int logged = faults::MessageBoxAnswer(caption, Msg, flags)) return logged;
+#endif
   const WideString text = AnsiToWide(Msg), title = AnsiToWide(caption);
   const int answer = MessageBoxW(owner, reinterpret_cast<LPCWSTR>(text.c_str()),
                                  reinterpret_cast<LPCWSTR>(title.c_str()), flags);

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "platform/vcl/Menus.h"
+#include "platform/win/FaultPlan.h"
 #include "platform/win/UtilWindow.h"
 
 TApplication* Application = nullptr;
@@ -44,6 +45,9 @@ const UINT_PTR kHintShowTimer = 1;
 const UINT_PTR kHintHideTimer = 2;
 
 void MessageBoxAnsi(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags) {
+#ifdef GLAS_FAULTS
+  if (faults::MessageBoxAnswer(caption, text, flags) != 0) return;
+#endif
   WideString t = AnsiToWide(text), c = AnsiToWide(caption);
   MessageBoxW(owner, reinterpret_cast<LPCWSTR>(t.c_str()), reinterpret_cast<LPCWSTR>(c.c_str()), flags);
 }
@@ -1310,6 +1314,13 @@ void TApplication::HandleException(TObject* sender) {
     std::rethrow_exception(p);
   } catch (const EAbort&) {
     // Silent by design.
+  } catch (const std::bad_alloc&) {
+    // The runtime's own text says nothing to a user.
+    Exception e("Zu wenig Arbeitsspeicher");
+    if (OnException)
+      OnException(sender, e);
+    else
+      ShowException(e);
   } catch (const std::exception& e) {
     if (OnException)
       OnException(sender, e);

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/win/FaultPlan.h"
+
 std::wstring ToWidePath(const AnsiString& name) {
   const WideString w = AnsiToWide(name);
   return std::wstring(w.begin(), w.end());
@@ -87,13 +89,83 @@ bool ForceDirectories(const AnsiString& dir) {
   return ForceDirectories(parent) && (CreateDir(path) || DirectoryExists(path));
 }
 
-bool DeleteFile(const AnsiString& fileName) { return DeleteFileW(ToWidePath(fileName).c_str()) != 0; }
+#ifdef GLAS_FAULTS
+namespace {
+// The seam: true when the plan fails this call (the error is then the last error).
+bool Faulted(faults::TFaultOp op, const AnsiString& fileName) {
+  faults::TSeamWork seam;
+  const uint32_t error = faults::FileFault(op, ExpandFileName(fileName));
+  if (error != 0) SetLastError(error);
+  return error != 0;
+}
+
+// The full name of the file a handle is open on, as the system gives it.
+AnsiString HandleFileName(HANDLE handle) {
+  wchar_t name[MAX_PATH + 8];
+  const DWORD len = GetFinalPathNameByHandleW(handle, name, MAX_PATH + 8, FILE_NAME_NORMALIZED);
+  if (len == 0 || len >= MAX_PATH + 8) return AnsiString();
+  const wchar_t* start = name;
+  if (wcsncmp(start, L"\\\\?\\", 4) == 0) start += 4;
+  return FromWidePath(start);
+}
+}  // namespace
+#endif
+
+HANDLE OpenFileHandle(const AnsiString& fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+#ifdef GLAS_FAULTS
+  const bool writes = (access & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0 ||
+                      disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
+                      disposition == OPEN_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (Faulted(writes ? faults::TFaultOp::Create : faults::TFaultOp::Open, fileName))
+    return INVALID_HANDLE_VALUE;
+#endif
+  return CreateFileW(ToWidePath(fileName).c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+bool WriteFileHandle(HANDLE handle, const void* data, DWORD count, DWORD& done) {
+  done = 0;
+#ifdef GLAS_FAULTS
+  uint32_t allowed = count;
+  faults::TSeamWork seam;
+  if (const uint32_t error = faults::WriteFault(HandleFileName(handle), count, &allowed)) {
+    SetLastError(error);
+    return false;
+  }
+  count = allowed;
+  if (count == 0) return true;
+#endif
+  return WriteFile(handle, data, count, &done, nullptr) != 0;
+}
+
+bool FlushFileHandle(HANDLE handle) {
+#ifdef GLAS_FAULTS
+  faults::TSeamWork seam;
+  if (const uint32_t error = faults::FileFault(faults::TFaultOp::Flush, HandleFileName(handle))) {
+    SetLastError(error);
+    return false;
+  }
+#endif
+  return FlushFileBuffers(handle) != 0;
+}
+
+bool DeleteFile(const AnsiString& fileName) {
+#ifdef GLAS_FAULTS
+  if (Faulted(faults::TFaultOp::Delete, fileName)) return false;
+#endif
+  return DeleteFileW(ToWidePath(fileName).c_str()) != 0;
+}
 
 bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
+#ifdef GLAS_FAULTS
+  if (Faulted(faults::TFaultOp::Replace, newName)) return false;
+#endif
   return MoveFileW(ToWidePath(oldName).c_str(), ToWidePath(newName).c_str()) != 0;
 }
 
 bool ReplaceFileWith(const AnsiString& source, const AnsiString& dest) {
+#ifdef GLAS_FAULTS
+  if (Faulted(faults::TFaultOp::Replace, dest)) return false;
+#endif
   const std::wstring from = ToWidePath(source), to = ToWidePath(dest);
   const DWORD attr = GetFileAttributesW(to.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) == 0) {

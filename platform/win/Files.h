@@ -56,6 +56,17 @@ bool RenameFile(const AnsiString& oldName, const AnsiString& newName);
 // existing dest's access rules (DACL) and visible attributes pass to the new file.
 bool ReplaceFileWith(const AnsiString& source, const AnsiString& dest);
 
+// ---- Handles on files -------------------------------------------------------------------
+// Every file the program writes is made, written, flushed, moved and deleted through these
+// and the functions above; the fault-injection build (platform/win/FaultPlan.h) has its one
+// seam here.
+
+// CreateFileW on the name (no security attributes, no template).
+HANDLE OpenFileHandle(const AnsiString& fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+// WriteFile of count bytes; done receives how many were written.
+bool WriteFileHandle(HANDLE handle, const void* data, DWORD count, DWORD& done);
+bool FlushFileHandle(HANDLE handle);
+
 // Attributes, or -1 when they cannot be read. FileSetAttr answers 0 or the error code.
 int FileGetAttr(const AnsiString& fileName);
 int FileSetAttr(const AnsiString& fileName, int attr);

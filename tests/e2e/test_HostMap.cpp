@@ -9,30 +9,14 @@
 #include "hostlink/UKexonPipeConnect.h"
 #include "platform/db/MemTable.h"
 #include "support/MapTableBytes.h"
+#include "tests/e2e/RoadSupport.h"
 #include "tools/glashost/UHostSimulator.h"
 
 namespace {
 
 using namespace maptable;
 
-AnsiString BinFolder() {
-  AnsiString path = GLAS_BIN_DIR;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path + "\\";
-}
-
-AnsiString ReadWholeFile(const std::wstring& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return AnsiString();
-  AnsiString text;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
-  CloseHandle(f);
-  return text;
-}
+using e2e::BinFolder;
 
 const AnsiString kRows =
     "\"@@DATADEF START@@\"\r\n\"Pos.\"\r\n\"SecondField\"\r\n\"@@DATADEF "
@@ -118,7 +102,7 @@ class HostMap : public testing::Test {
     for (const auto& m : messages_) k.push_back(m.Kind);
     return k;
   }
-  AnsiString ModuleLog() const { return ReadWholeFile(log_); }
+  AnsiString ModuleLog() const { return e2e::ReadWholeFile(e2e::Narrow(log_)); }
 
   std::wstring log_;
   AnsiString rectangle_, mapName_, area_, hostLog_;

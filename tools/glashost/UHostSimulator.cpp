@@ -1,5 +1,6 @@
 #include "tools/glashost/UHostSimulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,27 +18,40 @@ constexpr Cardinal kConnectWaitMs = 10000;
 // After 6070 the module still drains and saves; it gets this long to end.
 constexpr Cardinal kModuleEndWaitMs = 10000;
 
-
 }  // namespace
 
 AnsiString FormatHostLine(const THostSuiteMessage& Message) {
   AnsiString data;
   for (unsigned char c : Message.Data) {
     switch (c) {
-      case '\\': data += "\\\\"; break;
-      case '"': data += "\\\""; break;
-      case '\r': data += "\\r"; break;
-      case '\n': data += "\\n"; break;
-      case '\t': data += "\\t"; break;
-      case 8: data += "\\b"; break;
+      case '\\':
+        data += "\\\\";
+        break;
+      case '"':
+        data += "\\\"";
+        break;
+      case '\r':
+        data += "\\r";
+        break;
+      case '\n':
+        data += "\\n";
+        break;
+      case '\t':
+        data += "\\t";
+        break;
+      case 8:
+        data += "\\b";
+        break;
       default:
-        if (c < 32) data += Format("\\x%.2X", {static_cast<int>(c)});
-        else data += static_cast<char>(c);
+        if (c < 32)
+          data += Format("\\x%.2X", {static_cast<int>(c)});
+        else
+          data += static_cast<char>(c);
     }
   }
-  return "kind=" + IntToStr(Message.Kind) + " args=" + Message.Arg2 + "," + Message.Arg3 + "," + Message.Arg4 +
-         " hostwnd=" + Message.HostWnd + " tag=" + IntToStr(Message.Tag) + " address=\"" + Message.Address +
-         "\" data=\"" + data + "\"";
+  return "kind=" + IntToStr(Message.Kind) + " args=" + Message.Arg2 + "," + Message.Arg3 + "," +
+         Message.Arg4 + " hostwnd=" + Message.HostWnd + " tag=" + IntToStr(Message.Tag) + " address=\"" +
+         Message.Address + "\" data=\"" + data + "\"";
 }
 
 AnsiString UnescapeHostText(const AnsiString& Text) {
@@ -49,10 +63,18 @@ AnsiString UnescapeHostText(const AnsiString& Text) {
     }
     const char e = Text[++i];
     switch (e) {
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'b': out += '\x08'; break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'b':
+        out += '\x08';
+        break;
       case 'x':
         int32_t code;
         if (i + 2 < Text.size() && TryStrToInt("$" + Text.substr(i + 1, 2), code)) {
@@ -62,7 +84,8 @@ AnsiString UnescapeHostText(const AnsiString& Text) {
           out += "\\x";
         }
         break;
-      default: out += e;
+      default:
+        out += e;
     }
   }
   return out;
@@ -255,7 +278,7 @@ LRESULT CALLBACK THostSimulator::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPAR
 bool THostSimulator::ConnectRelay() {
   if (client_->Connect()) return true;
   if (options_.RelayPath.empty()) return false;
-  const Cardinal pid = RunProcess(options_.RelayPath, std::vector<AnsiString>(), false);
+  const Cardinal pid = RunProcess(options_.RelayPath, options_.RelayArgs, false);
   if (pid == 0) {
     Log("Der Relay " + options_.RelayPath + " konnte nicht gestartet werden.");
     return false;
@@ -309,11 +332,18 @@ bool THostSimulator::CreateMap() {
   GetWindowRect(window_, &r);
   document.Set("RIVIVUZAZUREV", IntToStr(r.left) + "," + IntToStr(r.top) + "," + IntToStr(r.right - r.left) +
                                     "," + IntToStr(r.bottom - r.top));
-  AnsiString table;
-  try {
-    table = document.TableBytes();
-  } catch (const std::exception& e) {
-    Log(e.what());
+  AnsiString table = options_.MapBytes;
+  if (!options_.RawMap) {
+    try {
+      table = document.TableBytes();
+    } catch (const std::exception& e) {
+      Log(e.what());
+      return false;
+    }
+  }
+  const Cardinal size = options_.MapSize;
+  if (size == 0) {
+    Log("Eine Karte hat mindestens ein Byte.");
     return false;
   }
   // A fresh name per run: default security, not inheritable, on the paging file.
@@ -322,7 +352,7 @@ bool THostSimulator::CreateMap() {
     const AnsiString name = "GlasHostMap_" + IntToStr(GetCurrentProcessId()) + "_" +
                             IntToStr(static_cast<Int64>(GetTickCount64())) + "_" + IntToStr(++serial);
     const WideString w = AnsiToWide(name);
-    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, HostMapSize,
+    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
                                   std::wstring(w.begin(), w.end()).c_str());
     if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
       CloseHandle(h);
@@ -336,13 +366,15 @@ bool THostSimulator::CreateMap() {
         ").");
     return false;
   }
-  mapView_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, HostMapSize));
+  mapView_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, size));
   if (!mapView_) {
     Log("Die Karte konnte nicht eingeblendet werden.");
     return false;
   }
-  std::memset(mapView_, 0, HostMapSize);
-  std::memcpy(mapView_, table.data(), table.size());
+  std::memset(mapView_, 0, size);
+  std::memcpy(mapView_, table.data(), std::min<size_t>(table.size(), size));
+  areaAtStart_.assign(mapView_, size);
+  if (OnMapCreated) OnMapCreated(mapName_);
   return true;
 }
 
@@ -352,7 +384,7 @@ THostResult THostSimulator::ReadBackMap() {
         "bergeben.");
     return hrProtocolError;
   }
-  area_.assign(mapView_, HostMapSize);
+  area_.assign(mapView_, options_.MapSize);
   mapResult_ = ReadMapResult(area_);
   if (!mapResult_.Readable) {
     Log("Die Karte ist nicht lesbar: " + mapResult_.Error);
@@ -460,7 +492,8 @@ void THostSimulator::PipeMessage(TStream* Stream) {
   } catch (const EReadError&) {
     return;
   }
-  if (!IsPipeHeaderValid(header) || header.Route != PIPEMSG_SUITE || header.BodyKind != PIPE_BODY_MESSAGE) return;
+  if (!IsPipeHeaderValid(header) || header.Route != PIPEMSG_SUITE || header.BodyKind != PIPE_BODY_MESSAGE)
+    return;
   const TInternalMessage message = ReadInternalMessage(Stream);
   if (message.Params.size() <= 3) return;
   const std::vector<AnsiString> fields = SplitSuiteText(VarToStr(message.Params[3]));

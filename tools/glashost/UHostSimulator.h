@@ -39,15 +39,21 @@ struct THostOptions {
   AnsiString HandleText;
   bool NoArguments = false;  // start the module with no arguments at all
   bool SendData = false;
-  AnsiString Data;             // the 6066 data text
-  Integer DataHostWnd = 0;     // host window stamped on 6066; 0: this simulator's window
-  Integer CloseAfterMs = -1;   // after 6065: close the module's windows; -1: never
-  Cardinal TimeoutMs = 30000;  // the whole run; 0: no limit (a user ends the module)
-  bool KeepRelay = false;      // leave a relay started here running
+  AnsiString Data;                    // the 6066 data text
+  Integer DataHostWnd = 0;            // host window stamped on 6066; 0: this simulator's window
+  Integer CloseAfterMs = -1;          // after 6065: close the module's windows; -1: never
+  Cardinal TimeoutMs = 30000;         // the whole run; 0: no limit (a user ends the module)
+  bool KeepRelay = false;             // leave a relay started here running
+  std::vector<AnsiString> RelayArgs;  // the arguments of a relay started here
   // Hand Document over in a shared order map of its own (6066 then carries the map's name
   // instead of Data) and read the area back after the module ended.
   bool UseMap = false;
   THostDocument Document;
+  // The map's size, and its bytes in place of the document's table when RawMap is set (cut
+  // to the size either way): for handing over damaged areas.
+  Cardinal MapSize = HostMapSize;
+  bool RawMap = false;
+  AnsiString MapBytes;
   // Acting as the user once the module's window caption shows the document (its
   // "ADRESSNAME"): a screenshot of that window into ScreenshotFile (a bitmap; empty: none),
   // then the action. With uaWait the user works and ends the module.
@@ -120,6 +126,8 @@ class THostSimulator {
   std::function<void(const THostSuiteMessage&)> OnSuiteMessage;
   // Every 50 ms while the run lasts, with the milliseconds since it started.
   std::function<void(ULONGLONG Elapsed)> OnTick;
+  // The shared order map was made, with its name, before 6066 names it.
+  std::function<void(const AnsiString& Name)> OnMapCreated;
   // Texts about the run itself (start failures, time-out).
   std::function<void(const AnsiString&)> OnLog;
   // What the simulator did as the user (the document shown, the screenshot, the key).
@@ -131,6 +139,8 @@ class THostSimulator {
   // the module ended) and what it says.
   const AnsiString& MapName() const { return mapName_; }
   const AnsiString& AreaAfterRun() const { return area_; }
+  // The area as it was handed over.
+  const AnsiString& AreaAtStart() const { return areaAtStart_; }
   const TMapResult& MapResult() const { return mapResult_; }
 
  private:
@@ -143,7 +153,7 @@ class THostSimulator {
   void User(const AnsiString& Text);
   // Once the document is shown: the screenshot and the user's action.
   void ActAsUser();
-  // A fresh mapping of HostMapSize bytes with the document's table at its start.
+  // A fresh mapping of MapSize bytes with the document's table (or the raw bytes) at its start.
   bool CreateMap();
   THostResult ReadBackMap();
 
@@ -166,6 +176,7 @@ class THostSimulator {
   char* mapView_ = nullptr;
   AnsiString mapName_;
   AnsiString area_;
+  AnsiString areaAtStart_;
   TMapResult mapResult_;
   bool userActed_ = false;
   int count6067_ = 0;

@@ -6,7 +6,8 @@
 //                [--data TEXT] [--data-wnd N] [--close-after MS] [--timeout MS | --no-timeout]
 //                [--relay PATH | --no-relay] [--keep-relay]
 //                [--document FILE | --demo-document DBFOLDER] [--compress 0|1] [--dump FILE]
-//                [--take-over | --cancel] [--screenshot FILE]
+//                [--take-over | --cancel] [--screenshot FILE] [--map-size BYTES] [--raw-map FILE]
+//                [--relay-arg ARG]...
 //
 // Argument 1 is the host window's handle unless --handle-text gives another text;
 // --no-args starts the module without any argument. --data takes the escapes \r \n \t
@@ -15,11 +16,11 @@
 //
 // --document (a document file, see LoadHostDocument) or --demo-document (the demo order on
 // the database folder DBFOLDER) hand the document over in a shared order map of its own:
-// 6066 carries the map's name, and once the module said 6070 and ended the area is read
-// back: "map: ACTION=...", "map: CalcFileName=..." and the returned rows ("row: ...") are
-// printed (every line in UTF-8), --dump writes the whole area into FILE. --compress sets "CANCOMPRESS". Exit
-// status then: 0 the result was written, 4 closed without result, 5 protocol error; 1, 2
-// and 3 as above.
+// 6066 carries the map's name ("map: name=..." is printed once the map is made), and once
+// the module said 6070 and ended the area is read back: "map: ACTION=...", "map: CalcFileName=..." and the
+// returned rows ("row: ...") are printed (every line in UTF-8), --dump writes the whole area into FILE.
+// --compress sets "CANCOMPRESS". Exit status then: 0 the result was written, 4 closed without result, 5
+// protocol error; 1, 2 and 3 as above.
 //
 // With a document the simulator can act as the user once the module's window caption shows
 // the document's customer: --screenshot writes that window as a bitmap into FILE, then
@@ -45,7 +46,8 @@ void Usage() {
       "         [--data-wnd N] [--close-after MS] [--timeout MS | --no-timeout] [--relay PATH | --no-relay] "
       "[--keep-relay]\n"
       "         [--document FILE | --demo-document DBFOLDER] [--compress 0|1] [--dump FILE]\n"
-      "         [--take-over | --cancel] [--screenshot FILE]\n",
+      "         [--take-over | --cancel] [--screenshot FILE] [--map-size BYTES] [--raw-map FILE]\n"
+      "         [--relay-arg ARG]...\n",
       stderr);
 }
 
@@ -61,7 +63,6 @@ void ReportMap(const THostSimulator& host, const AnsiString& dumpFile) {
   auto line = [](const AnsiString& text) { PrintLine(stdout, text); };
   const TMapResult& r = host.MapResult();
   if (!host.AreaAfterRun().empty()) {
-    line("map: name=" + host.MapName());
     if (r.Readable) {
       line("map: ACTION=" + (r.HasAction ? r.Action : AnsiString("(keine)")));
       line("map: CalcFileName=" + (r.HasCalcFileName ? r.CalcFileName : AnsiString("(keine)")));
@@ -161,6 +162,26 @@ bool ParseOptions(THostOptions& o, AnsiString& dumpFile) {
       o.UserAction = a == "--take-over" ? THostOptions::uaTakeOver : THostOptions::uaCancel;
     } else if (a == "--screenshot") {
       if (!value(o.ScreenshotFile)) return false;
+    } else if (a == "--map-size") {
+      if (!number(n) || n <= 0) return false;
+      o.MapSize = static_cast<Cardinal>(n);
+    } else if (a == "--raw-map") {
+      AnsiString path;
+      if (!value(path)) return false;
+      try {
+        TMemoryStream bytes;
+        bytes.LoadFromFile(path);
+        o.MapBytes.assign(static_cast<const char*>(bytes.Memory()), static_cast<size_t>(bytes.Size()));
+      } catch (const std::exception& e) {
+        PrintLine(stderr, AnsiString("glashost: ") + e.what());
+        return false;
+      }
+      o.RawMap = true;
+      o.UseMap = true;
+    } else if (a == "--relay-arg") {
+      AnsiString arg;
+      if (!value(arg)) return false;
+      o.RelayArgs.push_back(arg);
     } else {
       return false;
     }
@@ -186,6 +207,7 @@ int main() {
       THostSimulator host(options);
       host.OnSuiteMessage = [](const THostSuiteMessage& m) { PrintLine(stdout, FormatHostLine(m)); };
       host.OnUser = [](const AnsiString& text) { PrintLine(stdout, "user: " + text); };
+      host.OnMapCreated = [](const AnsiString& name) { PrintLine(stdout, "map: name=" + name); };
       host.OnLog = [](const AnsiString& text) { PrintLine(stderr, "glashost: " + text); };
       status = host.Run();
       if (options.UseMap) ReportMap(host, dumpFile);

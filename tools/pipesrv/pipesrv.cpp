@@ -11,7 +11,10 @@
 // other users of a terminal server must not see. A pipe of its name made first by anyone
 // else is never joined: the relay says who holds the name and ends.
 //
-//   pipesrv.exe [--pipe NAME] [--idle SECONDS] [--max-queue BYTES] [--log FILE]
+//   pipesrv.exe [--pipe NAME] [--idle SECONDS] [--max-queue BYTES] [--log FILE] [--freeze-on FILE]
+//
+// --freeze-on is for tests only: once FILE exists the relay stops reading (it still
+// accepts clients and writes what it has), as a relay would that hangs.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -38,6 +41,7 @@ struct Options {
   DWORD idleSeconds = 60;
   size_t maxQueueBytes = 64u * 1024 * 1024;
   std::wstring logFile;
+  std::wstring freezeFile;  // tests: stop reading once this file exists
 };
 
 // ---- Log: one line per event, with the local time ----------------------------------------
@@ -78,9 +82,12 @@ class Client {
   HANDLE ReadEvent() const { return readEvent_; }
   HANDLE WriteEvent() const { return writeEvent_; }
   bool Writing() const { return writing_ != nullptr; }
+  bool Reading() const { return reading_; }
 
   // The first read.
   void Start();
+  // Reads no more: a pending read is cancelled (what it completed meanwhile goes on).
+  void Freeze();
   // The read or the write signalled its event.
   void ReadDone();
   void WriteDone();
@@ -104,6 +111,7 @@ class Client {
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> message_;
   bool reading_ = false;
+  bool frozen_ = false;
   bool failed_ = false;
   Message writing_;
   std::deque<Message> queue_;
@@ -123,11 +131,14 @@ class Relay {
 
   void Accept(HANDLE pipe);
   void RemoveFailed();
+  // Once the freeze file exists: no client is read any more.
+  void FreezeWhenAsked();
 
   Options options_;
   std::vector<std::unique_ptr<Client>> clients_;
   ULONGLONG idleSince_;
   int nextId_ = 1;
+  bool frozen_ = false;
   size_t turn_ = 0;  // which client's events come first in the next wait
 };
 
@@ -160,6 +171,17 @@ Client::~Client() {
 
 void Client::Start() {
   if (!failed_) StartRead();
+}
+
+void Client::Freeze() {
+  frozen_ = true;
+  if (!reading_) return;
+  CancelIoEx(pipe_, &olRead_);
+  DWORD n = 0;
+  const BOOL ok = GetOverlappedResult(pipe_, &olRead_, &n, TRUE);
+  reading_ = false;
+  ResetEvent(readEvent_);
+  if (ok) Deliver(n);
 }
 
 bool Client::Offer(const Message& m, size_t maxBytes) {
@@ -195,7 +217,7 @@ void Client::Deliver(DWORD n) {
 
 // Reads until a read stays pending; every whole message goes on at once.
 void Client::StartRead() {
-  while (!reading_ && !failed_) {
+  while (!reading_ && !failed_ && !frozen_) {
     DWORD n = 0;
     if (ReadFile(pipe_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &n, &olRead_)) {
       Deliver(n);
@@ -269,6 +291,16 @@ void Relay::Broadcast(const Client* sender, const Message& m) {
   }
 }
 
+void Relay::FreezeWhenAsked() {
+  if (!frozen_ && !options_.freezeFile.empty() &&
+      GetFileAttributesW(options_.freezeFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    frozen_ = true;
+    Log(L"frozen: reading no more");
+  }
+  if (!frozen_) return;
+  for (auto& c : clients_) c->Freeze();
+}
+
 void Relay::RemoveFailed() {
   for (size_t i = 0; i < clients_.size();) {
     if (!clients_[i]->Failed()) {
@@ -302,7 +334,10 @@ void Relay::Accept(HANDLE pipe) {
   clients_.push_back(std::make_unique<Client>(*this, nextId_++, pipe));
   Client& client = *clients_.back();
   Log(L"client %d connected (%u connected)", client.Id(), static_cast<unsigned>(clients_.size()));
-  client.Start();
+  if (frozen_)
+    client.Freeze();
+  else
+    client.Start();
 }
 
 // The pipe's security: full access for the user who runs the relay and for SYSTEM, for
@@ -514,14 +549,17 @@ int Relay::Serve() {
         Log(L"%u clients connected: the next waits until one leaves", static_cast<unsigned>(kMaxClients));
     }
 
+    FreezeWhenAsked();
     handles.clear();
     owners.clear();
     handles.push_back(listener.Event());
     const size_t n = clients_.size();
     for (size_t k = 0; k < n; ++k) {
       Client* c = clients_[(turn_ + k) % n].get();
-      handles.push_back(c->ReadEvent());
-      owners.emplace_back(c, true);
+      if (c->Reading()) {
+        handles.push_back(c->ReadEvent());
+        owners.emplace_back(c, true);
+      }
       if (c->Writing()) {
         handles.push_back(c->WriteEvent());
         owners.emplace_back(c, false);
@@ -586,6 +624,8 @@ bool ParseOptions(Options& options) {
       options.maxQueueBytes = static_cast<size_t>(v);
     } else if (arg == L"--log" && hasValue) {
       options.logFile = argv[++i];
+    } else if (arg == L"--freeze-on" && hasValue) {
+      options.freezeFile = argv[++i];
     } else {
       ok = false;
     }
@@ -599,7 +639,9 @@ bool ParseOptions(Options& options) {
 int main() {
   Options options;
   if (!ParseOptions(options)) {
-    fwprintf(stderr, L"usage: pipesrv [--pipe NAME] [--idle SECONDS] [--max-queue BYTES] [--log FILE]\n");
+    fwprintf(stderr,
+             L"usage: pipesrv [--pipe NAME] [--idle SECONDS] [--max-queue BYTES] [--log FILE] [--freeze-on "
+             L"FILE]\n");
     return 1;
   }
   if (!options.logFile.empty()) {
