@@ -257,7 +257,11 @@ TEST(PipeClient, TheHiddenWindowIsMessageOnlyAndIgnoresNoticesFromElsewhere) {
   PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4711);
   PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 14, reinterpret_cast<LPARAM>(foreign));
   PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 15, 0x12345678);
+  // Nor does it close for anyone: it goes with its client.
+  PostMessageW(c.UtilWindow(), WM_CLOSE, 0, 0);
+  PostMessageW(c.UtilWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
   PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(IsWindow(c.UtilWindow()));
   EXPECT_TRUE(r.errors.empty());
   EXPECT_TRUE(r.disconnects.empty());
   EXPECT_TRUE(r.sent.empty());
@@ -266,10 +270,19 @@ TEST(PipeClient, TheHiddenWindowIsMessageOnlyAndIgnoresNoticesFromElsewhere) {
   GlobalFree(foreign);
 
   // Booked notices are taken once each.
-  c.BookNotice(WM_PIPE_ERROR);
-  EXPECT_TRUE(c.TakeNotice(WM_PIPE_ERROR));
-  EXPECT_FALSE(c.TakeNotice(WM_PIPE_ERROR));
-  EXPECT_FALSE(c.TakeNotice(WM_PIPE_MESSAGE, foreign));
+  c.BookNotice(WM_PIPE_ERROR, 11, 109);
+  EXPECT_TRUE(c.TakeNotice(WM_PIPE_ERROR, 11, 109));
+  EXPECT_FALSE(c.TakeNotice(WM_PIPE_ERROR, 11, 109));
+  EXPECT_FALSE(c.TakeNotice(WM_PIPE_MESSAGE, 14, reinterpret_cast<LPARAM>(foreign)));
+  // A notice of the same kind with other values is not the booked one: a size or an error
+  // posted by someone else while the worker's notice is on its way is not taken for it.
+  c.BookNotice(WM_PIPE_SENT, 13, 4);
+  PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4711);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(r.sent.empty());
+  PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(r.sent, std::vector<Cardinal>{4});
 
   // Windows ending the session disconnects for good.
   EXPECT_EQ(SendMessageW(c.UtilWindow(), WM_QUERYENDSESSION, 0, 0), 1);
