@@ -71,6 +71,11 @@ void ShowMessage(const AnsiString& msg) {
   MessageBoxAnsi(owner, msg, Application ? Application->Title() : AnsiString(), MB_OK);
 }
 
+AnsiString ExceptionText(const std::exception& E) {
+  if (dynamic_cast<const std::bad_alloc*>(&E)) return "Zu wenig Arbeitsspeicher";
+  return E.what();
+}
+
 void DoMessageBeep(UINT type) {
   if (MessageBeepProc)
     MessageBeepProc(type);
@@ -1314,9 +1319,8 @@ void TApplication::HandleException(TObject* sender) {
     std::rethrow_exception(p);
   } catch (const EAbort&) {
     // Silent by design.
-  } catch (const std::bad_alloc&) {
-    // The runtime's own text says nothing to a user.
-    Exception e("Zu wenig Arbeitsspeicher");
+  } catch (const std::bad_alloc& out) {
+    Exception e(ExceptionText(out));
     if (OnException)
       OnException(sender, e);
     else

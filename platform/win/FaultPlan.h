@@ -43,8 +43,10 @@
 //            std::bad_alloc), WAIT (pause).
 //   Example: write *\~*.tmp 1 SHORT; replace *\12.CALC * ERROR_ACCESS_DENIED
 //
-// Allocation scopes: every save of a whole file through the replacing saves runs in the
-// scope "save:<full target name>"; GLAS_FAULT_SCOPE("name") opens one for its block.
+// Allocation scopes: every save of a whole file through the replacing save runs in the
+// scope "save:<full target name>", the write-back into the shared order map (the base
+// form's WriteResult and WriteMap) in "map-write"; GLAS_FAULT_SCOPE("name") opens one for its
+// block.
 //
 // Pause points (named by GLAS_FAULT_PAUSE(point, file)); each replacing save has
 //   save-created   the temporary file beside the target is made, nothing written yet

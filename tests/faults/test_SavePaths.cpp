@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,10 +17,13 @@
 #include "glasscalc/ULocalSetup.h"
 #include "grids/DataGrid.h"
 #include "grids/UAdressDataGrid.h"
+#include "hostlink/UCalcBasisPipeClass.h"
+#include "hostlink/UKexonPipeConnect.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/FaultPlan.h"
 #include "platform/win/FileStream.h"
 #include "platform/win/TestFolder.h"
+#include "support/MapTableBytes.h"
 #include "tests/glasscalc/test_CalcSupport.h"
 
 namespace {
@@ -356,6 +360,61 @@ TEST_F(SavePaths, EachCallUnderEachFaultKeepsTheOldFileAndShowsOneError) {
       PutBack({});
     }
   }
+}
+
+// The document module's base form on a map of this process; it closes only when freed.
+class MapForm : public TCalcBasisPipeClass {
+ public:
+  using TCalcBasisPipeClass::TCalcBasisPipeClass;
+  void PostClose() override {}
+};
+
+TEST_F(SavePaths, TheMapWriteBackUnderEachAllocationFaultLeavesTheAreaAsItWas) {
+  const AnsiString name = "GlasFaultMap_" + IntToStr(static_cast<int>(GetCurrentProcessId()));
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, OrderMapSize,
+                                      ToWidePath(name).c_str());
+  ASSERT_NE(mapping, nullptr);
+  char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  const AnsiString table = maptable::kHeader + maptable::Row("CPID", "", maptable::Text("1"));
+  std::memcpy(view, table.data(), table.size());
+  const AnsiString before(view, OrderMapSize);
+  const auto area = [view] { return AnsiString(view, OrderMapSize); };
+  // Each allocation of the write-back in turn, until it makes no n-th one.
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    std::unique_ptr<MapForm> form(NewForm<MapForm>(nullptr));
+    form->HostWnd = 77;
+    form->HostMessage(SUITEMSG_HOSTDATA, 0, 0, 0, name + "\r\n", form->HostWnd, 0);
+    ASSERT_TRUE(form->HostDataRead);
+    form->CalcFileName = "4711.CALC";
+    faults::SetFaultPlan("alloc map-write " + IntToStr(nth) + " BAD_ALLOC");
+    const bool written = form->WriteResult();
+    faults::SetFaultPlan("");
+    const bool fired = !LogLines(log_, "fault").empty();
+    if (fired) {
+      EXPECT_FALSE(written);
+      EXPECT_TRUE(area() == before) << "the area changed";
+      const std::vector<AnsiString> boxes = LogLines(log_, "msgbox");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("Zu wenig Arbeitsspeicher"), AnsiString::npos) << boxes[0];
+      ClearLog();
+      // Lifted, the same take-over writes the area.
+      EXPECT_TRUE(form->WriteResult());
+      EXPECT_TRUE(LogLines(log_, "msgbox").empty());
+    }
+    EXPECT_TRUE(written || fired);
+    EXPECT_NE(area().find(maptable::Row("ACTION", "", maptable::Text("WRITE"))), AnsiString::npos);
+    EXPECT_NE(area().find(maptable::Row("CalcFileName", "", maptable::Text("4711.CALC"))), AnsiString::npos);
+    std::memcpy(view, before.data(), before.size());
+    ClearLog();
+    if (!fired) {
+      EXPECT_GT(nth, 1) << "the write-back allocates nothing";
+      break;
+    }
+  }
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
 }
 
 }  // namespace
