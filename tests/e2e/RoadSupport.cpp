@@ -323,6 +323,19 @@ ULONGLONG LastWrite(const AnsiString& path) {
   return (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
+// The rows of a position-row text after its column line.
+std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text) {
+  TStringList lines;
+  lines.SetText(Text);
+  std::vector<AnsiString> rows;
+  bool inRows = false;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (inRows) rows.push_back(lines.Strings(i));
+    if (lines.Strings(i).rfind("\"TColumn-1\",", 0) == 0) inRows = true;
+  }
+  return rows;
+}
+
 namespace {
 
 // Every program this test started, directly or through another, shares the test's output.

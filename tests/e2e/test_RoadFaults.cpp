@@ -190,19 +190,6 @@ bool WaitUntil(ULONGLONG Ms, const std::function<bool()>& Done) {
   }
 }
 
-// The rows of a position-row text after its column line.
-std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text) {
-  TStringList lines;
-  lines.SetText(Text);
-  std::vector<AnsiString> rows;
-  bool inRows = false;
-  for (int i = 0; i < lines.Count(); ++i) {
-    if (inRows) rows.push_back(lines.Strings(i));
-    if (lines.Strings(i).rfind("\"TColumn-1\",", 0) == 0) inRows = true;
-  }
-  return rows;
-}
-
 // The host program dies once the pages show; another program of the suite still holds its
 // map. The module works on, and its take-over saves the calculation file and writes the
 // result into the kept map, then ends within the bound of a close.

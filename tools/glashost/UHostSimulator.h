@@ -70,6 +70,7 @@ struct THostSuiteMessage {
   AnsiString Address;
   AnsiString HostWnd;
   Integer Tag = 0;
+  AnsiString Bytes;  // the message as the pipe carried it
 };
 
 // "kind=6068 args=0,0,0 hostwnd=1234 address="C:\MOD\" data="..."": the data with

@@ -1,0 +1,150 @@
+// The road's faults that need the fault-injection build: the module's suite messages as it
+// queued and sent them (GLAS_SUITE_LOG), its message boxes logged and answered
+// (GLAS_FAULT_LOG), file faults and pause points from the plan (GLAS_FAULT_PLAN). Real
+// processes: the module's executable in a folder of its own, the relay, the host simulator.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "hostlink/UKexonPipeConnect.h"
+#include "tests/e2e/RoadSupport.h"
+
+namespace {
+
+using namespace e2e;
+
+// FNV-1a over the bytes, as the suite log writes it: 8 hex digits.
+AnsiString Fnv1a(const AnsiString& Bytes) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : Bytes) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", hash);
+  return AnsiString(text);
+}
+
+// The lines of a log that start with Prefix, without it.
+std::vector<AnsiString> LogLines(const AnsiString& Log, const AnsiString& Prefix) {
+  TStringList lines;
+  lines.SetText(Log);
+  std::vector<AnsiString> found;
+  for (int i = 0; i < lines.Count(); ++i)
+    if (lines.Strings(i).rfind(Prefix, 0) == 0) found.push_back(lines.Strings(i).substr(Prefix.size()));
+  return found;
+}
+
+class RoadFaultPlan : public ModuleRun {
+ protected:
+  void SetUp() override {
+    ModuleRun::SetUp();
+    faultLog_ = folder_ + "faults.log";
+    suiteLog_ = folder_ + "suite.log";
+    SetEnvironmentVariableW(L"GLAS_FAULT_LOG", Wide(faultLog_).c_str());
+    SetEnvironmentVariableW(L"GLAS_SUITE_LOG", Wide(suiteLog_).c_str());
+  }
+  void TearDown() override {
+    for (const wchar_t* name :
+         {L"GLAS_FAULT_LOG", L"GLAS_SUITE_LOG", L"GLAS_FAULT_PLAN", L"GLAS_FAULT_MSGBOX"})
+      SetEnvironmentVariableW(name, nullptr);
+    ModuleRun::TearDown();
+  }
+  AnsiString CalcFile() const { return folder_ + "GLASERCALCMODULEFILES\\4711.CALC"; }
+
+  AnsiString faultLog_, suiteLog_;
+};
+
+// The relay stops reading while the module has priced pages open and keeps sending; it is
+// then killed with a message of the module half taken. The module starts its own relay and
+// joins it within 15 s; every message it queued reaches the host once, in the order queued,
+// and the take-over afterwards brings the pages' rows and 6070.
+TEST_F(RoadFaultPlan, FrozenRelayKilledTheModuleRestartsItAndEveryQueuedMessageArrivesOnce) {
+  PutRelayBesideModule();
+  const AnsiString freeze = folder_ + "freeze.cue";
+  THostOptions o = Options();
+  o.RelayPath = folder_ + "pipesrv.exe";
+  o.RelayArgs = {"--freeze-on", freeze};
+  o.UseMap = true;
+  o.Document = DemoDocument(folder_);
+  o.TimeoutMs = 90000;
+  enum { waitDocument, frozen, killed, rejoined, tookOver } step = waitDocument;
+  ULONGLONG frozenTick = 0, killTick = 0, restartTick = 0, rejoinTick = 0;
+  size_t beatsAtRejoin = 0;
+  AnsiString restartedImage;
+  // Only the module logs its messages: the log's name leaves this process's environment once
+  // the module has started with it, before the host sends anything.
+  const THostResult result = RunHost(
+      o,
+      [](THostSimulator&, const std::vector<Received>&) {
+        SetEnvironmentVariableW(L"GLAS_SUITE_LOG", nullptr);
+      },
+      [&](THostSimulator& host) {
+        const DWORD module = host.ModuleProcessId();
+        const ULONGLONG now = GetTickCount64();
+        switch (step) {
+          case waitDocument:
+            if (ModuleCaption(module) == kCaptionWithDocument &&
+                HeartbeatsSince(received_, SUITEMSG_SHOWN) >= 1) {
+              CloseHandle(
+                  CreateFileW(Wide(freeze).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+              frozenTick = now;
+              step = frozen;
+            }
+            break;
+          case frozen:
+            // Heartbeats pile up meanwhile.
+            if (now - frozenTick >= 3500) {
+              DeleteFileW(Wide(freeze).c_str());
+              ASSERT_TRUE(host.KillRelay());
+              killTick = GetTickCount64();
+              step = killed;
+            }
+            break;
+          case killed:
+            if (restartTick == 0) {
+              for (DWORD child : ChildProcesses(module)) {
+                restartedImage = ProcessImage(child);
+                if (!restartedImage.empty()) restartTick = now;
+              }
+            }
+            if (restartTick != 0 && !received_.empty() && received_.back().Tick > restartTick) {
+              rejoinTick = received_.back().Tick;
+              beatsAtRejoin = received_.size();
+              step = rejoined;
+            }
+            if (now - killTick > 20000) host.Finish(hrTimeout);
+            break;
+          case rejoined:
+            // Two further heartbeats: what was queued has gone through.
+            if (received_.size() >= beatsAtRejoin + 2) {
+              if (HWND w = host.ModuleWindowWithCaption("Glaserei Muster GmbH")) {
+                PostMessageW(w, WM_KEYDOWN, VK_F3, 1);
+                PostMessageW(w, WM_KEYUP, VK_F3, 0xC0000001);
+                step = tookOver;
+              }
+            }
+            break;
+          case tookOver:
+            break;
+        }
+      });
+  ASSERT_EQ(step, tookOver) << testing::PrintToString(log_);
+  EXPECT_EQ(result, hrResultWritten) << testing::PrintToString(log_);
+  EXPECT_LT(rejoinTick - killTick, 15000u);
+  EXPECT_EQ(UpperCase(restartedImage), UpperCase(folder_ + "pipesrv.exe"));
+  EXPECT_EQ(RowsAfterColumnLine(mapResult_.Rows), kDemoRowsBack);
+  ASSERT_FALSE(received_.empty());
+  EXPECT_EQ(received_.back().Message.Kind, SUITEMSG_CLOSING);
+  // Each message queued arrived once, in the order queued.
+  std::vector<AnsiString> arrived;
+  for (const Received& r : received_)
+    arrived.push_back(IntToStr(static_cast<Integer>(r.Message.Bytes.size())) + " " + Fnv1a(r.Message.Bytes));
+  const std::vector<AnsiString> queued = LogLines(ReadWholeFile(suiteLog_), "queued ");
+  EXPECT_EQ(arrived, queued);
+}
+
+}  // namespace
