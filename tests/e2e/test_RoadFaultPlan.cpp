@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/UCanonical.h"
 #include "hostlink/UKexonPipeConnect.h"
 #include "tests/e2e/RoadSupport.h"
 
@@ -145,6 +146,82 @@ TEST_F(RoadFaultPlan, FrozenRelayKilledTheModuleRestartsItAndEveryQueuedMessageA
     arrived.push_back(IntToStr(static_cast<Integer>(r.Message.Bytes.size())) + " " + Fnv1a(r.Message.Bytes));
   const std::vector<AnsiString> queued = LogLines(ReadWholeFile(suiteLog_), "queued ");
   EXPECT_EQ(arrived, queued);
+}
+
+void WriteBytes(const AnsiString& Path, const AnsiString& Bytes) {
+  CreateDirectoryW(Wide(ExtractFilePath(Path)).c_str(), nullptr);
+  HANDLE f = CreateFileW(Wide(Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE) << Path;
+  DWORD n = 0;
+  WriteFile(f, Bytes.data(), static_cast<DWORD>(Bytes.size()), &n, nullptr);
+  CloseHandle(f);
+}
+
+// A settings file that another program holds without sharing: the module starts on the
+// defaults within the retry time (1 s in this build) and 5 s, and neither F7, F8 nor the
+// close with its placement save change a byte of it.
+TEST_F(RoadFaultPlan, SettingsFileHeldByAnotherProgramTheModuleRunsOnDefaultsAndLeavesItAlone) {
+  const AnsiString canonical = ClientRootIniPath();
+  const AnsiString canonicalBefore = ReadWholeFile(canonical);
+  const bool canonicalExisted = GetFileAttributesW(Wide(canonical).c_str()) != INVALID_FILE_ATTRIBUTES;
+  struct Case {
+    AnsiString path;
+    AnsiString bytes;  // written first; empty: the file as it is
+  } cases[] = {
+      {folder_ + "Glass.Setup\\Zepta1.INI", ""},
+      {folder_ + "UserMode.INI", "[MODE]\r\nGlas.Width=900\r\nGlas.Height=700\r\n; gehalten\r\n"},
+      {folder_ + "ALTEURO.INI", "[EURO]\r\nALTEURO=0\r\n; gehalten\r\n"},
+      {canonical, "[default]\r\nName=Glaserei Muster\r\n; gehalten\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    received_.clear();
+    log_.clear();
+    if (!c.bytes.empty()) WriteBytes(c.path, c.bytes);
+    const AnsiString before = ReadWholeFile(c.path);
+    ASSERT_FALSE(before.empty());
+    HANDLE held = CreateFileW(Wide(c.path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    THostOptions o = Options();
+    o.UseMap = true;
+    o.Document = DemoDocument(folder_);
+    o.TimeoutMs = 60000;
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG shownAfter = 0, actedTick = 0;
+    int step = 0;
+    const THostResult result = RunHost(
+        o, [](THostSimulator&, const std::vector<Received>&) {},
+        [&](THostSimulator& host) {
+          HWND w = host.ModuleWindowWithCaption("Glaserei Muster GmbH");
+          if (!w) return;
+          const ULONGLONG now = GetTickCount64();
+          if (step == 0) shownAfter = now - start;
+          // F7, F8, then the close, each after the one before has been handled.
+          if (step > 0 && now - actedTick < 300) return;
+          DWORD_PTR answer = 0;
+          if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return;
+          static const UINT keys[] = {VK_F7, VK_F8};
+          if (step < 2) {
+            PostMessageW(w, WM_KEYDOWN, keys[step], 1);
+            PostMessageW(w, WM_KEYUP, keys[step], 0xC0000001);
+          } else if (step == 2) {
+            PostMessageW(w, WM_CLOSE, 0, 0);
+          }
+          ++step;
+          actedTick = now;
+        });
+    CloseHandle(held);
+    EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_) << ReadWholeFile(faultLog_);
+    EXPECT_GE(step, 3);
+    // From the module's start: the retry time (1 s) and 5 s.
+    EXPECT_LT(shownAfter, 6000u);
+    EXPECT_EQ(ReadWholeFile(c.path), before);
+    DeleteFileW(Wide(faultLog_).c_str());
+  }
+  if (canonicalExisted)
+    WriteBytes(canonical, canonicalBefore);
+  else
+    DeleteFileW(Wide(canonical).c_str());
 }
 
 }  // namespace
