@@ -336,6 +336,12 @@ std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text) {
   return rows;
 }
 
+AnsiString ShotFolder() {
+  const AnsiString folder = WindowsPath(GLAS_SHOT_DIR) + "\\";
+  CreateDirectoryW(Wide(folder).c_str(), nullptr);
+  return folder;
+}
+
 namespace {
 
 // Every program this test started, directly or through another, shares the test's output.

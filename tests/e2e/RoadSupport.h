@@ -180,6 +180,9 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
                      std::vector<AnsiString>* MapLines = nullptr,
                      std::vector<AnsiString>* UserLines = nullptr);
 
+// The build folder's "screenshots", made when missing, ending in '\\'.
+AnsiString ShotFolder();
+
 // The rows of a position-row text after its column line.
 std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text);
 

@@ -224,4 +224,89 @@ TEST_F(RoadFaultPlan, SettingsFileHeldByAnotherProgramTheModuleRunsOnDefaultsAnd
     DeleteFileW(Wide(canonical).c_str());
 }
 
+// The take-over meets a full disk or a write-protected one at a point of the calculation
+// file's save: the old file stays byte for byte, the map as handed over, one error is shown
+// and the dialog stays; with the fault gone, F3 again writes every row once.
+TEST_F(RoadFaultPlan, DiskFullAtTakeOverLosesNothingAndTheNextF3WritesEachRowOnce) {
+  struct Case {
+    const char* name;
+    const char* plan;
+    const char* shot;  // the box shown and taken from the display into the build folder
+  } cases[] = {
+      {"no room for the new file", "create *\\GLASERCALCMODULEFILES\\~* 1 ERROR_DISK_FULL", nullptr},
+      {"the disk full at the first write", "write *\\GLASERCALCMODULEFILES\\~* 1 ERROR_DISK_FULL",
+       "disk-full-take-over.bmp"},
+      {"write-protected at the replace", "replace *\\GLASERCALCMODULEFILES\\4711.CALC 1 ERROR_WRITE_PROTECT",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    received_.clear();
+    log_.clear();
+    DeleteFileW(Wide(faultLog_).c_str());
+    const AnsiString calcBefore = ReadWholeFile(CalcFile());
+    SetEnvironmentVariableW(L"GLAS_FAULT_PLAN", Wide(c.plan).c_str());
+    SetEnvironmentVariableW(L"GLAS_FAULT_MSGBOX", c.shot ? L"show" : nullptr);
+    THostOptions o = Options();
+    o.UseMap = true;
+    o.Document = DemoDocument(folder_);
+    o.TimeoutMs = 60000;
+    int step = 0;
+    ULONGLONG failedTick = 0;
+    AnsiString calcAfterFailure, errors;
+    bool areaKept = false, shot = false;
+    auto pressF3 = [](HWND w) {
+      PostMessageW(w, WM_KEYDOWN, VK_F3, 1);
+      PostMessageW(w, WM_KEYUP, VK_F3, 0xC0000001);
+    };
+    const THostResult result = RunHost(
+        o, [](THostSimulator&, const std::vector<Received>&) {},
+        [&](THostSimulator& host) {
+          HWND w = host.ModuleWindowWithCaption("Glaserei Muster GmbH");
+          if (step == 0 && w) {
+            pressF3(w);
+            step = 1;
+          } else if (step == 1) {
+            if (c.shot) {
+              HWND box = nullptr;
+              for (HWND x : ProcessWindows(host.ModuleProcessId()))
+                if (WindowText(x) != kCaptionWithDocument) box = x;
+              if (!box) return;
+              Sleep(300);  // drawn
+              shot = SaveWindowShot(box, ShotFolder() + c.shot);
+              PostMessageW(box, WM_CLOSE, 0, 0);
+            }
+            if (LogLines(ReadWholeFile(faultLog_), "msgbox ").empty()) return;
+            failedTick = GetTickCount64();
+            calcAfterFailure = ReadWholeFile(CalcFile());
+            areaKept = host.AreaNow() == host.AreaAtStart();
+            step = 2;
+          } else if (step == 2 && w && GetTickCount64() - failedTick > 1000) {
+            errors = ReadWholeFile(faultLog_);
+            pressF3(w);
+            step = 3;
+          }
+        });
+    SetEnvironmentVariableW(L"GLAS_FAULT_PLAN", nullptr);
+    SetEnvironmentVariableW(L"GLAS_FAULT_MSGBOX", nullptr);
+    ASSERT_EQ(step, 3) << testing::PrintToString(log_) << ReadWholeFile(faultLog_);
+    EXPECT_EQ(calcAfterFailure, calcBefore);
+    EXPECT_TRUE(areaKept);
+    EXPECT_EQ(LogLines(errors, "fault ").size(), 1u) << errors;
+    const std::vector<AnsiString> boxes = LogLines(errors, "msgbox ");
+    ASSERT_EQ(boxes.size(), 1u) << errors;
+    // The save of the file fails before the write-back: the application's error display.
+    EXPECT_NE(
+        boxes[0].find("M\xF6glicher Fehler:</B><BR>Datei " + CalcFile() + " kann nicht erstellt werden."),
+        AnsiString::npos)
+        << boxes[0];
+    if (c.shot) EXPECT_TRUE(shot);
+    // The fault gone, the take-over brings every row once; the file is the new one.
+    EXPECT_EQ(result, hrResultWritten) << testing::PrintToString(log_) << ReadWholeFile(faultLog_);
+    EXPECT_EQ(RowsAfterColumnLine(mapResult_.Rows), kDemoRowsBack);
+    EXPECT_NE(ReadWholeFile(CalcFile()), AnsiString());
+    EXPECT_EQ(LogLines(ReadWholeFile(faultLog_), "msgbox ").size(), 1u);
+  }
+}
+
 }  // namespace

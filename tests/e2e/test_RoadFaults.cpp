@@ -48,12 +48,6 @@ HWND ModuleBox(DWORD ModuleId) {
   return nullptr;
 }
 
-AnsiString ShotFolder() {
-  const AnsiString folder = WindowsPath(GLAS_SHOT_DIR) + "\\";
-  CreateDirectoryW(Wide(folder).c_str(), nullptr);
-  return folder;
-}
-
 class RoadFaults : public ModuleRun {
  protected:
   AnsiString CalcFile() const { return folder_ + "GLASERCALCMODULEFILES\\4711.CALC"; }
