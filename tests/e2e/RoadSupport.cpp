@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/win/Process.h"
 
 namespace e2e {
@@ -337,7 +338,8 @@ std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text) {
 }
 
 AnsiString ShotFolder() {
-  const AnsiString folder = WindowsPath(GLAS_SHOT_DIR) + "\\";
+  const AnsiString build = ExtractFilePath(WindowsPath(GLAS_BIN_DIR));
+  const AnsiString folder = build + "screenshots\\";
   CreateDirectoryW(Wide(folder).c_str(), nullptr);
   return folder;
 }
