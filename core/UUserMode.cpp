@@ -45,17 +45,37 @@ TFastIniFile* OpenUserModeIni(const AnsiString& folder) {
   return new TFastIniFile(AddTrailingBackslash(dir) + UserModeFileName);
 }
 
-void WriteUserMode(const AnsiString& name, Integer value, const AnsiString& folder) {
-  if (name.empty()) return;
+void WriteUserModes(const std::vector<std::pair<AnsiString, Integer>>& values, const AnsiString& folder) {
   TFastIniFile* ini = nullptr;
   try {
     ini = OpenUserModeIni(folder);
-    ini->WriteInteger(kSection, name, value);
+    for (const auto& [name, value] : values)
+      if (!name.empty()) ini->WriteInteger(kSection, name, value);
     ini->UpdateFile();
   } catch (...) {
     if (ini) ini->Clear();  // nothing left to save on the way out
   }
   FreeQuietly(ini);
+}
+
+void WriteUserMode(const AnsiString& name, Integer value, const AnsiString& folder) {
+  if (!name.empty()) WriteUserModes({{name, value}}, folder);
+}
+
+void ReadUserModes(std::vector<std::pair<AnsiString, Integer>>& values, const AnsiString& folder) {
+  TFastIniFile* ini = nullptr;
+  std::vector<std::pair<AnsiString, Integer>> read = values;
+  try {
+    ini = OpenUserModeIni(folder);
+    for (auto& [name, value] : read)
+      if (!name.empty()) value = ini->ReadInteger(kSection, name, value);
+  } catch (...) {
+    // A failed read answers the defaults and leaves the file alone.
+    FreeQuietly(ini);
+    return;
+  }
+  FreeQuietly(ini);
+  values = std::move(read);
 }
 
 Integer ReadUserMode(const AnsiString& name, Integer def, const AnsiString& folder, bool writeBack) {

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/FastIniFile.h"
 
 // Folder of the user-mode file when set; nothing in this module sets it.
@@ -23,6 +26,11 @@ TFastIniFile* OpenUserModeIni(const AnsiString& Folder);
 void WriteUserMode(const AnsiString& Name, Integer Value, const AnsiString& Folder);
 // Any failure answers Default; WriteBack writes the value read, never a failed read's default.
 Integer ReadUserMode(const AnsiString& Name, Integer Default, const AnsiString& Folder, bool WriteBack);
+// Several values through one opening of the file, so that a file another program holds
+// costs one wait, not one per value: each pair is a name and the default that a failure
+// (or a missing value) leaves in place of the value read. Any failure is swallowed.
+void ReadUserModes(std::vector<std::pair<AnsiString, Integer>>& Values, const AnsiString& Folder);
+void WriteUserModes(const std::vector<std::pair<AnsiString, Integer>>& Values, const AnsiString& Folder);
 
 void RunTempFolderInit();
 void RunTempFolderDone();

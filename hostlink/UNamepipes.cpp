@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/UProcessTools.h"
 #include "platform/win/FaultPlan.h"
@@ -118,6 +119,12 @@ void TWriteQueue::Enqueue(TPipeBuffer* Buffer) {
   if (++count_ == 1) SetEvent(queueEvent_);
 }
 
+void TWriteQueue::PushFront(TPipeBuffer* Buffer) {
+  head_ = new Node{Buffer, head_};
+  if (!tail_) tail_ = head_;
+  if (++count_ == 1) SetEvent(queueEvent_);
+}
+
 TPipeBuffer* TWriteQueue::Dequeue() {
   if (!head_) return nullptr;
   Node* node = head_;
@@ -173,6 +180,13 @@ TPipeClientThread::~TPipeClientThread() {
     CloseHandle(events_[2]);
   }
   delete writeBuffer_;
+  delete unsent_;
+}
+
+TPipeBuffer* TPipeClientThread::TakeUnsent() {
+  TPipeBuffer* buffer = unsent_;
+  unsent_ = nullptr;
+  return buffer;
 }
 
 void TPipeClientThread::Execute() {
@@ -225,7 +239,8 @@ void TPipeClientThread::ReleasePendingIo() {
   CancelIo(pipe_);
   DWORD n = 0;
   if (readPending_) GetOverlappedResult(pipe_, &olRead_, &n, TRUE);
-  if (writePending_) GetOverlappedResult(pipe_, &olWrite_, &n, TRUE);
+  // A write the pipe did not take goes back to the queue for the next connection.
+  if (writePending_ && !GetOverlappedResult(pipe_, &olWrite_, &n, TRUE)) std::swap(unsent_, writeBuffer_);
   readPending_ = writePending_ = false;
   delete writeBuffer_;
   writeBuffer_ = nullptr;
@@ -371,7 +386,8 @@ bool TPipeClientThread::StartWrite() {
     writePending_ = true;
     return true;
   }
-  delete buffer;
+  // The pipe broke: the message waits for the next connection.
+  unsent_ = buffer;
   return false;
 }
 
@@ -385,7 +401,10 @@ bool TPipeClientThread::CompleteWrite() {
 #endif
     PostSent();
   } else {
+    // Not taken whole (a relay that ends never passes on part of a message): sent again
+    // on the next connection.
     lastError_ = GetLastError();
+    std::swap(unsent_, writeBuffer_);
   }
   delete writeBuffer_;
   writeBuffer_ = nullptr;
@@ -493,6 +512,9 @@ bool TPipeClient::Connect() {
   connectError_.clear();
   DWORD mode = PIPE_READMODE_MESSAGE;
   SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+  // A message the broken connection could not hand over goes first on this one.
+  if (thread_)
+    if (TPipeBuffer* unsent = thread_->TakeUnsent()) queue_->PushFront(unsent);
   FreeFinishedThread();
   try {
     thread_ = new TPipeClientThread(utilWindow_, pipe, this, queue_->QueueEvent(), terminateEvent_);

@@ -52,6 +52,8 @@ class TWriteQueue : public TObject {
   AnsiString ClassName() const override { return "TWriteQueue"; }
 
   void Enqueue(TPipeBuffer* Buffer);
+  // Puts a buffer back in front of the others (one taken out and not sent).
+  void PushFront(TPipeBuffer* Buffer);
   TPipeBuffer* Dequeue();
   void Clear();
   HANDLE QueueEvent() const { return queueEvent_; }
@@ -92,6 +94,9 @@ class TPipeClientThread : public TPipeThread {
   TPipeClientThread(HWND NotifyWindow, HANDLE Pipe, TPipeClient* Client, HANDLE QueueEvent,
                     HANDLE TerminateEvent);
   ~TPipeClientThread() override;
+  // Once the thread has ended: the buffer whose write failed, which the pipe did not take
+  // (the caller owns it), or nullptr.
+  TPipeBuffer* TakeUnsent();
 
  protected:
   void Execute() override;
@@ -116,6 +121,7 @@ class TPipeClientThread : public TPipeThread {
   TPipeClient* client_;
   DWORD bytesWritten_ = 0;
   TPipeBuffer* writeBuffer_ = nullptr;
+  TPipeBuffer* unsent_ = nullptr;
   DWORD bytesRead_ = 0;
   bool readPending_ = false;
   bool writePending_ = false;

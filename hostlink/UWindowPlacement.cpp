@@ -5,7 +5,9 @@
 
 namespace {
 
-AnsiString PrefixOf(TCustomForm* form, const AnsiString& prefix) { return prefix.empty() ? form->Name() : prefix; }
+AnsiString PrefixOf(TCustomForm* form, const AnsiString& prefix) {
+  return prefix.empty() ? form->Name() : prefix;
+}
 
 int Limit(int value, int minimum, int maximum) {
   if (minimum > 0 && value < minimum) return minimum;
@@ -19,8 +21,8 @@ void GetDesktopWorkArea(TRect& r) { GetWorkArea(r); }
 
 void PlaceFormOnPreferredMonitor(TCustomForm* form) { PlaceFormOnMonitor(form, false); }
 
-Integer RestoreFormPlacement(TCustomForm* form, const AnsiString& folder, const AnsiString& prefix, Integer defaultAdd0,
-                             Byte mode) {
+Integer RestoreFormPlacement(TCustomForm* form, const AnsiString& folder, const AnsiString& prefix,
+                             Integer defaultAdd0, Byte mode) {
   TRect d;
   GetDesktopWorkArea(d);
   AnsiString p = PrefixOf(form, prefix);
@@ -32,21 +34,37 @@ Integer RestoreFormPlacement(TCustomForm* form, const AnsiString& folder, const 
       defLeft = d.right / 2 - w / 2;
       defTop = d.bottom / 2 - h / 2;
       break;
-    case 1: defLeft = d.left; defTop = d.top; break;
-    case 2: defLeft = d.right - w; defTop = d.top; break;
-    case 3: defLeft = d.right - w; defTop = d.bottom - h; break;
-    default: break;
+    case 1:
+      defLeft = d.left;
+      defTop = d.top;
+      break;
+    case 2:
+      defLeft = d.right - w;
+      defTop = d.top;
+      break;
+    case 3:
+      defLeft = d.right - w;
+      defTop = d.bottom - h;
+      break;
+    default:
+      break;
   }
   TSizeConstraints* c = form->Constraints();
-  int width = Limit(ReadUserMode(p + ".Width", w, folder, false), c->MinWidth(), c->MaxWidth());
-  int height = Limit(ReadUserMode(p + ".Height", h, folder, false), c->MinHeight(), c->MaxHeight());
-  int left = form->Left(), top = form->Top();
+  // One reading of the file for all values; the position only for the modes that place.
+  std::vector<std::pair<AnsiString, Integer>> values{{p + ".Width", w},
+                                                     {p + ".Height", h},
+                                                     {mode <= 3 ? p + ".Left" : AnsiString(), form->Left()},
+                                                     {mode <= 3 ? p + ".Top" : AnsiString(), form->Top()},
+                                                     {p + ".Add0", defaultAdd0}};
   if (mode <= 3) {
-    left = ReadUserMode(p + ".Left", defLeft, folder, false);
-    top = ReadUserMode(p + ".Top", defTop, folder, false);
+    values[2].second = defLeft;
+    values[3].second = defTop;
   }
-  form->SetBounds(left, top, width, height);
-  Integer result = ReadUserMode(p + ".Add0", defaultAdd0, folder, false);
+  ReadUserModes(values, folder);
+  const int width = Limit(values[0].second, c->MinWidth(), c->MaxWidth());
+  const int height = Limit(values[1].second, c->MinHeight(), c->MaxHeight());
+  form->SetBounds(values[2].second, values[3].second, width, height);
+  const Integer result = values[4].second;
   PlaceFormOnPreferredMonitor(form);
   return result;
 }
@@ -71,9 +89,8 @@ void SaveFormPlacement(TCustomForm* form, const AnsiString& folder, const AnsiSt
     left = MonitorRelativePos(form, form->Left(), true);
     top = MonitorRelativePos(form, form->Top(), false);
   }
-  WriteUserMode(p + ".Width", width, folder);
-  WriteUserMode(p + ".Height", height, folder);
-  WriteUserMode(p + ".Left", left, folder);
-  WriteUserMode(p + ".Top", top, folder);
-  if (add0 != -1) WriteUserMode(p + ".Add0", add0, folder);
+  std::vector<std::pair<AnsiString, Integer>> values{
+      {p + ".Width", width}, {p + ".Height", height}, {p + ".Left", left}, {p + ".Top", top}};
+  if (add0 != -1) values.emplace_back(p + ".Add0", add0);
+  WriteUserModes(values, folder);
 }

@@ -10,8 +10,8 @@ int wmain() {
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
   std::wstring folder(path, n);
   folder.erase(folder.find_last_of(L'\\') + 1);
-  HANDLE f = CreateFileW((folder + L"starts.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_ALWAYS, 0, nullptr);
+  HANDLE f = CreateFileW((folder + L"starts.txt").c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
   if (f != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
     WriteFile(f, "start\r\n", 7, &written, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/win/Process.h"
 
 namespace e2e {
@@ -321,6 +322,26 @@ ULONGLONG LastWrite(const AnsiString& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
   return (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// The rows of a position-row text after its column line.
+std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text) {
+  TStringList lines;
+  lines.SetText(Text);
+  std::vector<AnsiString> rows;
+  bool inRows = false;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (inRows) rows.push_back(lines.Strings(i));
+    if (lines.Strings(i).rfind("\"TColumn-1\",", 0) == 0) inRows = true;
+  }
+  return rows;
+}
+
+AnsiString ShotFolder() {
+  const AnsiString build = ExtractFilePath(WindowsPath(GLAS_BIN_DIR));
+  const AnsiString folder = build + "screenshots\\";
+  CreateDirectoryW(Wide(folder).c_str(), nullptr);
+  return folder;
 }
 
 namespace {

@@ -180,6 +180,12 @@ DWORD RunHostProgram(const std::vector<AnsiString>& Args, std::vector<AnsiString
                      std::vector<AnsiString>* MapLines = nullptr,
                      std::vector<AnsiString>* UserLines = nullptr);
 
+// The build folder's "screenshots", made when missing, ending in '\\'.
+AnsiString ShotFolder();
+
+// The rows of a position-row text after its column line.
+std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text);
+
 // The rows of the demo pages as they come back (the demo settings replace the document's
 // rows), each a line of the position-row text.
 extern const std::vector<AnsiString> kDemoRowsBack;

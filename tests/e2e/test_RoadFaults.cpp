@@ -3,11 +3,16 @@
 // map), its calculation file, the settings files and the messages the module has queued.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "core/URBTreeDictionarys.h"
 #include "hostlink/UKexonPipeConnect.h"
 #include "platform/win/Process.h"
 #include "tests/e2e/RoadSupport.h"
@@ -46,12 +51,6 @@ HWND ModuleBox(DWORD ModuleId) {
     if (caption != kCaptionWithout && caption != kCaptionWithDocument) return w;
   }
   return nullptr;
-}
-
-AnsiString ShotFolder() {
-  const AnsiString folder = WindowsPath(GLAS_SHOT_DIR) + "\\";
-  CreateDirectoryW(Wide(folder).c_str(), nullptr);
-  return folder;
 }
 
 class RoadFaults : public ModuleRun {
@@ -190,19 +189,6 @@ bool WaitUntil(ULONGLONG Ms, const std::function<bool()>& Done) {
   }
 }
 
-// The rows of a position-row text after its column line.
-std::vector<AnsiString> RowsAfterColumnLine(const AnsiString& Text) {
-  TStringList lines;
-  lines.SetText(Text);
-  std::vector<AnsiString> rows;
-  bool inRows = false;
-  for (int i = 0; i < lines.Count(); ++i) {
-    if (inRows) rows.push_back(lines.Strings(i));
-    if (lines.Strings(i).rfind("\"TColumn-1\",", 0) == 0) inRows = true;
-  }
-  return rows;
-}
-
 // The host program dies once the pages show; another program of the suite still holds its
 // map. The module works on, and its take-over saves the calculation file and writes the
 // result into the kept map, then ends within the bound of a close.
@@ -272,6 +258,76 @@ TEST_F(RoadFaults, HostGoneTheModuleWorksOnAndTakesOverIntoTheKeptMap) {
   EXPECT_EQ(UpperCase(result.CalcFileName), UpperCase(CalcFile()));
   EXPECT_EQ(RowsAfterColumnLine(result.Rows), kDemoRowsBack);
   EXPECT_GT(LastWrite(CalcFile()), calcWritten);
+}
+
+// The allowed ACEs of a kernel object's DACL for the groups that take in the machine's
+// other users (Everyone, anonymous, the authenticated and the interactive users, the Users
+// group), as "SID mask" texts; "<kein DACL>" for a null DACL, "<nicht lesbar>" when the
+// security cannot be read. The object's security is read from where Wine keeps it.
+std::vector<AnsiString> OpenToOthers(HANDLE Object) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetSecurityInfo(Object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                      &sd) != ERROR_SUCCESS)
+    return {"<nicht lesbar>"};
+  std::vector<AnsiString> found;
+  if (!dacl) found.push_back("<kein DACL>");
+  for (const wchar_t* group : {L"S-1-1-0", L"S-1-5-7", L"S-1-5-11", L"S-1-5-4", L"S-1-5-32-545"}) {
+    PSID sid = nullptr;
+    if (!dacl || !ConvertStringSidToSidW(group, &sid)) continue;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->AceType != ACCESS_ALLOWED_ACE_TYPE)
+        continue;
+      auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace);
+      if (EqualSid(&allowed->SidStart, sid))
+        found.push_back(Narrow(group) + " " + IntToHex(static_cast<Int64>(allowed->Mask), 8));
+    }
+    LocalFree(sid);
+  }
+  LocalFree(sd);
+  return found;
+}
+
+// The relay's pipe and the module's mutex, made by the running relay and module: nobody but
+// their user (and SYSTEM) is let in; the mutex gives the groups of other users no more than
+// an object of default security in this session.
+TEST_F(RoadFaults, RelayPipeAndModuleMutexOfRunningProgramsAreOpenToNoOtherUsers) {
+  std::vector<AnsiString> pipeOpen{"<nicht gelesen>"}, mutexOpen{"<nicht gelesen>"}, defaultOpen;
+  bool read = false;
+  HANDLE plain = CreateMutexW(nullptr, FALSE, nullptr);
+  ASSERT_NE(plain, nullptr);
+  defaultOpen = OpenToOthers(plain);
+  CloseHandle(plain);
+  // The reading sees an object that a careless program opened to everyone.
+  PSECURITY_DESCRIPTOR openSd = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GA;;;WD)", SDDL_REVISION_1,
+                                                                   &openSd, nullptr));
+  SECURITY_ATTRIBUTES openToAll{sizeof openToAll, openSd, FALSE};
+  HANDLE careless = CreateMutexW(&openToAll, FALSE, nullptr);
+  ASSERT_NE(careless, nullptr);
+  EXPECT_EQ(OpenToOthers(careless),
+            std::vector<AnsiString>{"S-1-1-0 " + IntToHex(static_cast<Int64>(GENERIC_ALL), 8)});
+  CloseHandle(careless);
+  LocalFree(openSd);
+  const THostResult result = RunHost(Options(), [&](THostSimulator& host, const std::vector<Received>& r) {
+    if (r.back().Message.Kind != SUITEMSG_ALIVE || read) return;
+    read = true;
+    HANDLE mutex = OpenMutexW(READ_CONTROL, FALSE, Wide(ModuleMutexName).c_str());
+    mutexOpen = mutex ? OpenToOthers(mutex) : std::vector<AnsiString>{"<kein Mutex>"};
+    if (mutex) CloseHandle(mutex);
+    // A client's end of the pipe carries the pipe's security.
+    HANDLE pipe = CreateFileW(L"\\\\.\\pipe\\KexonPipeServer001", READ_CONTROL | GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    pipeOpen = pipe != INVALID_HANDLE_VALUE ? OpenToOthers(pipe) : std::vector<AnsiString>{"<keine Pipe>"};
+    if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+    host.CloseModule();
+  });
+  EXPECT_EQ(result, hrClosed) << testing::PrintToString(log_);
+  EXPECT_EQ(pipeOpen, std::vector<AnsiString>{});
+  for (const AnsiString& ace : mutexOpen)
+    EXPECT_NE(std::find(defaultOpen.begin(), defaultOpen.end(), ace), defaultOpen.end())
+        << ace << " beyond default security " << testing::PrintToString(defaultOpen);
 }
 
 }  // namespace

@@ -507,6 +507,9 @@ void THostSimulator::PipeMessage(TStream* Stream) {
   m.Address = fields[5];
   m.HostWnd = fields.size() > 6 ? fields[6] : AnsiString();
   m.Tag = header.Tag;
+  m.Bytes.resize(static_cast<size_t>(Stream->Size()));
+  Stream->SetPosition(0);
+  if (!m.Bytes.empty()) Stream->ReadBuffer(m.Bytes.data(), static_cast<Integer>(m.Bytes.size()));
   if (OnSuiteMessage) OnSuiteMessage(m);
   if (done_) return;
   if (m.Kind == SUITEMSG_FINISHED && options_.UseMap) {

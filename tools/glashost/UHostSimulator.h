@@ -70,6 +70,7 @@ struct THostSuiteMessage {
   AnsiString Address;
   AnsiString HostWnd;
   Integer Tag = 0;
+  AnsiString Bytes;  // the message as the pipe carried it
 };
 
 // "kind=6068 args=0,0,0 hostwnd=1234 address="C:\MOD\" data="..."": the data with
@@ -139,8 +140,9 @@ class THostSimulator {
   // the module ended) and what it says.
   const AnsiString& MapName() const { return mapName_; }
   const AnsiString& AreaAfterRun() const { return area_; }
-  // The area as it was handed over.
+  // The area as it was handed over, and as it is now (empty without a map).
   const AnsiString& AreaAtStart() const { return areaAtStart_; }
+  AnsiString AreaNow() const { return mapView_ ? AnsiString(mapView_, options_.MapSize) : AnsiString(); }
   const TMapResult& MapResult() const { return mapResult_; }
 
  private:

@@ -423,9 +423,12 @@ HANDLE MakeInstance(const std::wstring& path, bool first, SECURITY_ATTRIBUTES* s
   DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
   // Clients wait up to this long (ms) for a free instance.
   const DWORD defaultTimeOut = 5000;
+  // No inbound buffer: a client's write completes once the relay has read the message, so
+  // nothing a client counts as sent is lost in the pipe when the relay ends; a write that
+  // did not complete is sent again on the client's next connection.
   return CreateNamedPipeW(path.c_str(), openMode,
                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                          PIPE_UNLIMITED_INSTANCES, 65536, 65536, defaultTimeOut, security);
+                          PIPE_UNLIMITED_INSTANCES, 65536, 0, defaultTimeOut, security);
 }
 
 // The instance that waits for the next client.
