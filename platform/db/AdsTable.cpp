@@ -830,6 +830,7 @@ TAdsTable::~TAdsTable() {
   readStmt_.reset();
   insertStmt_.reset();
   updateStmt_.reset();
+  locateStmt_.reset();
   if (connection_) connection_->Detach(this);
 }
 
@@ -1024,6 +1025,7 @@ void TAdsTable::InternalClose() {
   readStmt_.reset();
   insertStmt_.reset();
   updateStmt_.reset();
+  locateStmt_.reset();
   keys_.Clear();
   InvalidateCache();
 }
@@ -1449,6 +1451,8 @@ int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vec
   AnsiString where;
   if (filtered_ && filterTree_) where = FilterToSql(*filterTree_, *this, indexDefs_, params);
   auto add = [&where](const AnsiString& cond) { where += (where.empty() ? "" : " AND ") + cond; };
+  // Whether the conditions decide every field (else fields are compared by text below).
+  bool decided = true;
   for (size_t i = 0; i < fields.size(); ++i) {
     TField* f = fields[i];
     const AnsiString col = Quoted(f->FieldName());
@@ -1487,23 +1491,58 @@ int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vec
         add(col + " = ?");
         params.push_back(ValueToSql(t, v));
       }
+    } else {
+      decided = false;  // compared by its text form below
     }
-    // Other fields are compared by their text forms below.
   }
-  AnsiString sql = "SELECT rowid FROM " + Quoted(StoredTableName()) +
-                   (where.empty() ? "" : " WHERE " + where) + OrderClause();
-  Statement st(connection_->Handle(), sql);
-  st.BindAll(params);
+  const AnsiString from = " FROM " + Quoted(StoredTableName()) + (where.empty() ? "" : " WHERE " + where);
   TRecordBuffer record;
-  while (st.Step()) {
-    int64_t rowId = sqlite3_column_int64(st.Get(), 0);
+  auto matches = [&](int64_t rowId) {
     ReadRecord(rowId, record);
-    bool all = true;
-    for (size_t i = 0; i < fields.size() && all; ++i)
-      all = ValueMatches(fields[i], record[fields[i]->Index()], values[i], options);
-    if (all) return PositionOfRow(rowId);
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (!ValueMatches(fields[i], record[fields[i]->Index()], values[i], options)) return false;
+    return true;
+  };
+  if (decided && indexName_.empty()) {
+    // In stored order the first match is the one of the smallest row id, which SQLite takes
+    // from the seeked range of the field's index without sorting the range. The record is
+    // still compared as below; one that the text forms refuse takes the general way.
+    Statement& first = LocateStatement("SELECT min(rowid)" + from);
+    first.BindAll(params);
+    const bool found = first.Step() && sqlite3_column_type(first.Get(), 0) != SQLITE_NULL;
+    const int64_t rowId = found ? sqlite3_column_int64(first.Get(), 0) : 0;
+    first.Reset();
+    if (!found) return -1;
+    if (matches(rowId)) return PositionOfRow(rowId);
   }
+  Statement& st = LocateStatement("SELECT rowid" + from + OrderClause());
+  st.BindAll(params);
+  try {
+    while (st.Step()) {
+      const int64_t rowId = sqlite3_column_int64(st.Get(), 0);
+      if (matches(rowId)) {
+        st.Reset();
+        return PositionOfRow(rowId);
+      }
+    }
+  } catch (...) {
+    st.Reset();
+    throw;
+  }
+  st.Reset();
   return -1;
+}
+
+TAdsTable::Statement& TAdsTable::LocateStatement(const AnsiString& sql) {
+  // Typed search asks the same question again and again with other values: the statement of
+  // the last one is kept.
+  if (!locateStmt_ || sql != locateSql_) {
+    locateStmt_.reset();
+    locateStmt_ = std::make_unique<Statement>(connection_->Handle(), sql);
+    locateSql_ = sql;
+  }
+  locateStmt_->Reset();
+  return *locateStmt_;
 }
 
 int TAdsTable::SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const {

@@ -267,6 +267,8 @@ class TAdsTable : public TDataSet {
   void BuildKeys();
   void ReloadKeys(int64_t keepRowId, bool toFirst);
   int PositionOfRow(int64_t rowId) const;
+  // The statement of a search, prepared once while the same text is asked again; reset.
+  Statement& LocateStatement(const AnsiString& sql);
   AnsiString OrderClause() const;
   int SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const;
   std::vector<TField*> KeyFields() const;
@@ -308,7 +310,8 @@ class TAdsTable : public TDataSet {
     mutable std::unordered_map<int64_t, int> positions_;
   };
   RowKeys keys_;
-  std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
+  std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_, locateStmt_;
+  AnsiString locateSql_;
   std::unique_ptr<Cache> cache_;
   TRecordBuffer keyBuffer_;
   TRecordBuffer savedBuffer_;
