@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -310,8 +311,8 @@ class TAdsTable : public TDataSet {
     mutable std::unordered_map<int64_t, int> positions_;
   };
   RowKeys keys_;
-  std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_, locateStmt_;
-  AnsiString locateSql_;
+  std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
+  std::map<AnsiString, std::unique_ptr<Statement>> locateStmts_;
   std::unique_ptr<Cache> cache_;
   TRecordBuffer keyBuffer_;
   TRecordBuffer savedBuffer_;
