@@ -775,6 +775,8 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void DoCellHover(int X, int Y);
   bool HandleTab(bool Back);
   void ShowSearchHintAt(const AnsiString& Text);
+  // Hides the balloon and frees it (the grid's window goes).
+  void FreeSearchHint();
   std::unique_ptr<TChangeLink> imagesLink_;
   int hotTitle_ = -1;
   TPoint pressPoint_{0, 0};
