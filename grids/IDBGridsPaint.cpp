@@ -166,6 +166,7 @@ void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indica
   const int dataRow = row - titleOffset_;
   canvas->Brush()->SetColor(FixedColor());
   canvas->FillRect(rect);
+  fillDue_ = false;
   const int imageTop = (rect.top + rect.bottom - gridImages_->Height()) / 2;
   if (row < titleOffset_) {
     if (indicator) {
@@ -266,8 +267,6 @@ void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDra
   const bool current = dataRow == CurrentRecordRow();
   TActiveRecordGuard guard(dataLink_.get(), dataRow, paintCurrent_ >= 0);
   const bool frozen = col < FixedCols();
-  // The brush as the default drawing's fill leaves it, when that fill was left out.
-  if (fillDue_) canvas->Brush()->SetStyle(bsSolid);
   TFont& font = frozen ? titleFont_ : *c->Font();
   // Most cells share one font: taken over only when it differs from the canvas's.
   TFont* now = canvas->Font();
@@ -338,21 +337,31 @@ void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDra
 }
 
 bool TI_CustomDBGrid::CellPaintsBackground(int col, int row, TGridDrawState state) {
-  // The cell's text is written filled, clipped to the cell (WriteCellText): the same fill
-  // beforehand would be painted over. Only where nothing may draw before the text or change
-  // how it is written.
+  // Fixed cells and titles are filled first thing by DrawCell, and a data cell's text is
+  // written filled, clipped to the cell (WriteCellText): the same fill beforehand would be
+  // painted over. Data cells only where nothing may draw before the text or change how it is
+  // written; the marker and indicator cells not with record numbers (their text takes the
+  // grid's font from that fill).
   fillDue_ = false;
-  if (state.Contains(gdFixed) || destroying_ || ComponentState().Contains(csLoading) || row < titleOffset_ ||
-      col < indicatorOffset_ || OnDrawColumn || OnDrawColumn2 || OnDrawTextFormat || OnDrawRichText ||
-      SlideTextOn() || !dataLink_->Active() || row - titleOffset_ >= dataLink_->RecordCount())
-    return false;
+  if (destroying_ || ComponentState().Contains(csLoading)) return false;
+  const bool indicator = options_.Contains(dgIndicator) && col == 0;
+  const bool markerCol = options_.Contains(dgMarker) && col == (options_.Contains(dgIndicator) ? 1 : 0);
   TColumn* c = ColumnAt(col);
-  fillDue_ = c && c->Showing();
+  if (indicator || markerCol)
+    fillDue_ = !showRecordNumbers_;
+  else if (row < titleOffset_)
+    fillDue_ = !c || c->Showing();
+  else
+    fillDue_ = !state.Contains(gdFixed) && !OnDrawColumn && !OnDrawColumn2 && !OnDrawTextFormat &&
+               !OnDrawRichText && !SlideTextOn() && dataLink_->Active() &&
+               row - titleOffset_ < dataLink_->RecordCount() && c && c->Showing();
   return fillDue_;
 }
 
 void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
   TCanvas* canvas = Canvas();
+  // The brush as the default drawing's fill leaves it, when that fill was left out.
+  if (fillDue_) canvas->Brush()->SetStyle(bsSolid);
   try {
     if (destroying_ || ComponentState().Contains(csLoading)) {
       canvas->Brush()->SetColor(Color());
@@ -374,6 +383,7 @@ void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawSta
       if (lines) InflateRect(&content, -1, -1);
       canvas->Brush()->SetColor(c ? c->Title()->Color() : FixedColor());
       canvas->FillRect(rect);
+      fillDue_ = false;
       TPoint extent{0, 0};
       DrawColumnTitle(canvas, col - indicatorOffset_, extent, true, true, PressedTitle() == col, content, 0);
       if (framed) FrameFixedCell(canvas, rect, GetTitleFrameStyle(), PressedTitle() == col ? 1 : 0);
@@ -387,7 +397,7 @@ void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawSta
     if (fillDue_) {
       fillDue_ = false;
       try {
-        FillCellBackground(rect, state, Color());
+        FillCellBackground(rect, state, state.Contains(gdFixed) ? FixedColor() : Color());
       } catch (...) {
       }
     }
