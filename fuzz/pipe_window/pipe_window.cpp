@@ -202,8 +202,17 @@ class TFixture {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    FUZZ_CHECK(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                              nullptr, &si, &pi));
+    // Wine refuses a start now and then on a busy machine: a few tries.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+      started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &si, &pi) != 0;
+      if (!started) {
+        std::fprintf(stderr, "cannot start the poster (error %lu)\n", GetLastError());
+        Sleep(100);
+      }
+    }
+    FUZZ_CHECK(started);
     CloseHandle(pi.hThread);
     return pi.hProcess;
   }
@@ -221,8 +230,13 @@ class TFixture {
 
 GLAS_FUZZ_TARGET(pipe_window) {
   EnsureMainThread();
-  // Made once, for the whole run; the relay ends with the process.
-  static TFixture* fixture = new TFixture();
+  // Made once, for the whole run (the first input also starts the relay and its clients,
+  // and is given the time); the relay ends with the process.
+  static TFixture* fixture = nullptr;
+  if (!fixture) {
+    FuzzAllowTime(20000);
+    fixture = new TFixture();
+  }
   TFuzzInput in(data, size);
   fixture->Run(in);
   return 0;

@@ -52,6 +52,7 @@ class TPeer {
   int id = 0;             // the relay's number of this client
   bool gone = false;      // closed by this side
   bool overSent = false;  // sent more than 16 MB in a message
+  bool dropped = false;   // found dropped by the relay (reading nothing)
   size_t bytesFor = 0;    // carried to this client by the others
 
  private:
@@ -96,7 +97,10 @@ class TFixture {
       const size_t from = (lead & 7) % count;
       const uint8_t what = lead >> 3;
       TPeer& sender = *peers[from];
-      if (sender.gone || sender.overSent) continue;
+      if (sender.gone || sender.overSent || sender.dropped) continue;
+      // One that reads nothing and was offered more than its bound may be dropped any time:
+      // what it would send then might or might not go on.
+      if (!sender.Reads() && sender.bytesFor > kMaxQueue) continue;
       const std::string pattern = in.Text().substr(0, 64);
       std::vector<std::string> messages;
       bool closing = false;
@@ -131,7 +135,12 @@ class TFixture {
           sender.gone = true;
         } else {
           carried = sender.Pipe().Write(m);
-          FUZZ_CHECK(carried);
+          if (!carried) {
+            // Only one that reads nothing may have been dropped meanwhile, for its queue.
+            FUZZ_CHECK(!sender.Reads() && relay_.Log().find("client " + std::to_string(sender.id) +
+                                                            " dropped: more than") != std::string::npos);
+            sender.dropped = true;
+          }
         }
         FuzzBehaviour(FuzzBehaviourOf(2, what, carried));
         if (!carried) break;
@@ -165,15 +174,26 @@ class TFixture {
       const std::string prefix = "client " + std::to_string(p.id) + " dropped: ";
       const size_t dropped = log.find(prefix);
       if (p.overSent) {
-        FUZZ_CHECK(log.find(prefix + "a message of more than") != std::string::npos);
-      } else if (p.Reads() || p.gone) {
+        // One that reads nothing may have been dropped for its queue before.
+        FUZZ_CHECK(log.find(prefix + "a message of more than") != std::string::npos ||
+                   (!p.Reads() && log.find(prefix + "more than") != std::string::npos));
+      } else if (p.Reads()) {
+        // Until it left, if it did.
         FUZZ_CHECK(dropped == std::string::npos);
-        if (p.Reads()) FUZZ_CHECK(p.Got() == expected[k]);
+        if (p.Got() != expected[k]) {
+          std::fprintf(stderr, "client %d (gone %d): got", p.id, p.gone);
+          for (const std::string& m : p.Got()) std::fprintf(stderr, " %u", static_cast<unsigned>(m.size()));
+          std::fprintf(stderr, "; expected");
+          for (const std::string& m : expected[k])
+            std::fprintf(stderr, " %u", static_cast<unsigned>(m.size()));
+          std::fprintf(stderr, "\n%s\n", log.c_str());
+        }
+        FUZZ_CHECK(p.Got() == expected[k]);
       } else {
         // Nothing read: dropped once its bound is passed (what the pipe's buffer and one
         // write under way hold comes on top), and only for that.
         if (dropped != std::string::npos) FUZZ_CHECK(log.find(prefix + "more than") == dropped);
-        if (p.bytesFor > 2 * kMaxQueue) FUZZ_CHECK(dropped != std::string::npos);
+        if (!p.gone && p.bytesFor > 2 * kMaxQueue) FUZZ_CHECK(dropped != std::string::npos);
         FuzzBehaviour(FuzzBehaviourOf(2, 64, dropped != std::string::npos));
       }
     }
@@ -229,8 +249,13 @@ class TFixture {
 
 GLAS_FUZZ_TARGET(relay) {
   EnsureMainThread();
-  // Made once, for the whole run; the relay ends with the process.
-  static TFixture* fixture = new TFixture();
+  // Made once, for the whole run (the first input also starts the relay and its clients,
+  // and is given the time); the relay ends with the process.
+  static TFixture* fixture = nullptr;
+  if (!fixture) {
+    FuzzAllowTime(20000);
+    fixture = new TFixture();
+  }
   TFuzzInput in(data, size);
   fixture->Run(in);
   return 0;

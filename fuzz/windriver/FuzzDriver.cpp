@@ -162,7 +162,7 @@ void NoteBehaviour(uint64_t behaviour) {
   if (g_behaviours.insert(behaviour).second) g_newBehaviour = true;
 }
 
-void AllowTime(unsigned ms) { g_current.allowedMs.store(ms); }
+void AllowTime(unsigned ms) { g_current.allowedMs.store(std::max<DWORD>(g_current.allowedMs.load(), ms)); }
 
 // ---- Corpus and mutations --------------------------------------------------------------
 

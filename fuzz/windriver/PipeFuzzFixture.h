@@ -132,12 +132,14 @@ class RelayProcess {
   std::wstring Path() const { return L"\\\\.\\pipe\\" + Wide(name_); }
   bool Alive() const { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
   std::string Log() const { return ReadSharedFile(log_); }
-  // The lines of the log from a byte offset on; the offset moves past them.
+  // The whole lines of the log from a byte offset on; the offset moves past them (a line
+  // still being written waits for the next call).
   std::string LogSince(size_t& offset) const {
     const std::string log = Log();
-    if (log.size() <= offset) return std::string();
-    std::string lines = log.substr(offset);
-    offset = log.size();
+    const size_t end = log.rfind('\n');
+    if (end == std::string::npos || end < offset) return std::string();
+    std::string lines = log.substr(offset, end + 1 - offset);
+    offset = end + 1;
     return lines;
   }
 
@@ -208,7 +210,9 @@ class RawClient {
     return whole;
   }
 
-  // Reads one whole message, waiting up to the time; false when none came or the pipe broke.
+  // Reads one whole message, waiting up to the time for it to begin; false when none came or
+  // the pipe broke. Once a message has begun its rest is waited for: a read cancelled in the
+  // middle would lose what it had.
   bool Read(std::string& message, DWORD timeoutMs) {
     message.clear();
     if (!Open()) return false;
@@ -221,12 +225,9 @@ class RawClient {
       BOOL ok = ReadFile(pipe_, buffer, sizeof buffer, &n, &ol);
       DWORD error = ok ? ERROR_SUCCESS : GetLastError();
       if (error == ERROR_IO_PENDING) {
-        if (WaitForSingleObject(readEvent_, timeoutMs) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(readEvent_, message.empty() ? timeoutMs : 10000) != WAIT_OBJECT_0)
           CancelIo(pipe_);
-          GetOverlappedResult(pipe_, &ol, &n, TRUE);
-          message.clear();  // the cancelled read took nothing
-          return false;
-        }
+        // A read that completed before the cancel keeps what it read.
         ok = GetOverlappedResult(pipe_, &ol, &n, TRUE);
         error = ok ? ERROR_SUCCESS : GetLastError();
       }
@@ -235,7 +236,7 @@ class RawClient {
         return true;
       }
       if (error != ERROR_MORE_DATA) return false;
-      message.append(buffer, sizeof buffer);
+      message.append(buffer, n ? n : sizeof buffer);
     }
   }
 
