@@ -2,6 +2,9 @@
 // asks for what its bytes cannot give raises EInvalidGraphic and nothing else and leaves the
 // picture that was there; a bitmap that loads has the size its header states, saves, and loads
 // again from what it saved to the same picture.
+#include <algorithm>
+#include <iterator>
+
 #include "fuzz/FuzzClassLibrary.h"
 #include "fuzz/FuzzTarget.h"
 
@@ -20,18 +23,28 @@ GLAS_FUZZ_TARGET(bitmap_reader) {
   TMemoryStream in;
   if (size > 0) in.WriteBuffer(data, static_cast<Integer>(size));
   in.SetPosition(0);
+  // The header's depth and compression (each a known one or another), and whether it loaded.
+  BITMAPINFOHEADER header{};
+  if (size >= 14 + sizeof header) std::memcpy(&header, data + 14, sizeof header);
+  auto tell = [&](uint32_t loaded) {
+    static const WORD depths[] = {1, 4, 8, 16, 24, 32};
+    const auto depth =
+        std::find(std::begin(depths), std::end(depths), header.biBitCount) - std::begin(depths);
+    FuzzBehaviour(FuzzBehaviourOf('B', static_cast<uint32_t>(depth) << 8 | loaded,
+                                  std::min<DWORD>(header.biCompression, 6)));
+  };
   TBitmap bitmap(3, 1);
   bitmap.SetPixel(1, 0, clRed);
   try {
     bitmap.LoadFromStream(&in);
   } catch (const EInvalidGraphic&) {
     FUZZ_CHECK(bitmap.Width() == 3 && bitmap.Height() == 1 && bitmap.Pixel(1, 0) == clRed);
+    tell(0);
     return 0;
   }
+  tell(1);
   // The size of the header (14 bytes of file header, then the information header).
-  BITMAPINFOHEADER header{};
   FUZZ_CHECK(size >= 14 + sizeof header);
-  std::memcpy(&header, data + 14, sizeof header);
   FUZZ_CHECK(bitmap.Width() == header.biWidth);
   FUZZ_CHECK(bitmap.Height() == std::abs(header.biHeight));
   FUZZ_CHECK(bitmap.Handle() != nullptr);

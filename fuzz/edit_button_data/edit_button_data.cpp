@@ -32,8 +32,17 @@ GLAS_FUZZ_TARGET(edit_button_data) {
   TI_EditButtons buttons(nullptr);
   try {
     SetPropValue(&buttons, "Data", Variant(AnsiString(reinterpret_cast<const char*>(data), size)));
-  } catch (const EReadError&) {
+  } catch (const EReadError& e) {
+    FuzzBehaviour(FuzzBehaviourOf('E', 0, static_cast<uint32_t>(std::hash<std::string>()(e.what()))));
     return 0;
+  }
+  // Per button: its style, layout (a known one or another), whether it is enabled and shown,
+  // has a caption of some size and a hint.
+  for (int i = 0; i < buttons.GetCount(); ++i) {
+    TI_EditButton* b = buttons.GetItem(i);
+    FuzzBehaviour(FuzzBehaviourOf(
+        'e', b->Style() << 16 | std::min<int>(b->Layout(), 4) << 8 | b->Enabled() << 1 | b->Visible(),
+        (b->CaptionExtent.x > 0) << 1 | !b->Hint.empty()));
   }
   DrawAll(buttons);
   const AnsiString bytes = Written(buttons);

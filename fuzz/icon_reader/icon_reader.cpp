@@ -2,6 +2,9 @@
 // image is none, raise EInvalidGraphic and nothing else and leave the icon empty; an icon
 // that loads has the size its directory states, in its handle as well, draws, and saves the
 // file it was loaded from.
+#include <algorithm>
+#include <iterator>
+
 #include "fuzz/FuzzClassLibrary.h"
 #include "fuzz/FuzzTarget.h"
 #include "platform/vcl/Pictures.h"
@@ -27,13 +30,25 @@ GLAS_FUZZ_TARGET(icon_reader) {
   TMemoryStream in;
   if (size > 0) in.WriteBuffer(data, static_cast<Integer>(size));
   in.SetPosition(0);
+  // The first entry's depth (a known one or another), the kind of its image (PNG, a bitmap
+  // header, anything else) and whether the file loaded.
+  uint32_t depth = 0, image = 0;
+  if (size >= 22) {
+    static const uint32_t depths[] = {1, 4, 8, 16, 24, 32};
+    depth = static_cast<uint32_t>(std::find(std::begin(depths), std::end(depths), data[12] | data[13] << 8) -
+                                  std::begin(depths));
+    const uint32_t offset = data[18] | data[19] << 8 | data[20] << 16 | static_cast<uint32_t>(data[21]) << 24;
+    if (offset <= size - 4) image = data[offset] == 0x89 ? 1 : data[offset] == 40 ? 2 : 3;
+  }
   TIcon icon;
   try {
     icon.LoadFromStream(&in);
   } catch (const EInvalidGraphic&) {
     FUZZ_CHECK(icon.Empty());
+    FuzzBehaviour(FuzzBehaviourOf('I', depth << 1, image));
     return 0;
   }
+  FuzzBehaviour(FuzzBehaviourOf('I', depth << 1 | 1, image));
   // The first entry of the directory: width and height bytes, 0 for 256.
   FUZZ_CHECK(size >= 8 && !icon.Empty());
   const int width = data[6] ? data[6] : 256, height = data[7] ? data[7] : 256;

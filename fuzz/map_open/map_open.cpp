@@ -5,6 +5,8 @@
 // real preview grid: the document loads, or exactly one failure is shown (by the form, or
 // by the application for an area it could not open), never none and never two. A loaded
 // document taken over is written back into the area and loads again the same.
+#include <bit>
+#include <functional>
 #include <memory>
 
 #include "fuzz/FuzzClassLibrary.h"
@@ -109,6 +111,13 @@ std::unique_ptr<TFuzzCalc> NewCalc() {
   return form;
 }
 
+// What became of an input: its area, how the form ended and with which text, the rows read.
+void Tell(uint8_t settings, int outcome, const AnsiString& text, int rows) {
+  FuzzBehaviour(FuzzBehaviourOf('M', (settings & 0x3F) << 8 | outcome,
+                                static_cast<uint32_t>(std::hash<std::string>()(text.substr(0, 40)))));
+  FuzzBehaviour(FuzzBehaviourOf('m', outcome, std::bit_width(static_cast<unsigned>(rows))));
+}
+
 AnsiString TableText(TkbmMemTable* table) {
   TMemoryStream s;
   table->SaveToStream(s);
@@ -132,6 +141,15 @@ GLAS_FUZZ_TARGET(map_open) {
   auto form = NewCalc();
   form->HostData(area.name);
   const size_t failuresShown = form->failures.size() + shown.errors.size();
+  const int rows = form->MapKM->RecordCount();
+  Tell(settings,
+       form->HostDataRead       ? 0
+       : form->failures.empty() ? 1
+                                : 2,
+       !form->failures.empty() ? form->failures[0]
+       : !shown.errors.empty() ? shown.errors[0]
+                               : AnsiString(),
+       rows);
   if (form->HostDataRead) {
     FUZZ_CHECK(failuresShown == 0 && form->closeRequests == 0);
   } else {
@@ -153,6 +171,7 @@ GLAS_FUZZ_TARGET(map_open) {
   form->CalcFileName = "C:\\Daten\\4711.CALC";
   if (!form->WriteResult()) {
     FUZZ_CHECK(form->failures.size() == 1);
+    Tell(settings, 3, form->failures[0], rows);
     FUZZ_CHECK(form->failures[0].rfind(TCalcBasisPipeClass::WriteFailureHeadline, 0) == 0);
     return 0;
   }
@@ -163,5 +182,6 @@ GLAS_FUZZ_TARGET(map_open) {
   again->HostData(area.name);
   FUZZ_CHECK(again->HostDataRead && again->failures.empty() && shown.errors.empty());
   FUZZ_CHECK(TableText(again->MapKM) == written);
+  Tell(settings, 4, AnsiString(), rows);
   return 0;
 }

@@ -664,7 +664,7 @@ namespace {
 
 // What a compressed file's runs describe is not bounded by their bytes: a few bytes may
 // ask for a picture of any size. Larger pictures come uncompressed, their bytes at hand.
-constexpr Int64 kMaxCompressedPixels = Int64(1) << 22;
+constexpr Int64 kMaxCompressedPixels = Int64(1) << 20;
 
 // The depths and compressions the system draws onto a bitmap: JPEG and PNG inside a
 // bitmap file are for printers only; runs are bottom-up only and end within the file.

@@ -423,11 +423,14 @@ TEST(Bitmaps, FilesTheSystemCannotDrawAreRefusedAndTheOldPictureStays) {
        [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.bits = 4, f.pixels = rle8; }},
       {"runs beyond the file",
        [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.pixels = rle8, f.sizeImage = 100000; }},
-      // A few bytes of runs would ask for a picture of 4 GB or 64 MB.
+      // A few bytes of runs would ask for a picture of 4 GB, 64 MB or 11 MB.
       {"runs of 32768 x 32768",
        [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.width = f.height = 0x8000, f.pixels = rle8; }},
       {"runs of 4000 x 4000",
        [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.width = f.height = 4000, f.pixels = rle8; }},
+      {"runs of 4000 x 672", [&](BitmapFileSpec& f) {
+         f.compression = BI_RLE8, f.width = 4000, f.height = 672, f.pixels = rle8;
+       }},
   };
   for (const auto& c : cases) {
     BitmapFileSpec f;
@@ -440,8 +443,8 @@ TEST(Bitmaps, FilesTheSystemCannotDrawAreRefusedAndTheOldPictureStays) {
     EXPECT_EQ(b.Height(), 1) << c.name;
     EXPECT_EQ(b.Pixel(1, 0), clRed) << c.name;
   }
-  // Runs that the file holds, up to 2048 x 2048, are drawn.
-  for (int side : {4, 2048}) {
+  // Runs that the file holds, up to 1024 x 1024, are drawn.
+  for (int side : {4, 1024}) {
     BitmapFileSpec f;
     f.compression = BI_RLE8, f.width = f.height = side, f.pixels = rle8;
     TMemoryStream s;
