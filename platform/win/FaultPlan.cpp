@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 
 namespace faults {
@@ -149,7 +149,7 @@ std::mutex& PlanMutex() {
 }
 
 std::vector<TFaultRule>* plan = nullptr;  // under PlanMutex
-bool hasAllocRules = false;
+std::atomic<bool> hasAllocRules{false};   // read by every allocation in a scope, outside the lock
 thread_local const char* allocScope = nullptr;
 thread_local bool inHook = false;
 
@@ -207,9 +207,15 @@ void AppendTo(const wchar_t* variable, const std::string& line) {
   wchar_t path[MAX_PATH];
   const DWORD len = GetEnvironmentVariableW(variable, path, MAX_PATH);
   if (len == 0 || len >= MAX_PATH) return;
-  // Appends need no lock between processes: each line is one write at the end.
-  HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Appends need no lock between processes: each line is one write at the end. A reader
+  // that keeps writers out for a moment is waited for: no line may be lost.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 500 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION) return;
+    if (h == INVALID_HANDLE_VALUE) Sleep(10);
+  }
   if (h == INVALID_HANDLE_VALUE) return;
   const std::string text = line + "\r\n";
   DWORD done = 0;
@@ -326,12 +332,14 @@ void PausePoint(const char* point, const std::string& file) {
   const std::string subject = std::string(point) + ":" + file;
   if (!Ask(TFaultOp::Pause, subject, result, firstShort)) return;
   const DWORD pid = GetCurrentProcessId();
-  LogLine(std::string("pause ") + point + " " + file + " " + std::to_string(pid));
   const std::wstring paused = L"Local\\GlasFaultPaused-" + std::to_wstring(pid);
   const std::wstring resume = L"Local\\GlasFaultResume-" + std::to_wstring(pid);
+  // Both events exist and the pause is signalled before the line says so: a test that has
+  // read the line finds them.
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, resume.c_str());
   HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, paused.c_str());
   if (signal) SetEvent(signal);
+  LogLine(std::string("pause ") + point + " " + file + " " + std::to_string(pid));
   if (go) WaitForSingleObject(go, INFINITE);
   if (signal) {
     ResetEvent(signal);

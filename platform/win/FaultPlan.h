@@ -52,9 +52,10 @@
 //   save-created   the temporary file beside the target is made, nothing written yet
 //   save-written   the temporary file is written, flushed and closed; the target untouched
 //   save-replaced  the temporary file has taken the target's place
-// Protocol: at a point matched by a pause rule the process appends "pause <point> <file>
-// <pid>" to GLAS_FAULT_LOG, sets the manual-reset event "Local\GlasFaultPaused-<pid>" and
-// waits for the event "Local\GlasFaultResume-<pid>" without limit. A test kills it there
+// Protocol: at a point matched by a pause rule the process makes the event
+// "Local\GlasFaultResume-<pid>", sets the manual-reset event "Local\GlasFaultPaused-<pid>",
+// then appends "pause <point> <file> <pid>" to GLAS_FAULT_LOG and waits for the resume event
+// without limit. A test kills it there
 // (TerminateProcess) or sets the resume event to let it go on.
 //
 // The INI engine's retry time (TFileStreamEx::RetryTimeout) is 1 s in this build.

@@ -10,6 +10,7 @@
 #include "platform/win/FileStream.h"
 #include "platform/win/Process.h"
 #include "platform/win/TestFolder.h"
+#include "tests/faults/FaultLog.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ class FaultSeamTest : public TempFolderTest {
     log_.reset();
     TempFolderTest::TearDown();
   }
-  AnsiString Log() const { return FileExists(Path("fault.log")) ? ReadFile("fault.log") : AnsiString(); }
+  AnsiString Log() const { return faulttest::ReadLog(Path("fault.log")); }
 
  private:
   std::unique_ptr<ScopedEnv> log_;
@@ -287,6 +288,15 @@ TEST_F(FaultSeamTest, MessageBoxesAreLoggedAndAnsweredWithoutShowing) {
 
 class FaultProcessTest : public FaultSeamTest {
  protected:
+  // A saver a failed check left paused is not left waiting for good.
+  void TearDown() override {
+    if (saver_.Started() && saver_.Running()) {
+      saver_.Terminate(9);
+      saver_.WaitFor(5000);
+    }
+    saver_.Close();
+    FaultSeamTest::TearDown();
+  }
   // Starts the saver on name with bytes under plan (and the log of this fixture).
   void StartSaver(const AnsiString& plan, const AnsiString& name, const AnsiString& bytes) {
     ScopedEnv env("GLAS_FAULT_PLAN", plan);

@@ -24,9 +24,12 @@
 #include "platform/win/FileStream.h"
 #include "platform/win/TestFolder.h"
 #include "support/MapTableBytes.h"
+#include "tests/faults/FaultLog.h"
 #include "tests/glasscalc/test_CalcSupport.h"
 
 namespace {
+
+using faulttest::LogLines;
 
 // ---- The save paths ------------------------------------------------------------------------
 
@@ -253,18 +256,6 @@ AnsiString Describe(const std::map<AnsiString, AnsiString>& files) {
     text += ExtractFileName(name) + " (" + IntToStr(static_cast<int>(bytes.size())) + " bytes" +
             (bytes.rfind("held: ", 0) == 0 ? ", held open" : "") + ") ";
   return text;
-}
-
-std::vector<AnsiString> LogLines(const AnsiString& log, const char* kind) {
-  std::vector<AnsiString> lines;
-  if (!FileExists(log)) return lines;
-  const AnsiString text = LoadFileBytes(log);
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != AnsiString::npos; start = end + 2) {
-    const AnsiString line = text.substr(start, end - start);
-    if (line.rfind(AnsiString(kind) + " ", 0) == 0) lines.push_back(line);
-  }
-  return lines;
 }
 
 class SavePaths : public TempFolderTest {

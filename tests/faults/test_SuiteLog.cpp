@@ -8,18 +8,11 @@
 
 #include "hostlink/UNamepipes.h"
 #include "platform/win/FileStream.h"
+#include "tests/faults/FaultLog.h"
 
 namespace {
 
-std::vector<AnsiString> Lines(const AnsiString& file, const char* kind) {
-  std::vector<AnsiString> lines;
-  const AnsiString text = FileExists(file) ? LoadFileBytes(file) : AnsiString();
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != AnsiString::npos; start = end + 2)
-    if (text.compare(start, strlen(kind) + 1, AnsiString(kind) + " ") == 0)
-      lines.push_back(text.substr(start + strlen(kind) + 1, end - start - strlen(kind) - 1));
-  return lines;
-}
+using faulttest::LogLines;
 
 TEST(SuiteLog, EachMessageIsLoggedWhenQueuedAndWhenSentInItsOrder) {
   const AnsiString log =
@@ -51,15 +44,15 @@ TEST(SuiteLog, EachMessageIsLoggedWhenQueuedAndWhenSentInItsOrder) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
-    for (int i = 0; i < 200 && Lines(log, "sent").size() < messages.size(); ++i) Sleep(5);
+    for (int i = 0; i < 2000 && LogLines(log, "sent").size() < messages.size(); ++i) Sleep(5);
     client.Disconnect();
   }
   peer.join();
   CloseHandle(server);
   SetEnvironmentVariableW(L"GLAS_SUITE_LOG", nullptr);
 
-  const std::vector<AnsiString> queued = Lines(log, "queued"), sent = Lines(log, "sent");
-  ASSERT_EQ(queued.size(), messages.size()) << LoadFileBytes(log);
+  const std::vector<AnsiString> queued = LogLines(log, "queued"), sent = LogLines(log, "sent");
+  ASSERT_EQ(queued.size(), messages.size()) << faulttest::ReadLog(log);
   // Sent as queued, each with its size; the same bytes give the same line, others another.
   EXPECT_EQ(sent, queued);
   for (size_t i = 0; i < messages.size(); ++i)
