@@ -8,7 +8,6 @@
 
 #include "core/FastIniFile.h"
 #include "core/UFileTools.h"
-#include "platform/win/FaultPlan.h"
 #include "platform/win/FileStream.h"
 
 namespace {
@@ -105,30 +104,10 @@ std::unique_ptr<TStream> OpenForLoad(const AnsiString& fileName) {
 
 void SaveReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
   if (fileName.empty()) throw EFCreateError(CreateText(fileName));
-  GLAS_FAULT_SCOPE("save:" + ExpandFileName(fileName));
-  std::unique_ptr<TFileStream> stream;
-  try {
-    stream = CreateUniqueFileStream(ExtractFilePath(ExpandFileName(fileName)), "~", ".tmp");
-  } catch (const EFCreateError&) {
-    // The caller knows the target, not the name of the new file beside it.
-    throw EFCreateError(CreateText(fileName));
-  }
-  const AnsiString temp = stream->FileName();
-  try {
-    GLAS_FAULT_PAUSE("save-created", ExpandFileName(fileName));
-    // Written through the handle of the exclusive create, never reopened by name.
-    write(*stream);
-    if (!FlushFileHandle(stream->Handle())) RaiseLastOSError();
-    stream.reset();
-    GLAS_FAULT_PAUSE("save-written", ExpandFileName(fileName));
+  SaveReplacingFile(fileName, write, [&fileName](const AnsiString& temp) {
     // Readers keep writers out; the new file goes in once they have let go.
     if (!RetryFor([&] { return ReplaceFileWith(temp, fileName); })) throw EFCreateError(CreateText(fileName));
-    GLAS_FAULT_PAUSE("save-replaced", ExpandFileName(fileName));
-  } catch (...) {
-    stream.reset();
-    DeleteFile(temp);
-    throw;
-  }
+  });
 }
 
 }  // namespace fastini

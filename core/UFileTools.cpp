@@ -2,8 +2,6 @@
 
 #include <shlobj.h>
 
-#include "platform/win/FaultPlan.h"
-
 AnsiString ClientName = "default";
 Cardinal SaveRetryDelay = 100;
 Cardinal CopyRetryDelay = 100;
@@ -256,44 +254,13 @@ AnsiString TBetterFileStream::ClassName() const { return "TBetterFileStream"; }
 void SaveFileReplacing(const AnsiString& FileName, bool KeepAttributes,
                        const std::function<void(TStream&)>& write) {
   const AnsiString createText = "Datei " + FileName + " kann nicht erstellt werden";
-  GLAS_FAULT_SCOPE("save:" + ExpandFileName(FileName));
   const int saved = KeepAttributes ? FileGetAttr(FileName) : -1;
   constexpr int cleared = faReadOnly | faHidden;
   const bool clear = saved != -1 && (saved & faDirectory) == 0 && (saved & cleared) != 0;
   if (clear && FileSetAttr(FileName, saved & ~cleared) != 0) throw EFCreateError(createText);
-  AnsiString temp;
-  std::unique_ptr<TFileStream> stream;
   try {
-    try {
-      stream = CreateUniqueFileStream(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
-    } catch (const EFCreateError&) {
-      // The caller knows the target, not the name of the new file beside it.
-      throw EFCreateError(createText);
-    }
-    temp = stream->FileName();
-    GLAS_FAULT_PAUSE("save-created", ExpandFileName(FileName));
-    // Written through the handle of the exclusive create, never reopened by name.
-    write(*stream);
-    if (!FlushFileHandle(stream->Handle())) RaiseLastOSError();
-    stream.reset();
-    GLAS_FAULT_PAUSE("save-written", ExpandFileName(FileName));
-    if (!ReplaceFileWith(temp, FileName))
-      throw EFCreateError(createText + ". " + SysErrorMessage(GetLastError()));
-    GLAS_FAULT_PAUSE("save-replaced", ExpandFileName(FileName));
-  } catch (const EFCreateError&) {
-    stream.reset();
-    if (!temp.empty()) DeleteFile(temp);
-    if (clear) FileSetAttr(FileName, saved);
-    throw;
-  } catch (const Exception& e) {
-    stream.reset();
-    if (!temp.empty()) DeleteFile(temp);
-    if (clear) FileSetAttr(FileName, saved);
-    throw EFCreateError(createText + ". " + e.Message());
+    SaveReplacingFile(FileName, write);
   } catch (...) {
-    // Not a file failure (no memory, a fault of the writer): passed on as it is.
-    stream.reset();
-    if (!temp.empty()) DeleteFile(temp);
     if (clear) FileSetAttr(FileName, saved);
     throw;
   }

@@ -675,15 +675,18 @@ void TI_EditButton::ReadData(TStream* s) {
   Record r{};
   s->ReadBuffer(&r, 30);
   if (size > 30) s->Seek(size - 30, soFromCurrent);
-  AnsiString caption(captionLen, '\0');
-  s->ReadBuffer(caption.data(), static_cast<Integer>(captionLen));
-  caption.resize(strnlen(caption.c_str(), captionLen));
-  AnsiString hint;
-  if (hintLen) {
-    hint.assign(hintLen, '\0');
-    s->ReadBuffer(hint.data(), static_cast<Integer>(hintLen));
-    hint.resize(strnlen(hint.c_str(), hintLen));
-  }
+  // Each length counts the text's end byte: a text that does not end within it is cut off
+  // (and one of 65535 bytes could never be written again).
+  auto readText = [s](uint32_t length) {
+    AnsiString text(length, '\0');
+    s->ReadBuffer(text.data(), static_cast<Integer>(length));
+    const size_t end = strnlen(text.c_str(), length);
+    if (end == length) throw EReadError("Schalterdaten sind beschädigt");
+    text.resize(end);
+    return text;
+  };
+  const AnsiString caption = readText(captionLen);
+  const AnsiString hint = hintLen ? readText(hintLen) : AnsiString();
   SetImageIndex(r.ImageIndex);
   SetEnabled(r.Enabled != 0);
   SetWidth(r.Width);

@@ -81,9 +81,13 @@ int CalcPopupPosition(Byte placement, const TRect& r, TControl* owner, bool keep
 int PlacePopup(HWND handle, Byte placement, const TRect& r, TControl* owner, bool keep, bool bottomOnly) {
   TPoint pos;
   const int result = CalcPopupPosition(placement, r, owner, keep, bottomOnly, pos);
-  SetWindowPos(handle, nullptr, pos.x, pos.y, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  LiftWindow(handle);
+  // A shown pop-up already in place and above every other window is left as it is (a balloon
+  // that follows typing is placed again for every key).
+  RECT now{};
+  if (IsWindowVisible(handle) && GetWindowRect(handle, &now) && now.left == pos.x && now.top == pos.y &&
+      !GetWindow(handle, GW_HWNDPREV))
+    return result;
+  SetWindowPos(handle, HWND_TOP, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   return result;
 }
 

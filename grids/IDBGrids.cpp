@@ -622,7 +622,7 @@ void TI_CustomDBGrid::Dispatch(TMessage& m) {
       }
       break;
     case WM_DESTROY:
-      HideSearchHint();
+      FreeSearchHint();
       break;
     case WM_MOUSEHOVER:
       // Asked for by whoever wants OnCellHover (TrackMouseEvent); the grid asks for nothing.

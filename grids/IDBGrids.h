@@ -644,6 +644,7 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   friend class TDBGridInplaceEdit;
 
   void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
+  bool CellPaintsBackground(int ACol, int ARow, TGridDrawState AState) override;
   bool SelectCell(int ACol, int ARow) override;
   bool CanEditShow() override;
   bool CanEditModify() override;
@@ -727,6 +728,11 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   int slideTextSizeDelta_ = 0, slideTextMargin_ = 0, slideTextBaseHeight_ = 0;
   // Focus as it was when the paint began (-1: not painting).
   int paintFocus_ = -1;
+  // The current record's row while the cells are painted (-1: not painting them, or no data).
+  int paintCurrent_ = -1;
+  int CurrentRecordRow();
+  // A data cell whose fill was left to its text and is still due (drawing it raised first).
+  bool fillDue_ = false;
   // The last colour asked of the device while painting, and its nearest colour there.
   std::pair<COLORREF, COLORREF> solidColor_{CLR_INVALID, CLR_INVALID};
   // The cell whose hint was last answered.
@@ -769,6 +775,8 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void DoCellHover(int X, int Y);
   bool HandleTab(bool Back);
   void ShowSearchHintAt(const AnsiString& Text);
+  // Hides the balloon and frees it (the grid's window goes).
+  void FreeSearchHint();
   std::unique_ptr<TChangeLink> imagesLink_;
   int hotTitle_ = -1;
   TPoint pressPoint_{0, 0};

@@ -428,35 +428,43 @@ void TI_CustomDBGrid::KeyPress(char& key) {
 
 // ---- Typed search ---------------------------------------------------------------------------------
 
+// The balloon is hidden, not freed: the next search shows the same window again, which
+// costs a move instead of a new window.
 void TI_CustomDBGrid::HideSearchHint() {
   if (searchTimer_ && HandleAllocated()) KillTimer(handle_, kSearchTimer);
   searchTimer_ = false;
   searchText_.clear();
+  if (searchHint_) searchHint_->HidePopup();
+}
+
+void TI_CustomDBGrid::FreeSearchHint() {
+  HideSearchHint();
   if (!searchHint_) return;
   TI_MessageWindow* hint = searchHint_;
   searchHint_ = nullptr;
-  hint->HidePopup();
   // Freed once the message at work is over: the balloon may be inside one of its own.
   hint->Release();
 }
 
 void TI_CustomDBGrid::ShowSearchHintAt(const AnsiString& text) {
+  const bool shown = searchHint_ && searchHint_->HandleAllocated() && IsWindowVisible(searchHint_->Handle());
   if (!searchHint_) {
     searchHint_ = new TI_MessageWindow(this);
     searchHint_->SetParent(this);
     searchHint_->SetAutoHide(true);
-    searchHint_->SetHideDelay(SearchHintDelay);
     searchHint_->SetPlacement(0);
     searchHint_->SetFrameShape(2);
-    if (images_) {
-      if (images_->Count() > 0) {
-        TBitmap glyph;
-        images_->GetBitmap(0, &glyph);
-        searchHint_->SetGlyph(&glyph);
-        searchHint_->SetGlyphKind(2);
-      } else {
-        searchHint_->SetGlyphKind(0);
-      }
+  }
+  if (!shown) {
+    // What may have changed while the balloon was hidden: the delay and the images.
+    searchHint_->SetHideDelay(SearchHintDelay);
+    if (images_ && images_->Count() > 0) {
+      TBitmap glyph;
+      images_->GetBitmap(0, &glyph);
+      searchHint_->SetGlyph(&glyph);
+      searchHint_->SetGlyphKind(2);
+    } else {
+      searchHint_->SetGlyphKind(0);
     }
   }
   searchHint_->SetCaption(MarkupEscape(text));

@@ -17,16 +17,23 @@ namespace IDBGrids {
 namespace {
 
 // Makes a row's record the link's active record while it lives; the current record comes
-// back also when painting the row raises.
+// back also when painting the row raises. Within a paint (keep) the record stays active for
+// the row's next cells, is not loaded again for them, and the paint brings the current record
+// back at its end, also when it raises.
 class TActiveRecordGuard {
  public:
-  TActiveRecordGuard(TDataLink* link, int record) : link_(link) { link_->SetActiveRecord(record); }
-  ~TActiveRecordGuard() { link_->SetActiveRecord(-1); }
+  TActiveRecordGuard(TDataLink* link, int record, bool keep = false) : link_(link), keep_(keep) {
+    if (!keep_ || link_->ActiveRecord() != record) link_->SetActiveRecord(record);
+  }
+  ~TActiveRecordGuard() {
+    if (!keep_) link_->SetActiveRecord(-1);
+  }
   TActiveRecordGuard(const TActiveRecordGuard&) = delete;
   TActiveRecordGuard& operator=(const TActiveRecordGuard&) = delete;
 
  private:
   TDataLink* link_;
+  bool keep_;
 };
 
 }  // namespace
@@ -180,8 +187,8 @@ void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indica
   }
   if (dataLink_->Active() && dataRow < dataLink_->RecordCount()) {
     // The current record's row, before another record is made active for the paint.
-    const bool current = dataRow == dataLink_->ActiveRecord();
-    TActiveRecordGuard guard(dataLink_.get(), dataRow);
+    const bool current = dataRow == CurrentRecordRow();
+    TActiveRecordGuard guard(dataLink_.get(), dataRow, paintCurrent_ >= 0);
     if (markerCol) {
       // The marker box: the mark's check when the record is marked.
       if (bookmarks_->CurrentRowSelected()) gridImages_->Draw(canvas, rect.right - 11, imageTop, 5);
@@ -256,9 +263,11 @@ void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDra
     canvas->FillRect(rect);
     return;
   }
-  const bool current = dataRow == dataLink_->ActiveRecord();
-  TActiveRecordGuard guard(dataLink_.get(), dataRow);
+  const bool current = dataRow == CurrentRecordRow();
+  TActiveRecordGuard guard(dataLink_.get(), dataRow, paintCurrent_ >= 0);
   const bool frozen = col < FixedCols();
+  // The brush as the default drawing's fill leaves it, when that fill was left out.
+  if (fillDue_) canvas->Brush()->SetStyle(bsSolid);
   TFont& font = frozen ? titleFont_ : *c->Font();
   // Most cells share one font: taken over only when it differs from the canvas's.
   TFont* now = canvas->Font();
@@ -316,6 +325,7 @@ void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDra
     }
     if (OnDrawRichText) OnDrawRichText(canvas, field, rect, text, drawn, drawState);
     if (!drawn) WriteCellText(canvas, rect, 2, 2, text, c->Alignment(), false, c->WordBreak());
+    fillDue_ = false;
   }
   if (!c->Persistent() && OnDrawDataCell) OnDrawDataCell(this, rect, field, drawState);
   if (OnDrawColumnCell) OnDrawColumnCell(this, rect, col - indicatorOffset_, c, drawState);
@@ -325,6 +335,20 @@ void TI_CustomDBGrid::DrawDataCell(int col, int row, const TRect& rect, TGridDra
     TCustomForm* form = GetParentForm(this);
     if (form && form->ActiveControl() == this) canvas->DrawFocusRect(rect);
   }
+}
+
+bool TI_CustomDBGrid::CellPaintsBackground(int col, int row, TGridDrawState state) {
+  // The cell's text is written filled, clipped to the cell (WriteCellText): the same fill
+  // beforehand would be painted over. Only where nothing may draw before the text or change
+  // how it is written.
+  fillDue_ = false;
+  if (state.Contains(gdFixed) || destroying_ || ComponentState().Contains(csLoading) || row < titleOffset_ ||
+      col < indicatorOffset_ || OnDrawColumn || OnDrawColumn2 || OnDrawTextFormat || OnDrawRichText ||
+      SlideTextOn() || !dataLink_->Active() || row - titleOffset_ >= dataLink_->RecordCount())
+    return false;
+  TColumn* c = ColumnAt(col);
+  fillDue_ = c && c->Showing();
+  return fillDue_;
 }
 
 void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
@@ -358,7 +382,15 @@ void TI_CustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawSta
     DrawDataCell(col, row, rect, state);
     if (col < FixedCols() && framed) FrameFixedCell(canvas, rect, GetTitleFrameStyle(), 0);
   } catch (...) {
-    // A cell that fails to paint ends there; the others are painted.
+    // A cell that fails to paint ends there; the others are painted. One that failed before
+    // its text still gets the default drawing's fill.
+    if (fillDue_) {
+      fillDue_ = false;
+      try {
+        FillCellBackground(rect, state, Color());
+      } catch (...) {
+      }
+    }
   }
 }
 
@@ -367,16 +399,28 @@ void TI_CustomDBGrid::Paint() {
     PaintEmptyMessage();
     return;
   }
-  // Focus is asked once a paint, not once a cell.
+  // Focus is asked once a paint, not once a cell; a row's record is made active once for
+  // all its cells, and the current record comes back when the cells are done.
   paintFocus_ = HasFocusForPaint() ? 1 : 0;
+  paintCurrent_ = dataLink_->Active() ? dataLink_->ActiveRecord() : -1;
+  auto restore = [this] {
+    if (paintCurrent_ >= 0) dataLink_->SetActiveRecord(-1);
+    paintCurrent_ = -1;
+  };
   try {
     TI_CustomGrid::Paint();
+    restore();
     PaintCompleteLines();
   } catch (...) {
+    restore();
     paintFocus_ = -1;
     throw;
   }
   paintFocus_ = -1;
+}
+
+int TI_CustomDBGrid::CurrentRecordRow() {
+  return paintCurrent_ >= 0 ? paintCurrent_ : dataLink_->ActiveRecord();
 }
 
 void TI_CustomDBGrid::BuildDragImage(int, int row, std::unique_ptr<TDragImageList>& list) {

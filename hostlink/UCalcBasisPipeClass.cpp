@@ -8,6 +8,7 @@
 #include "look/HtmlMiniMarkup.h"
 #include "look/TFlatHintUnit.h"
 #include "look/zq.h"
+#include "platform/win/FaultPlan.h"
 
 const char* const TCalcBasisPipeClass::LoadFailureHeadline = "<B>M\xF6glicher Fehler:</B><BR>";
 const char* const TCalcBasisPipeClass::RowsUnreadableMessage =
@@ -199,6 +200,7 @@ void TCalcBasisPipeClass::StoreGridToMap() {
 }
 
 bool TCalcBasisPipeClass::WriteResult() {
+  GLAS_FAULT_SCOPE("map-write");
   try {
     try {
       EditOrAppend("CalcFileName");
@@ -213,13 +215,14 @@ bool TCalcBasisPipeClass::WriteResult() {
     }
     StoreGridToMap();
   } catch (const std::exception& e) {
-    ShowFailure(WriteFailureHeadline + EscapeHtmlText(e.what()));
+    ShowFailure(WriteFailureHeadline + EscapeHtmlText(ExceptionText(e)));
     return false;
   }
   return WriteMap();
 }
 
 bool TCalcBasisPipeClass::WriteMap() {
+  GLAS_FAULT_SCOPE("map-write");
   try {
     if (!view_ || !view_->Memory()) throw EStreamError("Map defekt.");
     TMemoryStream table;
@@ -230,7 +233,7 @@ bool TCalcBasisPipeClass::WriteMap() {
     std::memset(view_->Memory(), 0, static_cast<size_t>(size));
     std::memcpy(view_->Memory(), table.Memory(), static_cast<size_t>(table.Size()));
   } catch (const std::exception& e) {
-    ShowFailure(WriteFailureHeadline + EscapeHtmlText(e.what()));
+    ShowFailure(WriteFailureHeadline + EscapeHtmlText(ExceptionText(e)));
     return false;
   }
   return true;

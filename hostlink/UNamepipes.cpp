@@ -214,10 +214,11 @@ void TPipeClientThread::Execute() {
     }
     if (!ok) {
       if (lastError_ != ERROR_PIPE_NOT_CONNECTED) {
-        client_->BookNotice(WM_PIPE_ERROR);
-        if (!PostMessageW(notifyWindow_, WM_PIPE_ERROR, reinterpret_cast<WPARAM>(pipe_),
-                          static_cast<LPARAM>(lastError_)))
-          client_->TakeNotice(WM_PIPE_ERROR);
+        const auto wParam = reinterpret_cast<WPARAM>(pipe_);
+        const auto lParam = static_cast<LPARAM>(lastError_);
+        client_->BookNotice(WM_PIPE_ERROR, wParam, lParam);
+        if (!PostMessageW(notifyWindow_, WM_PIPE_ERROR, wParam, lParam))
+          client_->TakeNotice(WM_PIPE_ERROR, wParam, lParam);
       }
       Terminate();
     }
@@ -260,10 +261,9 @@ void TPipeClientThread::AppendRead(size_t count) {
 bool TPipeClientThread::ContinueMessage() {
   AppendRead(readBuffer_.size());
   DWORD left = 0;
-  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) {
-    lastError_ = GetLastError();
-    return false;
-  }
+  // A server that wrote and left at once: the pipe no longer answers, but the rest of what it
+  // wrote is still there, read piece by piece (a read after the last finds the pipe broken).
+  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) left = 0;
   if (message_.size() + left > MaxPipeMessageBytes) {
     // Read on in pieces and drop it, rather than holding it.
     dropping_ = true;
@@ -341,20 +341,22 @@ void TPipeClientThread::PostMessageData() {
       GlobalUnlock(block);
     }
     // The window frees a block it finds booked; one that cannot be posted is ours to free.
-    client_->BookNotice(WM_PIPE_MESSAGE, block);
-    if (!PostMessageW(notifyWindow_, WM_PIPE_MESSAGE, reinterpret_cast<WPARAM>(pipe_),
-                      reinterpret_cast<LPARAM>(block))) {
-      if (client_->TakeNotice(WM_PIPE_MESSAGE, block)) GlobalFree(block);
+    const auto wParam = reinterpret_cast<WPARAM>(pipe_);
+    const auto lParam = reinterpret_cast<LPARAM>(block);
+    client_->BookNotice(WM_PIPE_MESSAGE, wParam, lParam);
+    if (!PostMessageW(notifyWindow_, WM_PIPE_MESSAGE, wParam, lParam)) {
+      if (client_->TakeNotice(WM_PIPE_MESSAGE, wParam, lParam)) GlobalFree(block);
     }
   }
   message_.clear();
 }
 
 void TPipeClientThread::PostSent() {
-  client_->BookNotice(WM_PIPE_SENT);
-  if (!PostMessageW(notifyWindow_, WM_PIPE_SENT, reinterpret_cast<WPARAM>(pipe_),
-                    static_cast<LPARAM>(bytesWritten_)))
-    client_->TakeNotice(WM_PIPE_SENT);
+  const auto wParam = reinterpret_cast<WPARAM>(pipe_);
+  const auto lParam = static_cast<LPARAM>(bytesWritten_);
+  client_->BookNotice(WM_PIPE_SENT, wParam, lParam);
+  if (!PostMessageW(notifyWindow_, WM_PIPE_SENT, wParam, lParam))
+    client_->TakeNotice(WM_PIPE_SENT, wParam, lParam);
 }
 
 bool TPipeClientThread::StartWrite() {
@@ -431,26 +433,21 @@ TPipeClient::~TPipeClient() {
   // window would free: every block booked and not taken.
   DeallocatePipeWindow(utilWindow_);
   std::lock_guard<std::mutex> lock(noticeLock_);
-  for (HGLOBAL block : blocks_) GlobalFree(block);
-  blocks_.clear();
+  for (const auto& [msg, wParam, lParam] : notices_)
+    if (msg == WM_PIPE_MESSAGE) GlobalFree(reinterpret_cast<HGLOBAL>(lParam));
+  notices_.clear();
 }
 
-void TPipeClient::BookNotice(UINT Msg, HGLOBAL Block) {
+void TPipeClient::BookNotice(UINT Msg, WPARAM WParam, LPARAM LParam) {
   std::lock_guard<std::mutex> lock(noticeLock_);
-  if (Msg == WM_PIPE_MESSAGE)
-    blocks_.insert(Block);
-  else if (Msg == WM_PIPE_ERROR)
-    ++errorNotices_;
-  else if (Msg == WM_PIPE_SENT)
-    ++sentNotices_;
+  notices_.emplace(Msg, WParam, LParam);
 }
 
-bool TPipeClient::TakeNotice(UINT Msg, HGLOBAL Block) {
+bool TPipeClient::TakeNotice(UINT Msg, WPARAM WParam, LPARAM LParam) {
   std::lock_guard<std::mutex> lock(noticeLock_);
-  if (Msg == WM_PIPE_MESSAGE) return blocks_.erase(Block) > 0;
-  int* count = Msg == WM_PIPE_ERROR ? &errorNotices_ : Msg == WM_PIPE_SENT ? &sentNotices_ : nullptr;
-  if (!count || *count == 0) return false;
-  --*count;
+  const auto found = notices_.find(std::make_tuple(Msg, WParam, LParam));
+  if (found == notices_.end()) return false;
+  notices_.erase(found);
   return true;
 }
 
@@ -584,17 +581,23 @@ void TPipeClient::WndMethod(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Res
     // Notices that the worker did not book came from elsewhere: ignored, so that no other
     // process can make this one free memory or reconnect.
     case WM_PIPE_ERROR:
-      if (TakeNotice(Msg) && OnPipeError) OnPipeError(this, pipe, pcWorker, static_cast<Integer>(LParam));
+      if (TakeNotice(Msg, WParam, LParam) && OnPipeError)
+        OnPipeError(this, pipe, pcWorker, static_cast<Integer>(LParam));
       break;
     case WM_PIPE_DISCONNECT:
       // Nothing of this process posts it.
       break;
+    case WM_CLOSE:
+      // The window goes with its client only: a close that another program posts (the
+      // default would destroy the window) would leave the worker's notices nowhere to go.
+      break;
     case WM_PIPE_SENT:
-      if (TakeNotice(Msg) && OnPipeSent) OnPipeSent(this, pipe, static_cast<Cardinal>(LParam));
+      if (TakeNotice(Msg, WParam, LParam) && OnPipeSent)
+        OnPipeSent(this, pipe, static_cast<Cardinal>(LParam));
       break;
     case WM_PIPE_MESSAGE: {
       HGLOBAL block = reinterpret_cast<HGLOBAL>(LParam);
-      if (!TakeNotice(Msg, block)) break;
+      if (!TakeNotice(Msg, WParam, LParam)) break;
       // The block is ours in every case, also when a handler raises.
       std::unique_ptr<void, decltype(&GlobalFree)> owner(block, &GlobalFree);
       SIZE_T size = block ? GlobalSize(block) : 0;

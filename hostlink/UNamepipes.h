@@ -8,7 +8,8 @@
 
 #include <functional>
 #include <mutex>
-#include <unordered_set>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -170,12 +171,14 @@ class TPipeClient : public TComponent {
   TOnPipeMessage OnPipeMessage;
   TOnPipeSent OnPipeSent;
 
-  // The worker books every notice before it posts it, and the window acts only on notices
-  // it finds booked: any process on the desktop can post to the window, and a message
-  // block that the window took from a foreign lParam would free an arbitrary value.
-  void BookNotice(UINT Msg, HGLOBAL Block = nullptr);
-  // True when such a notice (with that block) was booked; the booking is used up.
-  bool TakeNotice(UINT Msg, HGLOBAL Block = nullptr);
+  // The worker books every notice with its parameters before it posts it, and the window
+  // acts only on a notice it finds booked with the same parameters: any process on the
+  // desktop can post to the window, and a message block that the window took from a foreign
+  // lParam would free an arbitrary value, a foreign error or size taken in place of a booked
+  // one would act on a value the worker never reported.
+  void BookNotice(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // True when such a notice was booked; the booking is used up.
+  bool TakeNotice(UINT Msg, WPARAM WParam, LPARAM LParam);
 
  private:
   void WndMethod(UINT Msg, WPARAM WParam, LPARAM LParam, LRESULT& Result);
@@ -194,9 +197,8 @@ class TPipeClient : public TComponent {
   HANDLE terminateEvent_ = nullptr;
   bool destroying_ = false;
   std::mutex noticeLock_;
-  std::unordered_set<HGLOBAL> blocks_;  // message blocks handed over and not yet taken
-  int errorNotices_ = 0;
-  int sentNotices_ = 0;
+  // Notices posted and not yet taken; those of WM_PIPE_MESSAGE hand over their block.
+  std::multiset<std::tuple<UINT, WPARAM, LPARAM>> notices_;
 };
 
 // The hidden window of a pipe client, of the class "XElUtilWindow": a message-only window,

@@ -33,6 +33,28 @@ if ! (cd "$win_build" && ctest --output-on-failure -j "$jobs" --timeout 300); th
   (cd "$win_build" && ctest --rerun-failed --output-on-failure --timeout 300)
 fi
 
+# The Windows fuzz stage, in the Wine environment started above: the targets on units built
+# only for Windows replay their seeds and regression inputs and run their fixed count of
+# mutated inputs from a fixed seed under the build's own driver (scripts/fuzz-wine.sh).
+echo "== Windows fuzz stage =="
+GLAS_WIN_BUILD=$win_build "$root/scripts/fuzz-wine.sh"
+
+# The fault-injection build (-DGLAS_FAULTS=ON): only what its tests need (the target
+# glas_faults_stage: the module, the e2e test module and the tests labelled "faults"), run
+# under Wine after the Windows stage; see docs/architecture.md, Fault injection.
+faults_build=${GLAS_FAULTS_BUILD:-$root/build/win-faults}
+echo "== fault-injection stage =="
+cmake -S "$root" -B "$faults_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLAS_FAULTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+cmake --build "$faults_build" -j "$jobs" --target glas_faults_stage
+# The Windows stage's server goes first: each prefix has its own, and the exit only stops the last.
+"$WINESERVER" -k >/dev/null 2>&1 || true
+wine_env_start "$faults_build"
+if ! (cd "$faults_build" && ctest -L faults --output-on-failure -j "$jobs" --timeout 300); then
+  echo "== running the failed fault tests once more, one at a time =="
+  (cd "$faults_build" && ctest -L faults --rerun-failed --output-on-failure --timeout 300)
+fi
+
 # The fuzz stage: clang, libFuzzer, ASan and UBSan over every parser of outside input. A
 # crash, an input over 2 s, a leak or an allocation over 64 MB fails the run
 # (scripts/fuzz.sh); each target's count of runs (fuzz/TARGET/runs) keeps the stage at about

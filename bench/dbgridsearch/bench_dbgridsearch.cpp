@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
   double best[2] = {1e300, 1e300}, locate = 1e300;
   AnsiString found;
   int64_t floorRow = 0;
+  // The floor's connection is opened once and warmed by one look-up, as the table's own has
+  // read the index before: both are timed on a filled page cache.
+  Floor floor(file);
+  floor.Key(kTyped);
   for (int round = 0; round < kRounds; ++round)
     for (int turn = 0; turn < 2; ++turn) {
       if ((round + turn) % 2 == 0) {
@@ -144,7 +148,6 @@ int main(int argc, char** argv) {
         locate = std::min(locate, Since(start));
         Pump();
       } else {
-        Floor floor(file);
         const auto start = Clock::now();
         AnsiString prefix;
         for (const char* k = kTyped; *k; ++k) {

@@ -45,6 +45,10 @@ bool RegisterFuzzTarget(const char* name, TFuzzTarget target) {
 TEST(FuzzRegressions, EveryTargetIsBuiltIntoTheReplay) {
   for (const auto& entry : fs::directory_iterator(GLAS_FUZZ_DIR)) {
     const std::string name = entry.path().filename().string();
+#ifdef GLAS_WIN_FUZZ_TARGETS
+    // Built for Windows only.
+    if (std::string(GLAS_WIN_FUZZ_TARGETS).find(" " + name + " ") != std::string::npos) continue;
+#endif
     if (entry.is_directory() && fs::exists(entry.path() / (name + ".cpp"))) {
       EXPECT_EQ(Targets().count(name), 1u) << name;
     }

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/db/AdsTable.h"
 
 namespace adscollation {
@@ -125,9 +127,34 @@ void SqlLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, WildMatch(Upper(ValueText(argv[0])), Upper(ValueText(argv[1]))) ? 1 : 0);
 }
 
+// The bytes of a text value (none for NULL) and whether the first n of them are plain ASCII,
+// where UTF-8 and Windows-1252 agree byte for byte.
+const unsigned char* ValueBytes(sqlite3_value* v, int& n) {
+  const unsigned char* p = sqlite3_value_type(v) == SQLITE_NULL ? nullptr : sqlite3_value_text(v);
+  n = p ? sqlite3_value_bytes(v) : 0;
+  return p;
+}
+bool Ascii(const unsigned char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] >= 0x80) return false;
+  return true;
+}
+
 // glas_match(value, key, flags): Locate's comparison; flags 1 without case, 2 partial.
 void SqlMatch(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int flags = sqlite3_value_int(argv[2]);
+  // It runs for every record of the range searched: ASCII texts are compared in place.
+  int nk = 0, nt = 0;
+  const unsigned char* k = ValueBytes(argv[1], nk);
+  const unsigned char* t = ValueBytes(argv[0], nt);
+  const int span = (flags & 2) ? std::min(nt, nk) : nt;
+  if (Ascii(k, nk) && Ascii(t, span)) {
+    bool ok = (flags & 2) ? nt >= nk : nt == nk;
+    for (int i = 0; ok && i < nk; ++i)
+      ok = (flags & 1) ? AnsiUpperChar(t[i]) == AnsiUpperChar(k[i]) : t[i] == k[i];
+    sqlite3_result_int(ctx, ok ? 1 : 0);
+    return;
+  }
   AnsiString text = ValueText(argv[0]), key = ValueText(argv[1]);
   if (flags & 1) text = Upper(text), key = Upper(key);
   bool ok = (flags & 2) ? text.compare(0, key.size(), key) == 0 : text == key;

@@ -830,6 +830,7 @@ TAdsTable::~TAdsTable() {
   readStmt_.reset();
   insertStmt_.reset();
   updateStmt_.reset();
+  locateStmts_.clear();
   if (connection_) connection_->Detach(this);
 }
 
@@ -1024,6 +1025,7 @@ void TAdsTable::InternalClose() {
   readStmt_.reset();
   insertStmt_.reset();
   updateStmt_.reset();
+  locateStmts_.clear();
   keys_.Clear();
   InvalidateCache();
 }
@@ -1445,18 +1447,31 @@ void TAdsTable::InternalRefresh() {
 
 int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vector<AnsiString>& values,
                               TLocateOptions options) {
-  std::vector<SqlValue> params;
-  AnsiString where;
+  // The conditions twice: all of them, and those without the texts' match (the ranges of
+  // the index alone, which also hold texts that differ by accents).
+  std::vector<SqlValue> params, rangeParams;
+  AnsiString where, range;
   if (filtered_ && filterTree_) where = FilterToSql(*filterTree_, *this, indexDefs_, params);
-  auto add = [&where](const AnsiString& cond) { where += (where.empty() ? "" : " AND ") + cond; };
+  range = where;
+  rangeParams = params;
+  auto add = [&](const AnsiString& cond, std::initializer_list<SqlValue> bound, bool matchOnly = false) {
+    where += (where.empty() ? "" : " AND ") + cond;
+    params.insert(params.end(), bound);
+    if (matchOnly) return;
+    range += (range.empty() ? "" : " AND ") + cond;
+    rangeParams.insert(rangeParams.end(), bound);
+  };
+  // Whether the conditions decide every field (else fields are compared by text below).
+  bool decided = true;
   for (size_t i = 0; i < fields.size(); ++i) {
     TField* f = fields[i];
     const AnsiString col = Quoted(f->FieldName());
     TFieldType t = f->DataType();
     if (IsTextColumn(t)) {
-      add("glas_match(" + col + ", ?, ?)");
-      params.push_back(SqlValue::OfText(values[i]));
-      params.push_back(SqlValue::OfInt((options.CaseInsensitive ? 1 : 0) | (options.PartialKey ? 2 : 0)));
+      add("glas_match(" + col + ", ?, ?)",
+          {SqlValue::OfText(values[i]),
+           SqlValue::OfInt((options.CaseInsensitive ? 1 : 0) | (options.PartialKey ? 2 : 0))},
+          true);
       if (!values[i].empty()) {
         // In the collation of an index that begins with the field (the current one first),
         // so that SQLite seeks the range instead of reading every record.
@@ -1470,9 +1485,7 @@ int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vec
         }
         SqlValue low, high;
         PrefixRange(values[i], low, high);
-        add(col + coll + " >= ? AND " + col + coll + " < ?");
-        params.push_back(low);
-        params.push_back(high);
+        add(col + coll + " >= ? AND " + col + coll + " < ?", {low, high});
       }
     } else if ((IsIntegerColumn(t)) && !options.PartialKey) {
       TFieldValue v;
@@ -1481,29 +1494,76 @@ int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vec
       } catch (const std::exception&) {
         return -1;  // no stored value reads as this text
       }
-      if (v.Null) {
-        add(col + " IS NULL");
-      } else {
-        add(col + " = ?");
-        params.push_back(ValueToSql(t, v));
+      if (v.Null)
+        add(col + " IS NULL", {});
+      else
+        add(col + " = ?", {ValueToSql(t, v)});
+    } else {
+      decided = false;  // compared by its text form below
+    }
+  }
+  const AnsiString table = " FROM " + Quoted(StoredTableName());
+  const AnsiString from = table + (where.empty() ? "" : " WHERE " + where);
+  TRecordBuffer record;
+  auto matches = [&](int64_t rowId) {
+    ReadRecord(rowId, record);
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (!ValueMatches(fields[i], record[fields[i]->Index()], values[i], options)) return false;
+    return true;
+  };
+  // The smallest row id that a statement gives; false for none.
+  auto smallest = [this](const AnsiString& sql, const std::vector<SqlValue>& bound, int64_t& rowId) {
+    Statement& st = LocateStatement(sql);
+    st.BindAll(bound);
+    const bool found = st.Step() && sqlite3_column_type(st.Get(), 0) != SQLITE_NULL;
+    rowId = found ? sqlite3_column_int64(st.Get(), 0) : 0;
+    st.Reset();
+    return found;
+  };
+  if (decided && indexName_.empty()) {
+    // In stored order the first match is the one of the smallest row id, which SQLite takes
+    // from the seeked range of the field's index without sorting it: first the range's own
+    // first record (most often the match itself), else the first that matches. Each is
+    // still compared as below; one that the text forms refuse takes the general way.
+    int64_t rowId = 0;
+    if (smallest("SELECT min(rowid)" + table + (range.empty() ? "" : " WHERE " + range), rangeParams,
+                 rowId) &&
+        matches(rowId))
+      return PositionOfRow(rowId);
+    if (!smallest("SELECT min(rowid)" + from, params, rowId)) return -1;
+    if (matches(rowId)) return PositionOfRow(rowId);
+  }
+  Statement& st = LocateStatement("SELECT rowid" + from + OrderClause());
+  st.BindAll(params);
+  try {
+    while (st.Step()) {
+      const int64_t rowId = sqlite3_column_int64(st.Get(), 0);
+      if (matches(rowId)) {
+        st.Reset();
+        return PositionOfRow(rowId);
       }
     }
-    // Other fields are compared by their text forms below.
+  } catch (...) {
+    st.Reset();
+    throw;
   }
-  AnsiString sql = "SELECT rowid FROM " + Quoted(StoredTableName()) +
-                   (where.empty() ? "" : " WHERE " + where) + OrderClause();
-  Statement st(connection_->Handle(), sql);
-  st.BindAll(params);
-  TRecordBuffer record;
-  while (st.Step()) {
-    int64_t rowId = sqlite3_column_int64(st.Get(), 0);
-    ReadRecord(rowId, record);
-    bool all = true;
-    for (size_t i = 0; i < fields.size() && all; ++i)
-      all = ValueMatches(fields[i], record[fields[i]->Index()], values[i], options);
-    if (all) return PositionOfRow(rowId);
-  }
+  st.Reset();
   return -1;
+}
+
+TAdsTable::Statement& TAdsTable::LocateStatement(const AnsiString& sql) {
+  // Typed search asks the same questions again and again with other values: the statements
+  // of the last few are kept.
+  std::unique_ptr<Statement>& kept = locateStmts_[sql];
+  if (!kept) {
+    if (locateStmts_.size() > 8) {
+      locateStmts_.clear();
+      return LocateStatement(sql);
+    }
+    kept = std::make_unique<Statement>(connection_->Handle(), sql);
+  }
+  kept->Reset();
+  return *kept;
 }
 
 int TAdsTable::SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -267,6 +268,8 @@ class TAdsTable : public TDataSet {
   void BuildKeys();
   void ReloadKeys(int64_t keepRowId, bool toFirst);
   int PositionOfRow(int64_t rowId) const;
+  // The statement of a search, prepared once while the same text is asked again; reset.
+  Statement& LocateStatement(const AnsiString& sql);
   AnsiString OrderClause() const;
   int SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const;
   std::vector<TField*> KeyFields() const;
@@ -309,6 +312,7 @@ class TAdsTable : public TDataSet {
   };
   RowKeys keys_;
   std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
+  std::map<AnsiString, std::unique_ptr<Statement>> locateStmts_;
   std::unique_ptr<Cache> cache_;
   TRecordBuffer keyBuffer_;
   TRecordBuffer savedBuffer_;

@@ -71,6 +71,11 @@ void ShowMessage(const AnsiString& msg) {
   MessageBoxAnsi(owner, msg, Application ? Application->Title() : AnsiString(), MB_OK);
 }
 
+AnsiString ExceptionText(const std::exception& E) {
+  if (dynamic_cast<const std::bad_alloc*>(&E)) return "Zu wenig Arbeitsspeicher";
+  return E.what();
+}
+
 void DoMessageBeep(UINT type) {
   if (MessageBeepProc)
     MessageBeepProc(type);
@@ -1314,6 +1319,12 @@ void TApplication::HandleException(TObject* sender) {
     std::rethrow_exception(p);
   } catch (const EAbort&) {
     // Silent by design.
+  } catch (const std::bad_alloc& out) {
+    Exception e(ExceptionText(out));
+    if (OnException)
+      OnException(sender, e);
+    else
+      ShowException(e);
   } catch (const std::exception& e) {
     if (OnException)
       OnException(sender, e);

@@ -450,6 +450,9 @@ extern std::function<void(UINT Type)> MessageBeepProc;
 // The error display of HandleException until the system's message box replaces it.
 extern std::function<void(const AnsiString& Title, const AnsiString& Msg)> ShowErrorProc;
 void ShowMessage(const AnsiString& Msg);
+// What the user is told of an error: its message, or "Zu wenig Arbeitsspeicher" where memory
+// ran out (the runtime's own text says nothing to a user).
+AnsiString ExceptionText(const std::exception& E);
 // The platform's MessageBeep through MessageBeepProc (the name itself is the API's).
 void DoMessageBeep(UINT Type);
 

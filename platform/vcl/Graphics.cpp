@@ -653,9 +653,41 @@ void TGraphic::Changed() {
 
 int TBitmapFile::ColorCount() const {
   const BITMAPINFOHEADER& h = Info()->bmiHeader;
-  if (h.biBitCount > 8) return h.biCompression == BI_BITFIELDS ? 3 : 0;
+  // Deeper formats may list up to 256 colours for the display's palette; the system reads
+  // them with the header.
+  if (h.biBitCount > 8)
+    return (h.biCompression == BI_BITFIELDS ? 3 : 0) + static_cast<int>(std::min<DWORD>(h.biClrUsed, 256));
   return h.biClrUsed ? static_cast<int>(h.biClrUsed) : 1 << h.biBitCount;
 }
+
+namespace {
+
+// What a compressed file's runs describe is not bounded by their bytes: a few bytes may
+// ask for a picture of any size. Larger pictures come uncompressed, their bytes at hand.
+constexpr Int64 kMaxCompressedPixels = Int64(1) << 22;
+
+// The depths and compressions the system draws onto a bitmap: JPEG and PNG inside a
+// bitmap file are for printers only; runs are bottom-up only and end within the file.
+bool FormatReadable(const BITMAPINFOHEADER& ih, size_t bitsBytes) {
+  const int bpp = ih.biBitCount;
+  const bool palette = bpp == 1 || bpp == 4 || bpp == 8;
+  if (!palette && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (palette && ih.biClrUsed > (1u << bpp)) return false;
+  switch (ih.biCompression) {
+    case BI_RGB:
+      return true;
+    case BI_BITFIELDS:
+      return bpp == 16 || bpp == 32;
+    case BI_RLE8:
+    case BI_RLE4:
+      return bpp == (ih.biCompression == BI_RLE8 ? 8 : 4) && ih.biHeight > 0 && ih.biSizeImage > 0 &&
+             ih.biSizeImage <= bitsBytes && Int64(ih.biWidth) * ih.biHeight <= kMaxCompressedPixels;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 TBitmapFile ReadBitmapFile(TStream* stream) {
   BITMAPFILEHEADER fh{};
@@ -674,7 +706,8 @@ TBitmapFile ReadBitmapFile(TStream* stream) {
   if (ih.biSize < sizeof(BITMAPINFOHEADER) || ih.biWidth <= 0 || ih.biHeight == 0 || ih.biPlanes != 1 ||
       ih.biWidth > 0x8000 || std::abs(ih.biHeight) > 0x8000)
     throw EInvalidGraphic("Ungültiges Bitmap-Format");
-  if (ih.biSize + size_t(file.ColorCount()) * sizeof(RGBQUAD) > file.BitsOffset)
+  if (!FormatReadable(ih, file.Data.size() - file.BitsOffset) ||
+      ih.biSize + size_t(file.ColorCount()) * sizeof(RGBQUAD) > file.BitsOffset)
     throw EInvalidGraphic("Ungültiges Bitmap-Format");
   if (ih.biCompression == BI_RGB || ih.biCompression == BI_BITFIELDS) {
     const size_t need = size_t((ih.biWidth * ih.biBitCount + 31) / 32 * 4) * size_t(file.Height());
@@ -797,9 +830,12 @@ void TBitmap::Allocate(int width, int height) {
   }
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap_)
-    throw EOutOfMemory("Bitmap " + IntToStr(width_) + "x" + IntToStr(height_) +
-                       " kann nicht angelegt werden");
+  if (!bitmap_) {
+    // Nothing of the size asked for stays: the bitmap is empty.
+    const int width = width_, height = height_;
+    width_ = height_ = stride_ = 0;
+    throw EOutOfMemory("Bitmap " + IntToStr(width) + "x" + IntToStr(height) + " kann nicht angelegt werden");
+  }
   bits_ = static_cast<BYTE*>(bits);
   // A new bitmap is white; the 32-bit format keeps its unused high byte 0.
   if (bpp == 24) {
@@ -1057,10 +1093,23 @@ void TBitmap::SaveToStream(TStream* stream) {
 
 void TBitmap::LoadFromStream(TStream* stream) {
   TBitmapFile file = ReadBitmapFile(stream);
-  Allocate(file.Width(), file.Height());
-  StretchDIBits(Canvas()->Handle(), 0, 0, width_, height_, 0, 0, width_, height_,
-                file.Data.data() + file.BitsOffset, file.Info(), DIB_RGB_COLORS, SRCCOPY);
+  // Drawn into a picture of its own first: bits the system refuses leave this one as it was.
+  TBitmap picture;
+  picture.pixelFormat_ = pixelFormat_;
+  picture.colorTable_ = colorTable_;
+  picture.Allocate(file.Width(), file.Height());
+  if (StretchDIBits(picture.Canvas()->Handle(), 0, 0, picture.width_, picture.height_, 0, 0, picture.width_,
+                    picture.height_, file.Data.data() + file.BitsOffset, file.Info(), DIB_RGB_COLORS,
+                    SRCCOPY) == 0)
+    throw EInvalidGraphic("Ungültiges Bitmap-Format");
   GdiFlush();
+  FreeCanvas();
+  picture.FreeCanvas();
+  std::swap(bitmap_, picture.bitmap_);
+  std::swap(bits_, picture.bits_);
+  std::swap(width_, picture.width_);
+  std::swap(height_, picture.height_);
+  std::swap(stride_, picture.stride_);
   Changed();
 }
 

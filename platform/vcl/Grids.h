@@ -384,6 +384,9 @@ class TCustomGrid : public TCustomControl {
 
   // ---- Hooks for descendants
   virtual void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) = 0;
+  // True when DrawCell will cover the whole cell itself: the default drawing's fill before it
+  // is then left out (DrawCell may still ask for it through FillCellBackground).
+  virtual bool CellPaintsBackground(int /*ACol*/, int /*ARow*/, TGridDrawState /*AState*/) { return false; }
   virtual bool SelectCell(int ACol, int ARow);
   virtual bool CanEditShow();
   virtual bool CanEditModify();
@@ -455,6 +458,9 @@ class TCustomGrid : public TCustomControl {
                  TColor Color, TColor OffColor = clNone);
   void DrawCells(const TGridDrawInfo& DrawInfo, int ACol, int ARow, int StartX, int StartY, int StopX, int StopY,
                  TColor Color, TGridDrawState IncludeDrawState);
+  // The default drawing's fill of a cell before DrawCell: the grid's font, the cell filled
+  // in Color, or in the highlight when the state shows it selected.
+  void FillCellBackground(const TRect& ARect, TGridDrawState AState, TColor Color);
   // False for a hidden column (width -1).
   bool ColumnShown(int ACol) const;
 

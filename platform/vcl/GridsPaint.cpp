@@ -32,6 +32,20 @@ void TCustomGrid::DrawLines(const TGridDrawInfo& info, bool doHorz, bool doVert,
   gridaxis::DrawLines(Canvas(), info, doHorz, doVert, col, row, area, color, offColor);
 }
 
+void TCustomGrid::FillCellBackground(const TRect& where, TGridDrawState state, TColor color) {
+  TCanvas* c = Canvas();
+  c->SetFont(font_);
+  c->Brush()->SetStyle(bsSolid);
+  if (state.Contains(gdSelected) &&
+      (!state.Contains(gdFocused) || !(TGridOptions{goDrawFocusSelected, goRowSelect} * options_).Empty())) {
+    c->Brush()->SetColor(clHighlight);
+    c->Font()->SetColor(clHighlightText);
+  } else {
+    c->Brush()->SetColor(color);
+  }
+  c->FillRect(where);
+}
+
 void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int startX, int startY, int stopX,
                             int stopY, TColor color, TGridDrawState include) {
   TCanvas* c = Canvas();
@@ -61,19 +75,8 @@ void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int s
         if (PointInGridRect(curCol, curRow, sel)) state.Include(gdSelected);
         if (!state.Contains(gdFocused) || !options_.Contains(goEditing) || !editorMode_ || !inplaceEdit_ ||
             !inplaceEdit_->EditorVisible()) {
-          if (defaultDrawing_) {
-            c->SetFont(font_);
-            c->Brush()->SetStyle(bsSolid);
-            if (state.Contains(gdSelected) &&
-                (!state.Contains(gdFocused) ||
-                 !(TGridOptions{goDrawFocusSelected, goRowSelect} * options_).Empty())) {
-              c->Brush()->SetColor(clHighlight);
-              c->Font()->SetColor(clHighlightText);
-            } else {
-              c->Brush()->SetColor(color);
-            }
-            c->FillRect(where);
-          }
+          if (defaultDrawing_ && !CellPaintsBackground(curCol, curRow, state))
+            FillCellBackground(where, state, color);
           DrawCell(curCol, curRow, where, state);
           if (defaultDrawing_ && state.Contains(gdFixed) && (frame1 | frame2) != 0) {
             TRect r = where;

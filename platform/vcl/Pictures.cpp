@@ -92,6 +92,31 @@ std::vector<uint8_t> EncodeIcon(HICON Icon, int Width, int Height) {
   return image;
 }
 
+// An icon image as the system reads it: a PNG file, or a bitmap header with its colour
+// image and mask (both of half the header's height) within Size bytes. The system takes the
+// header's sizes on trust and reads past the image's end.
+bool IconImageReadable(const uint8_t* Image, uint32_t Size) {
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (Size >= sizeof png && std::memcmp(Image, png, sizeof png) == 0) return true;
+  BITMAPINFOHEADER h{};
+  if (Size < sizeof h) return false;
+  std::memcpy(&h, Image, sizeof h);
+  const int bpp = h.biBitCount;
+  const bool palette = bpp == 1 || bpp == 4 || bpp == 8;
+  if (h.biSize < sizeof h || h.biSize > Size || h.biWidth <= 0 || h.biHeight < 2 || h.biPlanes != 1 ||
+      (!palette && bpp != 16 && bpp != 24 && bpp != 32) || (palette && h.biClrUsed > (1u << bpp)))
+    return false;
+  Int64 colours = palette ? (h.biClrUsed ? h.biClrUsed : 1u << bpp) : 0;
+  if (h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))
+    colours = 3;
+  else if (h.biCompression != BI_RGB)
+    return false;
+  auto rowBytes = [&](int bits) { return (Int64(h.biWidth) * bits + 31) / 32 * 4; };
+  const Int64 height = h.biHeight / 2;
+  const Int64 need = Int64(h.biSize) + colours * 4 + (rowBytes(bpp) + rowBytes(1)) * height;
+  return need <= Size;
+}
+
 std::vector<uint8_t> ReadRest(TStream* Stream) {
   const Int64 size = Stream->Size() - Stream->Position();
   std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
@@ -162,7 +187,8 @@ void TIcon::LoadFromStream(TStream* Stream) {
     throw EInvalidGraphic("Das Symbol ist ungültig");
   TIconDirEntry entry{};
   std::memcpy(&entry, file.data() + sizeof dir, sizeof entry);
-  if (entry.ImageOffset > file.size() || entry.BytesInRes > file.size() - entry.ImageOffset)
+  if (entry.ImageOffset > file.size() || entry.BytesInRes > file.size() - entry.ImageOffset ||
+      !IconImageReadable(file.data() + entry.ImageOffset, entry.BytesInRes))
     throw EInvalidGraphic("Das Symbol ist ungültig");
   TakeImage(file.data() + entry.ImageOffset, entry.BytesInRes, EntrySize(entry.Width),
             EntrySize(entry.Height));

@@ -282,6 +282,7 @@ namespace {
 
 // The fired rule's result for op on subject, logged; false when no rule fires.
 bool Ask(TFaultOp op, const std::string& subject, TFaultResult& result, bool& firstShort) {
+  TSeamWork seam;
   std::unique_lock<std::mutex> lock(PlanMutex());
   EnsureLoaded();
   TFaultRule* r = Fire(op, subject.c_str());
@@ -319,6 +320,7 @@ uint32_t WriteFault(const std::string& subject, uint32_t count, uint32_t* allowe
 }
 
 void PausePoint(const char* point, const std::string& file) {
+  TSeamWork seam;
   TFaultResult result;
   bool firstShort = false;
   const std::string subject = std::string(point) + ":" + file;
@@ -368,6 +370,10 @@ int MessageBoxAnswer(const std::string& caption, const std::string& text, uint32
       return IDOK;
   }
 }
+
+TSeamWork::TSeamWork() : outer_(inHook) { inHook = true; }
+
+TSeamWork::~TSeamWork() { inHook = outer_; }
 
 TAllocScope::TAllocScope(const std::string& name) : outer_(allocScope), name_(name) {
   {

@@ -43,8 +43,10 @@
 //            std::bad_alloc), WAIT (pause).
 //   Example: write *\~*.tmp 1 SHORT; replace *\12.CALC * ERROR_ACCESS_DENIED
 //
-// Allocation scopes: every save of a whole file through the replacing saves runs in the
-// scope "save:<full target name>"; GLAS_FAULT_SCOPE("name") opens one for its block.
+// Allocation scopes: every save of a whole file through the replacing save runs in the
+// scope "save:<full target name>", the write-back into the shared order map (the base
+// form's WriteResult and WriteMap) in "map-write"; GLAS_FAULT_SCOPE("name") opens one for its
+// block.
 //
 // Pause points (named by GLAS_FAULT_PAUSE(point, file)); each replacing save has
 //   save-created   the temporary file beside the target is made, nothing written yet
@@ -109,6 +111,19 @@ void LogSuiteMessage(const char* what, const void* data, uint32_t size);
 // A message box through the seam: logged; answered without showing (returns the answer)
 // or to be shown (returns 0).
 int MessageBoxAnswer(const std::string& caption, const std::string& text, uint32_t flags);
+
+// While one lives, the current thread's allocations are not counted nor failed: the seam's
+// own work is not the program's.
+class TSeamWork {
+ public:
+  TSeamWork();
+  ~TSeamWork();
+  TSeamWork(const TSeamWork&) = delete;
+  TSeamWork& operator=(const TSeamWork&) = delete;
+
+ private:
+  bool outer_;
+};
 
 // An allocation scope for the current thread; scopes nest, the innermost names the subject.
 class TAllocScope {

@@ -104,8 +104,18 @@ std::unique_ptr<TFileStream> CreateUniqueFileStream(const AnsiString& Folder, co
     for (unsigned char b : random) name += IntToHex(b, 2);
     name += Ext;
     // CREATE_NEW fails when the name exists: nobody else's file is ever taken over.
+    const std::wstring wide = ToWidePath(name);
     HANDLE h = OpenFileHandle(name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-    if (h != INVALID_HANDLE_VALUE) return std::make_unique<TFileStream>(name, h);
+    if (h != INVALID_HANDLE_VALUE) {
+      try {
+        return std::make_unique<TFileStream>(name, h);
+      } catch (...) {
+        // Made but not handed over (no memory): not left behind.
+        CloseHandle(h);
+        DeleteFileW(wide.c_str());
+        throw;
+      }
+    }
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
       throw EFCreateError(WithReason("Datei " + name + " kann nicht erstellt werden", error));
@@ -117,25 +127,66 @@ AnsiString CreateUniqueFile(const AnsiString& Folder, const AnsiString& Prefix, 
   return CreateUniqueFileStream(Folder, Prefix, Ext)->FileName();
 }
 
-void SaveFileBytes(const AnsiString& FileName, const AnsiString& Bytes) {
-  GLAS_FAULT_SCOPE("save:" + ExpandFileName(FileName));
-  std::unique_ptr<TFileStream> stream =
-      CreateUniqueFileStream(ExtractFilePath(ExpandFileName(FileName)), "~", ".tmp");
-  const AnsiString temp = stream->FileName();
+namespace {
+// Closes and removes the new file of a save that failed; never raises. The name is taken
+// from the stream when it had not been copied yet (a copy that failed for want of memory).
+void RemoveTemporary(std::unique_ptr<TFileStream>& stream, const AnsiString& temp) noexcept {
   try {
-    GLAS_FAULT_PAUSE("save-created", ExpandFileName(FileName));
-    if (!Bytes.empty()) stream->WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
-    if (!FlushFileHandle(stream->Handle())) RaiseLastOSError();
+    const AnsiString name = !temp.empty() ? temp : stream ? stream->FileName() : AnsiString();
     stream.reset();
-    GLAS_FAULT_PAUSE("save-written", ExpandFileName(FileName));
-    if (!ReplaceFileWith(temp, FileName))
-      throw EFCreateError(WithReason("Datei " + FileName + " kann nicht erstellt werden", GetLastError()));
-    GLAS_FAULT_PAUSE("save-replaced", ExpandFileName(FileName));
+    if (!name.empty()) DeleteFile(name);
   } catch (...) {
     stream.reset();
-    DeleteFile(temp);
-    throw;
   }
+}
+}  // namespace
+
+void SaveReplacingFile(const AnsiString& FileName, const std::function<void(TStream&)>& write,
+                       const std::function<void(const AnsiString& Temp)>& replace) {
+  const AnsiString target = ExpandFileName(FileName);
+  const AnsiString createText = "Datei " + FileName + " kann nicht erstellt werden";
+  {
+    GLAS_FAULT_SCOPE("save:" + target);
+    std::unique_ptr<TFileStream> stream;
+    try {
+      stream = CreateUniqueFileStream(ExtractFilePath(target), "~", ".tmp");
+    } catch (const EFCreateError&) {
+      // The caller knows the target, not the name of the new file beside it.
+      throw EFCreateError(createText);
+    }
+    AnsiString temp;
+    try {
+      temp = stream->FileName();
+      GLAS_FAULT_PAUSE("save-created", target);
+      // Written through the handle of the exclusive create, never reopened by name.
+      write(*stream);
+      if (!FlushFileHandle(stream->Handle())) RaiseLastOSError();
+      stream.reset();
+      GLAS_FAULT_PAUSE("save-written", target);
+      if (replace)
+        replace(temp);
+      else if (!ReplaceFileWith(temp, FileName))
+        throw EFCreateError(WithReason(createText, GetLastError()));
+    } catch (const EFCreateError&) {
+      RemoveTemporary(stream, temp);
+      throw;
+    } catch (const Exception& e) {
+      // A write or flush that failed: the message names the file the user saved.
+      RemoveTemporary(stream, temp);
+      throw EFCreateError(createText + ". " + e.Message());
+    } catch (...) {
+      // Not a file failure (no memory, a fault of the writer): passed on as it is.
+      RemoveTemporary(stream, temp);
+      throw;
+    }
+  }
+  GLAS_FAULT_PAUSE("save-replaced", target);
+}
+
+void SaveFileBytes(const AnsiString& FileName, const AnsiString& Bytes) {
+  SaveReplacingFile(FileName, [&Bytes](TStream& out) {
+    if (!Bytes.empty()) out.WriteBuffer(Bytes.data(), static_cast<Integer>(Bytes.size()));
+  });
 }
 
 namespace Files {

@@ -1,6 +1,7 @@
 // Streams on Windows file handles, with the platform's open and share modes.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/rtl/Classes.h"
@@ -57,6 +58,15 @@ AnsiString LoadFileBytes(const AnsiString& FileName);
 // Writes Bytes into a new file beside FileName and then moves it over FileName, so a
 // failure leaves the old file as it was. Raises EFCreateError or EWriteError.
 void SaveFileBytes(const AnsiString& FileName, const AnsiString& Bytes);
+// The replacing save every file of the program goes through: a new file "~<hex>.tmp" beside
+// FileName (EFCreateError "Datei <FileName> kann nicht erstellt werden" when it cannot be
+// made) is written by write through its exclusive handle, flushed, closed and put in
+// FileName's place by replace (ReplaceFileWith when empty, raising EFCreateError with the
+// system's reason). Whatever fails on the way, the new file is removed again and FileName
+// stays as it was; an Exception of the writing comes out as EFCreateError "Datei <FileName>
+// kann nicht erstellt werden. <its message>", anything else as it is.
+void SaveReplacingFile(const AnsiString& FileName, const std::function<void(TStream&)>& write,
+                       const std::function<void(const AnsiString& Temp)>& replace = nullptr);
 // A new file in Folder named Prefix, random hex digits, Ext, created exclusively (it did not
 // exist before) and open for reading and writing, shared with nobody. Write through this
 // stream: the name alone could lead to a file that someone swapped in meanwhile.

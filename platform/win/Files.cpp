@@ -93,6 +93,7 @@ bool ForceDirectories(const AnsiString& dir) {
 namespace {
 // The seam: true when the plan fails this call (the error is then the last error).
 bool Faulted(faults::TFaultOp op, const AnsiString& fileName) {
+  faults::TSeamWork seam;
   const uint32_t error = faults::FileFault(op, ExpandFileName(fileName));
   if (error != 0) SetLastError(error);
   return error != 0;
@@ -125,6 +126,7 @@ bool WriteFileHandle(HANDLE handle, const void* data, DWORD count, DWORD& done) 
   done = 0;
 #ifdef GLAS_FAULTS
   uint32_t allowed = count;
+  faults::TSeamWork seam;
   if (const uint32_t error = faults::WriteFault(HandleFileName(handle), count, &allowed)) {
     SetLastError(error);
     return false;
@@ -137,6 +139,7 @@ bool WriteFileHandle(HANDLE handle, const void* data, DWORD count, DWORD& done) 
 
 bool FlushFileHandle(HANDLE handle) {
 #ifdef GLAS_FAULTS
+  faults::TSeamWork seam;
   if (const uint32_t error = faults::FileFault(faults::TFaultOp::Flush, HandleFileName(handle))) {
     SetLastError(error);
     return false;

@@ -279,6 +279,9 @@ TEST(EditButtonData, OddAndMalformedStreams) {
       std::string("\x01\0\0\0\x1D\0\0\0\x01\0\0\0", 12) + record + std::string("\0", 1),  // record of 29
       std::string("\x01\0\0\0\x1E\0\0\0\xFF\xFF\0\0", 12) + record,  // caption past the end
       std::string("\x01\0\0", 3),
+      // Texts that do not end within their lengths: the longest caption, a hint of one byte.
+      std::string("\x01\0\0\0\x1E\0\0\0\xFF\xFF\0\0", 12) + record + std::string(65535, 'x'),
+      std::string("\x01\0\0\0\x1E\0\0\0\x01\0\x01\0", 12) + record + std::string("\0h", 2),
   };
   for (const auto& bytes : bad) {
     TI_EditButtons r(nullptr);

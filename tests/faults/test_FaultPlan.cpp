@@ -8,6 +8,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/FaultPlan.h"
 #include "platform/win/FileStream.h"
+#include "platform/win/Process.h"
 #include "platform/win/TestFolder.h"
 
 namespace {
@@ -280,6 +281,109 @@ TEST_F(FaultSeamTest, MessageBoxesAreLoggedAndAnsweredWithoutShowing) {
   for (const auto& c : cases)
     EXPECT_EQ(MessageDlg("Platte voll\r\nZeile 2", mtError, c.buttons, 0), c.answer);
   EXPECT_NE(Log().find("msgbox Fehler|Platte voll\\r\\nZeile 2\r\n"), AnsiString::npos) << Log();
+}
+
+// ---- Another process, its plan from the environment ------------------------------------------
+
+class FaultProcessTest : public FaultSeamTest {
+ protected:
+  // Starts the saver on name with bytes under plan (and the log of this fixture).
+  void StartSaver(const AnsiString& plan, const AnsiString& name, const AnsiString& bytes) {
+    ScopedEnv env("GLAS_FAULT_PLAN", plan);
+    AnsiString exe = GLAS_FAULTSAVER_EXE;
+    for (auto& c : exe)
+      if (c == '/') c = '\\';
+    ASSERT_TRUE(saver_.Start(exe, {Path(name), bytes})) << SysErrorMessage(saver_.LastError());
+  }
+  // Waits for the saver's pause line; false when it never came.
+  bool PausedAt(const char* point) {
+    const AnsiString line = AnsiString("pause ") + point + " ";
+    for (int i = 0; i < 1000; ++i) {
+      if (Log().find(line) != AnsiString::npos) return true;
+      if (saver_.WaitFor(10)) return false;
+    }
+    return false;
+  }
+  std::vector<AnsiString> FolderFiles() const {
+    std::vector<AnsiString> names;
+    TSearchRec f;
+    if (FindFirst(Folder() + "*", faAnyFile & ~faDirectory, f) == 0) {
+      do
+        if (f.Name != "fault.log") names.push_back(f.Name);
+      while (FindNext(f) == 0);
+      FindClose(f);
+    }
+    return names;
+  }
+
+  TChildProcess saver_;
+};
+
+TEST_F(FaultProcessTest, KilledAtEachPausePointTheFileIsWholeAndTheNextSaveGoesThrough) {
+  const struct {
+    const char* point;
+    const char* after;  // the file after the kill
+    bool tempLeft;
+  } cases[] = {
+      {"save-created", "old", true},
+      {"save-written", "old", true},
+      {"save-replaced", "new", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    WriteFile("t.txt", "old");
+    StartSaver(AnsiString("pause ") + c.point + ":*\\t.txt 1 WAIT", "t.txt", "new");
+    ASSERT_TRUE(PausedAt(c.point)) << Log();
+    // The pause is also signalled by the process's event.
+    const std::wstring paused = L"Local\\GlasFaultPaused-" + std::to_wstring(saver_.ProcessId());
+    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, paused.c_str());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    CloseHandle(event);
+    ASSERT_TRUE(saver_.Terminate(9));
+    ASSERT_TRUE(saver_.WaitFor(5000));
+    saver_.Close();
+    EXPECT_EQ(ReadFile("t.txt"), c.after);
+    EXPECT_EQ(FolderFiles().size(), c.tempLeft ? 2u : 1u);
+    // A leftover temporary file does not stand in the way of the next save.
+    SaveFileBytes(Path("t.txt"), "again");
+    EXPECT_EQ(ReadFile("t.txt"), "again");
+    for (const AnsiString& name : FolderFiles())
+      if (name != "t.txt") DeleteFile(Path(name));
+    DeleteFile(Path("fault.log"));
+  }
+}
+
+TEST_F(FaultProcessTest, ResumedItSavesAndAPlanFromAFileFailsItsCall) {
+  WriteFile("t.txt", "old");
+  StartSaver("pause save-written:*\\t.txt 1 WAIT", "t.txt", "new");
+  ASSERT_TRUE(PausedAt("save-written")) << Log();
+  HANDLE resume = OpenEventW(EVENT_MODIFY_STATE, FALSE,
+                             (L"Local\\GlasFaultResume-" + std::to_wstring(saver_.ProcessId())).c_str());
+  ASSERT_NE(resume, nullptr);
+  SetEvent(resume);
+  CloseHandle(resume);
+  ASSERT_TRUE(saver_.WaitFor(10000));
+  EXPECT_EQ(saver_.ExitCode(), 0u);
+  EXPECT_EQ(ReadFile("t.txt"), "new");
+  saver_.Close();
+
+  WriteFile("plan.txt", "create *\\~*.tmp 1 ERROR_ACCESS_DENIED\r\n");
+  StartSaver("@" + Path("plan.txt"), "t.txt", "newer");
+  ASSERT_TRUE(saver_.WaitFor(10000));
+  EXPECT_EQ(saver_.ExitCode(), 1u);
+  EXPECT_EQ(ReadFile("t.txt"), "new");
+  EXPECT_NE(Log().find("fault create "), AnsiString::npos) << Log();
+}
+
+TEST_F(FaultProcessTest, APlanThatDoesNotParseEndsTheProcessAndSaysWhy) {
+  StartSaver("write *.tmp 1 ERROR_FILE_NOT_FOUND", "t.txt", "new");
+  ASSERT_TRUE(saver_.WaitFor(10000));
+  EXPECT_EQ(saver_.ExitCode(), 3u);
+  EXPECT_FALSE(FileExists(Path("t.txt")));
+  EXPECT_NE(Log().find("plan-error Fault rule not understood (result): write *.tmp 1 ERROR_FILE_NOT_FOUND"),
+            AnsiString::npos)
+      << Log();
 }
 
 }  // namespace

@@ -912,6 +912,8 @@ TEST_P(DBGridSearch, TheseEndTheSearch) {
     Type("k");
     EXPECT_EQ(grid_->SearchText(), "k");
     EXPECT_EQ(Current(), "A-09");
+    EXPECT_TRUE(HintShown());
+    EXPECT_EQ(grid_->SearchHint()->Caption(), "k");
     Key(VK_ESCAPE);
   }
 }

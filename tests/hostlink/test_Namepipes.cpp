@@ -257,7 +257,11 @@ TEST(PipeClient, TheHiddenWindowIsMessageOnlyAndIgnoresNoticesFromElsewhere) {
   PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4711);
   PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 14, reinterpret_cast<LPARAM>(foreign));
   PostMessageW(c.UtilWindow(), WM_PIPE_MESSAGE, 15, 0x12345678);
+  // Nor does it close for anyone: it goes with its client.
+  PostMessageW(c.UtilWindow(), WM_CLOSE, 0, 0);
+  PostMessageW(c.UtilWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
   PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(IsWindow(c.UtilWindow()));
   EXPECT_TRUE(r.errors.empty());
   EXPECT_TRUE(r.disconnects.empty());
   EXPECT_TRUE(r.sent.empty());
@@ -266,10 +270,19 @@ TEST(PipeClient, TheHiddenWindowIsMessageOnlyAndIgnoresNoticesFromElsewhere) {
   GlobalFree(foreign);
 
   // Booked notices are taken once each.
-  c.BookNotice(WM_PIPE_ERROR);
-  EXPECT_TRUE(c.TakeNotice(WM_PIPE_ERROR));
-  EXPECT_FALSE(c.TakeNotice(WM_PIPE_ERROR));
-  EXPECT_FALSE(c.TakeNotice(WM_PIPE_MESSAGE, foreign));
+  c.BookNotice(WM_PIPE_ERROR, 11, 109);
+  EXPECT_TRUE(c.TakeNotice(WM_PIPE_ERROR, 11, 109));
+  EXPECT_FALSE(c.TakeNotice(WM_PIPE_ERROR, 11, 109));
+  EXPECT_FALSE(c.TakeNotice(WM_PIPE_MESSAGE, 14, reinterpret_cast<LPARAM>(foreign)));
+  // A notice of the same kind with other values is not the booked one: a size or an error
+  // posted by someone else while the worker's notice is on its way is not taken for it.
+  c.BookNotice(WM_PIPE_SENT, 13, 4);
+  PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4711);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(r.sent.empty());
+  PostMessageW(c.UtilWindow(), WM_PIPE_SENT, 13, 4);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(r.sent, std::vector<Cardinal>{4});
 
   // Windows ending the session disconnects for good.
   EXPECT_EQ(SendMessageW(c.UtilWindow(), WM_QUERYENDSESSION, 0, 0), 1);
@@ -484,6 +497,39 @@ TEST(Relay, AClientSendingMoreThan16MegabytesIsDroppedAndTheOthersStay) {
   ASSERT_TRUE(WriteText(c, "after"));
   ASSERT_TRUE(PumpUntil([&] { return !rb.messages.empty(); }));
   EXPECT_EQ(rb.messages, std::vector<std::string>{"after"});
+}
+
+// Programs of the suite that send one message each and end at once: a message is in the
+// pipe, whole, however soon its writer leaves; the relay reads it before it sees the pipe
+// broken. (Whether a writer has left before the relay reads is up to the scheduler: many
+// writers make it happen.)
+TEST(Relay, AClientThatWritesAndLeavesAtOnceLosesNothing) {
+  const std::string name = UniquePipeName();
+  RelayProcess relay(name);
+  TPipeClient b(nullptr);
+  Recorder rb;
+  rb.Attach(b);
+  b.SetPipeName(name);
+  ASSERT_TRUE(b.Connect());
+  ASSERT_TRUE(PumpUntil([&] { return relay.Log().find("(1 connected)") != std::string::npos; }));
+  const std::wstring path = L"\\\\.\\pipe\\" + Widen(name);
+  std::vector<std::string> sent;
+  for (int i = 0; i < 200; ++i) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(PumpUntil([&] {
+      h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      return h != INVALID_HANDLE_VALUE;
+    }));
+    DWORD mode = PIPE_READMODE_MESSAGE, n = 0;
+    SetNamedPipeHandleState(h, &mode, nullptr, nullptr);
+    // Longer than the relay's first read, short enough for the pipe to take it at once.
+    sent.push_back(Pattern(4097 + 997 * (i % 40), i));
+    ASSERT_TRUE(WriteFile(h, sent.back().data(), static_cast<DWORD>(sent.back().size()), &n, nullptr));
+    CloseHandle(h);
+    // One writer after the other: the relay keeps the order of each client's messages only.
+    ASSERT_TRUE(PumpUntil([&] { return rb.messages.size() == sent.size(); }, 10000)) << i;
+  }
+  EXPECT_EQ(rb.messages, sent);
 }
 
 TEST(PipeClient, AMessageOfMoreThan16MegabytesIsDroppedAndTheNextOneArrives) {

@@ -196,7 +196,9 @@ bool Client::Offer(const Message& m, size_t maxBytes) {
 
 bool Client::GrowForRest() {
   DWORD left = 0;
-  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) return false;
+  // A client that wrote and left at once: the pipe no longer answers, but the rest of what it
+  // wrote is still there, read piece by piece (a read after the last finds the pipe broken).
+  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, nullptr, &left)) left = 0;
   if (message_.size() + left > kMaxMessageBytes) {
     Log(L"client %d dropped: a message of more than %llu bytes", Id(),
         static_cast<unsigned long long>(kMaxMessageBytes));
@@ -452,7 +454,9 @@ class Listener {
     pending_ = false;
     if (ConnectNamedPipe(pipe_, &ol_)) return true;
     DWORD error = GetLastError();
-    if (error == ERROR_PIPE_CONNECTED) return true;
+    // A client that came, wrote and left before this call: its messages are still to be
+    // read (then the read finds the pipe broken and the client goes).
+    if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) return true;
     if (error == ERROR_IO_PENDING) {
       pending_ = true;
       return false;

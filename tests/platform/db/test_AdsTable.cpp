@@ -548,6 +548,58 @@ TEST_F(AdsTableTest, LocateFindsTheFirstMatchInTheCurrentOrder) {
   EXPECT_EQ(t.Lookup("ARTN", {"A-3"}, "BZK;GRUP"), (std::vector<AnsiString>{"Ätzglas satiniert 6 mm", "2"}));
 }
 
+TEST_F(AdsTableTest, LocateComparesEveryCharacterOfTheKeyAsText) {
+  // Names that share a range of the case-insensitive order without matching: accents (which
+  // that order passes over), and '%' and '_', which a LIKE pattern would take as wildcards.
+  {
+    TAdsTable maker(nullptr);
+    maker.SetAdsConnection(&conn);
+    maker.SetTableName("Namen.ADT");
+    maker.FieldDefs().Add("NAME", ftString, 20);
+    maker.IndexDefs().Add("NAME", "NAME", TIndexOptions{false, false, false, true, false});
+    maker.CreateTable();
+    maker.Open();
+    for (const char* name : {"Flö 1", "fl_x", "FL%y", "flo 2", "Flo 3", "öl klar", "Öl", "Ol 50%"}) {
+      maker.Append();
+      maker.FieldByName("NAME")->SetAsString(name);
+      maker.Post();
+    }
+  }
+  TAdsTable names(nullptr);
+  names.SetAdsConnection(&conn);
+  names.SetTableName("Namen.ADT");
+  names.Open();
+  struct Case {
+    const char* key;
+    TLocateOptions options;
+    const char* stored;   // found in stored order; empty: none, the cursor stays
+    const char* indexed;  // found in the order of the name index
+  } cases[] = {
+      {"flo", loCaseInsensitivePartial, "flo 2", "flo 2"},
+      {"FL_", loCaseInsensitivePartial, "fl_x", "fl_x"},
+      {"fl%", loCaseInsensitivePartial, "FL%y", "FL%y"},
+      {"FLÖ", loCaseInsensitivePartial, "Flö 1", "Flö 1"},
+      {"Flo", loPartialKey, "Flo 3", "Flo 3"},
+      {"flo 3", loCaseInsensitive, "Flo 3", "Flo 3"},
+      {"flo", loCaseInsensitive, "", ""},
+      {"ÖL", loCaseInsensitivePartial, "öl klar", "Öl"},
+      {"Öl", loNone, "Öl", "Öl"},
+      {"ol", loCaseInsensitivePartial, "Ol 50%", "Ol 50%"},
+      {"ol 5_", loCaseInsensitivePartial, "", ""},
+  };
+  for (const char* index : {"", "NAME"}) {
+    names.SetIndexName(index);
+    for (const Case& c : cases) {
+      const char* expected = *index ? c.indexed : c.stored;
+      names.Last();
+      const AnsiString before = names.FieldByName("NAME")->AsString();
+      EXPECT_EQ(names.Locate("NAME", c.key, c.options), *expected != 0) << index << ": " << c.key;
+      EXPECT_EQ(names.FieldByName("NAME")->AsString(), *expected ? AnsiString(expected) : before)
+          << index << ": " << c.key;
+    }
+  }
+}
+
 TEST_F(AdsTableTest, BookmarksNameRecordsAcrossOrderAndFilterChanges) {
   t.Locate("ARTN", "A-3");
   TBookmark a3 = t.GetBookmark();

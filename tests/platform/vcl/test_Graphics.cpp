@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "platform/vcl/Forms.h"
@@ -367,6 +369,99 @@ TEST(Bitmaps, MonochromeCopyIsBlackWhereTheSourceIsDark) {
   mono.AssignMonochrome(&glyph);
   EXPECT_EQ(mono.Pixel(0, 0), clWhite);  // the transparent colour never shows
   EXPECT_EQ(mono.Pixel(2, 0), clBlack);
+}
+
+// A bitmap file of the header's fields, its colour table and bits.
+struct BitmapFileSpec {
+  int width = 4, height = 2, bits = 8;
+  DWORD compression = BI_RGB, colorsUsed = 4, sizeImage = 0;
+  std::string colors = std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0\xFF\xFF\xFF\0", 16);
+  std::string pixels = std::string(8, '\1');
+};
+
+TMemoryStream* BitmapFile(const BitmapFileSpec& f, TMemoryStream& s) {
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = f.width;
+  ih.biHeight = f.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = static_cast<WORD>(f.bits);
+  ih.biCompression = f.compression;
+  ih.biSizeImage = f.sizeImage ? f.sizeImage : static_cast<DWORD>(f.pixels.size());
+  ih.biClrUsed = f.colorsUsed;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = static_cast<DWORD>(sizeof fh + sizeof ih + f.colors.size());
+  fh.bfSize = static_cast<DWORD>(fh.bfOffBits + f.pixels.size());
+  s.WriteBuffer(&fh, sizeof fh);
+  s.WriteBuffer(&ih, sizeof ih);
+  s.WriteBuffer(f.colors.data(), static_cast<Integer>(f.colors.size()));
+  s.WriteBuffer(f.pixels.data(), static_cast<Integer>(f.pixels.size()));
+  s.SetPosition(0);
+  return &s;
+}
+
+TEST(Bitmaps, FilesTheSystemCannotDrawAreRefusedAndTheOldPictureStays) {
+  const std::string rle8("\x04\x01\x00\x00\x02\x02\x02\x03\x00\x01", 10);
+  const struct {
+    const char* name;
+    std::function<void(BitmapFileSpec&)> change;
+  } cases[] = {
+      {"no depth", [](BitmapFileSpec& f) { f.bits = 0; }},
+      {"a depth of 7", [](BitmapFileSpec& f) { f.bits = 7; }},
+      {"more colours than the depth has", [](BitmapFileSpec& f) { f.colorsUsed = 257; }},
+      {"colours counted by 0xFFFFFFFF", [](BitmapFileSpec& f) { f.colorsUsed = 0xFFFFFFFF; }},
+      {"an unknown compression", [](BitmapFileSpec& f) { f.compression = 9; }},
+      {"JPEG inside", [](BitmapFileSpec& f) { f.compression = BI_JPEG, f.bits = 0, f.colorsUsed = 0; }},
+      {"bit fields of 24 bits",
+       [](BitmapFileSpec& f) {
+         f.compression = BI_BITFIELDS, f.bits = 24, f.colorsUsed = 0, f.colors = std::string(12, '\0');
+       }},
+      {"runs of a top-down picture",
+       [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.height = -2, f.pixels = rle8; }},
+      {"runs of 8 bits in a 4-bit picture",
+       [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.bits = 4, f.pixels = rle8; }},
+      {"runs beyond the file",
+       [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.pixels = rle8, f.sizeImage = 100000; }},
+      // A few bytes of runs would ask for a picture of 4 GB or 64 MB.
+      {"runs of 32768 x 32768",
+       [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.width = f.height = 0x8000, f.pixels = rle8; }},
+      {"runs of 4000 x 4000",
+       [&](BitmapFileSpec& f) { f.compression = BI_RLE8, f.width = f.height = 4000, f.pixels = rle8; }},
+  };
+  for (const auto& c : cases) {
+    BitmapFileSpec f;
+    c.change(f);
+    TMemoryStream s;
+    TBitmap b(3, 1);
+    b.SetPixel(1, 0, clRed);
+    EXPECT_THROW(b.LoadFromStream(BitmapFile(f, s)), EInvalidGraphic) << c.name;
+    ASSERT_EQ(b.Width(), 3) << c.name;
+    EXPECT_EQ(b.Height(), 1) << c.name;
+    EXPECT_EQ(b.Pixel(1, 0), clRed) << c.name;
+  }
+  // Runs that the file holds, up to 2048 x 2048, are drawn.
+  for (int side : {4, 2048}) {
+    BitmapFileSpec f;
+    f.compression = BI_RLE8, f.width = f.height = side, f.pixels = rle8;
+    TMemoryStream s;
+    TBitmap b;
+    b.LoadFromStream(BitmapFile(f, s));
+    ASSERT_EQ(b.Width(), side);
+    EXPECT_EQ(b.Height(), side);
+    EXPECT_EQ(b.Pixel(3, side - 1), clLime) << side;  // the first run, colour 1, at the bottom
+    EXPECT_EQ(b.Pixel(1, side - 2), clBlue) << side;  // the second row: colours 2 and 3
+    EXPECT_EQ(b.Pixel(2, side - 2), clWhite) << side;
+  }
+}
+
+TEST(Bitmaps, ABitmapTooLargeToMakeIsLeftEmpty) {
+  TBitmap b(2, 2);
+  EXPECT_THROW(b.SetSize(0x8000, 0x8000), EOutOfMemory);
+  EXPECT_TRUE(b.Empty());
+  // It takes a size again, as any empty bitmap does.
+  b.SetSize(3, 2);
+  EXPECT_EQ(b.Pixel(2, 1), clWhite);
 }
 
 }  // namespace

@@ -119,6 +119,16 @@ TEST(IconTest, BytesThatAreNoIconAndMissingResourcesRaise) {
       {"no images", [](AnsiString s) { return s.replace(4, 1, AnsiString("\0", 1)); }},
       {"cut short", [](AnsiString s) { return s.substr(0, s.size() / 2); }},
       {"an image that is no image", [](AnsiString s) { return s.replace(22, 40, AnsiString(40, 'x')); }},
+      // The image's header asks for more than its bytes hold: a width whose rows overflow 32
+      // bits in the system's own count, rows, or a colour table.
+      {"an image of 2^30 columns",
+       [](AnsiString s) { return s.replace(26, 4, AnsiString("\x10\0\0\x40", 4)); }},
+      {"an image taller than its bytes",
+       [](AnsiString s) { return s.replace(30, 4, AnsiString("\0\x40\x30\0", 4)); }},
+      {"an image of 8 bits with 256 colours more",
+       [](AnsiString s) {
+         return s.replace(36, 2, AnsiString("\x08\0", 2)).replace(54, 4, AnsiString("\0\x01\0\0", 4));
+       }},
   };
   for (const auto& c : cases) {
     const AnsiString bytes = c.change(whole);
