@@ -65,7 +65,8 @@ void WriteClientMessage(TStream* Stream, Integer Kind, const AnsiString& Data, I
   WriteInternalMessage(message, Stream);
 }
 
-TPipeClientConnect::TPipeClientConnect(TComponent* AOwner, TClientReceiveEvent OnReceive, const TIdentity& Identity)
+TPipeClientConnect::TPipeClientConnect(TComponent* AOwner, TClientReceiveEvent OnReceive,
+                                       const TIdentity& Identity)
     : TBaseClientConnect(AOwner, std::move(OnReceive), Identity), stamp_(SenderStamp()) {
   client_ = new TPipeClient(nullptr);
   client_->OnPipeMessage = [this](TObject* s, Cardinal p, TStream* st) { PipeMessage(s, p, st); };
@@ -95,8 +96,15 @@ bool TPipeClientConnect::EnsureConnected() {
     relayStarted_ = true;
     relayStartTick_ = now;
     if (RunProcess(path, AnsiString(), false) != 0) {
+      const WideString name = AnsiToWide("\\\\.\\pipe\\" + client_->PipeName());
+      const std::wstring pipe(name.begin(), name.end());
       for (;;) {
-        if (client_->Connect()) break;
+        // The relay serves: the suite's other programs (the host first) are given the join
+        // pause to find it too, so that what this one has queued reaches them.
+        if (WaitNamedPipeW(pipe.c_str(), 1)) {
+          PumpMessagesFor(RelayJoinPauseMs);
+          break;
+        }
         PumpMessagesFor(100);
         if (destroying_ || QuitPending() || GetTickCount64() - relayStartTick_ > RelayStartWaitMs) break;
       }
@@ -133,7 +141,8 @@ void TPipeClientConnect::DrainWriteQueue() {
       DispatchMessageW(&msg);
     }
     HANDLE sync = SyncEvent();
-    MsgWaitForMultipleObjects(sync ? 1 : 0, sync ? &sync : nullptr, FALSE, 10, QS_POSTMESSAGE | QS_SENDMESSAGE);
+    MsgWaitForMultipleObjects(sync ? 1 : 0, sync ? &sync : nullptr, FALSE, 10,
+                              QS_POSTMESSAGE | QS_SENDMESSAGE);
   }
   // The last buffer may still be on its way through the pipe.
   if (queued > 0 && client_->Connected()) {

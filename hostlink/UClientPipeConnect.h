@@ -27,6 +27,9 @@ class TPipeClientConnect : public TBaseClientConnect {
   static constexpr Cardinal RelayRestartIntervalMs = 10000;
   static constexpr Cardinal DrainTimeoutMs = 5000;
   static constexpr Integer MaxReconnectTries = 20;
+  // After starting the relay: how long the others get to join it before this one connects
+  // and sends what it has queued (the relay passes a message only to those connected).
+  static constexpr Cardinal RelayJoinPauseMs = 500;
 
   TPipeClientConnect(TComponent* AOwner, TClientReceiveEvent OnReceive, const TIdentity& Identity);
   ~TPipeClientConnect() override;

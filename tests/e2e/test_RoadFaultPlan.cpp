@@ -11,6 +11,7 @@
 
 #include "core/UCanonical.h"
 #include "hostlink/UKexonPipeConnect.h"
+#include "platform/rtl/FileNames.h"
 #include "tests/e2e/RoadSupport.h"
 
 namespace {
@@ -306,6 +307,102 @@ TEST_F(RoadFaultPlan, DiskFullAtTakeOverLosesNothingAndTheNextF3WritesEachRowOnc
     EXPECT_EQ(RowsAfterColumnLine(mapResult_.Rows), kDemoRowsBack);
     EXPECT_NE(ReadWholeFile(CalcFile()), AnsiString());
     EXPECT_EQ(LogLines(ReadWholeFile(faultLog_), "msgbox ").size(), 1u);
+  }
+}
+
+// The names of the files beside Path that a save left: "~*.tmp".
+std::vector<AnsiString> LeftoverTemporaryFiles(const AnsiString& Path) {
+  std::vector<AnsiString> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Wide(ExtractFilePath(Path) + "~*.tmp").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(Narrow(data.cFileName));
+  while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+// The module killed at each pause point of the calculation file's and the settings file's
+// save: the file is the old one or the new one, whole; the next start loads it, and a
+// temporary file left behind does not keep the next save from working.
+TEST_F(RoadFaultPlan, ModuleKilledDuringASaveLeavesTheOldOrTheNewFileWhole) {
+  struct Case {
+    AnsiString file;
+    UINT key;  // F3 saves the calculation file, F7 the settings
+    const char* point;
+  } cases[] = {
+      {CalcFile(), VK_F3, "save-created"},
+      {CalcFile(), VK_F3, "save-written"},
+      {CalcFile(), VK_F3, "save-replaced"},
+      {folder_ + "Glass.Setup\\Zepta1.INI", VK_F7, "save-created"},
+      {folder_ + "Glass.Setup\\Zepta1.INI", VK_F7, "save-written"},
+      {folder_ + "Glass.Setup\\Zepta1.INI", VK_F7, "save-replaced"},
+  };
+  auto pressKey = [](HWND w, UINT key) {
+    PostMessageW(w, WM_KEYDOWN, key, 1);
+    PostMessageW(w, WM_KEYUP, key, 0xC0000001);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.point);
+    const AnsiString before = ReadWholeFile(c.file);
+    ASSERT_FALSE(before.empty());
+    const AnsiString plan = AnsiString("pause ") + c.point + ":*\\" + ExtractFileName(c.file) + " 1 WAIT";
+    SetEnvironmentVariableW(L"GLAS_FAULT_PLAN", Wide(plan).c_str());
+    DeleteFileW(Wide(faultLog_).c_str());
+    received_.clear();
+    THostOptions o = Options();
+    o.UseMap = true;
+    o.Document = DemoDocument(folder_);
+    int step = 0;
+    RunHost(
+        o, [](THostSimulator&, const std::vector<Received>&) {},
+        [&](THostSimulator& host) {
+          HWND w = host.ModuleWindowWithCaption("Glaserei Muster GmbH");
+          if (step == 0 && w) {
+            pressKey(w, c.key);
+            step = 1;
+          } else if (step == 1 && !LogLines(ReadWholeFile(faultLog_), "pause ").empty()) {
+            // Killed where it waits.
+            if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, host.ModuleProcessId())) {
+              TerminateProcess(p, 9);
+              WaitForSingleObject(p, 5000);
+              CloseHandle(p);
+            }
+            step = 2;
+          }
+        });
+    SetEnvironmentVariableW(L"GLAS_FAULT_PLAN", nullptr);
+    ASSERT_EQ(step, 2) << ReadWholeFile(faultLog_);
+    const AnsiString after = ReadWholeFile(c.file);
+    if (AnsiString(c.point) != "save-replaced") {
+      // The target untouched; the temporary file beside it stays behind.
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(LeftoverTemporaryFiles(c.file).empty());
+    }
+
+    // The next start loads the file and saves again, past the temporary file left behind.
+    received_.clear();
+    log_.clear();
+    o.UserAction = c.key == VK_F3 ? THostOptions::uaTakeOver : THostOptions::uaWait;
+    step = 0;
+    const THostResult again = RunHost(
+        o, [](THostSimulator&, const std::vector<Received>&) {},
+        [&](THostSimulator& host) {
+          if (c.key == VK_F3) return;
+          HWND w = host.ModuleWindowWithCaption("Glaserei Muster GmbH");
+          if (!w) return;
+          if (step == 0) pressKey(w, c.key);
+          if (step == 1) PostMessageW(w, WM_CLOSE, 0, 0);
+          ++step;
+        });
+    if (c.key == VK_F3) {
+      EXPECT_EQ(again, hrResultWritten) << testing::PrintToString(log_);
+      EXPECT_EQ(RowsAfterColumnLine(mapResult_.Rows), kDemoRowsBack);
+    } else {
+      EXPECT_EQ(again, hrNoResult) << testing::PrintToString(log_);
+      EXPECT_NE(ReadWholeFile(c.file), after);
+      EXPECT_NE(ReadWholeFile(c.file).find("sc_fullreplace="), AnsiString::npos);
+    }
   }
 }
 

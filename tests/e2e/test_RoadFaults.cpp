@@ -44,11 +44,15 @@ AnsiString ChildTexts(HWND Window) {
   return texts;
 }
 
-// A visible window of the module that is not its main window: a message box.
+// The module's message box: a visible window with the box's "Schließen" and not the
+// dialog's buttons.
 HWND ModuleBox(DWORD ModuleId) {
   for (HWND w : ProcessWindows(ModuleId)) {
-    const AnsiString caption = WindowText(w);
-    if (caption != kCaptionWithout && caption != kCaptionWithDocument) return w;
+    const AnsiString texts = ChildTexts(w);
+    if (texts.find("Schlie\xDF"
+                   "en") != AnsiString::npos &&
+        texts.find("&Drucken") == AnsiString::npos)
+      return w;
   }
   return nullptr;
 }
