@@ -10,19 +10,11 @@
 
 #include "editctrls/UEditButtons.h"
 #include "editctrls/UMarkupWin.h"
+#include "fuzz/windriver/FuzzBehaviour.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/TypInfo.h"
-
-// What an input made the code do, told to the Windows fuzz driver, which counts the kinds;
-// a build without the driver has nobody listening.
-#if __has_include("fuzz/windriver/FuzzBehaviour.h")
-#include "fuzz/windriver/FuzzBehaviour.h"
-#else
-inline void FuzzBehaviour(uint64_t) {}
-inline uint64_t FuzzBehaviourOf(uint32_t, uint32_t, uint32_t = 0) { return 0; }
-#endif
 
 inline void StartFuzzClassLibrary() {
   static const bool started = [] {
