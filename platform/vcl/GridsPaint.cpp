@@ -60,6 +60,10 @@ void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int s
     frame1 |= BF_BOTTOM;
     frame2 |= BF_TOP;
   }
+  // Rows and cells wholly outside the clip box are stepped over before any work of their own;
+  // the box is asked once, each cell that meets it then asks the clip itself.
+  TRect clip{};
+  const bool clipped = GetClipBox(c->Handle(), &clip) != ERROR;
   int curRow = aRow;
   TRect where{};
   where.top = startY;
@@ -67,9 +71,12 @@ void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int s
     int curCol = aCol;
     where.left = startX;
     where.bottom = where.top + RowHeights(curRow);
-    while (where.left < stopX && curCol < colCount_) {
+    const bool rowShown = !clipped || (where.bottom > clip.top && where.top < clip.bottom);
+    while (rowShown && where.left < stopX && curCol < colCount_) {
       where.right = where.left + ColWidths(curCol);
-      if (where.right > where.left && where.bottom > where.top && RectVisible(c->Handle(), &where)) {
+      if (where.right > where.left && where.bottom > where.top &&
+          (!clipped || (where.right > clip.left && where.left < clip.right)) &&
+          RectVisible(c->Handle(), &where)) {
         TGridDrawState state = include;
         if (focused && curRow == Row() && curCol == Col()) state.Include(gdFocused);
         if (PointInGridRect(curCol, curRow, sel)) state.Include(gdSelected);
