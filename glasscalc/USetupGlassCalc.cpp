@@ -490,7 +490,9 @@ void TSetupGlassCalc::fcaClick(TObject*) {
   const TLocalSetup before = *LocalSetup;
   try {
     if (!DialogToSetup()) {
-      ShowFailure(headline + "Die Einstellungsdatei konnte nicht gelesen werden.");
+      // Held by another program or without access: the file is named so it can be found.
+      ShowFailure(headline + "Die Einstellungsdatei \"" + EscapeHtmlText(LocalSetupFilePath(*LocalSetup)) +
+                  "\" konnte nicht gelesen werden.");
       return;
     }
   } catch (const std::exception& e) {

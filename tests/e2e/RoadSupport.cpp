@@ -3,6 +3,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/rtl/FileNames.h"
@@ -158,6 +159,37 @@ AnsiString WindowText(HWND w) {
                       2000, &copied);
   text.resize(copied);
   return Narrow(text);
+}
+
+HWND ChildWithText(HWND Parent, const AnsiString& Text) {
+  struct Search {
+    const AnsiString& text;
+    HWND found;
+  } search{Text, nullptr};
+  EnumChildWindows(
+      Parent,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (WindowText(w) != s->text) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void ClickOnScreen(HWND Window, POINT Client) {
+  SetForegroundWindow(GetAncestor(Window, GA_ROOT));
+  ClientToScreen(Window, &Client);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dx = static_cast<LONG>((Client.x * 65535LL + (w - 1) / 2) / std::max(1, w - 1));
+  in[0].mi.dy = static_cast<LONG>((Client.y * 65535LL + (h - 1) / 2) / std::max(1, h - 1));
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, in, sizeof(INPUT));
 }
 
 // The caption of the module's main window; "<kein Fenster>" while it has none.

@@ -41,6 +41,11 @@ std::vector<HWND> ProcessWindows(DWORD Id);
 AnsiString WindowText(HWND w);
 // The caption of the module's main window; "<kein Fenster>" while it has none.
 AnsiString ModuleCaption(DWORD ModuleId);
+// The first window below Parent (at any depth) whose text is Text; null when there is none.
+HWND ChildWithText(HWND Parent, const AnsiString& Text);
+// Brings Window's top-level window to the foreground and clicks at Client (in Window's client
+// area) with the real mouse. The input is only queued: the caller's message loop goes on.
+void ClickOnScreen(HWND Window, POINT Client);
 // The time a file was last written, 0 when it cannot be read.
 ULONGLONG LastWrite(const AnsiString& path);
 

@@ -159,21 +159,25 @@ void WriteBytes(const AnsiString& Path, const AnsiString& Bytes) {
 }
 
 // A settings file that another program holds without sharing: the module starts on the
-// defaults within the retry time (1 s in this build) and 5 s, and neither F7, F8 nor the
-// close with its placement save change a byte of it.
+// defaults within the retry time (1 s in this build) and 5 s, and neither F7, F8, the settings
+// dialog taken over nor the close with its placement save change a byte of it. The dialog
+// writes only its own file: held, its taking over shows one error naming the file and the
+// dialog stays until closed; any other held file shows nothing.
 TEST_F(RoadFaultPlan, SettingsFileHeldByAnotherProgramTheModuleRunsOnDefaultsAndLeavesItAlone) {
   const AnsiString canonical = ClientRootIniPath();
   const AnsiString canonicalBefore = ReadWholeFile(canonical);
   const bool canonicalExisted = GetFileAttributesW(Wide(canonical).c_str()) != INVALID_FILE_ATTRIBUTES;
   struct Case {
     AnsiString path;
-    AnsiString bytes;  // written first; empty: the file as it is
+    AnsiString bytes;     // written first; empty: the file as it is
+    bool dialogWritesIt;  // the settings dialog's taking over saves into it
   } cases[] = {
-      {folder_ + "Glass.Setup\\Zepta1.INI", ""},
-      {folder_ + "UserMode.INI", "[MODE]\r\nGlas.Width=900\r\nGlas.Height=700\r\n; gehalten\r\n"},
-      {folder_ + "ALTEURO.INI", "[EURO]\r\nALTEURO=0\r\n; gehalten\r\n"},
-      {canonical, "[default]\r\nName=Glaserei Muster\r\n; gehalten\r\n"},
+      {folder_ + "Glass.Setup\\Zepta1.INI", "", true},
+      {folder_ + "UserMode.INI", "[MODE]\r\nGlas.Width=900\r\nGlas.Height=700\r\n; gehalten\r\n", false},
+      {folder_ + "ALTEURO.INI", "[EURO]\r\nALTEURO=0\r\n; gehalten\r\n", false},
+      {canonical, "[default]\r\nName=Glaserei Muster\r\n; gehalten\r\n", false},
   };
+  const AnsiString settingsCaption = "Glaser-Kalkulation";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     received_.clear();
@@ -189,34 +193,93 @@ TEST_F(RoadFaultPlan, SettingsFileHeldByAnotherProgramTheModuleRunsOnDefaultsAnd
     o.TimeoutMs = 60000;
     const ULONGLONG start = GetTickCount64();
     ULONGLONG shownAfter = 0, actedTick = 0;
-    int step = 0;
+    enum { f7, f8, link, dialogShown, takenOver, dialogGone, closed } step = f7;
+    bool dialogStayed = false;
     const THostResult result = RunHost(
         o, [](THostSimulator&, const std::vector<Received>&) {},
         [&](THostSimulator& host) {
           HWND w = host.ModuleWindowWithCaption("Glaserei Muster GmbH");
           if (!w) return;
           const ULONGLONG now = GetTickCount64();
-          if (step == 0) shownAfter = now - start;
-          // F7, F8, then the close, each after the one before has been handled.
-          if (step > 0 && now - actedTick < 300) return;
+          if (step == f7 && actedTick == 0) shownAfter = now - start;
+          // Each action after the one before has been handled.
+          if (actedTick != 0 && now - actedTick < 300) return;
+          HWND dialog = nullptr;
+          for (HWND top : ProcessWindows(host.ModuleProcessId()))
+            if (WindowText(top) == settingsCaption) dialog = top;
           DWORD_PTR answer = 0;
-          if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return;
-          static const UINT keys[] = {VK_F7, VK_F8};
-          if (step < 2) {
-            PostMessageW(w, WM_KEYDOWN, keys[step], 1);
-            PostMessageW(w, WM_KEYUP, keys[step], 0xC0000001);
-          } else if (step == 2) {
-            PostMessageW(w, WM_CLOSE, 0, 0);
+          if (!SendMessageTimeoutW(dialog ? dialog : w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+            return;
+          switch (step) {
+            case f7:
+            case f8: {
+              const WPARAM key = step == f7 ? VK_F7 : VK_F8;
+              PostMessageW(w, WM_KEYDOWN, key, 1);
+              PostMessageW(w, WM_KEYUP, key, 0xC0000001);
+              step = step == f7 ? f8 : link;
+              break;
+            }
+            case link:
+              // The link "Einstellen" on the bottom panel, beside the button "Abbrechen".
+              if (HWND cancel = ChildWithText(w, "&Abbrechen")) {
+                ClickOnScreen(GetParent(cancel), POINT{352 + 20, 17 + 8});
+                step = dialogShown;
+              }
+              break;
+            case dialogShown:
+              if (!dialog) {
+                if (now - actedTick > 10000) host.Finish(hrTimeout);
+                return;
+              }
+              if (HWND ok = ChildWithText(dialog,
+                                          "&\xDC"
+                                          "bernehmen")) {
+                RECT r{};
+                GetClientRect(ok, &r);
+                ClickOnScreen(ok, POINT{r.right / 2, r.bottom / 2});
+                step = takenOver;
+              }
+              break;
+            case takenOver:
+              // A failed save leaves the dialog open with what was entered; the glazier closes it.
+              if (dialog) {
+                if (LogLines(ReadWholeFile(faultLog_), "msgbox ").empty()) {
+                  if (now - actedTick > 10000) host.Finish(hrTimeout);
+                  return;
+                }
+                dialogStayed = true;
+                PostMessageW(dialog, WM_CLOSE, 0, 0);
+                break;
+              }
+              step = dialogGone;
+              break;
+            case dialogGone:
+              PostMessageW(w, WM_CLOSE, 0, 0);
+              step = closed;
+              break;
+            case closed:
+              return;
           }
-          ++step;
           actedTick = now;
         });
     CloseHandle(held);
-    EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_) << ReadWholeFile(faultLog_);
-    EXPECT_GE(step, 3);
+    const AnsiString faults = ReadWholeFile(faultLog_);
+    EXPECT_EQ(result, hrNoResult) << testing::PrintToString(log_) << faults;
+    EXPECT_EQ(step, closed) << faults;
     // From the module's start: the retry time (1 s) and 5 s.
     EXPECT_LT(shownAfter, 6000u);
     EXPECT_EQ(ReadWholeFile(c.path), before);
+    const std::vector<AnsiString> boxes = LogLines(faults, "msgbox ");
+    if (c.dialogWritesIt) {
+      ASSERT_EQ(boxes.size(), 1u) << faults;
+      EXPECT_NE(boxes[0].find("Einstellungen k\xF6nnen nicht gespeichert werden"), AnsiString::npos)
+          << boxes[0];
+      EXPECT_NE(UpperCase(boxes[0]).find(UpperCase(ExtractFileName(c.path))), AnsiString::npos) << boxes[0];
+      EXPECT_TRUE(dialogStayed);
+    } else {
+      EXPECT_TRUE(boxes.empty()) << faults;
+      EXPECT_FALSE(dialogStayed);
+    }
     DeleteFileW(Wide(faultLog_).c_str());
   }
   if (canonicalExisted)
