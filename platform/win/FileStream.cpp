@@ -31,7 +31,10 @@ Integer THandleStream::Read(void* Buffer, Integer Count) {
 Integer THandleStream::Write(const void* Buffer, Integer Count) {
   if (Count <= 0) return 0;
   DWORD done = 0;
-  if (!WriteFileHandle(handle_, Buffer, static_cast<DWORD>(Count), done)) return 0;
+  if (!WriteFileHandle(handle_, Buffer, static_cast<DWORD>(Count), done)) {
+    writeError_ = GetLastError();
+    return 0;
+  }
   return static_cast<Integer>(done);
 }
 
@@ -171,9 +174,11 @@ void SaveReplacingFile(const AnsiString& FileName, const std::function<void(TStr
       RemoveTemporary(stream, temp);
       throw;
     } catch (const Exception& e) {
-      // A write or flush that failed: the message names the file the user saved.
+      // A write or flush that failed: the message names the file the user saved and, where
+      // the system said why a write failed, its reason in place of the stream's general one.
+      const DWORD writeError = stream ? stream->WriteError() : 0;
       RemoveTemporary(stream, temp);
-      throw EFCreateError(createText + ". " + e.Message());
+      throw EFCreateError(writeError ? WithReason(createText, writeError) : createText + ". " + e.Message());
     } catch (...) {
       // Not a file failure (no memory, a fault of the writer): passed on as it is.
       RemoveTemporary(stream, temp);

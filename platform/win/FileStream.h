@@ -32,9 +32,15 @@ class THandleStream : public TStream {
   Int64 Seek(Int64 Offset, int Origin) override;
   void SetSize(Int64 NewSize) override;
   HANDLE Handle() const { return handle_; }
+  // The system's reason why the last write that failed wrote nothing (a full disk, a
+  // write-protected one); 0 when none failed.
+  DWORD WriteError() const { return writeError_; }
 
  protected:
   HANDLE handle_;
+
+ private:
+  DWORD writeError_ = 0;
 };
 
 // Opens (fmOpen... | fmShare...) or creates (fmCreate) the file; raises EFOpenError

@@ -22,6 +22,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/FaultPlan.h"
 #include "platform/win/FileStream.h"
+#include "platform/win/Files.h"
 #include "platform/win/TestFolder.h"
 #include "support/MapTableBytes.h"
 #include "tests/faults/FaultLog.h"
@@ -231,6 +232,14 @@ const TFault kFaults[] = {
     {"alloc", "BAD_ALLOC"},
 };
 
+DWORD SystemErrorCode(const AnsiString& name) {
+  if (name == "ERROR_DISK_FULL") return ERROR_DISK_FULL;
+  if (name == "ERROR_ACCESS_DENIED") return ERROR_ACCESS_DENIED;
+  if (name == "ERROR_WRITE_PROTECT") return ERROR_WRITE_PROTECT;
+  ADD_FAILURE() << "no code for " << name;
+  return 0;
+}
+
 // Every file below folder with its bytes.
 void ListFiles(const AnsiString& folder, std::map<AnsiString, AnsiString>& files) {
   TSearchRec f;
@@ -330,6 +339,12 @@ TEST_F(SavePaths, EachCallUnderEachFaultKeepsTheOldFileAndShowsOneError) {
               ASSERT_EQ(boxes.size(), 1u);
               const AnsiString named = alloc ? AnsiString("Arbeitsspeicher") : ExtractFileName(save->File);
               EXPECT_NE(boxes[0].find(named), AnsiString::npos) << boxes[0];
+              // A write the system refused gives the system's reason, not only the stream's.
+              if (AnsiString(fault.op) == "write" && AnsiString(fault.result) != "SHORT") {
+                const AnsiString reason = SysErrorMessage(SystemErrorCode(fault.result));
+                ASSERT_FALSE(reason.empty());
+                EXPECT_NE(boxes[0].find(reason), AnsiString::npos) << boxes[0];
+              }
             } else {
               EXPECT_TRUE(boxes.empty()) << boxes[0];
             }
