@@ -231,14 +231,7 @@ std::vector<TPlanned> Plan(TFuzzInput& in, bool mayBeHuge) {
 }  // namespace
 
 GLAS_FUZZ_TARGET(pipe_client) {
-  EnsureMainThread();
-  // Made once, for the whole run (the first input also starts the relay and its clients,
-  // and is given the time); the relay ends with the process.
-  static TFixture* fixture = nullptr;
-  if (!fixture) {
-    FuzzAllowTime(20000);
-    fixture = new TFixture();
-  }
+  TFixture* fixture = &SharedFixture<TFixture>();
   // 16 MB through the relay and Wine's pipes takes seconds: at most one input in sixteen of
   // a run has such a message, and it is given 15 s. The one byte more is cheaper (the relay
   // refuses it after 4 KB) but is made whole first: it is given 5 s.

@@ -248,14 +248,7 @@ class TFixture {
 }  // namespace
 
 GLAS_FUZZ_TARGET(relay) {
-  EnsureMainThread();
-  // Made once, for the whole run (the first input also starts the relay and its clients,
-  // and is given the time); the relay ends with the process.
-  static TFixture* fixture = nullptr;
-  if (!fixture) {
-    FuzzAllowTime(20000);
-    fixture = new TFixture();
-  }
+  TFixture* fixture = &SharedFixture<TFixture>();
   TFuzzInput in(data, size);
   fixture->Run(in);
   return 0;

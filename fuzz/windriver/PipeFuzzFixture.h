@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/windriver/FuzzBehaviour.h"
 #include "hostlink/UNamepipes.h"
 #include "platform/win/Thread.h"
 
@@ -310,6 +311,19 @@ inline std::string Filled(const std::string& pattern, size_t size) {
   while (bytes.size() < size) bytes.append(bytes, 0, std::min(bytes.size(), size - bytes.size()));
   bytes.resize(size);
   return bytes;
+}
+
+// The target's fixture, made once for the whole run: the first input also starts the relay
+// and its clients and is given the time; the relay ends with the process.
+template <class Fixture>
+Fixture& SharedFixture() {
+  EnsureMainThread();
+  static Fixture* fixture = nullptr;
+  if (!fixture) {
+    FuzzAllowTime(20000);
+    fixture = new Fixture();
+  }
+  return *fixture;
 }
 
 }  // namespace pipefuzz
