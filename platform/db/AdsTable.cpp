@@ -10,13 +10,54 @@
 #include <unordered_map>
 
 #include "platform/db/AdsCollation.h"
+#include "platform/db/AdsTableInternal.h"
 #include "platform/rtl/FileNames.h"
 
 const char* const AdsDatabaseFileName = "Datenbank.sqlite";
 
-namespace {
-
 // ---- Identifiers and declared types ----------------------------------------------------------
+
+namespace adstable {
+
+AnsiString Quoted(const AnsiString& identifier) {
+  AnsiString out = "\"";
+  for (char c : identifier) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool IsTextColumn(TFieldType t) { return IsTextFieldType(t); }
+bool IsIntegerColumn(TFieldType t) {
+  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
+         t == ftBoolean;
+}
+
+// The lowest text of those whose first level starts like prefix, and the text above all of
+// them: a range that an index on the column can seek.
+void PrefixRange(const AnsiString& prefix, SqlValue& low, SqlValue& high) {
+  const AnsiString lowest = adscollation::PrimaryText(prefix);
+  low = SqlValue::OfText(lowest);
+  high = SqlValue::OfUtf8(AnsiToUtf8(lowest) + adscollation::TopUtf8);
+}
+
+[[noreturn]] void RaiseSql(sqlite3* db, const AnsiString& what) {
+  int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+  AnsiString detail = db ? Utf8ToAnsi(sqlite3_errmsg(db)) : AnsiString("keine Verbindung");
+  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+    throw EDatabaseError(what + ": Schlüsselverletzung (" + detail + ")");
+  if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
+    throw EDatabaseError(what + ": die Datenbank ist von einem anderen Arbeitsplatz gesperrt (" + detail +
+                         ")");
+  throw EDatabaseError(what + ": " + detail);
+}
+
+}  // namespace adstable
+
+using namespace adstable;
+
+namespace {
 
 bool IsIdentifier(const AnsiString& s) {
   if (s.empty() || s.size() > 128) return false;
@@ -26,15 +67,6 @@ bool IsIdentifier(const AnsiString& s) {
     if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
   }
   return true;
-}
-
-AnsiString Quoted(const AnsiString& identifier) {
-  AnsiString out = "\"";
-  for (char c : identifier) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 struct TypeName {
@@ -65,11 +97,6 @@ const TypeName kTypes[] = {{ftString, "VARCHAR", true},
                            {ftBytes, "BLOB", false},
                            {ftVarBytes, "BLOB", false}};
 
-bool IsTextColumn(TFieldType t) { return IsTextFieldType(t); }
-bool IsIntegerColumn(TFieldType t) {
-  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
-         t == ftBoolean;
-}
 bool IsByteColumn(TFieldType t) { return IsBlobFieldType(t) && !IsTextFieldType(t); }
 
 AnsiString DeclaredType(const TFieldDef& def) {
@@ -123,113 +150,7 @@ AnsiString TableNameWithoutExtension(const AnsiString& name) {
 
 constexpr long double kCurrencyScale = 10000.0L;
 
-// A value bound into a statement.
-struct SqlValue {
-  enum Kind { Null, Int, Real, Text, Bytes } kind = Null;
-  int64_t i = 0;
-  double r = 0;
-  std::string s;  // UTF-8 for Text, raw for Bytes
-  static SqlValue OfInt(int64_t v) {
-    SqlValue x;
-    x.kind = Int;
-    x.i = v;
-    return x;
-  }
-  static SqlValue OfReal(double v) {
-    SqlValue x;
-    x.kind = Real;
-    x.r = v;
-    return x;
-  }
-  static SqlValue OfText(const AnsiString& v) {
-    SqlValue x;
-    x.kind = Text;
-    x.s = AnsiToUtf8(v);
-    return x;
-  }
-  static SqlValue OfUtf8(const std::string& v) {
-    SqlValue x;
-    x.kind = Text;
-    x.s = v;
-    return x;
-  }
-};
-
-// The lowest text of those whose first level starts like prefix, and the text above all of
-// them: a range that an index on the column can seek.
-void PrefixRange(const AnsiString& prefix, SqlValue& low, SqlValue& high) {
-  const AnsiString lowest = adscollation::PrimaryText(prefix);
-  low = SqlValue::OfText(lowest);
-  high = SqlValue::OfUtf8(AnsiToUtf8(lowest) + adscollation::TopUtf8);
-}
-
-[[noreturn]] void RaiseSql(sqlite3* db, const AnsiString& what) {
-  int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
-  AnsiString detail = db ? Utf8ToAnsi(sqlite3_errmsg(db)) : AnsiString("keine Verbindung");
-  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
-    throw EDatabaseError(what + ": Schlüsselverletzung (" + detail + ")");
-  if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
-    throw EDatabaseError(what + ": die Datenbank ist von einem anderen Arbeitsplatz gesperrt (" + detail +
-                         ")");
-  throw EDatabaseError(what + ": " + detail);
-}
-
 }  // namespace
-
-// ---- Statement ----------------------------------------------------------------------------------
-
-class TAdsTable::Statement {
- public:
-  Statement(sqlite3* db, const AnsiString& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-      RaiseSql(db, "Abfrage nicht ausführbar");
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    next_ = 1;
-  }
-  void Bind(const SqlValue& v) {
-    int i = next_++;
-    switch (v.kind) {
-      case SqlValue::Null:
-        sqlite3_bind_null(stmt_, i);
-        break;
-      case SqlValue::Int:
-        sqlite3_bind_int64(stmt_, i, v.i);
-        break;
-      case SqlValue::Real:
-        sqlite3_bind_double(stmt_, i, v.r);
-        break;
-      case SqlValue::Text:
-        sqlite3_bind_text(stmt_, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
-        break;
-      case SqlValue::Bytes:
-        sqlite3_bind_blob(stmt_, i, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
-        break;
-    }
-  }
-  void BindAll(const std::vector<SqlValue>& values) {
-    for (const SqlValue& v : values) Bind(v);
-  }
-  // True while rows come.
-  bool Step() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    RaiseSql(db_, "Datenbankzugriff fehlgeschlagen");
-  }
-  sqlite3_stmt* Get() const { return stmt_; }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-  int next_ = 1;
-};
 
 struct TAdsTable::Column {
   AnsiString Name;
@@ -1054,9 +975,8 @@ std::vector<TField*> TAdsTable::KeyFields() const {
   return GetFieldList(def->Fields);
 }
 
-// The SQL of a filter tree against the table's columns, its parameters appended to params.
-static AnsiString FilterToSql(const FilterNode& n, const TDataSet& table, const TIndexDefs& indexes,
-                              std::vector<SqlValue>& params) {
+AnsiString adstable::FilterToSql(const FilterNode& n, const TDataSet& table, const TIndexDefs& indexes,
+                                 std::vector<SqlValue>& params) {
   switch (n.kind) {
     case FilterNode::And:
     case FilterNode::Or: {
@@ -1332,9 +1252,7 @@ void TAdsTable::InternalLoadRecord(int position, TRecordBuffer& buffer) const {
   ReadRecord(keys_.At(position), buffer);
 }
 
-namespace {
-
-SqlValue ValueToSql(TFieldType t, const TFieldValue& v) {
+SqlValue adstable::ValueToSql(TFieldType t, const TFieldValue& v) {
   if (v.Null) return SqlValue{};
   if (IsTextColumn(t)) return SqlValue::OfText(v.Text);
   if (IsByteColumn(t)) {
@@ -1347,8 +1265,6 @@ SqlValue ValueToSql(TFieldType t, const TFieldValue& v) {
   if (IsIntegerColumn(t)) return SqlValue::OfInt(std::llround(v.Number));
   return SqlValue::OfReal(static_cast<double>(v.Number));
 }
-
-}  // namespace
 
 int TAdsTable::InternalPost(const TRecordBuffer& buffer, int position, bool inserting) {
   const AnsiString table = Quoted(StoredTableName());
@@ -1441,276 +1357,4 @@ int TAdsTable::InternalBookmarkPosition(TBookmark b) const { return PositionOfRo
 void TAdsTable::InternalRefresh() {
   InvalidateCache();
   BuildKeys();
-}
-
-// ---- Searching ----------------------------------------------------------------------------------
-
-int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vector<AnsiString>& values,
-                              TLocateOptions options) {
-  // The conditions twice: all of them, and those without the texts' match (the ranges of
-  // the index alone, which also hold texts that differ by accents).
-  std::vector<SqlValue> params, rangeParams;
-  AnsiString where, range;
-  if (filtered_ && filterTree_) where = FilterToSql(*filterTree_, *this, indexDefs_, params);
-  range = where;
-  rangeParams = params;
-  auto add = [&](const AnsiString& cond, std::initializer_list<SqlValue> bound, bool matchOnly = false) {
-    where += (where.empty() ? "" : " AND ") + cond;
-    params.insert(params.end(), bound);
-    if (matchOnly) return;
-    range += (range.empty() ? "" : " AND ") + cond;
-    rangeParams.insert(rangeParams.end(), bound);
-  };
-  // Whether the conditions decide every field (else fields are compared by text below).
-  bool decided = true;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    TField* f = fields[i];
-    const AnsiString col = Quoted(f->FieldName());
-    TFieldType t = f->DataType();
-    if (IsTextColumn(t)) {
-      add("glas_match(" + col + ", ?, ?)",
-          {SqlValue::OfText(values[i]),
-           SqlValue::OfInt((options.CaseInsensitive ? 1 : 0) | (options.PartialKey ? 2 : 0))},
-          true);
-      if (!values[i].empty()) {
-        // In the collation of an index that begins with the field (the current one first),
-        // so that SQLite seeks the range instead of reading every record.
-        AnsiString coll = " COLLATE ANSI";
-        const TIndexDef* current = indexName_.empty() ? nullptr : indexDefs_.Find(indexName_);
-        for (int k = -1; k < indexDefs_.Count(); ++k) {
-          const TIndexDef* def = k < 0 ? current : &indexDefs_.Items(k);
-          if (!def || !SameText(def->Fields.substr(0, def->Fields.find(';')), f->FieldName())) continue;
-          coll = def->Options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
-          break;
-        }
-        SqlValue low, high;
-        PrefixRange(values[i], low, high);
-        add(col + coll + " >= ? AND " + col + coll + " < ?", {low, high});
-      }
-    } else if ((IsIntegerColumn(t)) && !options.PartialKey) {
-      TFieldValue v;
-      try {
-        v = f->ValueFromText(values[i]);
-      } catch (const std::exception&) {
-        return -1;  // no stored value reads as this text
-      }
-      if (v.Null)
-        add(col + " IS NULL", {});
-      else
-        add(col + " = ?", {ValueToSql(t, v)});
-    } else {
-      decided = false;  // compared by its text form below
-    }
-  }
-  const AnsiString table = " FROM " + Quoted(StoredTableName());
-  const AnsiString from = table + (where.empty() ? "" : " WHERE " + where);
-  TRecordBuffer record;
-  auto matches = [&](int64_t rowId) {
-    ReadRecord(rowId, record);
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (!ValueMatches(fields[i], record[fields[i]->Index()], values[i], options)) return false;
-    return true;
-  };
-  // The smallest row id that a statement gives; false for none.
-  auto smallest = [this](const AnsiString& sql, const std::vector<SqlValue>& bound, int64_t& rowId) {
-    Statement& st = LocateStatement(sql);
-    st.BindAll(bound);
-    const bool found = st.Step() && sqlite3_column_type(st.Get(), 0) != SQLITE_NULL;
-    rowId = found ? sqlite3_column_int64(st.Get(), 0) : 0;
-    st.Reset();
-    return found;
-  };
-  if (decided && indexName_.empty()) {
-    // In stored order the first match is the one of the smallest row id, which SQLite takes
-    // from the seeked range of the field's index without sorting it: first the range's own
-    // first record (most often the match itself), else the first that matches. Each is
-    // still compared as below; one that the text forms refuse takes the general way.
-    int64_t rowId = 0;
-    if (smallest("SELECT min(rowid)" + table + (range.empty() ? "" : " WHERE " + range), rangeParams,
-                 rowId) &&
-        matches(rowId))
-      return PositionOfRow(rowId);
-    if (!smallest("SELECT min(rowid)" + from, params, rowId)) return -1;
-    if (matches(rowId)) return PositionOfRow(rowId);
-  }
-  Statement& st = LocateStatement("SELECT rowid" + from + OrderClause());
-  st.BindAll(params);
-  try {
-    while (st.Step()) {
-      const int64_t rowId = sqlite3_column_int64(st.Get(), 0);
-      if (matches(rowId)) {
-        st.Reset();
-        return PositionOfRow(rowId);
-      }
-    }
-  } catch (...) {
-    st.Reset();
-    throw;
-  }
-  st.Reset();
-  return -1;
-}
-
-TAdsTable::Statement& TAdsTable::LocateStatement(const AnsiString& sql) {
-  // Typed search asks the same questions again and again with other values: the statements
-  // of the last few are kept.
-  std::unique_ptr<Statement>& kept = locateStmts_[sql];
-  if (!kept) {
-    if (locateStmts_.size() > 8) {
-      locateStmts_.clear();
-      return LocateStatement(sql);
-    }
-    kept = std::make_unique<Statement>(connection_->Handle(), sql);
-  }
-  kept->Reset();
-  return *kept;
-}
-
-int TAdsTable::SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const {
-  const TIndexDef* def = indexName_.empty() ? nullptr : const_cast<TIndexDefs&>(indexDefs_).Find(indexName_);
-  if (!def) throw EDatabaseError("Tabelle '" + tableName_ + "': kein Index aktiv");
-  std::vector<TField*> keyFields = KeyFields();
-  size_t n = std::min(values.size(), keyFields.size());
-  if (n == 0) throw EDatabaseError("Kein Schlüsselwert angegeben");
-  const char* coll = def->Options.CaseInsensitive ? " COLLATE ANSI_NOCASE" : " COLLATE ANSI";
-  std::vector<SqlValue> params;
-  AnsiString where;
-  if (filtered_ && filterTree_) where = FilterToSql(*filterTree_, *this, indexDefs_, params);
-  // Column i as the index orders it, and the key value i for it.
-  auto column = [&](size_t i) {
-    AnsiString c = Quoted(keyFields[i]->FieldName());
-    return IsTextColumn(keyFields[i]->DataType()) ? c + coll : c;
-  };
-  std::vector<SqlValue> keys;
-  const bool textPrefix = prefix && IsTextColumn(keyFields[0]->DataType());
-  if (!textPrefix) {
-    try {
-      for (size_t i = 0; i < n; ++i)
-        keys.push_back(ValueToSql(keyFields[i]->DataType(), keyFields[i]->ValueFromText(values[i])));
-    } catch (const EConvertError&) {
-      if (prefix) return -1;  // a seek for a text that is no value of the field finds nothing
-      throw;
-    }
-  }
-  AnsiString cond;
-  if (prefix) {
-    // The first field begins with the key text, without regard to case.
-    if (textPrefix) {
-      cond = "glas_match(" + Quoted(keyFields[0]->FieldName()) + ", ?, 3)";
-      params.push_back(SqlValue::OfText(values[0]));
-      if (!values[0].empty()) {
-        SqlValue low, high;
-        PrefixRange(values[0], low, high);
-        cond += " AND " + column(0) + " >= ? AND " + column(0) + " < ?";
-        params.push_back(low);
-        params.push_back(high);
-      }
-    } else {
-      cond = column(0) + " IS ?";
-      params.push_back(keys[0]);
-    }
-  } else if (!nearest) {
-    for (size_t i = 0; i < n; ++i) {
-      cond += (i ? " AND " : "") + column(i) + " IS ?";
-      params.push_back(keys[i]);
-    }
-  } else {
-    // Not below the key in the index's order: a lexicographic comparison field by field.
-    const char* beyond = def->Options.Descending ? " < ?" : " > ?";
-    for (size_t i = 0; i <= n; ++i) {
-      AnsiString part;
-      for (size_t k = 0; k < i && k < n; ++k) {
-        part += (k ? " AND " : "") + column(k) + " IS ?";
-        params.push_back(keys[k]);
-      }
-      if (i < n) {
-        part += (part.empty() ? "" : " AND ") + column(i) + beyond;
-        params.push_back(keys[i]);
-      }
-      cond += (i ? " OR " : "") + ("(" + part + ")");
-    }
-  }
-  where += (where.empty() ? "" : " AND ") + ("(" + cond + ")");
-  Statement st(connection_->Handle(), "SELECT rowid FROM " + Quoted(StoredTableName()) + " WHERE " + where +
-                                          OrderClause() + " LIMIT 1");
-  st.BindAll(params);
-  if (!st.Step()) return -1;
-  return PositionOfRow(sqlite3_column_int64(st.Get(), 0));
-}
-
-bool TAdsTable::FindKey(const std::vector<AnsiString>& values) {
-  CheckBrowseMode();
-  int p = SeekPosition(values, false, false);
-  if (p < 0) return false;
-  MoveTo(p);
-  return true;
-}
-
-void TAdsTable::FindNearest(const std::vector<AnsiString>& values) {
-  CheckBrowseMode();
-  int p = SeekPosition(values, true, false);
-  if (p < 0)
-    Last();
-  else
-    MoveTo(p);
-}
-
-void TAdsTable::SetKey() {
-  CheckBrowseMode();
-  if (KeyFields().empty()) throw EDatabaseError("Tabelle '" + tableName_ + "': kein Index aktiv");
-  savedBuffer_ = EditBuffer();
-  EditBuffer().assign(static_cast<size_t>(FieldCount()), TFieldValue{});
-  SetState(dsSetKey);
-}
-
-namespace {
-
-// The key written since SetKey, as texts of the index fields up to the last one set.
-std::vector<AnsiString> KeyTexts(const std::vector<TField*>& fields, const TRecordBuffer& buffer) {
-  std::vector<AnsiString> out;
-  size_t last = 0;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (!buffer[fields[i]->Index()].Null) last = i + 1;
-  for (size_t i = 0; i < last; ++i) out.push_back(fields[i]->TextOf(buffer[fields[i]->Index()]));
-  return out;
-}
-
-}  // namespace
-
-bool TAdsTable::GotoKey() {
-  if (State() != dsSetKey) throw EDatabaseError("GotoKey ohne SetKey");
-  std::vector<AnsiString> key = KeyTexts(KeyFields(), EditBuffer());
-  EditBuffer() = savedBuffer_;
-  SetState(dsBrowse);
-  if (key.empty()) return false;
-  return FindKey(key);
-}
-
-void TAdsTable::GotoNearest() {
-  if (State() != dsSetKey) throw EDatabaseError("GotoNearest ohne SetKey");
-  std::vector<AnsiString> key = KeyTexts(KeyFields(), EditBuffer());
-  EditBuffer() = savedBuffer_;
-  SetState(dsBrowse);
-  if (key.empty()) {
-    First();
-    return;
-  }
-  FindNearest(key);
-}
-
-bool TAdsTable::Seek(const AnsiString& key, TAdsSeekType type) {
-  CheckBrowseMode();
-  int p = SeekPosition({key}, false, true);
-  if (p >= 0) {
-    MoveTo(p);
-    return true;
-  }
-  if (type == stSoft) {
-    int q = SeekPosition({key}, true, false);
-    if (q < 0)
-      Last();
-    else
-      MoveTo(q);
-  }
-  return false;
 }
