@@ -50,6 +50,7 @@ int CalcPopupPosition(Byte placement, const TRect& r, TControl* owner, bool keep
     }
     return -1;
   }
+  if (placement < 1 || placement > 4) return -1;
   const int ow = owner->Width(), oh = owner->Height();
   const int cw = owner->ClientWidth(), ch = owner->ClientHeight();
   int result = 0;
@@ -373,11 +374,13 @@ void TMessageWindowT<F>::SetFont8(TFont* font) {
 template <class F>
 void TMessageWindowT<F>::Relayout() {
   if (LayoutLock != 0 || this->ComponentState().Contains(csDestroying)) return;
-  TBitmap measure;
-  measure.SetSize(1, 1);
-  TCanvas* c = measure.Canvas();
-  c->Font()->Assign(*this->Font());
-  SetFont8(c->Font());
+  // The canvas that measures is kept: a balloon that follows typing lays out for every key.
+  if (measure_.Empty()) measure_.SetSize(1, 1);
+  TCanvas* c = measure_.Canvas();
+  TFont font;
+  font.Assign(*this->Font());
+  SetFont8(&font);
+  c->Font()->Assign(font);  // the same face keeps its GDI font
   const AnsiString text = this->Caption();
   TPoint ext{0, 0};
   DrawMarkupText(c, text, Rect(0, 0, 32000, 32000), ext, nullptr, DT_END_ELLIPSIS, false);
@@ -399,6 +402,10 @@ void TMessageWindowT<F>::Relayout() {
       th += RectHeight(br) + 5;
       tw = std::max<int>(tw, RectWidth(br));
     }
+  }
+  if (WidthStep > 0) {
+    const int stepped = (tw + WidthStep - 1) / WidthStep * WidthStep;
+    tw = MaxWidth > 0 ? std::max(tw, std::min(stepped, MaxWidth)) : stepped;
   }
   int w = tw + MarginLeft + MarginRight, h = th + MarginTop + MarginBottom;
   if (glyphKind_ == 0) {
@@ -426,7 +433,8 @@ void TMessageWindowT<F>::Relayout() {
     h += 2 * CornerRadius - 6 + (frameShape_ == 2 ? PointerSize : 0);
   }
   this->ResizeKeepingPlace(w, h);
-  ApplyRegion();
+  // A new size or shape repaints the whole window; the same one only its content.
+  if (!ApplyRegion()) this->Invalidate();
 }
 
 template <class F>
@@ -447,15 +455,36 @@ HRGN TMessageWindowT<F>::CreateOutlineRegion() {
 }
 
 template <class F>
-void TMessageWindowT<F>::ApplyRegion() {
-  if (!this->handle_) return;
+bool TMessageWindowT<F>::ApplyRegion() {
+  if (!this->handle_) return false;
+  // The window keeps its region while the outline stays: setting it again costs a frame
+  // change and a repaint of the whole window.
+  const TOutlineKey key{this->width_,          this->height_, frameShape_,
+                        this->placementFlags_, CornerRadius,  PointerSize};
+  if (regionSet_ && key == region_) return false;
   HRGN rgn = CreateOutlineRegion();
-  if (rgn && !SetWindowRgn(this->handle_, rgn, TRUE)) DeleteObject(rgn);  // the window owns it once set
+  if (!rgn) return false;
+  if (!SetWindowRgn(this->handle_, rgn, TRUE)) {
+    DeleteObject(rgn);  // the window owns it once set
+    return false;
+  }
+  region_ = key;
+  regionSet_ = true;
+  return true;
+}
+
+template <class F>
+AnsiString TMessageWindowT<F>::GetText() const {
+  return this->handle_ && textKnown_ ? windowText_ : F::PopupWindow::GetText();
 }
 
 template <class F>
 void TMessageWindowT<F>::CreateWnd() {
+  textKnown_ = false;
   F::PopupWindow::CreateWnd();
+  windowText_ = F::PopupWindow::GetText();
+  textKnown_ = true;
+  regionSet_ = false;  // a new window has no region yet
   ApplyRegion();
   if (this->parent_) buttons_->HookControl();
 }
@@ -484,9 +513,16 @@ void TMessageWindowT<F>::SetPlacementFlags(int flags) {
 
 template <class F>
 void TMessageWindowT<F>::StartHideTimer(int ms) {
-  StopHideTimer();
-  if (buttons_->GetCount() > 0) return;
-  if (SetTimer(this->Handle(), kHideTimer, static_cast<UINT>(std::max(1, ms)), nullptr)) timerRunning_ = true;
+  if (buttons_->GetCount() > 0) {
+    StopHideTimer();
+    return;
+  }
+  // A running timer of the same id starts anew with the new delay.
+  if (!SetTimer(this->Handle(), kHideTimer, static_cast<UINT>(std::max(1, ms)), nullptr)) {
+    StopHideTimer();
+    return;
+  }
+  timerRunning_ = true;
 }
 
 template <class F>
@@ -615,6 +651,13 @@ void TMessageWindowT<F>::Dispatch(TMessage& m) {
       F::PopupWindow::Dispatch(m);
       buttons_->DispatchMouse(-1, -1, true, false);
       return;
+    case WM_SETTEXT: {
+      const auto* text = reinterpret_cast<const char16_t*>(m.LParam);
+      windowText_ = text ? WideToAnsi(WideString(text)) : AnsiString();
+      textKnown_ = true;
+      F::PopupWindow::Dispatch(m);
+      return;
+    }
     case CM_TEXTCHANGED:
       F::PopupWindow::Dispatch(m);
       Relayout();

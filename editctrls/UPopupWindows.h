@@ -231,6 +231,9 @@ class TMessageWindowT : public F::PopupWindow {
   void SetFrameShape(Byte Shape);
   int CornerRadius = 7, PointerSize = 8, GlyphSpacing = 6;
   int MaxWidth = 0;
+  // When positive, the room for the text grows and shrinks in steps of this many pixels: a
+  // balloon whose text follows typing keeps its window for a few characters.
+  int WidthStep = 0;
   bool CenterText = false;
   TPaintTextEvent OnPaintText;
   int LayoutLock = 0;
@@ -247,6 +250,9 @@ class TMessageWindowT : public F::PopupWindow {
   void Popup() override;
   void HidePopup() override;
   void Dispatch(TMessage& Message) override;
+  // The window's text as last set (WM_SETTEXT is the only way to change it): the layout,
+  // the paint and every new caption read it without asking the window.
+  AnsiString GetText() const override;
 
  protected:
   void CreateWnd() override;
@@ -255,7 +261,9 @@ class TMessageWindowT : public F::PopupWindow {
   virtual void HideTimerExpired();
   // The outline as a region of the window, in client coordinates.
   HRGN CreateOutlineRegion();
-  void ApplyRegion();
+  // Gives the window the region of its outline unless it has that one already; true when
+  // set (the window is then repainted whole).
+  bool ApplyRegion();
   void SetFont8(TFont* Font);
 
   std::unique_ptr<TI_EditButtons> buttons_;
@@ -265,6 +273,20 @@ class TMessageWindowT : public F::PopupWindow {
   int hideDelay_ = 2000;
   Byte frameShape_ = 0;
   bool timerRunning_ = false;
+
+ private:
+  // What the window's region was made from.
+  struct TOutlineKey {
+    int Width, Height;
+    Byte Shape;
+    int Flags, Radius, Pointer;
+    bool operator==(const TOutlineKey&) const = default;
+  };
+  TOutlineKey region_{};
+  bool regionSet_ = false;
+  AnsiString windowText_;
+  bool textKnown_ = false;
+  TBitmap measure_;
 };
 
 class TDCMessageWindow : public TMessageWindowT<TDCPopupFamily> {

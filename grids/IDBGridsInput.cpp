@@ -28,6 +28,10 @@ constexpr UINT_PTR kSearchTimer = 174;
 constexpr int kColumnMoveSlack = 5;
 // The balloon's pointer sits this far below the top of the current cell.
 constexpr int kHintBelowTop = 17;
+// The balloon's room for the text grows in steps of this many pixels (at 96 dots per inch):
+// while typing it keeps its window for a few characters instead of a new size and outline
+// for each one.
+constexpr int kHintWidthStep = 24;
 // A pasted search text keeps at most this many characters.
 constexpr size_t kPastedSearchLength = 20;
 // Column comments: over a title of a data column, and anywhere else.
@@ -454,6 +458,7 @@ void TI_CustomDBGrid::ShowSearchHintAt(const AnsiString& text) {
     searchHint_->SetAutoHide(true);
     searchHint_->SetPlacement(0);
     searchHint_->SetFrameShape(2);
+    searchHint_->WidthStep = MulDiv(kHintWidthStep, Screen->PixelsPerInch(), 96);
   }
   if (!shown) {
     // What may have changed while the balloon was hidden: the delay and the images.
@@ -470,8 +475,10 @@ void TI_CustomDBGrid::ShowSearchHintAt(const AnsiString& text) {
   searchHint_->SetCaption(MarkupEscape(text));
   const TRect cell = CellRect(Col(), Row());
   const TPoint at = ClientToScreen(Point((cell.left + cell.right) / 2, cell.top + kHintBelowTop));
-  searchHint_->SetBounds(at.x, at.y, searchHint_->Width(), searchHint_->Height());
-  searchHint_->Popup();
+  // A shown balloon is placed there at once (a balloon in place stays as it is); a hidden
+  // one is moved and shown in one step.
+  searchHint_->SetPopupRect(at.x, at.y, searchHint_->Height(), searchHint_->Width());
+  if (!shown) searchHint_->Popup();
 }
 
 void TI_CustomDBGrid::IncrementalSearch(char key, const AnsiString& text) {

@@ -2,6 +2,9 @@
 // monitors, sizes and layouts, and real windows under real input.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "editctrls/UPopupWindows.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -340,6 +343,41 @@ TEST(MessageBalloon, LayoutPerShapeGlyphButtonsAndWidth) {
   EXPECT_GT(b->Width(), w1);
 }
 
+TEST(MessageBalloon, WidthStepRoundsTheRoomForTheTextUpAndDown) {
+  BalloonFixture f;
+  const int step = 24;
+  // The same texts in a balloon of exact size and in one that grows in steps; the stepped
+  // one passes through every text in turn, longer and back to shorter.
+  auto* exact = f.Make<TI_MessageWindow>("");
+  auto* stepped = f.Make<TI_MessageWindow>("");
+  for (auto* b : {exact, stepped}) b->SetFrameShape(2);
+  stepped->WidthStep = step;
+  const int chrome = exact->MarginLeft + exact->MarginRight + 2 * exact->CornerRadius - 6;
+  const char* texts[] = {"F", "Fl", "Flo", "Floatglas klar", "Floatglas klar 3 mm, gehärtet", "Flo", "F"};
+  std::map<std::string, int> widths;
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    exact->SetCaption(text);
+    stepped->SetCaption(text);
+    const int room = stepped->Width() - chrome;
+    EXPECT_EQ(room % step, 0);
+    EXPECT_GE(stepped->Width(), exact->Width());
+    EXPECT_LT(stepped->Width() - exact->Width(), step);
+    EXPECT_EQ(stepped->Height(), exact->Height());
+    // Going back to a text gives its size again.
+    if (widths.count(text)) EXPECT_EQ(stepped->Width(), widths[text]);
+    widths[text] = stepped->Width();
+  }
+  EXPECT_EQ(widths["F"], widths["Flo"]) << "a few characters keep the size";
+  EXPECT_GT(widths["Floatglas klar 3 mm, gehärtet"], widths["Floatglas klar"]);
+  // A MaxWidth caps the steps, never the text.
+  exact->SetCaption("Floatglas klar");
+  const int exactRoom = exact->Width() - chrome;
+  stepped->MaxWidth = exactRoom + 1;
+  stepped->SetCaption("Floatglas klar");
+  EXPECT_EQ(stepped->Width() - chrome, exactRoom % step == 0 ? exactRoom : exactRoom + 1);
+}
+
 TEST(MessageBalloon, TheIBalloonMeasuresAtSizeEight) {
   BalloonFixture f;
   auto* dc = f.Make<TDCMessageWindow>("Gleicher Text");
@@ -475,6 +513,76 @@ TEST_F(BalloonScreenTest, ShowsBeyondTheFormAndLetsClicksThrough) {
   EXPECT_EQ(GetFocus(), edit_->Handle());
   EXPECT_EQ(GetActiveWindow(), form_->Handle());
   b->HidePopup();
+}
+
+// Pixels of two shots alike, each one.
+bool SamePixels(TBitmap& a, TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+TEST_F(BalloonScreenTest, ANewTextShowsAtOnceAndTheOutlineFollowsTheSize) {
+  // A balloon that follows typing, as the data-aware grid shows one.
+  auto make = [&](const AnsiString& text) {
+    auto* b = new TI_MessageWindow(panel_);
+    b->SetParent(panel_);
+    b->SetFrameShape(2);
+    b->WidthStep = 24;
+    b->SetCaption(text);
+    b->SetPlacement(0);
+    b->SetPopupRect(110, 170, b->Height(), b->Width());
+    b->Popup();
+    return b;
+  };
+  auto shot = [&](TI_MessageWindow* b) {
+    for (int i = 0; i < 3; ++i) {
+      PopupProcessPaintMessages();
+      Pump();
+      Sleep(20);
+    }
+    return ScreenShot(b);
+  };
+  auto region = [](TI_MessageWindow* b) {
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    GetWindowRgn(b->Handle(), r);
+    return r;
+  };
+  TI_MessageWindow* typed = make("Fl");
+  // The balloon on the screen and its outline are what a new balloon with its text shows.
+  auto expectAsNew = [&](const AnsiString& text) {
+    SCOPED_TRACE(text.c_str());
+    auto now = shot(typed);
+    EXPECT_EQ(now->Width(), typed->Width());
+    typed->HidePopup();
+    std::unique_ptr<TI_MessageWindow> fresh(make(text));
+    auto anew = shot(fresh.get());
+    EXPECT_TRUE(SamePixels(*now, *anew));
+    HRGN a = region(typed), b = region(fresh.get());
+    EXPECT_TRUE(EqualRgn(a, b));
+    DeleteObject(a);
+    DeleteObject(b);
+    fresh->HidePopup();
+    typed->Popup();
+    return now;
+  };
+  auto first = expectAsNew("Fl");
+  const int width = typed->Width();
+  // The same size: only the text is new, and the screen shows it.
+  typed->SetCaption("Fo");
+  ASSERT_EQ(typed->Width(), width);
+  auto same = expectAsNew("Fo");
+  EXPECT_FALSE(SamePixels(*first, *same)) << "the old text stays on the screen";
+  // Longer, then back: the window and its outline grow and shrink with the text.
+  typed->SetCaption("Floatglas klar 3 mm");
+  EXPECT_GT(typed->Width(), width + 24);
+  expectAsNew("Floatglas klar 3 mm");
+  typed->SetCaption("Fo");
+  EXPECT_EQ(typed->Width(), width);
+  expectAsNew("Fo");
+  typed->HidePopup();
 }
 
 TEST_F(BalloonScreenTest, HideTimerTellsTheOwnerExactlyOnce) {

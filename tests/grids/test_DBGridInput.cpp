@@ -865,6 +865,52 @@ TEST_P(DBGridSearch, TypingLocatesAndTheBalloonShowsTheText) {
   EXPECT_EQ(grid_->SearchText(), "");
 }
 
+TEST_P(DBGridSearch, EveryKeyShowsItsTextInTheBalloon) {
+  // What the screen shows inside the balloon's body, word by word, against the text drawn
+  // plainly in the balloon's font at size 8.
+  auto expectShown = [&](const AnsiString& text) {
+    SCOPED_TRACE(text.c_str());
+    ASSERT_TRUE(HintShown());
+    ASSERT_EQ(grid_->SearchText(), text);
+    TI_MessageWindow* hint = grid_->SearchHint();
+    for (int i = 0; i < 3; ++i) {
+      PopupProcessPaintMessages();
+      Pump();
+      Sleep(20);
+    }
+    auto shot = vcltest::ScreenShot(hint);
+    ASSERT_EQ(shot->Width(), hint->Width());
+    const int below = hint->PointerSize;  // the pointer is on top, the body under it
+    const auto lines = vcltest::InkLines(*shot, Rect(4, below + 2, shot->Width() - 4, shot->Height() - 2));
+    TFont font;
+    font.Assign(*hint->Font());
+    font.SetSize(8);
+    const auto drawn = vcltest::DrawnWords(&font, text);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_EQ(lines[0][i].right - lines[0][i].left, drawn[i].right - drawn[i].left) << i;
+      EXPECT_EQ(lines[0][i].dark, drawn[i].dark) << i;
+    }
+  };
+  Type("s");
+  expectShown("s");
+  const int narrow = grid_->SearchHint()->Width();
+  Type("p");
+  expectShown("sp");
+  EXPECT_EQ(grid_->SearchHint()->Width(), narrow) << "a few characters keep the balloon's size";
+  Key(VK_BACK);
+  expectShown("s");
+  // Longer and shorter again: the balloon grows and shrinks with the text.
+  Type("piegel 4 mm klar");
+  expectShown("spiegel 4 mm klar");
+  EXPECT_GT(grid_->SearchHint()->Width(), narrow);
+  for (int i = 0; i < 15; ++i) Key(VK_BACK);
+  expectShown("sp");
+  EXPECT_EQ(grid_->SearchHint()->Width(), narrow);
+  Key(VK_ESCAPE);
+}
+
 TEST_P(DBGridSearch, TheseEndTheSearch) {
   struct Case {
     const char* how;
