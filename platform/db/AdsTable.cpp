@@ -785,7 +785,7 @@ TAdsTable::~TAdsTable() {
   } catch (...) {
   }
   readStmt_.reset();
-  aheadStmt_.reset();
+  aheadStmts_.clear();
   insertStmt_.reset();
   updateStmt_.reset();
   locateStmts_.clear();
@@ -977,17 +977,14 @@ void TAdsTable::InternalOpen() {
   readStmt_ =
       std::make_unique<Statement>(connection_->Handle(), "SELECT " + columns + from + " WHERE rowid = ?");
   // The records a move reads ahead: the row id, then the same columns.
-  AnsiString ids = "?";
-  for (int i = 1; i < 2 * Cache::kWidestWindow - 1; ++i) ids += ", ?";
-  aheadStmt_ = std::make_unique<Statement>(
-      connection_->Handle(), "SELECT rowid, " + columns + from + " WHERE rowid IN (" + ids + ")");
+  aheadSql_ = "SELECT rowid, " + columns + from + " WHERE rowid IN (";
   InvalidateCache();
   BuildKeys();
 }
 
 void TAdsTable::InternalClose() {
   readStmt_.reset();
-  aheadStmt_.reset();
+  aheadStmts_.clear();
   insertStmt_.reset();
   updateStmt_.reset();
   locateStmts_.clear();
@@ -1325,7 +1322,17 @@ void TAdsTable::ReadAhead(int position) const {
     if (const int64_t rowId = keys_.At(p); !cache.rows.count(rowId)) wanted.push_back(rowId);
   if (wanted.size() < 2) return;  // one record is read as always, when it is asked for
   cache.MakeRoom(wanted.size());
-  Statement& st = *aheadStmt_;
+  // Statements for 2, 4, 8 ... records; the row ids not bound stay NULL and match nothing.
+  size_t level = 1;
+  while ((size_t{1} << level) < wanted.size()) ++level;
+  if (aheadStmts_.size() <= level) aheadStmts_.resize(level + 1);
+  std::unique_ptr<Statement>& kept = aheadStmts_[level];
+  if (!kept) {
+    AnsiString sql = aheadSql_ + "?";
+    for (size_t i = 1; i < (size_t{1} << level); ++i) sql += ", ?";
+    kept = std::make_unique<Statement>(connection_->Handle(), sql + ")");
+  }
+  Statement& st = *kept;
   st.Reset();
   for (int64_t rowId : wanted) st.Bind(SqlValue::OfInt(rowId));
   try {

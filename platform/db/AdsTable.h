@@ -318,7 +318,9 @@ class TAdsTable : public TDataSet {
   };
   RowKeys keys_;
   std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
-  std::unique_ptr<Statement> aheadStmt_;
+  // The statements that read up to 2^i records at once, at index i, made when first needed.
+  AnsiString aheadSql_;
+  mutable std::vector<std::unique_ptr<Statement>> aheadStmts_;
   std::map<AnsiString, std::unique_ptr<Statement>> locateStmts_;
   std::unique_ptr<Cache> cache_;
   TRecordBuffer keyBuffer_;
