@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db/AdsCollation.h"
 #include "platform/db/AdsTableInternal.h"
@@ -158,9 +160,43 @@ struct TAdsTable::Column {
   int Size;
 };
 
-// Records read lately, by row id; emptied by every write.
+// Records read lately, by row id; emptied by every write. Each statement costs more than
+// the records it reads (SQLite locks the file and looks for a journal beside it for every
+// one, slow calls under Wine), so a move reads with one statement the records it brings
+// into the controls' window (ReadAhead): a scroll the records it passed, a jump those
+// around the new current record, as far as the widest span of records asked for between
+// two moves. Such a record is held "ahead" until it is asked for; one still ahead at the
+// next move, or asked for later than kAheadLife after it was read, is read again, so that
+// no record is shown older than the move that brought it into view.
 struct TAdsTable::Cache {
+  using Clock = std::chrono::steady_clock;
+  static constexpr size_t kRows = 512;
+  static constexpr int kWidestWindow = 64;
+  static constexpr Clock::duration kAheadLife = std::chrono::milliseconds(500);
+
   std::unordered_map<int64_t, TRecordBuffer> rows;
+  std::unordered_set<int64_t> ahead;
+  Clock::time_point aheadRead;
+  int current = -1;       // position of the current record when it was last loaded
+  int low = 0, high = 0;  // the positions asked for since
+  int window = 1;         // the widest span of them so far (at most kWidestWindow)
+
+  void Clear() {
+    rows.clear();
+    ahead.clear();
+    current = -1;
+  }
+  void Asked(int position) {
+    low = std::min(low, position);
+    high = std::max(high, position);
+    window = std::max(window, std::min(high - low + 1, kWidestWindow));
+  }
+  // Room for count more records.
+  void MakeRoom(size_t count) {
+    if (rows.size() + count <= kRows) return;
+    rows.clear();
+    ahead.clear();
+  }
 };
 
 // ---- Filter expressions ---------------------------------------------------------------------------
@@ -749,6 +785,7 @@ TAdsTable::~TAdsTable() {
   } catch (...) {
   }
   readStmt_.reset();
+  aheadStmts_.clear();
   insertStmt_.reset();
   updateStmt_.reset();
   locateStmts_.clear();
@@ -934,16 +971,20 @@ void TAdsTable::InternalInitFieldDefs() {
 }
 
 void TAdsTable::InternalOpen() {
-  AnsiString sql = "SELECT ";
-  for (size_t i = 0; i < columns_.size(); ++i) sql += (i ? ", " : "") + Quoted(columns_[i].Name);
-  sql += " FROM " + Quoted(StoredTableName()) + " WHERE rowid = ?";
-  readStmt_ = std::make_unique<Statement>(connection_->Handle(), sql);
+  AnsiString columns;
+  for (size_t i = 0; i < columns_.size(); ++i) columns += (i ? ", " : "") + Quoted(columns_[i].Name);
+  const AnsiString from = " FROM " + Quoted(StoredTableName());
+  readStmt_ =
+      std::make_unique<Statement>(connection_->Handle(), "SELECT " + columns + from + " WHERE rowid = ?");
+  // The records a move reads ahead: the row id, then the same columns.
+  aheadSql_ = "SELECT rowid, " + columns + from + " WHERE rowid IN (";
   InvalidateCache();
   BuildKeys();
 }
 
 void TAdsTable::InternalClose() {
   readStmt_.reset();
+  aheadStmts_.clear();
   insertStmt_.reset();
   updateStmt_.reset();
   locateStmts_.clear();
@@ -951,7 +992,7 @@ void TAdsTable::InternalClose() {
   InvalidateCache();
 }
 
-void TAdsTable::InvalidateCache() const { cache_->rows.clear(); }
+void TAdsTable::InvalidateCache() const { cache_->Clear(); }
 
 // ---- Order and filter ---------------------------------------------------------------------------
 
@@ -1206,49 +1247,114 @@ void TAdsTable::SetFiltered(bool v) {
 
 int TAdsTable::InternalRecordCount() const { return keys_.Count(); }
 
-void TAdsTable::ReadRecord(int64_t rowId, TRecordBuffer& buffer) const {
-  auto cached = cache_->rows.find(rowId);
-  if (cached != cache_->rows.end()) {
-    buffer = cached->second;
-    return;
-  }
+void TAdsTable::DecodeRecord(sqlite3_stmt* st, int first, TRecordBuffer& buffer) const {
   buffer.assign(columns_.size(), TFieldValue{});
-  readStmt_->Reset();
-  readStmt_->Bind(SqlValue::OfInt(rowId));
-  if (readStmt_->Step()) {
-    sqlite3_stmt* st = readStmt_->Get();
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      int col = static_cast<int>(i);
-      int kind = sqlite3_column_type(st, col);
-      TFieldValue& v = buffer[i];
-      if (kind == SQLITE_NULL) continue;
-      v.Null = false;
-      TFieldType t = columns_[i].Type;
-      if (IsTextColumn(t)) {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        v.Text = Utf8ToAnsi(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, col))));
-      } else if (IsByteColumn(t)) {
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-        v.Text.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
-        v.Null = v.Text.empty();
-      } else if (t == ftCurrency) {
-        // Ten-thousandths as written; a real written by another tool is taken as the amount.
-        v.Number = kind == SQLITE_INTEGER
-                       ? static_cast<long double>(sqlite3_column_int64(st, col)) / kCurrencyScale
-                       : static_cast<long double>(sqlite3_column_double(st, col));
-      } else if (IsIntegerColumn(t)) {
-        v.Number = static_cast<long double>(sqlite3_column_int64(st, col));
-      } else {
-        v.Number = sqlite3_column_double(st, col);
-      }
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    int col = first + static_cast<int>(i);
+    int kind = sqlite3_column_type(st, col);
+    TFieldValue& v = buffer[i];
+    if (kind == SQLITE_NULL) continue;
+    v.Null = false;
+    TFieldType t = columns_[i].Type;
+    if (IsTextColumn(t)) {
+      const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      v.Text = Utf8ToAnsi(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, col))));
+    } else if (IsByteColumn(t)) {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+      v.Text.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
+      v.Null = v.Text.empty();
+    } else if (t == ftCurrency) {
+      // Ten-thousandths as written; a real written by another tool is taken as the amount.
+      v.Number = kind == SQLITE_INTEGER
+                     ? static_cast<long double>(sqlite3_column_int64(st, col)) / kCurrencyScale
+                     : static_cast<long double>(sqlite3_column_double(st, col));
+    } else if (IsIntegerColumn(t)) {
+      v.Number = static_cast<long double>(sqlite3_column_int64(st, col));
+    } else {
+      v.Number = sqlite3_column_double(st, col);
     }
   }
+}
+
+void TAdsTable::ReadRecord(int64_t rowId, TRecordBuffer& buffer) const {
+  Cache& cache = *cache_;
+  auto cached = cache.rows.find(rowId);
+  if (cached != cache.rows.end()) {
+    // A record read ahead serves while its move is being shown.
+    if (cache.ahead.erase(rowId) == 0 || Cache::Clock::now() - cache.aheadRead <= Cache::kAheadLife) {
+      buffer = cached->second;
+      return;
+    }
+    cache.rows.erase(cached);
+  }
   readStmt_->Reset();
-  if (cache_->rows.size() >= 512) cache_->rows.clear();
-  cache_->rows.emplace(rowId, buffer);
+  readStmt_->Bind(SqlValue::OfInt(rowId));
+  if (readStmt_->Step())
+    DecodeRecord(readStmt_->Get(), 0, buffer);
+  else
+    buffer.assign(columns_.size(), TFieldValue{});
+  readStmt_->Reset();
+  cache.MakeRoom(1);
+  cache.rows.emplace(rowId, buffer);
+}
+
+void TAdsTable::ReadAhead(int position) const {
+  Cache& cache = *cache_;
+  for (int64_t rowId : cache.ahead) cache.rows.erase(rowId);
+  cache.ahead.clear();
+  const int from = cache.current, window = cache.window;
+  cache.current = cache.low = cache.high = position;
+  if (window <= 1) return;
+  // A jump: the window lies somewhere around the record; a scroll: it shows the records
+  // passed, as far as it reaches.
+  int first = position - (window - 1), last = position + (window - 1);
+  if (from >= 0 && position > from && position - from <= window) {
+    first = std::max(first, from + 1);
+    last = position;
+  } else if (from >= 0 && position < from && from - position <= window) {
+    first = position;
+    last = std::min(last, from - 1);
+  }
+  first = std::max(first, 0);
+  last = std::min(last, keys_.Count() - 1);
+  std::vector<int64_t> wanted;
+  for (int p = first; p <= last; ++p)
+    if (const int64_t rowId = keys_.At(p); !cache.rows.count(rowId)) wanted.push_back(rowId);
+  if (wanted.size() < 2) return;  // one record is read as always, when it is asked for
+  cache.MakeRoom(wanted.size());
+  // Statements for 2, 4, 8 ... records; the row ids not bound stay NULL and match nothing.
+  size_t level = 1;
+  while ((size_t{1} << level) < wanted.size()) ++level;
+  if (aheadStmts_.size() <= level) aheadStmts_.resize(level + 1);
+  std::unique_ptr<Statement>& kept = aheadStmts_[level];
+  if (!kept) {
+    AnsiString sql = aheadSql_ + "?";
+    for (size_t i = 1; i < (size_t{1} << level); ++i) sql += ", ?";
+    kept = std::make_unique<Statement>(connection_->Handle(), sql + ")");
+  }
+  Statement& st = *kept;
+  st.Reset();
+  for (int64_t rowId : wanted) st.Bind(SqlValue::OfInt(rowId));
+  try {
+    while (st.Step()) {
+      const int64_t rowId = sqlite3_column_int64(st.Get(), 0);
+      DecodeRecord(st.Get(), 1, cache.rows[rowId]);
+      cache.ahead.insert(rowId);
+    }
+  } catch (...) {
+    st.Reset();
+    throw;
+  }
+  st.Reset();
+  cache.aheadRead = Cache::Clock::now();
 }
 
 void TAdsTable::InternalLoadRecord(int position, TRecordBuffer& buffer) const {
+  // The current record loaded at another position: a move.
+  if (position == ViewPosition() && position != cache_->current)
+    ReadAhead(position);
+  else
+    cache_->Asked(position);
   ReadRecord(keys_.At(position), buffer);
 }
 

@@ -2,8 +2,9 @@
 // ("ConnectPath"), each table of the suite a table in it under its name, each index an
 // SQLite index. The table is a data set of the platform's model; it holds only the row ids
 // of the records it shows, in the order of its current index and within its filter, and
-// reads each record when it is shown. Every value and every key reaches SQLite as a bound
-// parameter; identifiers are checked against the table's columns and quoted.
+// reads each record when it is shown (the records a move brings into view with one
+// statement). Every value and every key reaches SQLite as a bound parameter; identifiers
+// are checked against the table's columns and quoted.
 //
 // Texts are Windows-1252 in memory and UTF-8 in the file, so that any SQLite tool reads the
 // texts as they are. Text columns carry the collation "ANSI", registered on every connection
@@ -274,6 +275,11 @@ class TAdsTable : public TDataSet {
   int SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const;
   std::vector<TField*> KeyFields() const;
   void ReadRecord(int64_t rowId, TRecordBuffer& buffer) const;
+  // The values of a record from the statement's columns from first on.
+  void DecodeRecord(sqlite3_stmt* st, int first, TRecordBuffer& buffer) const;
+  // A move made position current: the records it brings into the controls' window that
+  // are not held yet are read with one statement (see Cache).
+  void ReadAhead(int position) const;
   // Inserts or updates the stored record; answers its row id.
   int64_t WriteRecord(const TRecordBuffer& values, int position, bool inserting);
   void InvalidateCache() const;
@@ -312,6 +318,9 @@ class TAdsTable : public TDataSet {
   };
   RowKeys keys_;
   std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
+  // The statements that read up to 2^i records at once, at index i, made when first needed.
+  AnsiString aheadSql_;
+  mutable std::vector<std::unique_ptr<Statement>> aheadStmts_;
   std::map<AnsiString, std::unique_ptr<Statement>> locateStmts_;
   std::unique_ptr<Cache> cache_;
   TRecordBuffer keyBuffer_;

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "core/IniTestSupport.h"
 #include "platform/db/AdsTable.h"
@@ -41,6 +44,25 @@ const Article kArticles[] = {
     {"A-9", "Zubehör Halter", "9,99", 5, 20, "", false, ""},
 };
 
+// Opens the article table through connection, under name.
+void OpenArticles(TAdsTable& table, TAdsConnection& connection, const char* name = "Artikelmain.ADT") {
+  table.SetAdsConnection(&connection);
+  table.SetTableName(name);
+  table.Open();
+}
+
+// Another workstation: its own connection to the database folder and the article table
+// opened through it.
+struct Workstation {
+  TAdsConnection conn{nullptr};
+  TAdsTable table{nullptr};
+  Workstation(const std::filesystem::path& folder, const char* name = "Artikelmain.ADT") {
+    conn.SetConnectPath(folder.string());
+    conn.Connect();
+    OpenArticles(table, conn, name);
+  }
+};
+
 class AdsTableTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -48,9 +70,7 @@ class AdsTableTest : public testing::Test {
     conn.CreateDatabase();
     conn.Connect();
     MakeArticles();
-    t.SetAdsConnection(&conn);
-    t.SetTableName("Artikelmain.ADT");
-    t.Open();
+    OpenArticles(t, conn);
   }
 
   void MakeArticles() {
@@ -722,13 +742,8 @@ TEST_F(AdsTableTest, PostingWritesThroughAndSurvivesAnotherConnection) {
   EXPECT_THROW(t.Post(), EDatabaseError);
   t.Cancel();
 
-  TAdsConnection other(nullptr);
-  other.SetConnectPath(folder.Root().string());
-  other.Connect();
-  TAdsTable u(nullptr);
-  u.SetAdsConnection(&other);
-  u.SetTableName("ARTIKELMAIN");
-  u.Open();
+  Workstation other(folder.Root(), "ARTIKELMAIN");
+  TAdsTable& u = other.table;
   EXPECT_EQ(u.RecordCount(), 9);
   ASSERT_TRUE(u.Locate("ARTN", "N-1"));
   EXPECT_EQ(u.FieldByName("BZK")->AsString(), "Glas mit \"Zeichen\" ' und €");
@@ -896,13 +911,8 @@ TEST_F(AdsTableTest, AGridSeesTheFilteredRecordsInItsWindow) {
 }
 
 TEST_F(AdsTableTest, RefreshShowsWhatAnotherWorkstationWrote) {
-  TAdsConnection other(nullptr);
-  other.SetConnectPath(folder.Root().string());
-  other.Connect();
-  TAdsTable u(nullptr);
-  u.SetAdsConnection(&other);
-  u.SetTableName("Artikelmain.ADT");
-  u.Open();
+  Workstation other(folder.Root());
+  TAdsTable& u = other.table;
   u.Locate("ARTN", "A-2");
   u.Edit();
   u.FieldByName("BZK")->SetAsString("Geändert");
@@ -918,6 +928,79 @@ TEST_F(AdsTableTest, RefreshShowsWhatAnotherWorkstationWrote) {
   EXPECT_EQ(Current(), "A-2");
   EXPECT_EQ(t.FieldByName("BZK")->AsString(), "Geändert");
   EXPECT_TRUE(t.Locate("ARTN", "W-1"));
+}
+
+// A table reads the records a move brings into view with one statement. What another
+// workstation wrote before a move shows after it in every row the move brought into the
+// window, and in a record read with an earlier move without being shown.
+TEST_F(AdsTableTest, AMoveShowsWhatAnotherWorkstationWroteBeforeIt) {
+  struct Case {
+    const char* name;
+    std::function<void(TAdsTable&)> before;  // with the window shown after each move
+    std::vector<const char*> changed;        // ARTN of the records the other one writes
+    std::function<void(TAdsTable&)> move;
+  };
+  const Case cases[] = {
+      {"scroll down from the window's last row",
+       [](TAdsTable& v) { v.MoveBy(2); },
+       {"A-4", "A-5", "A-6"},
+       [](TAdsTable& v) { v.MoveBy(3); }},
+      {"scroll up from the window's first row",
+       [](TAdsTable& v) {
+         v.Last();
+         v.MoveBy(-2);
+       },
+       {"A-4", "A-5", "A-6"},
+       [](TAdsTable& v) { v.MoveBy(-3); }},
+      {"a jump into records not read yet",
+       [](TAdsTable&) {},
+       {"A-6", "A-7", "A-8"},
+       [](TAdsTable& v) { v.Locate("ARTN", "A-7"); }},
+      // The jump to A-5 shows and reads A-7 with them.
+      {"a record read with the last move but not shown",
+       [](TAdsTable& v) { v.Locate("ARTN", "A-5"); },
+       {"A-7"},
+       [](TAdsTable& v) { v.MoveBy(2); }},
+  };
+  Workstation other(folder.Root());
+  TAdsTable& u = other.table;
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AnsiString written = "Fall " + IntToStr(++round);
+    TAdsTable v(nullptr);
+    OpenArticles(v, conn);
+    TDataSource ds(nullptr);
+    ds.SetDataSet(&v);
+    WindowLink link;
+    link.SetBufferCount(3);
+    link.SetDataSource(&ds);
+    // The window as a grid draws it: ARTN and BZK of each row.
+    auto shown = [&] {
+      std::map<AnsiString, AnsiString> texts;
+      for (int i = 0; i < link.RecordCount(); ++i) {
+        link.SetActiveRecord(i);
+        texts[v.FieldByName("ARTN")->AsString()] = v.FieldByName("BZK")->AsString();
+      }
+      link.SetActiveRecord(-1);
+      return texts;
+    };
+    shown();
+    c.before(v);
+    shown();
+    for (const char* artn : c.changed) {
+      ASSERT_TRUE(u.Locate("ARTN", artn));
+      u.Edit();
+      u.FieldByName("BZK")->SetAsString(written);
+      u.Post();
+    }
+    c.move(v);
+    const std::map<AnsiString, AnsiString> after = shown();
+    for (const char* artn : c.changed) {
+      ASSERT_EQ(after.count(artn), 1u) << artn;
+      EXPECT_EQ(after.at(artn), written) << artn;
+    }
+  }
 }
 
 TEST(AdsConnection, ConnectRunsAfterConnectAndChecksItsFolder) {
