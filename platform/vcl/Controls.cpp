@@ -549,12 +549,17 @@ void TControl::SendToBack() { SetZOrder(false); }
 
 // ---- Window procedure ---------------------------------------------------------------------------
 
+// The control of a window is bound twice: in the window's user data, which only this
+// procedure reads (every message of every control passes here, and the user data is read
+// without a call to the window system's server), and in a named property, which FromHandle
+// reads for windows whose procedure may be anyone's.
 LRESULT CALLBACK StdWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
-  auto* control = static_cast<TWinControl*>(GetPropW(wnd, kControlProp));
+  auto* control = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
   if (!control) return DefWindowProcW(wnd, msg, w, l);
   TMessage m{msg, w, l, 0};
   control->MainWndProc(m);
   if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
     RemovePropW(wnd, kControlProp);
     if (control->handle_ == wnd) {
       control->handle_ = nullptr;
@@ -570,6 +575,7 @@ LRESULT CALLBACK InitWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
   if (!control) return DefWindowProcW(wnd, msg, w, l);
   control->handle_ = wnd;
   SetPropW(wnd, kControlProp, control);
+  SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
   SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StdWndProc));
   return StdWndProc(wnd, msg, w, l);
 }
