@@ -232,6 +232,29 @@ void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, 
   }
 }
 
+void DrawRaisedCellFrame(HDC dc, const TRect& r, UINT first, UINT second) {
+  // The fills take neither the pen's mix mode nor the edge's own order of sides: another
+  // mode, an empty rectangle or other sides go to DrawEdge itself.
+  if (r.right <= r.left || r.bottom <= r.top || (first & ~UINT(BF_BOTTOMRIGHT)) != 0 ||
+      (second & ~UINT(BF_TOPLEFT)) != 0 || GetROP2(dc) != R2_COPYPEN) {
+    TRect edge = r;
+    DrawEdge(dc, &edge, BDR_RAISEDINNER, first);
+    edge = r;
+    DrawEdge(dc, &edge, BDR_RAISEDINNER, second);
+    return;
+  }
+  // A raised inner edge: the shadow right and below, then the highlight left and above over
+  // it, each side a full column or row of the rectangle.
+  const RECT sides[4] = {{r.right - 1, r.top, r.right, r.bottom},
+                         {r.left, r.bottom - 1, r.right, r.bottom},
+                         {r.left, r.top, r.right, r.top + 1},
+                         {r.left, r.top, r.left + 1, r.bottom}};
+  const UINT flags[4] = {BF_RIGHT, BF_BOTTOM, BF_TOP, BF_LEFT};
+  for (int i = 0; i < 4; ++i)
+    if (((i < 2 ? first : second) & flags[i]) != 0)
+      FillRect(dc, &sides[i], GetSysColorBrush(i < 2 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+}
+
 void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCoord& cur, TGridCoord& tl) {
   bool rowSelect = nav.RowSelect;
   int pageWidth = std::max(1, nav.Info->Horz.LastFullVisibleCell - nav.TopLeft.X + 1);

@@ -870,3 +870,56 @@ TEST_F(GridTest, LineOptionsDecideWhereLinesShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fixed cells are framed by fills that must give DrawEdge's pixels: each case draws both
+// ways onto the same ground and compares every pixel, with the clip and mix mode as set.
+TEST(GridCellFrame, FillsGiveTheRaisedEdgesPixels) {
+  struct Case {
+    const char* name;
+    TRect rect;
+    UINT first, second;
+    bool clip;
+    int rop;
+  } cases[] = {
+      {"both lines", Rect(3, 4, 67, 29), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"vertical lines only", Rect(3, 4, 67, 29), BF_RIGHT, BF_LEFT, false, R2_COPYPEN},
+      {"horizontal lines only", Rect(3, 4, 67, 29), BF_BOTTOM, BF_TOP, false, R2_COPYPEN},
+      {"one pixel", Rect(5, 5, 6, 6), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"two pixels", Rect(5, 5, 7, 7), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"one column", Rect(5, 2, 6, 30), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"one row", Rect(2, 5, 60, 6), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"beyond the ground", Rect(-10, -6, 30, 20), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"clipped", Rect(3, 4, 67, 29), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, true, R2_COPYPEN},
+      {"another mix mode", Rect(3, 4, 67, 29), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_XORPEN},
+      {"sides in another order", Rect(3, 4, 67, 29), BF_LEFT | BF_TOP, BF_RIGHT | BF_BOTTOM, false,
+       R2_COPYPEN},
+      {"empty", Rect(10, 10, 10, 20), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+  };
+  for (const Case& c : cases) {
+    TBitmap byEdge(80, 40), byFills(80, 40);
+    for (TBitmap* b : {&byEdge, &byFills}) {
+      b->Canvas()->Brush()->SetColor(TColor(0x3366CC));
+      b->Canvas()->FillRect(Rect(0, 0, 80, 40));
+      HDC dc = b->Canvas()->Handle();
+      SetROP2(dc, c.rop);
+      if (c.clip) IntersectClipRect(dc, 10, 0, 50, 20);
+    }
+    HDC dc = byEdge.Canvas()->Handle();
+    TRect r = c.rect;
+    DrawEdge(dc, &r, BDR_RAISEDINNER, c.first);
+    r = c.rect;
+    DrawEdge(dc, &r, BDR_RAISEDINNER, c.second);
+    gridaxis::DrawRaisedCellFrame(byFills.Canvas()->Handle(), c.rect, c.first, c.second);
+    GdiFlush();
+    std::string first;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 80; ++x)
+        if (first.empty() && byEdge.Pixel(x, y) != byFills.Pixel(x, y))
+          first = std::to_string(x) + "," + std::to_string(y);
+    EXPECT_EQ(first, "") << c.name;
+  }
+}
+
+}  // namespace
