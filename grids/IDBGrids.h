@@ -632,6 +632,8 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   bool SlideTextOn() const;
   // Invalidates grid row Row, to the right edge with complete lines.
   void InvalidateDataRow(int Row);
+  // Grid row Row's rectangle as InvalidateDataRow takes it (empty when not on screen).
+  TRect DataRowRect(int Row);
   // Runs the rebuild now (the layout lock permitting).
   void RebuildLayout();
   void Dispatch(TMessage& Message) override;
@@ -724,6 +726,14 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   TStringList slideTextFields_;
   // The double buffer, kept between paints; only the part to paint is drawn and copied.
   std::unique_ptr<TBitmap> paintBuffer_;
+  // The buffer holds the whole window as painted (made, grown or bypassed: not until the
+  // next paint of the whole client area).
+  bool bufferCurrent_ = false;
+  // Paints Parts (client pixels) into the buffer.
+  void PaintBufferParts(const std::vector<TRect>& Parts);
+  // Moves the pixels of the data rows (Area) by Distance rows of Pitch in the buffer, with the
+  // strip they uncover; false (nothing done) when the buffer cannot serve.
+  bool ScrollRowsInBuffer(int Distance, const TRect& Area, int Pitch, TRect& Uncovered);
   AnsiString slideTextField_;
   int slideTextSizeDelta_ = 0, slideTextMargin_ = 0, slideTextBaseHeight_ = 0;
   // Focus as it was when the paint began (-1: not painting).
