@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -714,6 +715,12 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void DrawFixedCell(int Col, int Row, const TRect& Rect, bool Indicator, bool MarkerCol);
   void DrawDataCell(int Col, int Row, const TRect& Rect, TGridDrawState State);
   void FrameFixedCell(TCanvas* Canvas, const TRect& Rect, int Style, int State);
+  // Image Index of the grid's images at X, Y in a fixed cell (Cell) filled with FixedColor.
+  void DrawFixedCellImage(TCanvas* Canvas, const TRect& Cell, int X, int Y, int Index);
+  // The grid's images drawn on a ground of one colour, kept per image and colour until the
+  // images change.
+  std::map<std::pair<int, COLORREF>, std::unique_ptr<TBitmap>> imageGrounds_;
+  std::unique_ptr<TChangeLink> imageGroundsLink_;
   void DrawTitleInto(TCanvas* Canvas, TColumn* Column, TPoint& Extent, bool Draw, bool Pressed,
                      const TRect& Rect);
   void DrawSlideText(TCanvas* Canvas, TColumn* Column, const TRect& Rect, const AnsiString& Text,

@@ -251,6 +251,40 @@ TEST_F(DBGridDrawing, ScrolledRowsMatchAFullRepaintWhateverCameBefore) {
   grid_->OnDrawColumnCell = nullptr;
 }
 
+// The indicator's image is drawn on the fixed colour of the moment and shows the grid's
+// images as they are now, however often it was drawn before.
+TEST_F(DBGridDrawing, IndicatorImageFollowsTheFixedColourAndTheImages) {
+  OpenArticles(false);
+  const TRect cell = grid_->CellRect(0, grid_->Row());
+  auto colours = [&](TBitmap& shot) {
+    std::set<TColor> found;
+    for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+      for (int x = cell.left + 1; x < cell.right - 1; ++x) found.insert(shot.Pixel(x, y));
+    return found;
+  };
+  const TColor face = ColorToRGB(grid_->FixedColor());
+  auto before = vcltest::PaintToBitmap(grid_);
+  ASSERT_TRUE(colours(*before).count(face));
+  ASSERT_GT(colours(*before).size(), 1u) << "an image on the ground";
+  grid_->SetFixedColor(TColor(0x00C000));
+  auto green = vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(colours(*green).count(face), 0u) << "no trace of the former ground";
+  EXPECT_TRUE(colours(*green).count(TColor(0x00C000)));
+  grid_->SetFixedColor(face);
+  auto again = vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(colours(*again), colours(*before));
+  // Images replaced: solid red ones.
+  TImageList* images = grid_->GridImages();
+  const int count = images->Count();
+  TBitmap red(images->Width(), images->Height());
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, red.Width(), red.Height()));
+  images->Clear();
+  for (int i = 0; i < count; ++i) images->AddMasked(&red, clNone);
+  auto replaced = vcltest::PaintToBitmap(grid_);
+  EXPECT_TRUE(colours(*replaced).count(ColorToRGB(clRed)));
+}
+
 // The current row's and cell's colours by options and focus.
 TEST_F(DBGridDrawing, SelectionColours) {
   OpenArticles(false);
