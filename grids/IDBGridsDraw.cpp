@@ -382,8 +382,11 @@ void TI_CustomDBGrid::ScrollRows(int distance) {
   if (!HandleAllocated()) return;
   // A paint still due shows the rows before the move, yet the link's window has moved
   // already: what it covers is painted again where its rows went (else not scrolled).
+  // (The region asks the window system once, its box the rectangle twice.)
   TRect pending{};
-  if (!GetUpdateRect(Handle(), &pending, FALSE)) pending = TRect{};
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  if (GetUpdateRgn(Handle(), update, FALSE) > NULLREGION) GetRgnBox(update, &pending);
+  DeleteObject(update);
   const int oldRow = Row();
   const TRect oldRect = DataRowRect(oldRow);
   UpdateRowCount();
