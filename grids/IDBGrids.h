@@ -745,6 +745,9 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   int slideTextSizeDelta_ = 0, slideTextMargin_ = 0, slideTextBaseHeight_ = 0;
   // Focus as it was when the paint began (-1: not painting).
   int paintFocus_ = -1;
+  // The grid's window has the focus, as its focus messages told (from its last WM_SETFOCUS
+  // to the WM_KILLFOCUS or end of that window).
+  bool ownFocus_ = false;
   // The current record's row while the cells are painted (-1: not painting them, or no data).
   int paintCurrent_ = -1;
   int CurrentRecordRow();

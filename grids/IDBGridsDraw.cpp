@@ -250,6 +250,13 @@ void TI_CustomDBGrid::PaintFlatBorder() {
 
 bool TI_CustomDBGrid::DrawingMessage(TMessage& m) {
   switch (m.Msg) {
+    case WM_SETFOCUS:
+      ownFocus_ = true;
+      return false;
+    case WM_KILLFOCUS:
+    case WM_NCDESTROY:
+      ownFocus_ = false;
+      return false;
     case WM_ERASEBKGND: {
       // Only the square between the scroll bars; the cells paint everything else.
       const int sw = GetSystemMetrics(SM_CXVSCROLL), sh = GetSystemMetrics(SM_CYHSCROLL);

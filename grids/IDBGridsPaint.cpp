@@ -67,6 +67,9 @@ AnsiString TI_CustomDBGrid::GetCellText(TColumn* column) {
 
 bool TI_CustomDBGrid::HasFocusForPaint() {
   if (paintFocus_ >= 0) return paintFocus_ != 0;
+  // Without an editor window the grid's own focus messages tell it; asking the window
+  // system is a round trip to its server under Wine.
+  if (!(InplaceEditor() && InplaceEditor()->HandleAllocated())) return HandleAllocated() && ownFocus_;
   const HWND focus = GetFocus();
   return HandleAllocated() && focus &&
          (focus == Handle() ||
