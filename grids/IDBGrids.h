@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -632,6 +633,8 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   bool SlideTextOn() const;
   // Invalidates grid row Row, to the right edge with complete lines.
   void InvalidateDataRow(int Row);
+  // Grid row Row's rectangle as InvalidateDataRow takes it (empty when not on screen).
+  TRect DataRowRect(int Row);
   // Runs the rebuild now (the layout lock permitting).
   void RebuildLayout();
   void Dispatch(TMessage& Message) override;
@@ -712,6 +715,12 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   void DrawFixedCell(int Col, int Row, const TRect& Rect, bool Indicator, bool MarkerCol);
   void DrawDataCell(int Col, int Row, const TRect& Rect, TGridDrawState State);
   void FrameFixedCell(TCanvas* Canvas, const TRect& Rect, int Style, int State);
+  // Image Index of the grid's images at X, Y in a fixed cell (Cell) filled with FixedColor.
+  void DrawFixedCellImage(TCanvas* Canvas, const TRect& Cell, int X, int Y, int Index);
+  // The grid's images drawn on a ground of one colour, kept per image and colour until the
+  // images change.
+  std::map<std::pair<int, COLORREF>, std::unique_ptr<TBitmap>> imageGrounds_;
+  std::unique_ptr<TChangeLink> imageGroundsLink_;
   void DrawTitleInto(TCanvas* Canvas, TColumn* Column, TPoint& Extent, bool Draw, bool Pressed,
                      const TRect& Rect);
   void DrawSlideText(TCanvas* Canvas, TColumn* Column, const TRect& Rect, const AnsiString& Text,
@@ -724,10 +733,21 @@ class TI_CustomDBGrid : public TI_CustomGrid {
   TStringList slideTextFields_;
   // The double buffer, kept between paints; only the part to paint is drawn and copied.
   std::unique_ptr<TBitmap> paintBuffer_;
+  // The buffer holds the whole window as painted (made, grown or bypassed: not until the
+  // next paint of the whole client area).
+  bool bufferCurrent_ = false;
+  // Paints Parts (client pixels) into the buffer.
+  void PaintBufferParts(const std::vector<TRect>& Parts);
+  // Moves the pixels of the data rows (Area) by Distance rows of Pitch in the buffer, with the
+  // strip they uncover; false (nothing done) when the buffer cannot serve.
+  bool ScrollRowsInBuffer(int Distance, const TRect& Area, int Pitch, TRect& Uncovered);
   AnsiString slideTextField_;
   int slideTextSizeDelta_ = 0, slideTextMargin_ = 0, slideTextBaseHeight_ = 0;
   // Focus as it was when the paint began (-1: not painting).
   int paintFocus_ = -1;
+  // The grid's window has the focus, as its focus messages told (from its last WM_SETFOCUS
+  // to the WM_KILLFOCUS or end of that window).
+  bool ownFocus_ = false;
   // The current record's row while the cells are painted (-1: not painting them, or no data).
   int paintCurrent_ = -1;
   int CurrentRecordRow();

@@ -108,17 +108,30 @@ void TI_CustomDBGrid::DrawSlideText(TCanvas* canvas, TColumn* c, const TRect& re
 
 // ---- Rows to the right edge -----------------------------------------------------------------------
 
+TRect TI_CustomDBGrid::DataRowRect(int row) {
+  TRect r{};
+  if (!HandleAllocated() || row < 0 || row >= RowCount()) return r;
+  if (!options_.Contains(dgCompleteLines) || options_.Contains(dgAutoSize)) {
+    // As the base grid invalidates a row: its cells with their lines.
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    return gridaxis::GridRectToScreen(info, TGridRect{0, row, ColCount() - 1, row}, true);
+  }
+  r = BoxRect(0, row, ColCount() - 1, row);
+  if (IsRectEmpty(&r)) return TRect{};
+  r.right = ClientWidth();
+  r.bottom += GridLineWidth();
+  return r;
+}
+
 void TI_CustomDBGrid::InvalidateDataRow(int row) {
   if (!HandleAllocated() || row < 0 || row >= RowCount()) return;
   if (!options_.Contains(dgCompleteLines) || options_.Contains(dgAutoSize)) {
     InvalidateRow(row);
     return;
   }
-  TRect r = BoxRect(0, row, ColCount() - 1, row);
-  if (IsRectEmpty(&r)) return;
-  r.right = ClientWidth();
-  r.bottom += GridLineWidth();
-  ::InvalidateRect(Handle(), &r, FALSE);
+  const TRect r = DataRowRect(row);
+  if (!IsRectEmpty(&r)) ::InvalidateRect(Handle(), &r, FALSE);
 }
 
 void TI_CustomDBGrid::PaintCompleteLines() {
@@ -237,6 +250,13 @@ void TI_CustomDBGrid::PaintFlatBorder() {
 
 bool TI_CustomDBGrid::DrawingMessage(TMessage& m) {
   switch (m.Msg) {
+    case WM_SETFOCUS:
+      ownFocus_ = true;
+      return false;
+    case WM_KILLFOCUS:
+    case WM_NCDESTROY:
+      ownFocus_ = false;
+      return false;
     case WM_ERASEBKGND: {
       // Only the square between the scroll bars; the cells paint everything else.
       const int sw = GetSystemMetrics(SM_CXVSCROLL), sh = GetSystemMetrics(SM_CYHSCROLL);
@@ -282,6 +302,8 @@ bool TI_CustomDBGrid::DrawingMessage(TMessage& m) {
 
 void TI_CustomDBGrid::WMPaint(TMessage& m) {
   if (!DoubleBuffered() || m.WParam != 0) {
+    // Painted straight onto the screen: the buffer no longer shows the window.
+    if (m.WParam == 0) bufferCurrent_ = false;
     TI_CustomGrid::WMPaint(m);
     return;
   }
@@ -290,24 +312,23 @@ void TI_CustomDBGrid::WMPaint(TMessage& m) {
   try {
     const TRect client = ClientRect();
     const int w = std::max<int>(1, RectWidth(client)), h = std::max<int>(1, RectHeight(client));
-    if (!paintBuffer_) paintBuffer_ = std::make_unique<TBitmap>(w, h);
-    if (paintBuffer_->Width() < w || paintBuffer_->Height() < h)
-      paintBuffer_->SetSize(std::max(paintBuffer_->Width(), w), std::max(paintBuffer_->Height(), h));
-    HDC mem = paintBuffer_->Canvas()->Handle();
-    const TRect part = ps.rcPaint;
+    if (!paintBuffer_ || paintBuffer_->Width() < w || paintBuffer_->Height() < h) {
+      if (!paintBuffer_)
+        paintBuffer_ = std::make_unique<TBitmap>(w, h);
+      else
+        paintBuffer_->SetSize(std::max(paintBuffer_->Width(), w), std::max(paintBuffer_->Height(), h));
+      bufferCurrent_ = false;
+    }
+    // A buffer made, grown or passed by holds nothing of the window: it is painted whole once
+    // (the screen takes only the part due), so that it can serve a scroll of the rows.
+    TRect part = ps.rcPaint;
+    if (!bufferCurrent_) part = client;
     if (!IsRectEmpty(&part)) {
-      const int saved = SaveDC(mem);
-      IntersectClipRect(mem, part.left, part.top, part.right, part.bottom);
-      try {
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-        TMessage inner{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
-        PaintHandler(inner);
-      } catch (...) {
-        RestoreDC(mem, saved);
-        throw;
-      }
-      RestoreDC(mem, saved);
-      BitBlt(dc, part.left, part.top, RectWidth(part), RectHeight(part), mem, part.left, part.top, SRCCOPY);
+      PaintBufferParts({part});
+      BitBlt(dc, part.left, part.top, RectWidth(part), RectHeight(part), paintBuffer_->Canvas()->Handle(),
+             part.left, part.top, SRCCOPY);
+      TRect covered{};
+      if (UnionRect(&covered, &part, &client) && EqualRect(&covered, &part)) bufferCurrent_ = true;
     }
   } catch (...) {
     EndPaint(Handle(), &ps);
@@ -316,37 +337,122 @@ void TI_CustomDBGrid::WMPaint(TMessage& m) {
   EndPaint(Handle(), &ps);
 }
 
+void TI_CustomDBGrid::PaintBufferParts(const std::vector<TRect>& parts) {
+  HDC mem = paintBuffer_->Canvas()->Handle();
+  const int saved = SaveDC(mem);
+  if (parts.size() == 1) {
+    IntersectClipRect(mem, parts[0].left, parts[0].top, parts[0].right, parts[0].bottom);
+  } else {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const TRect& r : parts) {
+      HRGN one = CreateRectRgnIndirect(&r);
+      CombineRgn(region, region, one, RGN_OR);
+      DeleteObject(one);
+    }
+    ExtSelectClipRgn(mem, region, RGN_AND);
+    DeleteObject(region);
+  }
+  try {
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
+    TMessage inner{WM_PAINT, reinterpret_cast<WPARAM>(mem), 0, 0};
+    PaintHandler(inner);
+  } catch (...) {
+    // Painted in part: the buffer is painted whole again before it serves a scroll.
+    bufferCurrent_ = false;
+    RestoreDC(mem, saved);
+    throw;
+  }
+  RestoreDC(mem, saved);
+}
+
 // ---- Scrolling ------------------------------------------------------------------------------------
+
+bool TI_CustomDBGrid::ScrollRowsInBuffer(int distance, const TRect& area, int pitch, TRect& uncovered) {
+  // The buffer serves while it holds the whole window as shown and the window is on the
+  // screen (not hidden, its drawing not switched off).
+  const TRect client = ClientRect();
+  if (!DoubleBuffered() || !paintBuffer_ || !bufferCurrent_ || paintBuffer_->Width() < RectWidth(client) ||
+      paintBuffer_->Height() < RectHeight(client) || !IsWindowVisible(Handle()) || IsRectEmpty(&area))
+    return false;
+  HDC mem = paintBuffer_->Canvas()->Handle();
+  const int shift = distance * pitch, height = RectHeight(area) - std::abs(shift);
+  if (height > 0)
+    BitBlt(mem, area.left, area.top + std::max(0, -shift), RectWidth(area), height, mem, area.left,
+           area.top + std::max(0, shift), SRCCOPY);
+  uncovered = shift > 0
+                  ? Rect(area.left, std::max<int>(area.top, area.bottom - shift), area.right, area.bottom)
+                  : Rect(area.left, area.top, area.right, std::min<int>(area.bottom, area.top - shift));
+  return true;
+}
 
 void TI_CustomDBGrid::ScrollRows(int distance) {
   if (!HandleAllocated()) return;
-  // A paint still due is done first: the pixels about to move must be the current ones.
-  if (GetUpdateRect(Handle(), nullptr, FALSE)) UpdateWindow(Handle());
+  // A paint still due shows the rows before the move, yet the link's window has moved
+  // already: what it covers is painted again where its rows went (else not scrolled).
+  // (The region asks the window system once, its box the rectangle twice.)
+  TRect pending{};
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  if (GetUpdateRgn(Handle(), update, FALSE) > NULLREGION) GetRgnBox(update, &pending);
+  DeleteObject(update);
   const int oldRow = Row();
-  InvalidateDataRow(oldRow);
+  const TRect oldRect = DataRowRect(oldRow);
   UpdateRowCount();
+  // Rows to paint after the rows' pixels moved in the buffer (else they are invalidated).
+  bool buffered = false;
+  std::vector<TRect> parts;
+  auto due = [&](int row) {
+    if (!buffered) {
+      InvalidateDataRow(row);
+      return;
+    }
+    const TRect r = DataRowRect(row);
+    if (!IsRectEmpty(&r)) parts.push_back(r);
+  };
+  TRect area{};
   if (distance != 0) {
     HideEditor();
-    if (showRecordNumbers_) {
-      InvalidateDataRow(titleOffset_);
-      InvalidateDataRow(RowCount() - 1);
-    }
     const int visible = VisibleRowCount();
-    if (std::abs(distance) <= visible) {
-      const int pitch = DefaultRowHeight() + (options_.Contains(dgRowLines) ? GridLineWidth() : 0);
-      TGridDrawInfo info;
-      CalcDrawInfo(info);
-      // The data rows only: what lies below them is no row and must not move into them.
-      TRect area = Rect(0, info.Vert.FixedBoundary, ClientWidth(), info.Vert.GridBoundary);
+    const int pitch = DefaultRowHeight() + (options_.Contains(dgRowLines) ? GridLineWidth() : 0);
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    // The data rows only: what lies below them is no row and must not move into them.
+    area = Rect(0, info.Vert.FixedBoundary, ClientWidth(), info.Vert.GridBoundary);
+    TRect uncovered{};
+    if (std::abs(distance) <= visible && (buffered = ScrollRowsInBuffer(distance, area, pitch, uncovered))) {
+      parts.push_back(uncovered);
+      TRect moved = pending;
+      OffsetRect(&moved, 0, -distance * pitch);
+      if (IntersectRect(&moved, &moved, &area)) parts.push_back(moved);
+    } else if (std::abs(distance) <= visible && IsRectEmpty(&pending)) {
+      if (!IsRectEmpty(&oldRect)) ::InvalidateRect(Handle(), &oldRect, FALSE);
       ScrollWindowEx(Handle(), 0, -distance * pitch, &area, &area, nullptr, nullptr, SW_INVALIDATE);
-      // The record that was current now sits elsewhere, with its highlight and indicator.
-      InvalidateDataRow(oldRow - distance);
     } else {
       Invalidate();
     }
+    // The record that was current now sits elsewhere, with its highlight and indicator.
+    due(oldRow - distance);
+    if (showRecordNumbers_) {
+      due(titleOffset_);
+      due(RowCount() - 1);
+    }
+  } else if (!IsRectEmpty(&oldRect)) {
+    ::InvalidateRect(Handle(), &oldRect, FALSE);
   }
   UpdateActive();
-  InvalidateDataRow(Row());
+  due(Row());
+  if (buffered) {
+    // The rows due are painted into the buffer and the moved rows copied to the screen at
+    // once: no paint message, no scroll of the window.
+    TRect copy = area;
+    for (const TRect& r : parts) UnionRect(&copy, &copy, &r);
+    PaintBufferParts(parts);
+    HDC dc = GetDC(Handle());
+    if (dc) {
+      BitBlt(dc, copy.left, copy.top, RectWidth(copy), RectHeight(copy), paintBuffer_->Canvas()->Handle(),
+             copy.left, copy.top, SRCCOPY);
+      ReleaseDC(Handle(), dc);
+    }
+  }
   if (distance != 0 && options_.Contains(dgAlwaysShowEditor))
     ShowEditor();
   else if (EditorMode())

@@ -67,6 +67,9 @@ AnsiString TI_CustomDBGrid::GetCellText(TColumn* column) {
 
 bool TI_CustomDBGrid::HasFocusForPaint() {
   if (paintFocus_ >= 0) return paintFocus_ != 0;
+  // Without an editor window the grid's own focus messages tell it; asking the window
+  // system is a round trip to its server under Wine.
+  if (!(InplaceEditor() && InplaceEditor()->HandleAllocated())) return HandleAllocated() && ownFocus_;
   const HWND focus = GetFocus();
   return HandleAllocated() && focus &&
          (focus == Handle() ||
@@ -157,6 +160,39 @@ void TI_CustomDBGrid::FrameFixedCell(TCanvas* canvas, const TRect& rect, int sty
   DrawButtonFrame(canvas, rect, style, clBtnShadow, state);
 }
 
+void TI_CustomDBGrid::DrawFixedCellImage(TCanvas* canvas, const TRect& cell, int x, int y, int index) {
+  // Drawing from an image list costs the system a scratch bitmap and several copies each
+  // time: an image lying wholly on the cell's ground is copied from a picture of it on that
+  // ground, made the same way once (targets of fewer colours than true colour excepted).
+  const int w = gridImages_->Width(), h = gridImages_->Height();
+  HDC dc = canvas->Handle();
+  int depth = 0;
+  if (GetObjectType(dc) == OBJ_MEMDC) {
+    BITMAP bm{};
+    if (GetObjectW(GetCurrentObject(dc, OBJ_BITMAP), sizeof(bm), &bm)) depth = bm.bmBitsPixel * bm.bmPlanes;
+  } else {
+    depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+  }
+  if (depth < 24 || index < 0 || index >= gridImages_->Count() || x < cell.left || y < cell.top ||
+      x + w > cell.right || y + h > cell.bottom) {
+    gridImages_->Draw(canvas, x, y, index);
+    return;
+  }
+  if (!imageGroundsLink_) {
+    imageGroundsLink_ = std::make_unique<TChangeLink>();
+    imageGroundsLink_->OnChange = [this](TObject*) { imageGrounds_.clear(); };
+    gridImages_->RegisterChanges(imageGroundsLink_.get());
+  }
+  auto& picture = imageGrounds_[{index, ColorToRGB(FixedColor())}];
+  if (!picture) {
+    picture = std::make_unique<TBitmap>(w, h);
+    picture->Canvas()->Brush()->SetColor(FixedColor());
+    picture->Canvas()->FillRect(Rect(0, 0, w, h));
+    gridImages_->Draw(picture->Canvas(), 0, 0, index);
+  }
+  BitBlt(dc, x, y, w, h, picture->Canvas()->Handle(), 0, 0, SRCCOPY);
+}
+
 // Indicator and marker cells, the top-left buttons and the record numbers.
 void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indicator, bool markerCol) {
   TCanvas* canvas = Canvas();
@@ -177,11 +213,11 @@ void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indica
       // The button that opens the mark strip, pressed while the strip is open.
       const bool open = clipPopup_ && clipPopup_->HandleAllocated() && IsWindowVisible(clipPopup_->Handle());
       const int shift = open && lines ? 1 : 0;
-      gridImages_->Draw(canvas, (rect.left + rect.right - gridImages_->Width()) / 2 + shift, imageTop + shift,
-                        6);
+      DrawFixedCellImage(canvas, rect, (rect.left + rect.right - gridImages_->Width()) / 2 + shift,
+                         imageTop + shift, 6);
       DrawButtonFrame(canvas, rect, style, clBtnShadow, open ? 1 : 0);
     } else if (markerCol) {
-      gridImages_->Draw(canvas, (rect.left + rect.right - gridImages_->Width()) / 2, imageTop - 1, 10);
+      DrawFixedCellImage(canvas, rect, (rect.left + rect.right - gridImages_->Width()) / 2, imageTop - 1, 10);
       DrawButtonFrame(canvas, rect, style, clBtnShadow, 0);
     }
     return;
@@ -192,7 +228,7 @@ void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indica
     TActiveRecordGuard guard(dataLink_.get(), dataRow, paintCurrent_ >= 0);
     if (markerCol) {
       // The marker box: the mark's check when the record is marked.
-      if (bookmarks_->CurrentRowSelected()) gridImages_->Draw(canvas, rect.right - 11, imageTop, 5);
+      if (bookmarks_->CurrentRowSelected()) DrawFixedCellImage(canvas, rect, rect.right - 11, imageTop, 5);
       if (style != 2) {
         TRect box = rect;
         if (style == 3) {
@@ -248,7 +284,8 @@ void TI_CustomDBGrid::DrawFixedCell(int, int row, const TRect& rect, bool indica
       } else if (marked) {
         image = 3;
       }
-      if (image >= 0) gridImages_->Draw(canvas, rect.right - gridImages_->Width() - inset, imageTop, image);
+      if (image >= 0)
+        DrawFixedCellImage(canvas, rect, rect.right - gridImages_->Width() - inset, imageTop, image);
     }
   }
   if (lines || options_.Contains(dgFlatButtons)) FrameFixedCell(canvas, rect, style, 0);

@@ -127,6 +127,9 @@ class TGridExtents {
 // drawn, in OffColor (clNone: left alone) where the option is off but the line takes room.
 void DrawLines(TCanvas* Canvas, const TGridDrawInfo& Info, bool DoHorz, bool DoVert, int Col, int Row,
                const TRect& Area, TColor Color, TColor OffColor = clNone);
+// The raised frame of a fixed cell: the pixels of DrawEdge(DC, R, BDR_RAISEDINNER, First)
+// followed by DrawEdge(DC, R, BDR_RAISEDINNER, Second), drawn as one-pixel fills.
+void DrawRaisedCellFrame(HDC DC, const TRect& R, UINT First, UINT Second);
 // What a navigation key asks of a grid: the target cursor and top-left cell for Key (arrows,
 // pages, Home, End with and without Ctrl, Tab), clamped to the grid and stepping over hidden
 // columns. Tab clears Shift (it does not extend a selection).

@@ -203,20 +203,60 @@ bool TGridExtents::Set(int index, int value, int count, int def) {
   return true;
 }
 
+namespace {
+
+// Fills Lines (apart, none of them empty) with the canvas's brush: one region filled in one
+// call, the same pixels as a fill of each. Lines outside the clip box are left out.
+void FillLines(TCanvas* c, std::vector<RECT>& lines) {
+  HDC dc = c->Handle();
+  TRect clip{};
+  if (GetClipBox(dc, &clip) != ERROR)
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const RECT& r) {
+                                 return r.right <= clip.left || r.left >= clip.right ||
+                                        r.bottom <= clip.top || r.top >= clip.bottom;
+                               }),
+                lines.end());
+  if (lines.size() == 1) c->FillRect(lines[0]);
+  if (lines.size() <= 1) return;
+  std::vector<BYTE> data(sizeof(RGNDATAHEADER) + lines.size() * sizeof(RECT));
+  auto* region = reinterpret_cast<RGNDATA*>(data.data());
+  region->rdh.dwSize = sizeof(RGNDATAHEADER);
+  region->rdh.iType = RDH_RECTANGLES;
+  region->rdh.nCount = static_cast<DWORD>(lines.size());
+  region->rdh.nRgnSize = static_cast<DWORD>(lines.size() * sizeof(RECT));
+  RECT bound = lines[0];
+  for (const RECT& r : lines) UnionRect(&bound, &bound, &r);
+  region->rdh.rcBound = bound;
+  std::copy(lines.begin(), lines.end(), reinterpret_cast<RECT*>(region->Buffer));
+  HRGN rgn = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region);
+  if (!rgn) {
+    for (const RECT& r : lines) c->FillRect(r);
+    return;
+  }
+  FillRgn(dc, rgn, c->Brush()->Handle());
+  DeleteObject(rgn);
+}
+
+}  // namespace
+
 void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, int col, int row,
                const TRect& area, TColor color, TColor offColor) {
   c->Brush()->SetStyle(bsSolid);
+  std::vector<RECT> lines;
   if (info.Horz.EffectiveLineWidth > 0 && (doVert || offColor != clNone)) {
     c->Brush()->SetColor(doVert ? color : offColor);
     int x = area.left;
     for (int i = col; i < info.Horz.GridCellCount && x < area.right; ++i) {
       int w = info.Horz.GetExtent(i);
       x += w;
-      if (w >= 0 && x < area.right)
-        c->FillRect(
+      if (w >= 0 && x < area.right && area.top < area.bottom)
+        lines.push_back(
             Rect(x, area.top, std::min<int>(x + info.Horz.EffectiveLineWidth, area.right), area.bottom));
       x += info.Horz.EffectiveLineWidth;
     }
+    FillLines(c, lines);
+    lines.clear();
   }
   if (info.Vert.EffectiveLineWidth > 0 && (doHorz || offColor != clNone)) {
     c->Brush()->SetColor(doHorz ? color : offColor);
@@ -224,12 +264,36 @@ void DrawLines(TCanvas* c, const TGridDrawInfo& info, bool doHorz, bool doVert, 
     for (int i = row; i < info.Vert.GridCellCount && y < area.bottom; ++i) {
       int h = info.Vert.GetExtent(i);
       y += h;
-      if (h >= 0 && y < area.bottom)
-        c->FillRect(
+      if (h >= 0 && y < area.bottom && area.left < area.right)
+        lines.push_back(
             Rect(area.left, y, area.right, std::min<int>(y + info.Vert.EffectiveLineWidth, area.bottom)));
       y += info.Vert.EffectiveLineWidth;
     }
+    FillLines(c, lines);
   }
+}
+
+void DrawRaisedCellFrame(HDC dc, const TRect& r, UINT first, UINT second) {
+  // The fills take neither the pen's mix mode nor the edge's own order of sides: another
+  // mode, an empty rectangle or other sides go to DrawEdge itself.
+  if (r.right <= r.left || r.bottom <= r.top || (first & ~UINT(BF_BOTTOMRIGHT)) != 0 ||
+      (second & ~UINT(BF_TOPLEFT)) != 0 || GetROP2(dc) != R2_COPYPEN) {
+    TRect edge = r;
+    DrawEdge(dc, &edge, BDR_RAISEDINNER, first);
+    edge = r;
+    DrawEdge(dc, &edge, BDR_RAISEDINNER, second);
+    return;
+  }
+  // A raised inner edge: the shadow right and below, then the highlight left and above over
+  // it, each side a full column or row of the rectangle.
+  const RECT sides[4] = {{r.right - 1, r.top, r.right, r.bottom},
+                         {r.left, r.bottom - 1, r.right, r.bottom},
+                         {r.left, r.top, r.right, r.top + 1},
+                         {r.left, r.top, r.left + 1, r.bottom}};
+  const UINT flags[4] = {BF_RIGHT, BF_BOTTOM, BF_TOP, BF_LEFT};
+  for (int i = 0; i < 4; ++i)
+    if (((i < 2 ? first : second) & flags[i]) != 0)
+      FillRect(dc, &sides[i], GetSysColorBrush(i < 2 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
 }
 
 void NavigateByKey(const TGridKeyNav& nav, Word key, TShiftState& shift, TGridCoord& cur, TGridCoord& tl) {

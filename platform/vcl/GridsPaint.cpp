@@ -91,8 +91,7 @@ void TCustomGrid::DrawCells(const TGridDrawInfo& info, int aCol, int aRow, int s
               r.right += info.Horz.EffectiveLineWidth;
             else if ((frame1 & BF_BOTTOM) == 0)
               r.bottom += info.Vert.EffectiveLineWidth;
-            DrawEdge(c->Handle(), r, BDR_RAISEDINNER, frame1);
-            DrawEdge(c->Handle(), r, BDR_RAISEDINNER, frame2);
+            DrawRaisedCellFrame(c->Handle(), r, frame1, frame2);
           }
           if (defaultDrawing_ && state.Contains(gdFocused) &&
               !(options_.Contains(goEditing) && options_.Contains(goAlwaysShowEditor)) &&

@@ -174,6 +174,117 @@ TEST_F(DBGridDrawing, ScrollingRowsLooksAsAFullRepaint) {
   }
 }
 
+// Rows scrolled by moving the kept buffer's pixels show what a full repaint shows also when
+// the buffer could lag behind the window: a paint still due, a grown grid, a paint that went
+// straight to the screen, a window lying over the grid, drawing switched off.
+TEST_F(DBGridDrawing, ScrolledRowsMatchAFullRepaintWhateverCameBefore) {
+  TDataSet* t = OpenArticles(false);
+  const int rows = grid_->DataLink()->RecordCount();
+  TColor tint = clWhite;
+  AnsiString marked;
+  // A strip at each cell's left edge in the colour of the moment, red on the marked record.
+  grid_->OnDrawColumnCell = [&](TObject*, const TRect& r, int, TColumn*, TGridDrawState) {
+    const bool mark = grid_->Columns()->Items(0)->GetField()->AsString() == marked;
+    grid_->Canvas()->Brush()->SetColor(mark ? TColor(clRed) : tint);
+    grid_->Canvas()->FillRect(Rect(r.left, r.top, r.left + 4, r.bottom));
+  };
+  HWND cover = nullptr;
+  struct Case {
+    const char* name;
+    std::function<void()> before, after;
+  } cases[] = {
+      {"a paint still due",
+       [&] {
+         // The record in the middle row is marked, only its row invalidated.
+         const int middle = grid_->TitleOffset() + rows / 2;
+         grid_->DataLink()->SetActiveRecord(middle - grid_->TitleOffset());
+         marked = grid_->Columns()->Items(0)->GetField()->AsString();
+         grid_->DataLink()->SetActiveRecord(-1);
+         grid_->InvalidateDataRow(middle);
+       },
+       [] {}},
+      {"a grown grid",
+       [&] {
+         grid_->SetBounds(0, 0, 440, 260);
+         Pump();
+       },
+       [] {}},
+
+      {"a paint straight to the screen",
+       [&] {
+         grid_->SetDoubleBuffered(false);
+         tint = clBlue;
+         grid_->Invalidate();
+         Pump();
+         grid_->SetDoubleBuffered(true);
+       },
+       [] {}},
+      {"a window over the grid",
+       [&] {
+         const TPoint at = grid_->ClientToScreen(Point(60, 40));
+         cover = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, at.x, at.y, 150, 90,
+                                 nullptr, nullptr, nullptr, nullptr);
+         Pump();
+       },
+       [&] {
+         DestroyWindow(cover);
+         Pump();
+       }},
+      {"drawing switched off", [&] { SendMessageW(grid_->Handle(), WM_SETREDRAW, FALSE, 0); },
+       [&] {
+         SendMessageW(grid_->Handle(), WM_SETREDRAW, TRUE, 0);
+         RedrawWindow(grid_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+       }},
+  };
+  for (const Case& c : cases) {
+    t->First();
+    t->MoveBy(rows - 1);
+    Pump();
+    c.before();
+    t->MoveBy(3);
+    c.after();
+    auto scrolled = ShootClient(grid_);
+    grid_->Invalidate();
+    auto repainted = ShootClient(grid_);
+    EXPECT_EQ(FirstDifference(*scrolled, *repainted), "") << c.name;
+  }
+  grid_->OnDrawColumnCell = nullptr;
+}
+
+// The indicator's image is drawn on the fixed colour of the moment and shows the grid's
+// images as they are now, however often it was drawn before.
+TEST_F(DBGridDrawing, IndicatorImageFollowsTheFixedColourAndTheImages) {
+  OpenArticles(false);
+  const TRect cell = grid_->CellRect(0, grid_->Row());
+  auto colours = [&](TBitmap& shot) {
+    std::set<TColor> found;
+    for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+      for (int x = cell.left + 1; x < cell.right - 1; ++x) found.insert(shot.Pixel(x, y));
+    return found;
+  };
+  const TColor face = ColorToRGB(grid_->FixedColor());
+  auto before = vcltest::PaintToBitmap(grid_);
+  ASSERT_TRUE(colours(*before).count(face));
+  ASSERT_GT(colours(*before).size(), 1u) << "an image on the ground";
+  grid_->SetFixedColor(TColor(0x00C000));
+  auto green = vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(colours(*green).count(face), 0u) << "no trace of the former ground";
+  EXPECT_TRUE(colours(*green).count(TColor(0x00C000)));
+  grid_->SetFixedColor(face);
+  auto again = vcltest::PaintToBitmap(grid_);
+  EXPECT_EQ(colours(*again), colours(*before));
+  // Images replaced: solid red ones.
+  TImageList* images = grid_->GridImages();
+  const int count = images->Count();
+  TBitmap red(images->Width(), images->Height());
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, red.Width(), red.Height()));
+  images->Clear();
+  for (int i = 0; i < count; ++i) images->AddMasked(&red, clNone);
+  auto replaced = vcltest::PaintToBitmap(grid_);
+  EXPECT_TRUE(colours(*replaced).count(ColorToRGB(clRed)));
+}
+
 // The current row's and cell's colours by options and focus.
 TEST_F(DBGridDrawing, SelectionColours) {
   OpenArticles(false);

@@ -870,3 +870,115 @@ TEST_F(GridTest, LineOptionsDecideWhereLinesShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first pixel where two bitmaps of one size differ, as "x,y"; empty when none does.
+std::string FirstDifference(TBitmap& a, TBitmap& b) {
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+  return std::string();
+}
+
+// Fixed cells are framed by fills that must give DrawEdge's pixels: each case draws both
+// ways onto the same ground and compares every pixel, with the clip and mix mode as set.
+TEST(GridCellFrame, FillsGiveTheRaisedEdgesPixels) {
+  struct Case {
+    const char* name;
+    TRect rect;
+    UINT first, second;
+    bool clip;
+    int rop;
+  } cases[] = {
+      {"both lines", Rect(3, 4, 67, 29), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"vertical lines only", Rect(3, 4, 67, 29), BF_RIGHT, BF_LEFT, false, R2_COPYPEN},
+      {"horizontal lines only", Rect(3, 4, 67, 29), BF_BOTTOM, BF_TOP, false, R2_COPYPEN},
+      {"one pixel", Rect(5, 5, 6, 6), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"two pixels", Rect(5, 5, 7, 7), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"one column", Rect(5, 2, 6, 30), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"one row", Rect(2, 5, 60, 6), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"beyond the ground", Rect(-10, -6, 30, 20), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+      {"clipped", Rect(3, 4, 67, 29), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, true, R2_COPYPEN},
+      {"another mix mode", Rect(3, 4, 67, 29), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_XORPEN},
+      {"sides in another order", Rect(3, 4, 67, 29), BF_LEFT | BF_TOP, BF_RIGHT | BF_BOTTOM, false,
+       R2_COPYPEN},
+      {"empty", Rect(10, 10, 10, 20), BF_RIGHT | BF_BOTTOM, BF_LEFT | BF_TOP, false, R2_COPYPEN},
+  };
+  for (const Case& c : cases) {
+    TBitmap byEdge(80, 40), byFills(80, 40);
+    for (TBitmap* b : {&byEdge, &byFills}) {
+      b->Canvas()->Brush()->SetColor(TColor(0x3366CC));
+      b->Canvas()->FillRect(Rect(0, 0, 80, 40));
+      HDC dc = b->Canvas()->Handle();
+      SetROP2(dc, c.rop);
+      if (c.clip) IntersectClipRect(dc, 10, 0, 50, 20);
+    }
+    HDC dc = byEdge.Canvas()->Handle();
+    TRect r = c.rect;
+    DrawEdge(dc, &r, BDR_RAISEDINNER, c.first);
+    r = c.rect;
+    DrawEdge(dc, &r, BDR_RAISEDINNER, c.second);
+    gridaxis::DrawRaisedCellFrame(byFills.Canvas()->Handle(), c.rect, c.first, c.second);
+    GdiFlush();
+    EXPECT_EQ(FirstDifference(byEdge, byFills), "") << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of an area are filled together: each case must give the pixels of one fill per
+// line (right of each cell and below each row that takes room), also under a clip.
+TEST(GridLines, FilledTogetherAsEachOnItsOwn) {
+  struct Case {
+    const char* name;
+    int lineWidth;
+    std::vector<int> widths, heights;
+    TRect area, clip;
+  } cases[] = {
+      {"thin lines", 1, {20, 15, 30, 12}, {10, 10, 10, 10, 10}, Rect(0, 0, 90, 60), Rect(0, 0, 100, 70)},
+      {"thick lines, hidden and empty cells",
+       3,
+       {20, -1, 0, 15, 30},
+       {8, -1, 12, 9},
+       Rect(5, 4, 85, 50),
+       Rect(0, 0, 100, 70)},
+      {"area ending inside a line", 3, {20, 15, 30}, {10, 10, 10}, Rect(0, 0, 37, 24), Rect(0, 0, 100, 70)},
+      {"clipped", 1, {20, 15, 30, 12}, {10, 10, 10, 10, 10}, Rect(0, 0, 90, 60), Rect(18, 11, 50, 35)},
+  };
+  for (const Case& c : cases) {
+    TGridDrawInfo info;
+    const std::vector<int> w = c.widths, h = c.heights;
+    gridaxis::CalcFixedAxis(info.Horz, c.lineWidth, 0, 0, static_cast<int>(w.size()),
+                            [w](int i) { return w[i]; });
+    gridaxis::CalcFixedAxis(info.Vert, c.lineWidth, 0, 0, static_cast<int>(h.size()),
+                            [h](int i) { return h[i]; });
+    TBitmap together(100, 70), each(100, 70);
+    for (TBitmap* b : {&together, &each}) {
+      b->Canvas()->Brush()->SetColor(clWhite);
+      b->Canvas()->FillRect(Rect(0, 0, 100, 70));
+      IntersectClipRect(b->Canvas()->Handle(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+    }
+    gridaxis::DrawLines(together.Canvas(), info, true, true, 0, 0, c.area, clBlue);
+    TCanvas* e = each.Canvas();
+    e->Brush()->SetColor(clBlue);
+    for (int i = 0, x = c.area.left; i < static_cast<int>(w.size()) && x < c.area.right; ++i) {
+      x += w[i];
+      if (w[i] >= 0 && x < c.area.right)
+        e->FillRect(Rect(x, c.area.top, std::min<int>(x + c.lineWidth, c.area.right), c.area.bottom));
+      x += c.lineWidth;
+    }
+    for (int i = 0, y = c.area.top; i < static_cast<int>(h.size()) && y < c.area.bottom; ++i) {
+      y += h[i];
+      if (h[i] >= 0 && y < c.area.bottom)
+        e->FillRect(Rect(c.area.left, y, c.area.right, std::min<int>(y + c.lineWidth, c.area.bottom)));
+      y += c.lineWidth;
+    }
+    GdiFlush();
+    EXPECT_EQ(FirstDifference(together, each), "") << c.name;
+  }
+}
+
+}  // namespace
