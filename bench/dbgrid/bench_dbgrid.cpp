@@ -1,8 +1,8 @@
 // The data-aware grid on the demo database's 100,000 articles: the table opened under a shown
 // grid, Last, and ten pages back, each step painted; against the floor of reading the same
-// windows of records through SQLite's C API (the row-id range, then each window's records by
-// row id), measured in turns in the same run. Second: a full repaint of a 40-row window into
-// a bitmap against the same cell texts drawn with DrawText into that bitmap.
+// windows of records through SQLite's C API (the row-id range, then each window's records in
+// one statement, as the table reads a window it moves to), measured in turns in the same run. Second: a full
+// repaint of a 40-row window into a bitmap against the same cell texts drawn with DrawText into that bitmap.
 //
 //   bench_dbgrid [folder]
 //
@@ -31,7 +31,8 @@ using demobench::Clock;
 using demobench::Pump;
 using demobench::Since;
 
-// The floor: the same windows read through SQLite, every column of each record as text.
+// The floor: the same windows read through SQLite, one statement a window (the table reads the
+// records a move brings into view with one statement), every column of each record as text.
 struct Floor {
   sqlite3* db = nullptr;
   sqlite3_stmt* read = nullptr;
@@ -45,12 +46,11 @@ struct Floor {
     sqlite3_close_v2(db);
   }
   void Window(int64_t from, int rows) {
-    for (int64_t id = from; id < from + rows; ++id) {
-      sqlite3_bind_int64(read, 1, id);
-      if (sqlite3_step(read) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(read); ++c) sqlite3_column_text(read, c);
-      sqlite3_reset(read);
-    }
+    sqlite3_bind_int64(read, 1, from);
+    sqlite3_bind_int64(read, 2, from + rows);
+    while (sqlite3_step(read) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(read); ++c) sqlite3_column_text(read, c);
+    sqlite3_reset(read);
   }
   void Run(int rows) {
     sqlite3_stmt* st = nullptr;
@@ -149,13 +149,12 @@ int main(int argc, char** argv) {
   form->Show();
   Pump();
 
-  // The read statement as the table prepares it: every column by row id; the window as the
-  // grid shows it.
+  // The read statement: every column of a row-id range; the window as the grid shows it.
   table.Open();
   std::string readSql = "SELECT ";
   for (int c = 0; c < table.FieldCount(); ++c)
     readSql += (c ? ", \"" : "\"") + std::string(table.Fields(c)->FieldName()) + "\"";
-  readSql += " FROM \"Artikelmain\" WHERE rowid = ?";
+  readSql += " FROM \"Artikelmain\" WHERE rowid >= ?1 AND rowid < ?2";
   const int records = table.RecordCount();
   grid->SetDataSource(&source);
   Pump();
