@@ -957,9 +957,35 @@ void TAdsTable::ReadIndexDefs() {
   indexDefs_ = defs;
 }
 
+namespace {
+
+// Statements run one after another under one read lock: SQLite takes the lock, and looks for
+// a journal beside the file, once for them all instead of once for each (slow calls under
+// Wine). Inside a transaction of the connection they already share its lock.
+class ReadTogether {
+ public:
+  explicit ReadTogether(sqlite3* db)
+      : db_(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                ? db
+                : nullptr) {}
+  ~ReadTogether() {
+    // Nothing was written: ending the transaction only gives the lock back.
+    if (db_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  ReadTogether(const ReadTogether&) = delete;
+  ReadTogether& operator=(const ReadTogether&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
+}  // namespace
+
 void TAdsTable::InternalInitFieldDefs() {
   if (!connection_) throw EDatabaseError("Tabelle '" + tableName_ + "' hat keine Verbindung");
   connection_->CheckConnected();
+  const ReadTogether together(connection_->Handle());
   if (!Exists()) throw EDatabaseError("Tabelle '" + tableName_ + "' nicht gefunden");
   ReadSchema();
   ReadIndexDefs();
