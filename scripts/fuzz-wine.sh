@@ -30,13 +30,30 @@ run_target() {
   shift
   mkdir -p "$out/findings/$target"
   local log="$out/findings/$target.log"
-  if /usr/lib/wine/wine64 "$driver" "$target" --findings "Z:$out/findings/$target" "$@" >"$log" 2>&1 </dev/null; then
-    grep -a "^fuzz_wine $target:" "$log"
-  else
-    echo "fuzz_wine $target: FINDING (log: $log, inputs: $out/findings/$target/)" >&2
-    grep -a -E "FINDING|fuzz check failed" "$log" | head -5 >&2
-    return 1
-  fi
+  local tries=0
+  while :; do
+    tries=$((tries + 1))
+    local status=0
+    /usr/lib/wine/wine64 "$driver" "$target" --findings "Z:$out/findings/$target" "$@" >"$log" 2>&1 </dev/null ||
+      status=$?
+    if ((status == 0)); then
+      grep -a "^fuzz_wine $target:" "$log"
+      return 0
+    fi
+    # A finding always leaves its line in the log and its input in the folder. A run that
+    # ended with neither (the process lost under Wine before it wrote anything) says nothing
+    # about the target: it is run once more, as the test stage reruns a failed test.
+    if ((tries == 1)) && ! grep -a -q -E "FINDING|fuzz check failed" "$log" &&
+      [[ -z $(ls -A "$out/findings/$target") ]]; then
+      echo "fuzz_wine $target: the run ended with status $status and no finding; once more" >&2
+      tail -3 "$log" >&2
+      continue
+    fi
+    break
+  done
+  echo "fuzz_wine $target: FINDING (log: $log, inputs: $out/findings/$target/)" >&2
+  grep -a -E "FINDING|fuzz check failed" "$log" | head -5 >&2
+  return 1
 }
 
 case "${1:-}" in
