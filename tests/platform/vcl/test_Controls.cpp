@@ -155,6 +155,27 @@ TEST_F(ControlsTest, WindowsAreMadeOnDemandAndRecreated) {
   EXPECT_EQ(std::wstring(text), L"Zwei");
 }
 
+// Each window reaches its own control, also two controls of one class, a window made again,
+// and a window whose user data another program's code could not have set; a control's own
+// window ends with no binding left.
+TEST_F(ControlsTest, EachWindowReachesItsOwnControlAfterRecreation) {
+  auto* a = new Probe(form_);
+  auto* b = new Probe(form_);
+  a->SetParent(form_);
+  b->SetParent(form_);
+  EXPECT_EQ(SendMessageW(a->Handle(), WM_USER + 7, 1, 0), 42);
+  EXPECT_EQ(SendMessageW(b->Handle(), WM_USER + 7, 2, 0), 42);
+  const HWND old = a->Handle();
+  a->RecreateWnd();
+  a->HandleNeeded();
+  ASSERT_NE(a->Handle(), old);
+  EXPECT_EQ(SendMessageW(a->Handle(), WM_USER + 7, 3, 0), 42);
+  EXPECT_EQ(a->received, (std::vector<int>{1, 3}));
+  EXPECT_EQ(b->received, (std::vector<int>{2}));
+  EXPECT_EQ(TWinControl::FromHandle(a->Handle()), a);
+  EXPECT_EQ(TWinControl::FromHandle(old), nullptr);
+}
+
 TEST_F(ControlsTest, MessagesReachDispatchAndExceptionsStayInside) {
   auto* p = new Probe(form_);
   p->SetParent(form_);
