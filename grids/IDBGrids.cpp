@@ -280,17 +280,27 @@ void TI_CustomDBGrid::RebuildLayout() {
     SetDoubleBuffered(true);
     titleOffset_ = options_.Contains(dgTitles) ? 1 : 0;
     const int cols = columns_->Count();
-    TCustomGrid::SetColCount(std::max(cols + indicatorOffset_, indicatorOffset_ + 1));
-    TCustomGrid::SetFixedCols(indicatorOffset_);
-    TCustomGrid::SetRowCount(std::max(RowCount(), titleOffset_ + 1));
-    TCustomGrid::SetFixedRows(titleOffset_);
-    if (!options_.Contains(dgUserRowHeight)) {
-      int h = TextHeightOf(Font(), "Wg") + 3;
-      if (options_.Contains(dgRowLines)) h += GridLineWidth();
-      TCustomGrid::SetDefaultRowHeight(h);
+    // The counts and the widths of all columns reach the scroll bars together: a bar that
+    // comes or goes does so once, not for the default widths first and for each column after.
+    BeginSizeUpdate();
+    try {
+      TCustomGrid::SetColCount(std::max(cols + indicatorOffset_, indicatorOffset_ + 1));
+      TCustomGrid::SetFixedCols(indicatorOffset_);
+      TCustomGrid::SetRowCount(std::max(RowCount(), titleOffset_ + 1));
+      TCustomGrid::SetFixedRows(titleOffset_);
+      if (!options_.Contains(dgUserRowHeight)) {
+        int h = TextHeightOf(Font(), "Wg") + 3;
+        if (options_.Contains(dgRowLines)) h += GridLineWidth();
+        TCustomGrid::SetDefaultRowHeight(h);
+      }
+      if (titleOffset_ > 0) SetRowHeights(0, TitleRowHeight());
+      ApplyColumnWidths();
+    } catch (...) {
+      EndSizeUpdate();
+      throw;
     }
-    if (titleOffset_ > 0) SetRowHeights(0, TitleRowHeight());
-    ApplyColumnWidths();
+    // The rows below count on the client area the scroll bars leave.
+    EndSizeUpdate();
     UpdateRowCount();
     UpdateActive();
     if (options_.Contains(dgAutoSize)) {

@@ -55,7 +55,8 @@ struct Floor {
   void Run(int rows) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT count(*), IFNULL(min(rowid), 1), IFNULL(max(rowid), 0) FROM \"Artikelmain\"",
+                       "SELECT (SELECT count(*) FROM \"Artikelmain\"), (SELECT IFNULL(min(rowid), 1) FROM "
+                       "\"Artikelmain\"), (SELECT IFNULL(max(rowid), 0) FROM \"Artikelmain\")",
                        -1, &st, nullptr);
     sqlite3_step(st);
     const int64_t first = sqlite3_column_int64(st, 1), last = sqlite3_column_int64(st, 2);

@@ -1149,10 +1149,14 @@ void TAdsTable::BuildKeys() {
   std::vector<SqlValue> params;
   const bool filtered = filtered_ && filterTree_;
   if (!filtered && indexName_.empty()) {
-    // Stored order, everything: row ids without gaps need not be read one by one.
-    Statement range(
-        connection_->Handle(),
-        "SELECT count(*), IFNULL(min(rowid), 1), IFNULL(max(rowid), 0) FROM " + Quoted(StoredTableName()));
+    // Stored order, everything: row ids without gaps need not be read one by one. One
+    // statement reads the three in one snapshot; each on its own lets SQLite count the
+    // pages of the smallest index and look up both ends, where together they would walk
+    // every entry of that index.
+    const AnsiString table = Quoted(StoredTableName());
+    Statement range(connection_->Handle(), "SELECT (SELECT count(*) FROM " + table +
+                                               "), (SELECT IFNULL(min(rowid), 1) FROM " + table +
+                                               "), (SELECT IFNULL(max(rowid), 0) FROM " + table + ")");
     range.Step();
     int64_t count = sqlite3_column_int64(range.Get(), 0), first = sqlite3_column_int64(range.Get(), 1);
     if (sqlite3_column_int64(range.Get(), 2) - first + 1 == count) {

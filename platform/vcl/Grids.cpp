@@ -85,13 +85,13 @@ void TCustomGrid::SetDefaultRowHeight(int v) {
 }
 
 void TCustomGrid::ColWidthsChanged() {
-  UpdateScrollRange();
+  ScrollRangeChanged();
   UpdateEdit();
   InvalidateGrid();
 }
 
 void TCustomGrid::RowHeightsChanged() {
-  UpdateScrollRange();
+  ScrollRangeChanged();
   UpdateEdit();
   InvalidateGrid();
 }
@@ -100,7 +100,7 @@ void TCustomGrid::SetGridLineWidth(int v) {
   if (v < 0) v = 0;
   if (v == gridLineWidth_) return;
   gridLineWidth_ = v;
-  UpdateScrollRange();
+  ScrollRangeChanged();
   UpdateEdit();
   InvalidateGrid();
 }
@@ -123,7 +123,7 @@ void TCustomGrid::SetOptions(TGridOptions v) {
   }
   if (options_.Contains(goRowSelect)) MoveCurrent(Col(), Row(), true, false);
   InvalidateGrid();
-  UpdateScrollRange();
+  ScrollRangeChanged();
 }
 
 void TCustomGrid::SetScrollBars(TScrollStyle v) {
@@ -164,7 +164,7 @@ void TCustomGrid::SetFixedCols(int v) {
   HideEditor();
   fixedCols_ = v;
   Initialize();
-  UpdateScrollRange();
+  ScrollRangeChanged();
   InvalidateGrid();
 }
 
@@ -176,7 +176,7 @@ void TCustomGrid::SetFixedRows(int v) {
   HideEditor();
   fixedRows_ = v;
   Initialize();
-  UpdateScrollRange();
+  ScrollRangeChanged();
   InvalidateGrid();
 }
 
@@ -206,12 +206,29 @@ void TCustomGrid::ChangeSize(int newColCount, int newRowCount) {
     if (topLeft_.X > maxLeft || topLeft_.Y > maxTop)
       MoveTopLeft(std::min(topLeft_.X, maxLeft), std::min(topLeft_.Y, maxTop));
   }
-  UpdateScrollRange();
+  ScrollRangeChanged();
   InvalidateGrid();
   UpdateEdit();
 }
 
 void TCustomGrid::SizeChanged(int, int) {}
+
+void TCustomGrid::BeginSizeUpdate() { ++sizeUpdateLock_; }
+
+void TCustomGrid::EndSizeUpdate() {
+  if (sizeUpdateLock_ == 0 || --sizeUpdateLock_ > 0) return;
+  const bool range = rangeDue_, invalidate = invalidateDue_;
+  rangeDue_ = invalidateDue_ = false;
+  if (range) UpdateScrollRange();
+  if (invalidate) InvalidateGrid();
+}
+
+void TCustomGrid::ScrollRangeChanged() {
+  if (sizeUpdateLock_ > 0)
+    rangeDue_ = true;
+  else
+    UpdateScrollRange();
+}
 
 // ---- Drawing information ------------------------------------------------------------------------
 

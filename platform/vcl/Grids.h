@@ -362,6 +362,11 @@ class TCustomGrid : public TCustomControl {
   void InvalidateCol(int ACol);
   void InvalidateRow(int ARow);
   void InvalidateGrid();
+  // Sizes changed between these two (counts, fixed counts, widths, heights, line width)
+  // update the scroll bars and invalidate the window once, at the outermost end, instead of
+  // once each: a bar shown or hidden is a frame change and a paint of the window's border.
+  void BeginSizeUpdate();
+  void EndSizeUpdate();
 
   // ---- Rows and columns
   // Inserts an empty row before Index (Index == RowCount appends).
@@ -500,6 +505,10 @@ class TCustomGrid : public TCustomControl {
   bool moveDrawn_ = false;
   bool inScrollUpdate_ = false;
   bool timerActive_ = false;
+  int sizeUpdateLock_ = 0;
+  bool rangeDue_ = false, invalidateDue_ = false;
+  // UpdateScrollRange, or later while sizes are being updated together.
+  void ScrollRangeChanged();
 };
 
 // Cells drawn by OnDrawCell.

@@ -22,7 +22,10 @@ void TCustomGrid::InvalidateCol(int ACol) { InvalidateRect(TGridRect{ACol, 0, AC
 void TCustomGrid::InvalidateRow(int ARow) { InvalidateRect(TGridRect{0, ARow, colCount_ - 1, ARow}); }
 
 void TCustomGrid::InvalidateGrid() {
-  if (handle_) ::InvalidateRect(handle_, nullptr, FALSE);
+  if (sizeUpdateLock_ > 0)
+    invalidateDue_ = true;
+  else if (handle_)
+    ::InvalidateRect(handle_, nullptr, FALSE);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------
