@@ -665,7 +665,15 @@ void TI_CustomDBGrid::WaitForDoubleClickRelease() {
       DispatchMessageW(&msg);
       return;
     }
-    if (!HandleAllocated() || GetCapture() != handle_ || GetAsyncKeyState(VK_LBUTTON) >= 0) return;
+    if (!HandleAllocated() || GetCapture() != handle_) return;
+    if (GetAsyncKeyState(VK_LBUTTON) >= 0) {
+      // Released since the look into the queue: the release is queued by now and comes first.
+      if (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      return;
+    }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
            !(msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)) {
