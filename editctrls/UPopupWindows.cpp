@@ -79,7 +79,8 @@ int CalcPopupPosition(Byte placement, const TRect& r, TControl* owner, bool keep
   return keep ? result : 0;
 }
 
-int PlacePopup(HWND handle, Byte placement, const TRect& r, TControl* owner, bool keep, bool bottomOnly) {
+int PlacePopup(HWND handle, Byte placement, const TRect& r, TControl* owner, bool keep, bool bottomOnly,
+               UINT showFlags) {
   TPoint pos;
   const int result = CalcPopupPosition(placement, r, owner, keep, bottomOnly, pos);
   // A shown pop-up already in place and above every other window is left as it is (a balloon
@@ -88,7 +89,8 @@ int PlacePopup(HWND handle, Byte placement, const TRect& r, TControl* owner, boo
   if (IsWindowVisible(handle) && GetWindowRect(handle, &now) && now.left == pos.x && now.top == pos.y &&
       !GetWindow(handle, GW_HWNDPREV))
     return result;
-  SetWindowPos(handle, HWND_TOP, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(handle, HWND_TOP, pos.x, pos.y, 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | showFlags);
   return result;
 }
 
@@ -196,11 +198,11 @@ void TPopupWindowT<F>::Popup() {
   int flags = -1;
   if constexpr (F::IFamily) {
     flags = PlacePopup(handle_, placement_, popupRect_, dynamic_cast<TControl*>(popupOwner_), keepOnDesktop_,
-                       true);
+                       true, showFlags_);
   } else {
     try {
-      flags =
-          PlacePopup(handle_, placement_, popupRect_, dynamic_cast<TControl*>(popupOwner_), keepOnDesktop_);
+      flags = PlacePopup(handle_, placement_, popupRect_, dynamic_cast<TControl*>(popupOwner_),
+                         keepOnDesktop_, false, showFlags_);
     } catch (...) {
       flags = -1;
     }
@@ -433,8 +435,10 @@ void TMessageWindowT<F>::Relayout() {
     h += 2 * CornerRadius - 6 + (frameShape_ == 2 ? PointerSize : 0);
   }
   this->ResizeKeepingPlace(w, h);
-  // A new size or shape repaints the whole window; the same one only its content.
-  if (!ApplyRegion()) this->Invalidate();
+  HookButtons();
+  // A new size or shape repaints the whole window; the same one only its content (a hidden
+  // window is painted whole when it shows).
+  if (!ApplyRegion() && this->handle_ && IsWindowVisible(this->handle_)) this->Invalidate();
 }
 
 template <class F>
@@ -486,7 +490,14 @@ void TMessageWindowT<F>::CreateWnd() {
   textKnown_ = true;
   regionSet_ = false;  // a new window has no region yet
   ApplyRegion();
-  if (this->parent_) buttons_->HookControl();
+  HookButtons();
+}
+
+template <class F>
+void TMessageWindowT<F>::HookButtons() {
+  // Only buttons need the window's messages: a hook on a balloon without them would make
+  // every message to it go through the system's subclass chain for nothing.
+  if (this->parent_ && this->handle_ && buttons_->GetCount() > 0) buttons_->HookControl();
 }
 
 template <class F>
@@ -559,6 +570,10 @@ void TMessageWindowT<F>::Popup() {
     SetWindowLongPtrW(this->handle_, GWL_EXSTYLE, want);
     if (want & WS_EX_LAYERED) SetLayeredWindowAttributes(this->handle_, 0, 255, LWA_ALPHA);
   }
+  HookButtons();
+  // Without buttons neither the frame nor the background is drawn apart from the paint:
+  // the showing leaves both to the paint message instead of sending them at once.
+  this->showFlags_ = buttons_->GetCount() == 0 ? SWP_DEFERERASE : 0;
   F::PopupWindow::Popup();
   if (autoHide_) StartHideTimer(hideDelay_);
 }
@@ -659,8 +674,12 @@ void TMessageWindowT<F>::Dispatch(TMessage& m) {
       return;
     }
     case CM_TEXTCHANGED:
-      F::PopupWindow::Dispatch(m);
-      Relayout();
+      // The new layout repaints the window (a new outline, or the content); a locked one
+      // is only repainted.
+      if (LayoutLock != 0 || this->ComponentState().Contains(csDestroying))
+        F::PopupWindow::Dispatch(m);
+      else
+        Relayout();
       return;
     case WM_DESTROY:
       // The window's timer goes with it.

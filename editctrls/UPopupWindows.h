@@ -45,9 +45,10 @@ struct TIPopupFamily {
 // +2 left), 0 without Keep, or -1 for placement 0 and ownerless pop-ups.
 int CalcPopupPosition(Byte Placement, const TRect& PopupRect, TControl* Owner, bool Keep, bool BottomOnly,
                       TPoint& Pos);
-// Moves the window there, shows it without activation and lifts it to the top.
+// Moves the window there, shows it without activation (and ShowFlags, further SWP_ flags of
+// the showing) and lifts it to the top.
 int PlacePopup(HWND Handle, Byte Placement, const TRect& PopupRect, TControl* Owner, bool Keep,
-               bool BottomOnly = false);
+               bool BottomOnly = false, UINT ShowFlags = 0);
 
 // ---- What the pop-ups share ----------------------------------------------------------------------
 
@@ -112,6 +113,8 @@ class TPopupWindowT : public TPopupBaseT<TCustomControl> {
   void ResizeKeepingPlace(int AWidth, int AHeight);
 
   int placementFlags_ = 0;
+  // Further SWP_ flags for showing a hidden pop-up.
+  UINT showFlags_ = 0;
 };
 
 class TDCPopupWindow : public TPopupWindowT<TDCPopupFamily> {
@@ -265,6 +268,8 @@ class TMessageWindowT : public F::PopupWindow {
   // set (the window is then repainted whole).
   bool ApplyRegion();
   void SetFont8(TFont* Font);
+  // Hooks the buttons into the window when it has any.
+  void HookButtons();
 
   std::unique_ptr<TI_EditButtons> buttons_;
   Byte glyphKind_ = 0;

@@ -974,6 +974,15 @@ void TScreen::SetCursor(TCursor v) {
 HCURSOR TScreen::Cursors(int index) {
   for (auto& c : cursors_)
     if (c.first == index) return c.second;
+  // The system's cursors are shared: each is loaded once.
+  for (auto& c : systemCursors_)
+    if (c.first == index) return c.second;
+  HCURSOR h = SystemCursor(index);
+  systemCursors_.emplace_back(index, h);
+  return h;
+}
+
+HCURSOR TScreen::SystemCursor(int index) {
   static const struct {
     int id;
     LPCWSTR res;

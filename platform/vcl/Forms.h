@@ -320,6 +320,9 @@ class TScreen : public TComponent {
   std::vector<TCustomForm*> saveFocusedList_;
   TCursor cursor_ = crDefault;
   std::vector<std::pair<int, HCURSOR>> cursors_;
+  // The system's cursors for the ids without one of cursors_, loaded on first use.
+  std::vector<std::pair<int, HCURSOR>> systemCursors_;
+  static HCURSOR SystemCursor(int Index);
   std::vector<AnsiString> fonts_;
   std::unique_ptr<TMonitorProvider> provider_;
   std::vector<std::unique_ptr<TMonitor>> monitors_;

@@ -582,6 +582,12 @@ TEST_F(BalloonScreenTest, ANewTextShowsAtOnceAndTheOutlineFollowsTheSize) {
   typed->SetCaption("Fo");
   EXPECT_EQ(typed->Width(), width);
   expectAsNew("Fo");
+  // A new text of the same size while hidden: shown again, the screen shows it.
+  typed->HidePopup();
+  typed->SetCaption("Fl");
+  ASSERT_EQ(typed->Width(), width);
+  typed->Popup();
+  expectAsNew("Fl");
   typed->HidePopup();
 }
 
