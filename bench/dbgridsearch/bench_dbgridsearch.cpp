@@ -40,59 +40,35 @@ using demobench::Pump;
 using demobench::Since;
 
 // The floor of one key: the first article (stored order) whose name starts with the prefix,
-// found through the name index's collation range, and read whole. Key runs two statements
-// (two read locks of the file a key); KeyInOneRead the same in one statement (one lock, as
-// the table's Locate takes).
+// found through the name index's collation range, and read whole, in one statement (one read
+// lock of the file a key, as the table's Locate takes).
 struct Floor {
   sqlite3* db = nullptr;
   sqlite3_stmt* find = nullptr;
-  sqlite3_stmt* read = nullptr;
-  sqlite3_stmt* both = nullptr;
   explicit Floor(const std::string& file) {
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     RegisterAdsSqlFunctions(db);
     sqlite3_prepare_v2(db,
-                       "SELECT min(rowid) FROM \"Artikelmain\" WHERE \"BZK\" COLLATE ANSI_NOCASE >= ?1 "
-                       "AND \"BZK\" COLLATE ANSI_NOCASE < ?2",
-                       -1, &find, nullptr);
-    sqlite3_prepare_v2(db, "SELECT * FROM \"Artikelmain\" WHERE rowid = ?", -1, &read, nullptr);
-    sqlite3_prepare_v2(db,
                        "SELECT rowid, * FROM \"Artikelmain\" WHERE rowid = (SELECT min(rowid) FROM "
                        "\"Artikelmain\" WHERE \"BZK\" COLLATE ANSI_NOCASE >= ?1 AND \"BZK\" COLLATE "
                        "ANSI_NOCASE < ?2)",
-                       -1, &both, nullptr);
+                       -1, &find, nullptr);
   }
   ~Floor() {
     sqlite3_finalize(find);
-    sqlite3_finalize(read);
-    sqlite3_finalize(both);
     sqlite3_close_v2(db);
   }
-  static void BindRange(sqlite3_stmt* st, const AnsiString& prefix) {
+  int64_t Key(const AnsiString& prefix) {
     const std::string low = AnsiToUtf8(adscollation::PrimaryText(prefix));
     const std::string high = low + adscollation::TopUtf8;
-    sqlite3_bind_text(st, 1, low.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, high.c_str(), -1, SQLITE_TRANSIENT);
-  }
-  int64_t KeyInOneRead(const AnsiString& prefix) {
-    BindRange(both, prefix);
+    sqlite3_bind_text(find, 1, low.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(find, 2, high.c_str(), -1, SQLITE_TRANSIENT);
     int64_t row = 0;
-    if (sqlite3_step(both) == SQLITE_ROW) {
-      row = sqlite3_column_int64(both, 0);
-      for (int c = 1; c < sqlite3_column_count(both); ++c) sqlite3_column_text(both, c);
+    if (sqlite3_step(find) == SQLITE_ROW) {
+      row = sqlite3_column_int64(find, 0);
+      for (int c = 1; c < sqlite3_column_count(find); ++c) sqlite3_column_text(find, c);
     }
-    sqlite3_reset(both);
-    return row;
-  }
-  int64_t Key(const AnsiString& prefix) {
-    BindRange(find, prefix);
-    int64_t row = 0;
-    if (sqlite3_step(find) == SQLITE_ROW) row = sqlite3_column_int64(find, 0);
     sqlite3_reset(find);
-    sqlite3_bind_int64(read, 1, row);
-    if (sqlite3_step(read) == SQLITE_ROW)
-      for (int c = 0; c < sqlite3_column_count(read); ++c) sqlite3_column_text(read, c);
-    sqlite3_reset(read);
     return row;
   }
 };
@@ -134,18 +110,16 @@ int main(int argc, char** argv) {
   Pump();
 
   // ---- Typed search
-  double best[3] = {1e300, 1e300, 1e300}, locate = 1e300;
+  double best[2] = {1e300, 1e300}, locate = 1e300;
   AnsiString found;
-  int64_t floorRow = 0, oneReadRow = 0;
+  int64_t floorRow = 0;
   // The floor's connection is opened once and warmed by one look-up, as the table's own has
   // read the index before: both are timed on a filled page cache.
   Floor floor(file);
   floor.Key(kTyped);
-  floor.KeyInOneRead(kTyped);
   for (int round = 0; round < kRounds; ++round)
-    for (int turn = 0; turn < 3; ++turn) {
-      const int kind = (round + turn) % 3;
-      if (kind == 0) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((round + turn) % 2 == 0) {
         table.First();
         grid->Perform(WM_CHAR, VK_ESCAPE, 0);
         Pump();
@@ -176,12 +150,9 @@ int main(int argc, char** argv) {
         AnsiString prefix;
         for (const char* k = kTyped; *k; ++k) {
           prefix += *k;
-          if (kind == 1)
-            floorRow = floor.Key(prefix);
-          else
-            oneReadRow = floor.KeyInOneRead(prefix);
+          floorRow = floor.Key(prefix);
         }
-        best[kind] = std::min(best[kind], Since(start));
+        best[1] = std::min(best[1], Since(start));
       }
     }
   std::printf("%d articles; found \"%s\" (the floor's row %lld)\n", table.RecordCount(), found.c_str(),
@@ -189,10 +160,6 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.3f ms   floor %9.3f ms   ratio %6.2f (goal 1.5)\n", "typing \"Flo\", key to balloon",
               best[0], best[1], best[0] / best[1]);
   std::printf("  of it: the table's Locate alone %.3f ms\n", locate);
-  std::printf(
-      "  the floor's look-ups in one statement a key (one read lock, as the table's Locate): %.3f ms "
-      "(row %lld), ratio %.2f\n",
-      best[2], static_cast<long long>(oneReadRow), best[0] / best[2]);
   grid->Perform(WM_CHAR, VK_ESCAPE, 0);
   Pump();
 

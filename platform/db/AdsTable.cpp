@@ -1003,7 +1003,8 @@ void TAdsTable::InternalOpen() {
   readStmt_ =
       std::make_unique<Statement>(connection_->Handle(), "SELECT " + columns + from + " WHERE rowid = ?");
   // The records a move reads ahead: the row id, then the same columns.
-  aheadSql_ = "SELECT rowid, " + columns + from + " WHERE rowid IN (";
+  recordSql_ = "SELECT rowid, " + columns + from;
+  aheadSql_ = recordSql_ + " WHERE rowid IN (";
   InvalidateCache();
   BuildKeys();
 }
@@ -1326,6 +1327,31 @@ void TAdsTable::ReadRecord(int64_t rowId, TRecordBuffer& buffer) const {
   readStmt_->Reset();
   cache.MakeRoom(1);
   cache.rows.emplace(rowId, buffer);
+}
+
+bool TAdsTable::ReadFirstRecord(const AnsiString& condition, const std::vector<SqlValue>& params,
+                                int64_t& rowId) {
+  Statement& st =
+      LocateStatement(recordSql_ + " WHERE rowid = (SELECT min(rowid) FROM " + Quoted(StoredTableName()) +
+                      (condition.empty() ? "" : " WHERE " + condition) + ")");
+  st.BindAll(params);
+  bool found = false;
+  try {
+    if (st.Step()) {
+      found = true;
+      rowId = sqlite3_column_int64(st.Get(), 0);
+      Cache& cache = *cache_;
+      // Read now: held as any record read when asked for.
+      cache.ahead.erase(rowId);
+      if (!cache.rows.count(rowId)) cache.MakeRoom(1);
+      DecodeRecord(st.Get(), 1, cache.rows[rowId]);
+    }
+  } catch (...) {
+    st.Reset();
+    throw;
+  }
+  st.Reset();
+  return found;
 }
 
 void TAdsTable::ReadAhead(int position) const {

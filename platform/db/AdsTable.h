@@ -163,6 +163,10 @@ void RegisterAdsSqlFunctions(sqlite3* db);
 // The kinds of seek on the current index.
 enum TAdsSeekType { stHard, stSoft };
 
+namespace adstable {
+struct SqlValue;
+}
+
 class TAdsTable : public TDataSet {
  public:
   explicit TAdsTable(TComponent* owner);
@@ -275,6 +279,11 @@ class TAdsTable : public TDataSet {
   int SeekPosition(const std::vector<AnsiString>& values, bool nearest, bool prefix) const;
   std::vector<TField*> KeyFields() const;
   void ReadRecord(int64_t rowId, TRecordBuffer& buffer) const;
+  // Reads the record of the smallest row id that the condition (SQL after WHERE, empty for
+  // all) selects, with that search in the same statement, and keeps it for ReadRecord;
+  // false when there is none.
+  bool ReadFirstRecord(const AnsiString& condition, const std::vector<adstable::SqlValue>& params,
+                       int64_t& rowId);
   // The values of a record from the statement's columns from first on.
   void DecodeRecord(sqlite3_stmt* st, int first, TRecordBuffer& buffer) const;
   // A move made position current: the records it brings into the controls' window that
@@ -320,6 +329,8 @@ class TAdsTable : public TDataSet {
   std::unique_ptr<Statement> readStmt_, insertStmt_, updateStmt_;
   // The statements that read up to 2^i records at once, at index i, made when first needed.
   AnsiString aheadSql_;
+  // The row id and the columns of the records, up to FROM and the table.
+  AnsiString recordSql_;
   mutable std::vector<std::unique_ptr<Statement>> aheadStmts_;
   std::map<AnsiString, std::unique_ptr<Statement>> locateStmts_;
   std::unique_ptr<Cache> cache_;

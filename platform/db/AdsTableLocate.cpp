@@ -87,13 +87,11 @@ int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vec
   if (decided && indexName_.empty()) {
     // In stored order the first match is the one of the smallest row id, which SQLite takes
     // from the seeked range of the field's index without sorting it: first the range's own
-    // first record (most often the match itself), else the first that matches. Each is
-    // still compared as below; one that the text forms refuse takes the general way.
+    // first record (most often the match itself; read in the same statement), else the
+    // first that matches. Each is still compared as below; one that the text forms refuse
+    // takes the general way.
     int64_t rowId = 0;
-    if (smallest("SELECT min(rowid)" + table + (range.empty() ? "" : " WHERE " + range), rangeParams,
-                 rowId) &&
-        matches(rowId))
-      return PositionOfRow(rowId);
+    if (ReadFirstRecord(range, rangeParams, rowId) && matches(rowId)) return PositionOfRow(rowId);
     if (!smallest("SELECT min(rowid)" + from, params, rowId)) return -1;
     if (matches(rowId)) return PositionOfRow(rowId);
   }
