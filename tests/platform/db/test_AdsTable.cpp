@@ -961,6 +961,10 @@ TEST_F(AdsTableTest, AMoveShowsWhatAnotherWorkstationWroteBeforeIt) {
        [](TAdsTable& v) { v.Locate("ARTN", "A-5"); },
        {"A-7"},
        [](TAdsTable& v) { v.MoveBy(2); }},
+      {"a search that finds a record shown already",
+       [](TAdsTable&) {},
+       {"A-2"},
+       [](TAdsTable& v) { v.Locate("ARTN", "A-2"); }},
   };
   Workstation other(folder.Root());
   TAdsTable& u = other.table;
