@@ -337,28 +337,6 @@ TEST_F(DBGridWindow, LayoutLockRebuildsOnceAtTheOutermostEnd) {
   EXPECT_EQ(grid_->IndicatorOffset(), 0);
 }
 
-// Frame changes of one window (a scroll bar shown or hidden recalculates the client area).
-class FrameChanges {
- public:
-  explicit FrameChanges(HWND window) {
-    window_ = window;
-    count_ = 0;
-    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &FrameChanges::Proc, nullptr, GetCurrentThreadId());
-  }
-  ~FrameChanges() { UnhookWindowsHookEx(hook_); }
-  int Count() const { return count_; }
-
- private:
-  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
-    const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
-    if (code == HC_ACTION && m->hwnd == window_ && m->message == WM_NCCALCSIZE && m->wParam) ++count_;
-    return CallNextHookEx(nullptr, code, w, l);
-  }
-  static inline HWND window_ = nullptr;
-  static inline int count_ = 0;
-  HHOOK hook_ = nullptr;
-};
-
 TEST_F(DBGridWindow, OpeningAWideTableChangesTheScrollBarsOnce) {
   TAdsTable wide(nullptr);
   wide.SetAdsConnection(&conn_);
@@ -383,7 +361,7 @@ TEST_F(DBGridWindow, OpeningAWideTableChangesTheScrollBarsOnce) {
     grid_->Columns()->OnRebuildColumn = [&](TField*, TCallBackRebuildColRC& info) { info.Width = c.width; };
     ASSERT_EQ(GetWindowLongW(grid_->Handle(), GWL_STYLE) & WS_HSCROLL, 0)
         << "a closed table shows no columns";
-    FrameChanges changes(grid_->Handle());
+    vcltest::FrameChanges changes(grid_->Handle());
     wide.Open();
     EXPECT_EQ(changes.Count(), c.frameChanges);
     EXPECT_EQ((GetWindowLongW(grid_->Handle(), GWL_STYLE) & WS_HSCROLL) != 0, c.bar);

@@ -237,4 +237,29 @@ std::unique_ptr<TBitmap> ScreenShot(TWinControl* control) {
   return ::testing::AssertionSuccess();
 }
 
+namespace {
+HWND g_frameWindow = nullptr;
+int g_frameChanges = 0;
+
+LRESULT CALLBACK FrameChangeHook(int code, WPARAM w, LPARAM l) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+  if (code == HC_ACTION && m->hwnd == g_frameWindow && m->message == WM_NCCALCSIZE && m->wParam)
+    ++g_frameChanges;
+  return CallNextHookEx(nullptr, code, w, l);
+}
+}  // namespace
+
+FrameChanges::FrameChanges(HWND window) {
+  g_frameWindow = window;
+  g_frameChanges = 0;
+  hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &FrameChangeHook, nullptr, GetCurrentThreadId());
+}
+
+FrameChanges::~FrameChanges() {
+  UnhookWindowsHookEx(hook_);
+  g_frameWindow = nullptr;
+}
+
+int FrameChanges::Count() const { return g_frameChanges; }
+
 }  // namespace vcltest

@@ -76,4 +76,18 @@ TMonitorData MakeMonitor(int index, TRect bounds, int taskbarHeight, bool primar
 void InstallMonitors(std::vector<TMonitorData> list);
 void RestoreMonitors();
 
+// Counts the frame changes of one window while it lives (WM_NCCALCSIZE asking for the client
+// area anew, as a scroll bar shown or hidden does); one counter at a time.
+class FrameChanges {
+ public:
+  explicit FrameChanges(HWND window);
+  ~FrameChanges();
+  FrameChanges(const FrameChanges&) = delete;
+  FrameChanges& operator=(const FrameChanges&) = delete;
+  int Count() const;
+
+ private:
+  HHOOK hook_ = nullptr;
+};
+
 }  // namespace vcltest

@@ -242,6 +242,61 @@ TEST_F(GridTest, BarsFollowTheFinalSizeAndDoNotKeepEachOtherAlive) {
   }
 }
 
+TEST(GridSizeUpdate, BarsAndPaintFollowTheFinalSizesAtTheOutermostEnd) {
+  // The size-update pair is for descendants: a grid that lays itself out.
+  struct Grid : TStringGrid {
+    using TCustomGrid::BeginSizeUpdate;
+    using TCustomGrid::EndSizeUpdate;
+    using TStringGrid::TStringGrid;
+  };
+  auto* form = NewForm<TForm>(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(10, 10, 400, 300);
+  auto* grid = new Grid(form);
+  grid->SetParent(form);
+  grid->SetBorderStyle(bsNone);
+  grid->SetScrollBars(ssHorizontal);
+  grid->SetBounds(0, 0, 300, 200);
+  grid->SetColCount(4);  // 4 x 65 pixels fit
+  form->Show();
+  Pump();
+  HWND h = grid->Handle();
+  auto barShown = [&] { return (GetWindowLongW(h, GWL_STYLE) & WS_HSCROLL) != 0; };
+  ASSERT_FALSE(barShown());
+  // Eight columns of the default width would need the bar; the narrow widths set after them
+  // do not: the bar never comes.
+  {
+    vcltest::FrameChanges changes(h);
+    grid->BeginSizeUpdate();
+    grid->BeginSizeUpdate();
+    grid->SetColCount(8);
+    for (int c = 0; c < 8; ++c) grid->SetColWidths(c, 20);
+    grid->EndSizeUpdate();
+    Pump();  // nothing was invalidated or changed yet
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(h, &update, FALSE));
+    grid->EndSizeUpdate();
+    EXPECT_EQ(changes.Count(), 0);
+    EXPECT_FALSE(barShown());
+    EXPECT_TRUE(GetUpdateRect(h, &update, FALSE)) << "invalidated once at the end";
+  }
+  Pump();
+  // Wide columns: the bar comes once, at the end.
+  {
+    vcltest::FrameChanges changes(h);
+    grid->BeginSizeUpdate();
+    for (int c = 0; c < 8; ++c) grid->SetColWidths(c, 60);
+    EXPECT_FALSE(barShown());
+    grid->EndSizeUpdate();
+    EXPECT_EQ(changes.Count(), 1);
+    EXPECT_TRUE(barShown());
+  }
+  grid->EndSizeUpdate();  // an end without a beginning changes nothing
+  EXPECT_TRUE(barShown());
+  delete form;
+  Pump();
+}
+
 // ---- Keyboard --------------------------------------------------------------------------------------
 
 TEST_F(GridTest, KeyboardNavigationTable) {
