@@ -125,11 +125,6 @@ TRect TI_CustomDBGrid::DataRowRect(int row) {
 }
 
 void TI_CustomDBGrid::InvalidateDataRow(int row) {
-  if (!HandleAllocated() || row < 0 || row >= RowCount()) return;
-  if (!options_.Contains(dgCompleteLines) || options_.Contains(dgAutoSize)) {
-    InvalidateRow(row);
-    return;
-  }
   const TRect r = DataRowRect(row);
   if (!IsRectEmpty(&r)) ::InvalidateRect(Handle(), &r, FALSE);
 }
