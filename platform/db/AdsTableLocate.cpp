@@ -75,24 +75,15 @@ int TAdsTable::InternalLocate(const std::vector<TField*>& fields, const std::vec
       if (!ValueMatches(fields[i], record[fields[i]->Index()], values[i], options)) return false;
     return true;
   };
-  // The smallest row id that a statement gives; false for none.
-  auto smallest = [this](const AnsiString& sql, const std::vector<SqlValue>& bound, int64_t& rowId) {
-    Statement& st = LocateStatement(sql);
-    st.BindAll(bound);
-    const bool found = st.Step() && sqlite3_column_type(st.Get(), 0) != SQLITE_NULL;
-    rowId = found ? sqlite3_column_int64(st.Get(), 0) : 0;
-    st.Reset();
-    return found;
-  };
   if (decided && indexName_.empty()) {
     // In stored order the first match is the one of the smallest row id, which SQLite takes
     // from the seeked range of the field's index without sorting it: first the range's own
-    // first record (most often the match itself; read in the same statement), else the
-    // first that matches. Each is still compared as below; one that the text forms refuse
-    // takes the general way.
+    // first record (most often the match itself), else the first that matches, each read
+    // in the statement that finds it. Each is still compared as below; one that the text
+    // forms refuse takes the general way.
     int64_t rowId = 0;
     if (ReadFirstRecord(range, rangeParams, rowId) && matches(rowId)) return PositionOfRow(rowId);
-    if (!smallest("SELECT min(rowid)" + from, params, rowId)) return -1;
+    if (!ReadFirstRecord(where, params, rowId)) return -1;
     if (matches(rowId)) return PositionOfRow(rowId);
   }
   Statement& st = LocateStatement("SELECT rowid" + from + OrderClause());
