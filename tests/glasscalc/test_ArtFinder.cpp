@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/IniTestSupport.h"
@@ -870,3 +871,49 @@ TEST_F(ArtFinderInTheDialog, AClickInColumnZeroOpensTheEdgeGroupOnTheRowsArticle
 }
 
 }  // namespace
+
+TEST_F(ArtFinderInTheDialog, TypedSearchFindsAndADoubleClickTakesTheArticle) {
+  AnsiString found, clicked;
+  bool balloon = false;
+  FinderScript script({Do([&](TFArtFinder* f) {
+    auto* grid = f->DBARTMAINEXARTFCALC002131;
+    TDataSet* articles = grid->DataLink()->DataSet();
+    grid->SetFocus();
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (grid->Columns()->Items(i)->FieldName() == "BZK") grid->SetSelectedIndex(i);
+    Pump();
+    TypeText("Flo");
+    found = articles->FieldByName("BZK")->AsString();
+    balloon = grid->SearchHint() && IsWindowVisible(grid->SearchHint()->Handle());
+    Shot(f, "finder-typed.bmp");
+    // A double click on the third row: the grid waits inside it for the release, which the
+    // hand gives from outside once the second press is down.
+    const TRect cell = grid->CellRect(2, 3);
+    vcltest::MouseMoveTo(
+        grid->ClientToScreen(TPoint{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
+    vcltest::MouseButton(true);
+    vcltest::MouseButton(false);
+    std::thread hand([] {
+      while (GetAsyncKeyState(VK_LBUTTON) >= 0) Sleep(1);
+      INPUT up{};
+      up.type = INPUT_MOUSE;
+      up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      SendInput(1, &up, sizeof(up));
+    });
+    vcltest::MouseButton(true);
+    hand.join();
+    Pump();
+    clicked = articles->FieldByName("BZK")->AsString();
+  })});
+  page_->ADVC->SetFocus();
+  page_->ADVC->SetCol(1);
+  page_->ADVC->SetRow(1);
+  Pump();
+  Keys({VK_F2});
+  Settle();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(balloon);
+  EXPECT_EQ(found.substr(0, 3), "Flo");
+  EXPECT_NE(clicked, found) << "the third row, not the one found";
+  EXPECT_EQ(page_->Sheet->Cells(calccol::Text, 0), clicked);
+}
