@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "core/IniTestSupport.h"
@@ -789,6 +788,15 @@ class ArtFinderInTheDialog : public testing::Test {
     const TRect r = page_->ADVC->CellRect(col, row);
     return page_->ADVC->ClientToScreen(TPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   }
+  // The cursor in the glass's size row, then F2 as the glazier presses it.
+  void F2OnTheGlass() {
+    page_->ADVC->SetFocus();
+    page_->ADVC->SetCol(1);
+    page_->ADVC->SetRow(1);
+    Pump();
+    Keys({VK_F2});
+    Settle();
+  }
   // A picture of the finder for the eye, when GLAS_FINDER_SHOTS names a folder.
   static void Shot(TFArtFinder* f, const char* name) {
     if (const char* folder = std::getenv("GLAS_FINDER_SHOTS")) {
@@ -826,13 +834,7 @@ TEST_F(ArtFinderInTheDialog, F2OnTheGlassOpensItsGroupAndTheArticleTakenIsPriced
                          Shot(f, "finder-fulltext.bmp");
                          Keys({VK_F3});
                        })});
-  // The cursor in the glass's size row, then F2 as the glazier presses it.
-  page_->ADVC->SetFocus();
-  page_->ADVC->SetCol(1);
-  page_->ADVC->SetRow(1);
-  Pump();
-  Keys({VK_F2});
-  Settle();
+  F2OnTheGlass();
   EXPECT_EQ(script.Shown(), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(filter, "GRUP=0");  // "Floatglas", the glass group of the demo settings
@@ -886,31 +888,14 @@ TEST_F(ArtFinderInTheDialog, TypedSearchFindsAndADoubleClickTakesTheArticle) {
     found = articles->FieldByName("BZK")->AsString();
     balloon = grid->SearchHint() && IsWindowVisible(grid->SearchHint()->Handle());
     Shot(f, "finder-typed.bmp");
-    // A double click on the third row: the grid waits inside it for the release, which the
-    // hand gives from outside once the second press is down.
+    // A double click on the third row.
     const TRect cell = grid->CellRect(2, 3);
     vcltest::MouseMoveTo(
         grid->ClientToScreen(TPoint{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
-    vcltest::MouseButton(true);
-    vcltest::MouseButton(false);
-    std::thread hand([] {
-      while (GetAsyncKeyState(VK_LBUTTON) >= 0) Sleep(1);
-      INPUT up{};
-      up.type = INPUT_MOUSE;
-      up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-      SendInput(1, &up, sizeof(up));
-    });
-    vcltest::MouseButton(true);
-    hand.join();
-    Pump();
+    vcltest::DoubleClickReleasedFromOutside();
     clicked = articles->FieldByName("BZK")->AsString();
   })});
-  page_->ADVC->SetFocus();
-  page_->ADVC->SetCol(1);
-  page_->ADVC->SetRow(1);
-  Pump();
-  Keys({VK_F2});
-  Settle();
+  F2OnTheGlass();
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(balloon);
   EXPECT_EQ(found.substr(0, 3), "Flo");

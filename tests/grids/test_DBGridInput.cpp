@@ -12,7 +12,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/IniTestSupport.h"
@@ -426,20 +425,8 @@ TEST_P(DBGridInput, DoubleClickTellsAfterTheRelease) {
   grid_->OnDblClick = [&](TObject*) { events.push_back("dblclick"); };
   const TPoint p = CellPoint(2, 3);
   vcltest::MouseMoveTo(p);
-  vcltest::MouseButton(true);
-  vcltest::MouseButton(false);
-  // The grid waits for the second release inside the double click's handling: the hand
-  // lets go from outside, once the press is down.
-  std::thread hand([] {
-    while (GetAsyncKeyState(VK_LBUTTON) >= 0) Sleep(1);
-    INPUT up{};
-    up.type = INPUT_MOUSE;
-    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(1, &up, sizeof(up));
-  });
-  vcltest::MouseButton(true);
-  hand.join();
-  Pump();
+  // The grid waits for the second release inside the double click's handling.
+  vcltest::DoubleClickReleasedFromOutside();
   EXPECT_EQ(events, (std::vector<std::string>{"up", "up", "double2", "dblclick"}));
   EXPECT_EQ(Current(), "A-03");
 }

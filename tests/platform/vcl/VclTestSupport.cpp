@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace vcltest {
 
@@ -76,6 +77,21 @@ void MouseButton(bool down, bool right) {
   in.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
                         : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
   Send(in);
+}
+
+void DoubleClickReleasedFromOutside() {
+  MouseButton(true);
+  MouseButton(false);
+  std::thread hand([] {
+    while (GetAsyncKeyState(VK_LBUTTON) >= 0) Sleep(1);
+    INPUT up{};
+    up.type = INPUT_MOUSE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &up, sizeof(up));
+  });
+  MouseButton(true);
+  hand.join();
+  Pump();
 }
 
 void MouseWheel(int delta) {

@@ -32,6 +32,10 @@ void Click(HWND wnd, int x, int y);
 void MouseMoveTo(TPoint screen);
 void MouseButton(bool down, bool right = false);
 void MouseClickAt(TPoint screen);
+// A double click of the left button at the cursor, for a control that waits inside its double
+// click for the second release: that release comes from another thread once the second press
+// is down, as a hand lets go.
+void DoubleClickReleasedFromOutside();
 // Moves there, then queues press and release in one go and pumps: a press that is passed on to
 // a caption starts the system's move loop, which the waiting release ends at once.
 void MouseClickQueued(TPoint screen, bool right = false);
