@@ -6,7 +6,8 @@
 // order whose name lies in the prefix's range of the case-insensitive collation (the name
 // index), and that article read. Second: scrolling three rows (the table moved by three
 // records at the window's last row, the grid painted) against a full repaint of the same
-// window. Both measured in turns in the same run, best of seven.
+// window. Both measured in turns in the same run, best of seven. Beside the search, what the
+// system itself charges: a bare pop-up of the balloon's kind shown, and one request to it.
 //
 //   bench_dbgridsearch [folder]
 //
@@ -72,6 +73,50 @@ struct Floor {
     return row;
   }
 };
+
+// What the system itself charges for the balloon's first show, which no search can leave
+// out: a bare pop-up of the balloon's size, extended styles and outline, shown the way the
+// balloon is (in front, not activated, erased by its paint), best of the rounds. Its paint
+// is not counted, as the balloon's is not.
+double BarePopupShow(HWND balloon) {
+  RECT r{};
+  GetWindowRect(balloon, &r);
+  const DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(balloon, GWL_EXSTYLE));
+  HWND bare =
+      CreateWindowExW(ex, demobench::BareWindowClass(), L"", WS_POPUP, r.left, r.top, r.right - r.left,
+                      r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (ex & WS_EX_LAYERED) SetLayeredWindowAttributes(bare, 0, 255, LWA_ALPHA);
+  HRGN outline = CreateRectRgn(0, 0, 0, 0);
+  if (GetWindowRgn(balloon, outline) != ERROR)
+    SetWindowRgn(bare, outline, FALSE);  // the window owns it now
+  else
+    DeleteObject(outline);
+  double best = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = Clock::now();
+    SetWindowPos(bare, HWND_TOP, r.left, r.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_DEFERERASE);
+    best = std::min(best, Since(start));
+    Pump();
+    ShowWindow(bare, SW_HIDE);
+    Pump();
+  }
+  DestroyWindow(bare);
+  return best;
+}
+
+// One request to the system that does nothing but the round trip (a timer killed that does
+// not run), on average: every call of the search that reaches the system costs at least this.
+double SystemRoundTrip(HWND window) {
+  constexpr int kCalls = 1000;
+  double best = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kCalls; ++i) KillTimer(window, 0x7FFF);
+    best = std::min(best, Since(start) / kCalls);
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -160,6 +205,12 @@ int main(int argc, char** argv) {
   std::printf("%-44s %9.3f ms   floor %9.3f ms   ratio %6.2f (goal 1.5)\n", "typing \"Flo\", key to balloon",
               best[0], best[1], best[0] / best[1]);
   std::printf("  of it: the table's Locate alone %.3f ms\n", locate);
+  // The first key shows the balloon: with a bare pop-up's show, the floor bounds from below
+  // the ratio that any search could reach on this system.
+  const double show = BarePopupShow(grid->SearchHint()->Handle());
+  std::printf("  a bare pop-up of the balloon's kind shown: %.3f ms; the floor and that alone: ratio %.2f\n",
+              show, (best[1] + show) / best[1]);
+  std::printf("  one request to the system: %.1f us\n", SystemRoundTrip(grid->Handle()) * 1000);
   grid->Perform(WM_CHAR, VK_ESCAPE, 0);
   Pump();
 
