@@ -30,21 +30,6 @@ inline void Pump() {
   }
 }
 
-// A window class of the system's own behaviour alone (no background, the default procedure):
-// the bare windows beside which a benchmark shows what the system charges for a step itself.
-inline const wchar_t* BareWindowClass() {
-  static const wchar_t* const name = [] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = L"GlasBenchBareWindow";
-    RegisterClassW(&wc);
-    return wc.lpszClassName;
-  }();
-  return name;
-}
-
 // The folder of argv[1], or a temporary one holding a demo database of `articles` articles,
 // made now and removed when this goes.
 class TDemoFolder {

@@ -74,6 +74,19 @@ struct Floor {
   }
 };
 
+// A window of the system's own behaviour alone (the default procedure, no background).
+const wchar_t* BareWindowClass() {
+  static const wchar_t* const name = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"GlasBenchBareWindow";
+    RegisterClassW(&wc);
+    return wc.lpszClassName;
+  }();
+  return name;
+}
+
 // What the system itself charges for the balloon's first show, which no search can leave
 // out: a bare pop-up of the balloon's size, extended styles and outline, shown the way the
 // balloon is (in front, not activated, erased by its paint), best of the rounds. Its paint
@@ -82,9 +95,8 @@ double BarePopupShow(HWND balloon) {
   RECT r{};
   GetWindowRect(balloon, &r);
   const DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(balloon, GWL_EXSTYLE));
-  HWND bare =
-      CreateWindowExW(ex, demobench::BareWindowClass(), L"", WS_POPUP, r.left, r.top, r.right - r.left,
-                      r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND bare = CreateWindowExW(ex, BareWindowClass(), L"", WS_POPUP, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (ex & WS_EX_LAYERED) SetLayeredWindowAttributes(bare, 0, 255, LWA_ALPHA);
   HRGN outline = CreateRectRgn(0, 0, 0, 0);
   if (GetWindowRgn(balloon, outline) != ERROR)
